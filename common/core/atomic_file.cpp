@@ -1,0 +1,161 @@
+#include "common/core/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+namespace common {
+namespace {
+
+constexpr size_t kBufferSize = 1 << 20;
+
+std::string ErrnoText(int error) { return std::strerror(error); }
+
+// Writes all of `text`, retrying short writes; returns 0 or an errno value.
+int WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+  return 0;
+}
+
+unsigned CurrentUmask() {
+  mode_t old = ::umask(0);
+  ::umask(old);
+  return old;
+}
+
+}  // namespace
+
+AtomicFileWriter::~AtomicFileWriter() { Abort(); }
+
+Status AtomicFileWriter::Open(const std::string& path) {
+  Abort();
+  target_ = path;
+  size_ = 0;
+  buffer_.clear();
+  std::error_code ec;
+  std::filesystem::path real = path;
+  if (std::filesystem::is_symlink(real, ec)) {
+    auto resolved = std::filesystem::weakly_canonical(real, ec);
+    if (!ec) real = resolved;
+  }
+  struct stat st {};
+  if (::stat(real.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return Fail(ErrnoText(EISDIR));
+    if ((st.st_mode & 0222) == 0) return Fail("Permission denied (the file is read-only)");
+    if (::access(real.c_str(), W_OK) != 0) return Fail(ErrnoText(errno));
+    mode_ = st.st_mode & 07777;
+  } else if (errno == ENOENT) {
+    mode_ = 0666 & ~CurrentUmask();
+  } else {
+    return Fail(ErrnoText(errno));
+  }
+  std::filesystem::path folder = real.parent_path();
+  std::string name = real.filename().string();
+  temp_path_ = (folder.empty() ? std::filesystem::path(".") : folder) / ("." + name + ".tmp-XXXXXX");
+  std::vector<char> templ(temp_path_.begin(), temp_path_.end());
+  templ.push_back('\0');
+  fd_ = ::mkstemp(templ.data());
+  if (fd_ < 0) {
+    int error = errno;
+    temp_path_.clear();
+    return Fail(ErrnoText(error));
+  }
+  temp_path_.assign(templ.data());
+  target_ = real.string();
+  ::fchmod(fd_, mode_);
+  buffer_.reserve(kBufferSize);
+  return Status::Ok();
+}
+
+Status AtomicFileWriter::Append(std::string_view text) {
+  if (fd_ < 0) return Status::FileError("Cannot write file", target_, "not open");
+  size_ += text.size();
+  if (buffer_.size() + text.size() > kBufferSize) {
+    Status s = Flush();
+    if (!s.ok()) return s;
+    if (text.size() >= kBufferSize) {
+      int error = WriteAll(fd_, text);
+      return error == 0 ? Status::Ok() : Fail(ErrnoText(error));
+    }
+  }
+  buffer_.append(text);
+  return Status::Ok();
+}
+
+Status AtomicFileWriter::Flush() {
+  int error = WriteAll(fd_, buffer_);
+  buffer_.clear();
+  return error == 0 ? Status::Ok() : Fail(ErrnoText(error));
+}
+
+Status AtomicFileWriter::Commit() {
+  if (fd_ < 0) return Status::FileError("Cannot write file", target_, "not open");
+  Status s = Flush();
+  if (!s.ok()) return s;
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) {
+    fd_ = -1;
+    int error = errno;
+    ::unlink(temp_path_.c_str());
+    temp_path_.clear();
+    return Status::FileError("Cannot write file", target_, ErrnoText(error));
+  }
+  if (::rename(temp_path_.c_str(), target_.c_str()) != 0) {
+    int error = errno;
+    ::unlink(temp_path_.c_str());
+    temp_path_.clear();
+    return Status::FileError("Cannot write file", target_, ErrnoText(error));
+  }
+  temp_path_.clear();
+  return Status::Ok();
+}
+
+void AtomicFileWriter::Abort() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (!temp_path_.empty()) {
+    ::unlink(temp_path_.c_str());
+    temp_path_.clear();
+  }
+  buffer_.clear();
+}
+
+Status AtomicFileWriter::Fail(const std::string& reason) {
+  Abort();
+  return Status::FileError("Cannot write file", target_, reason);
+}
+
+Status AppendToFile(const std::string& path, std::string_view text) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0) return Status::FileError("Cannot write file", path, ErrnoText(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    int error = errno;
+    ::close(fd);
+    return Status::FileError("Cannot write file", path, ErrnoText(error));
+  }
+  int error = WriteAll(fd, text);
+  if (error != 0) {
+    if (::ftruncate(fd, st.st_size) != 0) { /* the error below is what counts */ }
+  }
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) return Status::FileError("Cannot write file", path, ErrnoText(error));
+  return Status::Ok();
+}
+
+}  // namespace common

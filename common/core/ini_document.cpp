@@ -1,0 +1,516 @@
+#include "common/core/ini_document.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include "common/core/atomic_file.h"
+#include "common/core/number_text.h"
+#include "common/core/text_case.h"
+
+// Each section is kept as its exact saved text, "[name]\r\n" + lines each
+// ended by "\r\n" + "\r\n", in a block arena; a change rebuilds the section's
+// text in fresh arena space. A saved document is thus the concatenation of
+// its live sections. An open-addressing table maps the case-folded name to
+// the last section of that name; each section links to the previous live
+// section of the same name, so erasing the last one uncovers the one before.
+
+namespace common {
+namespace {
+
+constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+constexpr size_t kBlockSize = 1 << 20;
+constexpr std::string_view kLineEnd = "\r\n";
+
+// Append-only storage of section texts in large blocks.
+class Arena {
+ public:
+  const char* Store(std::string_view text) {
+    if (text.size() > left_) {
+      size_t size = std::max(kBlockSize, text.size());
+      blocks_.push_back(std::make_unique<char[]>(size));
+      next_ = blocks_.back().get();
+      left_ = size;
+    }
+    char* at = next_;
+    std::memcpy(at, text.data(), text.size());
+    next_ += text.size();
+    left_ -= text.size();
+    return at;
+  }
+  void Clear() {
+    blocks_.clear();
+    next_ = nullptr;
+    left_ = 0;
+  }
+
+ private:
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* next_ = nullptr;
+  size_t left_ = 0;
+};
+
+struct Section {
+  const char* text;
+  uint32_t text_size;
+  uint32_t name_size;
+  uint32_t previous;  // earlier live section of the same name, or kNone
+  bool erased;
+
+  std::string_view Text() const { return {text, text_size}; }
+  std::string_view Name() const { return {text + 1, name_size}; }
+  // The lines, each ended by CR LF.
+  std::string_view Body() const {
+    size_t start = name_size + 2 + kLineEnd.size();
+    return {text + start, text_size - start - kLineEnd.size()};
+  }
+};
+
+uint64_t HashFolded(std::string_view name) {
+  uint64_t h = 1469598103934665603ull;
+  for (char c : name) {
+    h ^= FoldCase(static_cast<unsigned char>(c));
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+// Where a key's line stands in a section body, or npos.
+struct KeyLine {
+  size_t begin = std::string_view::npos;
+  size_t end = 0;  // just past the line's CR LF
+  size_t value_begin = 0;
+};
+
+KeyLine FindKey(std::string_view body, std::string_view key) {
+  KeyLine found;
+  size_t begin = 0;
+  while (begin < body.size()) {
+    size_t cr = body.find('\r', begin);
+    std::string_view line = body.substr(begin, cr - begin);
+    size_t eq = line.find('=');
+    if (eq != std::string_view::npos && EqualsIgnoringCase(line.substr(0, eq), key)) {
+      found.begin = begin;
+      found.end = cr + kLineEnd.size();
+      found.value_begin = begin + eq + 1;
+    }
+    begin = cr + kLineEnd.size();
+  }
+  return found;
+}
+
+// CR and LF would end the line early; keep every stored line one line.
+void AppendOneLine(std::string& out, std::string_view text) {
+  for (char c : text) out += (c == '\r' || c == '\n') ? ' ' : c;
+}
+
+std::string SectionHeader(std::string_view name) {
+  std::string text;
+  text.reserve(name.size() + 4);
+  text += '[';
+  AppendOneLine(text, name);
+  text += ']';
+  text += kLineEnd;
+  return text;
+}
+
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = -1;
+  int64_t mtime_ns = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity IdentityOf(const struct stat& st) {
+  return {st.st_dev, st.st_ino, st.st_size,
+          static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+}  // namespace
+
+struct IniDocument::Impl {
+  Arena arena;
+  std::vector<Section> sections;
+  std::vector<uint32_t> table;  // size a power of two; kNone is a free slot
+  size_t used_slots = 0;
+
+  // What the bound file held when last loaded or saved, if it held exactly
+  // sections[0, saved_sections) in saved form and nothing changed them since.
+  bool saved_form_on_disk = false;
+  bool changed_saved_part = false;
+  size_t saved_sections = 0;
+  FileIdentity disk;
+
+  // The table slot for `name`: the one holding it, or the free one to take.
+  size_t Slot(std::string_view name) const {
+    size_t mask = table.size() - 1;
+    size_t i = HashFolded(name) & mask;
+    while (table[i] != kNone && !EqualsIgnoringCase(sections[table[i]].Name(), name))
+      i = (i + 1) & mask;
+    return i;
+  }
+
+  uint32_t Find(std::string_view name) const {
+    if (table.empty()) return kNone;
+    uint32_t index = table[Slot(name)];
+    if (index == kNone || sections[index].erased) return kNone;
+    return index;
+  }
+
+  void Grow() {
+    std::vector<uint32_t> old;
+    old.swap(table);
+    table.assign(old.empty() ? 64 : old.size() * 2, kNone);
+    for (uint32_t index : old)
+      if (index != kNone) table[Slot(sections[index].Name())] = index;
+  }
+
+  void Append(std::string_view text, size_t name_size) {
+    if ((used_slots + 1) * 2 > table.size()) Grow();
+    Section section{arena.Store(text), static_cast<uint32_t>(text.size()),
+                    static_cast<uint32_t>(name_size), kNone, false};
+    size_t slot = Slot(section.Name());
+    uint32_t head = table[slot];
+    if (head == kNone) {
+      ++used_slots;
+    } else if (!sections[head].erased) {
+      section.previous = head;
+    }
+    table[slot] = static_cast<uint32_t>(sections.size());
+    sections.push_back(section);
+  }
+
+  void Replace(uint32_t index, std::string_view text) {
+    sections[index].text = arena.Store(text);
+    sections[index].text_size = static_cast<uint32_t>(text.size());
+    if (index < saved_sections) changed_saved_part = true;
+  }
+
+  void Clear() {
+    arena.Clear();
+    sections.clear();
+    table.clear();
+    used_slots = 0;
+    saved_form_on_disk = false;
+    changed_saved_part = false;
+    saved_sections = 0;
+  }
+};
+
+IniDocument::IniDocument(std::string path) : path_(std::move(path)), impl_(new Impl) {}
+IniDocument::~IniDocument() = default;
+IniDocument::IniDocument(IniDocument&&) noexcept = default;
+IniDocument& IniDocument::operator=(IniDocument&&) noexcept = default;
+
+void IniDocument::Clear() {
+  impl_->Clear();
+  live_sections_ = 0;
+}
+
+std::vector<std::string> IniDocument::SectionNames() const {
+  std::vector<std::string> names;
+  names.reserve(live_sections_);
+  for (const Section& s : impl_->sections)
+    if (!s.erased) names.emplace_back(s.Name());
+  return names;
+}
+
+bool IniDocument::HasSection(std::string_view section) const {
+  return impl_->Find(section) != kNone;
+}
+
+std::string IniDocument::ReadString(std::string_view section, std::string_view key,
+                                    std::string_view fallback) const {
+  uint32_t index = impl_->Find(section);
+  if (index == kNone) return std::string(fallback);
+  std::string_view body = impl_->sections[index].Body();
+  KeyLine line = FindKey(body, key);
+  if (line.begin == std::string_view::npos) return std::string(fallback);
+  return std::string(body.substr(line.value_begin, line.end - kLineEnd.size() - line.value_begin));
+}
+
+int32_t IniDocument::ReadInteger(std::string_view section, std::string_view key,
+                                 int32_t fallback) const {
+  uint32_t index = impl_->Find(section);
+  if (index == kNone) return fallback;
+  std::string_view body = impl_->sections[index].Body();
+  KeyLine line = FindKey(body, key);
+  if (line.begin == std::string_view::npos) return fallback;
+  return ParseInt32Or(
+      body.substr(line.value_begin, line.end - kLineEnd.size() - line.value_begin), fallback);
+}
+
+void IniDocument::WriteString(std::string_view section, std::string_view key,
+                              std::string_view value) {
+  std::string line;
+  AppendOneLine(line, key);
+  line += '=';
+  AppendOneLine(line, value);
+  line += kLineEnd;
+
+  uint32_t index = impl_->Find(section);
+  if (index == kNone) {
+    std::string text = SectionHeader(section);
+    size_t name_size = text.size() - 4;
+    text += line;
+    text += kLineEnd;
+    impl_->Append(text, name_size);
+    ++live_sections_;
+    return;
+  }
+  const Section& found = impl_->sections[index];
+  std::string_view old_text = found.Text();
+  size_t body_start = found.name_size + 2 + kLineEnd.size();
+  KeyLine at = FindKey(found.Body(), key);
+  std::string text;
+  text.reserve(old_text.size() + line.size());
+  if (at.begin == std::string_view::npos) {
+    text.append(old_text.substr(0, old_text.size() - kLineEnd.size()));
+    text += line;
+    text += kLineEnd;
+  } else {
+    text.append(old_text.substr(0, body_start + at.begin));
+    text += line;
+    text.append(old_text.substr(body_start + at.end));
+  }
+  impl_->Replace(index, text);
+}
+
+void IniDocument::WriteInteger(std::string_view section, std::string_view key, int64_t value) {
+  WriteString(section, key, std::to_string(value));
+}
+
+void IniDocument::AppendSection(std::string_view section,
+                                const std::vector<std::string_view>& lines) {
+  std::string text = SectionHeader(section);
+  size_t name_size = text.size() - 4;
+  for (std::string_view line : lines) {
+    AppendOneLine(text, line);
+    text += kLineEnd;
+  }
+  text += kLineEnd;
+  impl_->Append(text, name_size);
+  ++live_sections_;
+}
+
+void IniDocument::EraseSection(std::string_view section) {
+  uint32_t index = impl_->Find(section);
+  if (index == kNone) return;
+  Section& s = impl_->sections[index];
+  s.erased = true;
+  if (s.previous != kNone) impl_->table[impl_->Slot(s.Name())] = s.previous;
+  if (index < impl_->saved_sections) impl_->changed_saved_part = true;
+  --live_sections_;
+}
+
+namespace {
+
+// Builds sections from the lines of a file, and notes whether the file was
+// already in saved form, so that a later save may append to it.
+class LoadParser {
+ public:
+  explicit LoadParser(std::vector<std::pair<std::string, size_t>>* out) : out_(out) {}
+
+  void Line(std::string_view raw, bool ended_by_crlf) {
+    if (!ended_by_crlf) saved_form_ = false;
+    std::string_view line = TrimControl(raw);
+    if (line.size() != raw.size()) saved_form_ = false;
+    if (line.empty()) {
+      if (state_ == kInSection) {
+        state_ = kAfterBlank;
+      } else {
+        saved_form_ = false;
+      }
+      return;
+    }
+    if (line.front() == ';') {
+      saved_form_ = false;
+      return;
+    }
+    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+      if (state_ == kInSection) saved_form_ = false;
+      FinishSection();
+      std::string_view name = TrimControl(line.substr(1, line.size() - 2));
+      if (name.size() + 2 != line.size()) saved_form_ = false;
+      text_ = SectionHeader(name);
+      name_size_ = name.size();
+      in_section_ = true;
+      state_ = kInSection;
+      return;
+    }
+    if (!in_section_ || state_ != kInSection) saved_form_ = false;
+    if (!in_section_) return;
+    size_t eq = line.find('=');
+    if (eq == std::string_view::npos) {
+      text_ += line;
+    } else {
+      std::string_view key = TrimControl(line.substr(0, eq));
+      std::string_view value = TrimControl(line.substr(eq + 1));
+      if (key.size() + value.size() + 1 != line.size()) saved_form_ = false;
+      text_ += key;
+      text_ += '=';
+      text_ += value;
+    }
+    text_ += kLineEnd;
+  }
+
+  // A line end was a CR alone.
+  void NotSavedForm() { saved_form_ = false; }
+
+  // Returns whether the whole file was in saved form.
+  bool Finish() {
+    if (state_ == kInSection) saved_form_ = false;
+    FinishSection();
+    return saved_form_;
+  }
+
+ private:
+  enum State { kStart, kInSection, kAfterBlank };
+
+  void FinishSection() {
+    if (!in_section_) return;
+    text_ += kLineEnd;
+    out_->emplace_back(std::move(text_), name_size_);
+    text_.clear();
+    in_section_ = false;
+  }
+
+  std::vector<std::pair<std::string, size_t>>* out_;
+  std::string text_;
+  size_t name_size_ = 0;
+  bool in_section_ = false;
+  State state_ = kStart;
+  bool saved_form_ = true;
+};
+
+std::string ErrnoText(int error) { return std::strerror(error); }
+
+}  // namespace
+
+Status IniDocument::Load(const std::string& path) {
+  path_ = path;
+  Clear();
+  if (path.empty()) return Status::Ok();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return Status::Ok();
+    return Status::FileError("Cannot open file", path, ErrnoText(errno));
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    // A folder is not a file: it loads as no file, as a missing one does.
+    ::close(fd);
+    return Status::Ok();
+  }
+
+  // Sections are handed over in small batches so that memory stays close to
+  // the arena's size.
+  std::vector<std::pair<std::string, size_t>> ready;
+  LoadParser parser(&ready);
+  std::string pending;  // the unfinished line at the end of a chunk
+  bool pending_cr = false;  // the last chunk ended in CR: skip one LF
+  std::vector<char> chunk(kBlockSize);
+  auto take_ready = [&] {
+    for (auto& [text, name_size] : ready) {
+      impl_->Append(text, name_size);
+      ++live_sections_;
+    }
+    ready.clear();
+  };
+  for (;;) {
+    ssize_t n = ::read(fd, chunk.data(), chunk.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int error = errno;
+      ::close(fd);
+      Clear();
+      return Status::FileError("Cannot read file", path, ErrnoText(error));
+    }
+    if (n == 0) break;
+    const char* p = chunk.data();
+    const char* end = p + n;
+    if (pending_cr) {
+      if (*p == '\n') {
+        ++p;
+      } else {
+        parser.NotSavedForm();
+      }
+      pending_cr = false;
+    }
+    while (p < end) {
+      const char* q = p;
+      while (q < end && *q != '\r' && *q != '\n') ++q;
+      if (q == end) {
+        pending.append(p, q);
+        break;
+      }
+      bool crlf = false;
+      const char* next = q + 1;
+      if (*q == '\r') {
+        if (next < end) {
+          if (*next == '\n') {
+            crlf = true;
+            ++next;
+          }
+        } else {
+          pending_cr = true;
+          crlf = true;  // provisionally; checked with the next chunk
+        }
+      }
+      if (pending.empty()) {
+        parser.Line(std::string_view(p, q - p), crlf);
+      } else {
+        pending.append(p, q);
+        parser.Line(pending, crlf);
+        pending.clear();
+      }
+      p = next;
+    }
+    take_ready();
+  }
+  if (pending_cr) parser.NotSavedForm();
+  if (!pending.empty()) parser.Line(pending, false);
+  bool saved_form = parser.Finish();
+  take_ready();
+  ::fstat(fd, &st);
+  ::close(fd);
+  impl_->saved_form_on_disk = saved_form;
+  impl_->saved_sections = impl_->sections.size();
+  impl_->disk = IdentityOf(st);
+  return Status::Ok();
+}
+
+Status IniDocument::Save() {
+  Impl& d = *impl_;
+  struct stat st {};
+  bool can_append = d.saved_form_on_disk && !d.changed_saved_part &&
+                    ::stat(path_.c_str(), &st) == 0 && IdentityOf(st) == d.disk;
+  if (can_append) {
+    std::string tail;
+    for (size_t i = d.saved_sections; i < d.sections.size(); ++i)
+      if (!d.sections[i].erased) tail.append(d.sections[i].Text());
+    if (!tail.empty()) {
+      Status s = AppendToFile(path_, tail);
+      if (!s.ok()) return s;
+    }
+  } else {
+    AtomicFileWriter writer;
+    Status s = writer.Open(path_);
+    for (size_t i = 0; s.ok() && i < d.sections.size(); ++i)
+      if (!d.sections[i].erased) s = writer.Append(d.sections[i].Text());
+    if (s.ok()) s = writer.Commit();
+    if (!s.ok()) return s;
+  }
+  d.saved_form_on_disk = ::stat(path_.c_str(), &st) == 0;
+  d.disk = IdentityOf(st);
+  d.changed_saved_part = false;
+  d.saved_sections = d.sections.size();
+  return Status::Ok();
+}
+
+}  // namespace common

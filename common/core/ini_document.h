@@ -1,0 +1,90 @@
+#pragma once
+// An INI-structured 8-bit text file held in memory, bound to one file path.
+//
+// Loading keeps sections and their lines in file order:
+//   ; comment            dropped, as are blank lines and text before [the first]
+//   [Symbol 1]           starts a section; a repeated name starts another one
+//   Typ = 6              stored as "Typ=6" (key and value trimmed)
+//   free text            stored unchanged
+// Lines may end in CR LF, LF or CR; characters of code 0 to 32 are trimmed
+// from both ends of every line. Section and key lookups ignore letter case
+// (cp1252) and find the last occurrence of a repeated name.
+//
+// Saving writes "[name]", the lines, and one empty line per section, every
+// line ended by CR LF; an empty document saves as an empty file. A save never
+// destroys the previous file: it is replaced whole, or, when the document has
+// only gained sections since that file was last loaded or saved and the file
+// is unchanged on disk, the new sections are appended to it.
+//
+// Cost: loading and saving are linear in the file size; lookups of sections
+// are constant time on average, of keys linear in the section's lines. Memory
+// is about the file size plus 40 bytes per section. Not thread-safe.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/core/status.h"
+
+namespace common {
+
+class IniDocument {
+ public:
+  // An empty document bound to `path` (which may be empty). Nothing is read.
+  explicit IniDocument(std::string path = {});
+  ~IniDocument();
+  IniDocument(IniDocument&&) noexcept;
+  IniDocument& operator=(IniDocument&&) noexcept;
+  IniDocument(const IniDocument&) = delete;
+  IniDocument& operator=(const IniDocument&) = delete;
+
+  const std::string& path() const { return path_; }
+
+  // Binds the document to `path` and replaces its content with the file's.
+  // No file at `path` (or an empty path) gives an empty document and Ok. A
+  // file that exists but cannot be read gives an IoError naming it, and the
+  // document is left empty.
+  Status Load(const std::string& path);
+
+  // Writes the document to its bound path (see the class comment). On
+  // failure the document and the previous file stay unchanged.
+  Status Save();
+
+  // All section names in document order, repeated names included.
+  std::vector<std::string> SectionNames() const;
+  size_t SectionCount() const { return live_sections_; }
+  bool HasSection(std::string_view section) const;
+
+  // The text after "key=" on the key's line, or `fallback` when the section
+  // or the key is missing.
+  std::string ReadString(std::string_view section, std::string_view key,
+                         std::string_view fallback) const;
+  // The value read as a signed decimal 32-bit integer, or `fallback` when it
+  // is missing or not such a number.
+  int32_t ReadInteger(std::string_view section, std::string_view key, int32_t fallback) const;
+
+  // Replaces the key's line in place by "key=value" (spelled as given here),
+  // or appends it to the section; a missing section is appended at the end.
+  void WriteString(std::string_view section, std::string_view key, std::string_view value);
+  void WriteInteger(std::string_view section, std::string_view key, int64_t value);
+
+  // Appends a new section with the given "key=value" lines. It is the same as
+  // writing each key in turn when no section of that name exists.
+  void AppendSection(std::string_view section, const std::vector<std::string_view>& lines);
+
+  // Removes the section a lookup finds, with its lines; a missing one is ignored.
+  void EraseSection(std::string_view section);
+
+  // Empties the document; the bound path stays.
+  void Clear();
+
+ private:
+  struct Impl;
+  std::string path_;
+  size_t live_sections_ = 0;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace common

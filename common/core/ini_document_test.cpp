@@ -1,0 +1,227 @@
+#include "common/core/ini_document.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "common/core/testing/temp_folder.h"
+
+namespace common {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempFolder;
+using testing::WriteBytes;
+
+class IniDocumentTest : public ::testing::Test {
+ protected:
+  // Loads `bytes` from a file and returns what a save writes back.
+  std::string Roundtrip(const std::string& bytes) {
+    WriteBytes(path_, bytes);
+    IniDocument doc;
+    EXPECT_TRUE(doc.Load(path_).ok());
+    EXPECT_TRUE(doc.Save().ok());
+    return ReadBytes(path_);
+  }
+
+  TempFolder folder_;
+  std::string path_ = folder_.File("doc.ini");
+};
+
+TEST_F(IniDocumentTest, LoadNormalisesWhatItKeeps) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string saved;
+  } cases[] = {
+      {"empty file", "", ""},
+      {"only comments", "; a\r\n\r\n;b\r\n", ""},
+      {"text before the first section is dropped",
+       "loose=1\r\n[A]\r\nk=v\r\n", "[A]\r\nk=v\r\n\r\n"},
+      {"comments and blank lines inside a section",
+       "[A]\r\n; note\r\n\r\nk=v\r\n\r\n\r\n", "[A]\r\nk=v\r\n\r\n"},
+      {"blanks around = and the name", "  [ A ]  \r\n  k  =  v w  \r\n", "[A]\r\nk=v w\r\n\r\n"},
+      {"LF and CR line ends", "[A]\nk=v\r[B]\r\nx=1", "[A]\r\nk=v\r\n\r\n[B]\r\nx=1\r\n\r\n"},
+      {"line without = kept", "[A]\r\nfree text\r\n", "[A]\r\nfree text\r\n\r\n"},
+      {"split at the first =", "[A]\r\nk = a=b\r\n", "[A]\r\nk=a=b\r\n\r\n"},
+      {"repeated sections stay", "[A]\r\nk=1\r\n[a]\r\nk=2\r\n",
+       "[A]\r\nk=1\r\n\r\n[a]\r\nk=2\r\n\r\n"},
+      {"control characters trimmed", "\t[A]\x01\r\n\x1fk=v\t\r\n", "[A]\r\nk=v\r\n\r\n"},
+      {"empty section name", "[]\r\nk=v\r\n", "[]\r\nk=v\r\n\r\n"},
+      {"lone bracket is text", "[A]\r\n[\r\n", "[A]\r\n[\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Roundtrip(c.file), c.saved);
+  }
+}
+
+TEST_F(IniDocumentTest, LookupsIgnoreCaseAndFindTheLastOccurrence) {
+  WriteBytes(path_, "[Site]\r\nKey=first\r\nkey=second\r\n[SITE]\r\nCellA=1\r\n[\xC4rger]\r\nx=7\r\n");
+  IniDocument doc;
+  ASSERT_TRUE(doc.Load(path_).ok());
+  EXPECT_EQ(doc.ReadString("site", "CELLA", "none"), "1");
+  EXPECT_EQ(doc.ReadString("site", "key", "none"), "none");  // the last [Site] has no Key
+  EXPECT_EQ(doc.ReadString("\xE4rger", "X", "none"), "7");
+  EXPECT_EQ(doc.ReadString("missing", "x", "dflt"), "dflt");
+  EXPECT_EQ(doc.SectionNames(), (std::vector<std::string>{"Site", "SITE", "\xC4rger"}));
+
+  doc.EraseSection("SITE");
+  EXPECT_EQ(doc.ReadString("Site", "key", "none"), "second");  // the earlier one shows again
+  doc.EraseSection("site");
+  EXPECT_FALSE(doc.HasSection("site"));
+  doc.EraseSection("site");  // missing: nothing happens
+  EXPECT_EQ(doc.SectionCount(), 1u);
+}
+
+TEST_F(IniDocumentTest, ReadsIntegersLeniently) {
+  WriteBytes(path_, "[Overlay]\r\nsymbols=12\r\nbad=1x\r\nneg=-3\r\nempty=\r\n");
+  IniDocument doc;
+  ASSERT_TRUE(doc.Load(path_).ok());
+  EXPECT_EQ(doc.ReadInteger("OVERLAY", "Symbols", 0), 12);
+  EXPECT_EQ(doc.ReadInteger("Overlay", "bad", 5), 5);
+  EXPECT_EQ(doc.ReadInteger("Overlay", "neg", 5), -3);
+  EXPECT_EQ(doc.ReadInteger("Overlay", "empty", 5), 5);
+  EXPECT_EQ(doc.ReadInteger("Overlay", "missing", 9), 9);
+}
+
+TEST_F(IniDocumentTest, WritesReplaceInPlaceOrAppend) {
+  WriteBytes(path_, "[A]\r\nx=1\r\nY=2\r\nz=3\r\n[B]\r\nq=0\r\n");
+  IniDocument doc;
+  ASSERT_TRUE(doc.Load(path_).ok());
+  doc.WriteString("a", "y", "two");  // replaced in place, spelled as written now
+  doc.WriteString("A", "w", "");     // new key at the end of its section
+  doc.WriteInteger("C", "n", -42);   // new section at the end
+  doc.EraseSection("B");
+  doc.WriteString("B", "q", "again");  // written after an erase: a new section at the end
+  ASSERT_TRUE(doc.Save().ok());
+  EXPECT_EQ(ReadBytes(path_),
+            "[A]\r\nx=1\r\ny=two\r\nz=3\r\nw=\r\n\r\n[C]\r\nn=-42\r\n\r\n[B]\r\nq=again\r\n\r\n");
+}
+
+TEST_F(IniDocumentTest, MissingFileIsAnEmptyDocumentAndSavesAsZeroBytes) {
+  IniDocument doc;
+  ASSERT_TRUE(doc.Load(folder_.File("none.ini")).ok());
+  EXPECT_EQ(doc.SectionCount(), 0u);
+  ASSERT_TRUE(doc.Save().ok());
+  struct stat st {};
+  ASSERT_EQ(::stat(folder_.File("none.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 0);
+}
+
+TEST_F(IniDocumentTest, AppendedSectionsMatchKeyByKeyWrites) {
+  IniDocument by_key(folder_.File("a.ini"));
+  IniDocument appended(folder_.File("b.ini"));
+  by_key.WriteString("Symbol 1", "Typ", "6");
+  by_key.WriteString("Symbol 1", "Col", "1");
+  appended.AppendSection("Symbol 1", {"Typ=6", "Col=1"});
+  ASSERT_TRUE(by_key.Save().ok());
+  ASSERT_TRUE(appended.Save().ok());
+  EXPECT_EQ(ReadBytes(folder_.File("a.ini")), ReadBytes(folder_.File("b.ini")));
+}
+
+TEST_F(IniDocumentTest, SavesAfterGrowthMatchAFullRewrite) {
+  // A document saved again and again while it grows (the appending path)
+  // must end byte-identical to one written once.
+  IniDocument growing(path_);
+  IniDocument once(folder_.File("once.ini"));
+  for (int i = 1; i <= 50; ++i) {
+    std::string name = "Symbol " + std::to_string(i);
+    growing.AppendSection(name, {"Typ=6"});
+    once.AppendSection(name, {"Typ=6"});
+    if (i % 7 == 0) growing.WriteString("Symbol 3", "Col", std::to_string(i));
+    if (i % 7 == 0) once.WriteString("Symbol 3", "Col", std::to_string(i));
+    ASSERT_TRUE(growing.Save().ok());
+    IniDocument reloaded;
+    ASSERT_TRUE(reloaded.Load(path_).ok());
+    EXPECT_EQ(reloaded.SectionCount(), static_cast<size_t>(i));
+  }
+  ASSERT_TRUE(once.Save().ok());
+  EXPECT_EQ(ReadBytes(path_), ReadBytes(folder_.File("once.ini")));
+
+  // A file changed behind the document's back is rewritten whole.
+  WriteBytes(path_, "[Other]\r\nk=v\r\n");
+  growing.AppendSection("Last", {"k=v"});
+  ASSERT_TRUE(growing.Save().ok());
+  IniDocument reloaded;
+  ASSERT_TRUE(reloaded.Load(path_).ok());
+  EXPECT_EQ(reloaded.SectionCount(), 51u);
+  EXPECT_FALSE(reloaded.HasSection("Other"));
+}
+
+TEST_F(IniDocumentTest, FailedSaveLeavesThePreviousFileIntact) {
+  const std::string original = "; keep me\r\n[A]\r\nk=v\r\n";
+  struct Case {
+    const char* name;
+    std::string target;
+    std::function<void()> prepare;
+  };
+  std::string in_missing_folder = folder_.File("no-such-folder/x.ovl");
+  std::string read_only = folder_.File("read-only.ovl");
+  std::string locked_folder_file = folder_.File("locked/x.ovl");
+  std::filesystem::create_directory(folder_.File("locked"));
+  WriteBytes(read_only, original);
+  ::chmod(read_only.c_str(), 0444);
+  WriteBytes(locked_folder_file, original);
+  ::chmod(folder_.File("locked").c_str(), 0555);
+  std::string a_folder = folder_.File("folder.ovl");
+  std::filesystem::create_directory(a_folder);
+
+  for (const std::string& target : {in_missing_folder, read_only, locked_folder_file, a_folder}) {
+    SCOPED_TRACE(target);
+    IniDocument doc;
+    ASSERT_TRUE(doc.Load(target).ok());
+    doc.WriteString("B", "k", "new");
+    Status s = doc.Save();
+    if (target == locked_folder_file && ::geteuid() == 0) {
+      // root may write into a folder without write bits; nothing to prove.
+      continue;
+    }
+    ASSERT_FALSE(s.ok());
+    EXPECT_NE(s.message().find(target), std::string::npos) << s.message();
+    if (target != in_missing_folder && target != a_folder) {
+      EXPECT_EQ(ReadBytes(target), original);
+    }
+    // The temporary file is gone.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_.path()))
+      EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos);
+    // The document still holds its content.
+    EXPECT_EQ(doc.ReadString("B", "k", ""), "new");
+  }
+}
+
+TEST_F(IniDocumentTest, SaveKeepsThePermissionsOfTheTarget) {
+  WriteBytes(path_, "[A]\r\n");
+  ::chmod(path_.c_str(), 0640);
+  IniDocument doc;
+  ASSERT_TRUE(doc.Load(path_).ok());
+  doc.WriteString("A", "k", "v");
+  ASSERT_TRUE(doc.Save().ok());
+  struct stat st {};
+  ASSERT_EQ(::stat(path_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  std::string fresh = folder_.File("fresh.ini");
+  IniDocument created(fresh);
+  created.WriteString("A", "k", "v");
+  mode_t old = ::umask(022);
+  ASSERT_TRUE(created.Save().ok());
+  ::umask(old);
+  ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+TEST_F(IniDocumentTest, LoadsAcrossChunkBoundaries) {
+  // The file is read in chunks of 1 MiB: put a CR LF across the first
+  // boundary and a line longer than a chunk after it.
+  const std::string head = "[A]\r\nk=";
+  std::string filler((1 << 20) - 1 - head.size(), 'f');
+  std::string big(3 << 20, 'x');
+  std::string file = head + filler + "\r\n[B]\r\np=" + big + "\r\n";
+  EXPECT_EQ(Roundtrip(file), head + filler + "\r\n\r\n[B]\r\np=" + big + "\r\n\r\n");
+}
+
+}  // namespace
+}  // namespace common

@@ -1,0 +1,42 @@
+#pragma once
+// Locale-free reading and writing of numbers in 8-bit text.
+//
+// Every routine here gives the same result whatever the process locale is:
+// overlay files always use ".", and the C library's number routines follow
+// the locale once a Qt application object exists.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace common {
+
+// `text` without characters of code 0 to 32 at either end.
+std::string_view TrimControl(std::string_view text);
+
+// A whole decimal number: optional "+" or "-", then digits only, in the
+// 32-bit (ParseInt32) or 64-bit (ParseInt64) range. Anything else is nullopt.
+std::optional<int32_t> ParseInt32(std::string_view text);
+std::optional<int64_t> ParseInt64(std::string_view text);
+inline int32_t ParseInt32Or(std::string_view text, int32_t fallback) {
+  return ParseInt32(text).value_or(fallback);
+}
+inline int64_t ParseInt64Or(std::string_view text, int64_t fallback) {
+  return ParseInt64(text).value_or(fallback);
+}
+
+// A decimal number written with `decimal_separator` as its point: optional
+// sign, digits with at most one separator, optional exponent. Anything else
+// (empty text, letters, a second separator, "inf") is nullopt.
+std::optional<long double> ParseDecimal(std::string_view text, char decimal_separator);
+
+// Fixed-point with `decimals` digits after ".", rounded to nearest, as
+// printf's "%.Nf" writes it in the C locale.
+std::string FormatFixed(long double value, int decimals);
+
+// As FormatFixed, right-aligned with blanks in a field of at least `width`
+// characters: printf's "%W.Nf".
+std::string FormatFixedWidth(long double value, int width, int decimals);
+
+}  // namespace common

@@ -1,0 +1,57 @@
+#include "common/core/number_text.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+namespace common {
+namespace {
+
+TEST(NumberTextTest, ParsesWholeNumbersStrictly) {
+  struct Case {
+    const char* text;
+    std::optional<int32_t> value;
+  } cases[] = {
+      {"0", 0},         {"42", 42},       {"-42", -42},    {"+42", 42},
+      {"", std::nullopt}, {"-", std::nullopt}, {"4 2", std::nullopt}, {" 42", std::nullopt},
+      {"42x", std::nullopt}, {"+-4", std::nullopt}, {"2147483647", 2147483647},
+      {"2147483648", std::nullopt}, {"-2147483648", -2147483647 - 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ParseInt32(c.text), c.value);
+  }
+}
+
+TEST(NumberTextTest, ParsesDecimalsWithTheGivenSeparator) {
+  EXPECT_EQ(ParseDecimal("3.5", '.'), 3.5L);
+  EXPECT_EQ(ParseDecimal("3,5", ','), 3.5L);
+  EXPECT_EQ(ParseDecimal("-0,25", ','), -0.25L);
+  EXPECT_EQ(ParseDecimal("+2", '.'), 2.0L);
+  EXPECT_EQ(ParseDecimal("1e3", '.'), 1000.0L);
+  EXPECT_EQ(ParseDecimal(".5", '.'), 0.5L);
+  for (const char* bad : {"", ".", "3.5.1", "3,5", "inf", "nan", "1e", "x1", "1 "}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(ParseDecimal(bad, '.').has_value());
+  }
+}
+
+TEST(NumberTextTest, FormatsLikePrintfInTheCLocale) {
+  EXPECT_EQ(FormatFixedWidth(7.5L, 10, 8), "7.50000000");
+  EXPECT_EQ(FormatFixedWidth(0.5L, 12, 3), "       0.500");
+  EXPECT_EQ(FormatFixed(10.05595569069L, 8), "10.05595569");
+  EXPECT_EQ(FormatFixed(7.12445L, 6), "7.124450");
+  EXPECT_EQ(FormatFixed(-1.5L, 0), "-2");
+}
+
+TEST(NumberTextTest, IgnoresTheProcessLocale) {
+  const char* old = std::setlocale(LC_ALL, nullptr);
+  std::string saved = old ? old : "C";
+  if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "no de_DE locale";
+  EXPECT_EQ(FormatFixed(53.58673053450L, 8), "53.58673053");
+  EXPECT_EQ(ParseDecimal("4807.038", '.'), 4807.038L);
+  std::setlocale(LC_ALL, saved.c_str());
+}
+
+}  // namespace
+}  // namespace common

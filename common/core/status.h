@@ -1,0 +1,42 @@
+#pragma once
+// The outcome of an operation that can fail on a file or on its input.
+//
+// A Status is either ok or carries a kind and a message meant for the user.
+// File errors name the file and the reason, e.g.
+//   "Cannot write file ./viagovl.ovl: Permission denied".
+
+#include <string>
+#include <utility>
+
+namespace common {
+
+class Status {
+ public:
+  enum class Kind { kOk, kIoError, kInvalidArgument };
+
+  Status() = default;
+  static Status Ok() { return Status(); }
+  static Status IoError(std::string message) {
+    return Status(Kind::kIoError, std::move(message));
+  }
+  static Status InvalidArgument(std::string message) {
+    return Status(Kind::kInvalidArgument, std::move(message));
+  }
+  // An I/O error on `path`: "<action> <path>: <reason>".
+  static Status FileError(const std::string& action, const std::string& path,
+                          const std::string& reason) {
+    return IoError(action + " " + path + ": " + reason);
+  }
+
+  bool ok() const { return kind_ == Kind::kOk; }
+  Kind kind() const { return kind_; }
+  const std::string& message() const { return message_; }
+
+ private:
+  Status(Kind kind, std::string message) : kind_(kind), message_(std::move(message)) {}
+
+  Kind kind_ = Kind::kOk;
+  std::string message_;
+};
+
+}  // namespace common
