@@ -485,6 +485,13 @@ Status IniDocument::Load(const std::string& path) {
   return Status::Ok();
 }
 
+bool IniDocument::MatchesFileOnDisk() const {
+  const Impl& d = *impl_;
+  struct stat st {};
+  return d.saved_form_on_disk && !d.changed_saved_part && d.saved_sections == d.sections.size() &&
+         ::stat(path_.c_str(), &st) == 0 && IdentityOf(st) == d.disk;
+}
+
 Status IniDocument::Save() {
   Impl& d = *impl_;
   struct stat st {};

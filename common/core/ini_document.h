@@ -77,6 +77,10 @@ class IniDocument {
   // Removes the section a lookup finds, with its lines; a missing one is ignored.
   void EraseSection(std::string_view section);
 
+  // True when the file at the bound path holds exactly this document, as it
+  // was left by this document's own Load or Save and not touched since.
+  bool MatchesFileOnDisk() const;
+
   // Empties the document; the bound path stays.
   void Clear();
 

@@ -1,0 +1,93 @@
+#include "daviderez/cli/command_line.h"
+
+#include "common/core/number_text.h"
+
+namespace daviderez::cli {
+namespace {
+
+const OptionSpec* Find(const CommandSpec& spec, std::string_view name) {
+  for (const OptionSpec& option : spec.options)
+    if (option.name == name) return &option;
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<std::string> ParseOptions(const CommandSpec& spec,
+                                        std::span<const std::string> args, ParsedOptions& out) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string_view word = args[i];
+    if (word.substr(0, 2) != "--") return "unexpected argument '" + std::string(word) + "'";
+    word.remove_prefix(2);
+    std::optional<std::string> inline_value;
+    if (size_t eq = word.find('='); eq != std::string_view::npos) {
+      inline_value = std::string(word.substr(eq + 1));
+      word = word.substr(0, eq);
+    }
+    if (word == "help") {
+      out.Set("help", "");
+      continue;
+    }
+    const OptionSpec* option = Find(spec, word);
+    if (option == nullptr) return "unknown option '--" + std::string(word) + "'";
+    switch (option->kind) {
+      case OptionSpec::Kind::kFlag:
+        if (inline_value) return "option '--" + std::string(word) + "' takes no value";
+        out.Set(word, "");
+        break;
+      case OptionSpec::Kind::kValue:
+        if (inline_value) {
+          out.Set(word, *inline_value);
+        } else if (i + 1 < args.size()) {
+          out.Set(word, args[++i]);
+        } else {
+          return "option '--" + std::string(word) + "' needs a value";
+        }
+        break;
+      case OptionSpec::Kind::kOptionalValue:
+        if (inline_value) {
+          out.Set(word, *inline_value);
+        } else if (i + 1 < args.size() && args[i + 1].substr(0, 2) != "--") {
+          out.Set(word, args[++i]);
+        } else {
+          out.Set(word, "");
+        }
+        break;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string UsageText(const CommandSpec& spec) {
+  std::string text = "usage: daviderez " + std::string(spec.name);
+  for (const OptionSpec& option : spec.options) {
+    text += " [--" + std::string(option.name);
+    if (option.kind == OptionSpec::Kind::kValue) text += " " + std::string(option.value_name);
+    if (option.kind == OptionSpec::Kind::kOptionalValue)
+      text += " [" + std::string(option.value_name) + "]";
+    text += "]";
+  }
+  text += "\n" + std::string(spec.summary) + "\n\noptions:\n";
+  for (const OptionSpec& option : spec.options) {
+    std::string left = "  --" + std::string(option.name);
+    if (!option.value_name.empty()) left += " " + std::string(option.value_name);
+    if (left.size() < 26) left.resize(26, ' ');
+    else left += "  ";
+    text += left + std::string(option.help) + "\n";
+  }
+  text += "  --help                  show this text\n";
+  return text;
+}
+
+std::optional<std::string> ReadIntOption(const ParsedOptions& options, std::string_view name,
+                                         int min, int max, int& value) {
+  if (!options.Has(name)) return std::nullopt;
+  auto parsed = common::ParseInt32(options.Value(name));
+  if (!parsed || *parsed < min || *parsed > max)
+    return "option '--" + std::string(name) + "' takes a whole number from " +
+           std::to_string(min) + " to " + std::to_string(max);
+  value = *parsed;
+  return std::nullopt;
+}
+
+}  // namespace daviderez::cli

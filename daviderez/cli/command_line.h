@@ -1,0 +1,62 @@
+#pragma once
+// Parsing of a batch command's options from a table, and its usage text.
+//
+// Options are "--name value", "--name=value" or a bare "--name" flag; an
+// option with an optional value takes the next word unless that begins with
+// "--". Every command knows "--help".
+
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace daviderez::cli {
+
+struct OptionSpec {
+  enum class Kind { kFlag, kValue, kOptionalValue };
+  std::string_view name;        // without the leading "--"
+  Kind kind;
+  std::string_view value_name;  // shown in the usage, e.g. "FILE"
+  std::string_view help;
+};
+
+struct CommandSpec {
+  std::string_view name;     // "sites"
+  std::string_view summary;  // one line
+  std::vector<OptionSpec> options;
+};
+
+class ParsedOptions {
+ public:
+  bool Has(std::string_view name) const { return values_.count(std::string(name)) > 0; }
+  // The value given, "" for a flag or an optional value left out.
+  std::string Value(std::string_view name, std::string_view fallback = {}) const {
+    auto found = values_.find(std::string(name));
+    return found == values_.end() ? std::string(fallback) : found->second;
+  }
+  void Set(std::string_view name, std::string value) { values_[std::string(name)] = std::move(value); }
+
+ private:
+  std::map<std::string, std::string> values_;
+};
+
+// Fills `out` from `args` (the words after the command name). Returns an
+// error text for an unknown option, a missing value or a stray word.
+std::optional<std::string> ParseOptions(const CommandSpec& spec,
+                                        std::span<const std::string> args, ParsedOptions& out);
+
+// "usage: daviderez sites [--source FILE] ..." and one line per option.
+std::string UsageText(const CommandSpec& spec);
+
+// Reads a whole number within [min, max] for option `name`, or an error text.
+std::optional<std::string> ReadIntOption(const ParsedOptions& options, std::string_view name,
+                                         int min, int max, int& value);
+
+// Exit codes of every command.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFileError = 1;
+inline constexpr int kExitUsage = 2;
+
+}  // namespace daviderez::cli

@@ -1,0 +1,48 @@
+#include "daviderez/cli/commands.h"
+
+#include <iostream>
+
+#include "daviderez/cli/command_line.h"
+#include "daviderez/cli/sites_command.h"
+
+namespace daviderez::cli {
+namespace {
+
+struct Command {
+  std::string_view name;
+  std::string_view summary;
+  int (*run)(std::span<const std::string> args);
+};
+
+// One row per batch command.
+constexpr Command kCommands[] = {
+    {"sites", "convert a cell-site list into overlay files", RunSitesCommand},
+};
+
+}  // namespace
+
+std::string CommandsUsage() {
+  std::string text =
+      "usage: daviderez [COMMAND [options]]\n"
+      "Without a command the converter's window opens.\n\ncommands:\n";
+  for (const Command& command : kCommands) {
+    std::string name = "  " + std::string(command.name);
+    name.resize(10, ' ');
+    text += name + std::string(command.summary) + "\n";
+  }
+  text += "\n'daviderez COMMAND --help' describes a command's options.\n";
+  return text;
+}
+
+int RunCommand(std::span<const std::string> args) {
+  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    std::cout << CommandsUsage();
+    return kExitOk;
+  }
+  for (const Command& command : kCommands)
+    if (args[0] == command.name) return command.run(args.subspan(1));
+  std::cerr << "daviderez: unknown command '" << args[0] << "'\n" << CommandsUsage();
+  return kExitUsage;
+}
+
+}  // namespace daviderez::cli

@@ -1,0 +1,64 @@
+#include "daviderez/cli/sites_command.h"
+
+#include <iostream>
+
+#include "daviderez/cli/command_line.h"
+#include "daviderez/cli/terminal_progress.h"
+#include "daviderez/core/overlay_writer.h"
+#include "daviderez/core/site_conversion.h"
+
+namespace daviderez::cli {
+namespace {
+
+const CommandSpec kSitesCommand = {
+    "sites",
+    "Converts a cell-site list into map overlay files in the current folder.",
+    {
+        {"source", OptionSpec::Kind::kValue, "FILE", "cell-site list (default ./trace_dozo221.log)"},
+        {"target", OptionSpec::Kind::kValue, "FILE", "overlay file (default ./viagovl.ovl)"},
+        {"mode", OptionSpec::Kind::kValue, "0|1|2|3",
+         "0 normal single file (default), 1 normal per region, 2 detailed single file, "
+         "3 detailed per region"},
+        {"with-id", OptionSpec::Kind::kFlag, "", "label sites with their whole id"},
+        {"colour", OptionSpec::Kind::kValue, "0..5",
+         "marker colour: 0 red (default), 1 green, 2 blue, 3 yellow, 4 black, 5 white"},
+    }};
+
+}  // namespace
+
+int RunSitesCommand(std::span<const std::string> args) {
+  ParsedOptions options;
+  SiteConversionSettings settings;
+  std::optional<std::string> error = ParseOptions(kSitesCommand, args, options);
+  if (!error && options.Has("help")) {
+    std::cout << UsageText(kSitesCommand);
+    return kExitOk;
+  }
+  if (!error) error = ReadIntOption(options, "mode", 0, 3, settings.mode);
+  if (!error) error = ReadIntOption(options, "colour", 0, 5, settings.colour_index);
+  if (!error && options.Has("source") && options.Value("source").empty())
+    error = "option '--source' needs a file name";
+  if (!error && options.Has("target") && options.Value("target").empty())
+    error = "option '--target' needs a file name";
+  if (error) {
+    std::cerr << "daviderez sites: " << *error << "\n" << UsageText(kSitesCommand);
+    return kExitUsage;
+  }
+  settings.source_path = options.Value("source", settings.source_path);
+  settings.target_path = options.Value("target", settings.target_path);
+  settings.with_id = options.Has("with-id");
+
+  OverlayWriter writer;
+  TerminalProgress progress;
+  SiteConversionResult result = RunSiteConversion(
+      settings, writer, [&](int objects) { progress.Show(ObjectsConvertedText(objects)); });
+  progress.Finish();
+  if (!result.status.ok()) {
+    std::cerr << "daviderez sites: " << result.status.message() << "\n";
+    return kExitFileError;
+  }
+  std::cout << ObjectsConvertedText(result.objects) << "\n";
+  return kExitOk;
+}
+
+}  // namespace daviderez::cli

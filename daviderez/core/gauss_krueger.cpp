@@ -1,0 +1,87 @@
+#include "daviderez/core/gauss_krueger.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace daviderez {
+namespace {
+
+using Real = long double;
+
+// Inverse projection: the short series yields Bessel latitude and longitude.
+constexpr Real kDegToRad = 0.017453292L;  // shortened on purpose
+constexpr Real kRadToDeg = 57.29577L;     // shortened on purpose
+constexpr Real kMetresPerDegree = 111120.6196L;
+constexpr Real kSecondEccentricitySq = 0.006719219L;
+constexpr Real kPolarRadius = 6398786.85L;
+
+// Molodensky shift from the Bessel datum to WGS84.
+constexpr Real kPi = std::numbers::pi_v<long double>;
+constexpr Real kBesselA = 6377397.155L;
+constexpr Real kBesselE2 = 0.0066743722309557494L;
+constexpr Real kOneMinusE2 = 0.99332562776904425060L;
+constexpr Real kOneMinusF = 0.99665722681824981115L;
+constexpr Real kDeltaA = 739.845L;
+constexpr Real kDeltaF = 0.000010037482997291877686L;
+constexpr Real kDeltaX = 606.0L;
+constexpr Real kDeltaY = 23.0L;
+constexpr Real kDeltaZ = 413.0L;
+
+struct BesselPosition {
+  Real latitude;
+  Real longitude;
+};
+
+BesselPosition InverseProjection(int32_t easting, int32_t northing) {
+  const int32_t zone = static_cast<int32_t>(std::trunc(static_cast<Real>(easting) / 1000000.0L));
+  const int64_t y = static_cast<int64_t>(easting) - (static_cast<int64_t>(zone) * 1000000 + 500000);
+
+  const Real sigma = static_cast<Real>(northing) / kMetresPerDegree;
+  const Real foot = sigma + 0.143885358L * std::sin(2 * sigma * kDegToRad) +
+                    0.00021079L * std::sin(4 * sigma * kDegToRad) +
+                    0.000000423L * std::sin(6 * sigma * kDegToRad);
+  const Real foot_rad = foot * kDegToRad;
+  const Real cos_foot = std::cos(foot_rad);
+  const Real t = std::tan(foot_rad);
+  const Real t2 = t * t;
+  const Real v = std::sqrt(kSecondEccentricitySq * cos_foot * cos_foot + 1);
+  const Real v2 = v * v;
+  const Real u = static_cast<Real>(y) * v / kPolarRadius;
+  const Real u2 = u * u;
+
+  const Real latitude = foot - u2 * kRadToDeg * t * v2 * (0.5L - u2 * (4.97L - 3 * t2) / 24);
+  const Real series = 1.1L * t2 + 0.6L;
+  const Real delta_lon =
+      (u * kRadToDeg / cos_foot) * (1 - u2 / 6 * (v2 + 2 * t2 - u2 * series * series));
+  return {latitude, 3 * static_cast<Real>(zone) + delta_lon};
+}
+
+Wgs84Position MolodenskyShift(BesselPosition bessel) {
+  const Real phi = bessel.latitude / 180 * kPi;
+  const Real lambda = bessel.longitude / 180 * kPi;
+  const Real sin_phi = std::sin(phi);
+  const Real cos_phi = std::cos(phi);
+  const Real sin_lambda = std::sin(lambda);
+  const Real cos_lambda = std::cos(lambda);
+
+  const Real w = 1 - kBesselE2 * sin_phi * sin_phi;
+  const Real prime_vertical = kBesselA / std::sqrt(w);
+  const Real meridian = kOneMinusE2 / (w * std::sqrt(w)) * kBesselA;
+
+  const Real delta_phi =
+      (-kDeltaX * sin_phi * cos_lambda - kDeltaY * sin_phi * sin_lambda + kDeltaZ * cos_phi +
+       kDeltaA * prime_vertical * kBesselE2 * sin_phi * cos_phi / kBesselA +
+       kDeltaF * (meridian / kOneMinusF + prime_vertical * kOneMinusF) * sin_phi * cos_phi) /
+      meridian;
+  const Real delta_lambda =
+      (-kDeltaX * sin_lambda + kDeltaY * cos_lambda) / (prime_vertical * cos_phi);
+  return {(phi + delta_phi) * 180 / kPi, (lambda + delta_lambda) * 180 / kPi};
+}
+
+}  // namespace
+
+Wgs84Position GaussKruegerToWgs84(int32_t easting, int32_t northing) {
+  return MolodenskyShift(InverseProjection(easting, northing));
+}
+
+}  // namespace daviderez

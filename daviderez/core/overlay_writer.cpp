@@ -1,0 +1,226 @@
+#include "daviderez/core/overlay_writer.h"
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "common/core/number_text.h"
+#include "daviderez/core/overlay_format.h"
+
+namespace daviderez {
+namespace {
+
+using common::FormatFixed;
+using common::FormatFixedWidth;
+using common::Status;
+
+// The key=value lines of the symbol templates, in the order they are written.
+// Coordinates of markers and site labels are "%10.8f", of measurement labels "%.6f".
+std::string Line(std::string_view key, std::string_view value) {
+  std::string line;
+  line.reserve(key.size() + 1 + value.size());
+  line += key;
+  line += '=';
+  line += value;
+  return line;
+}
+
+std::string Degrees8(long double value) { return FormatFixedWidth(value, 10, 8); }
+
+std::string CellColour(char cell_letter) {
+  switch (cell_letter) {
+    case 'a': return "3";
+    case 'b': return "4";
+    default: return "2";
+  }
+}
+
+// The text with its first "," turned into ".".
+std::string FirstCommaToPoint(std::string_view text) {
+  std::string out(text);
+  size_t comma = out.find(',');
+  if (comma != std::string::npos) out[comma] = '.';
+  return out;
+}
+
+std::vector<std::string_view> Views(const std::vector<std::string>& lines) {
+  return std::vector<std::string_view>(lines.begin(), lines.end());
+}
+
+std::string FullPath(const std::string& path) {
+  std::error_code ec;
+  auto full = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
+  return ec ? path : full.string();
+}
+
+}  // namespace
+
+std::string SymbolSectionName(int number) {
+  std::string name(kSymbolSectionPrefix);
+  name += std::to_string(number);
+  return name;
+}
+
+OverlayWriter::OverlayWriter() = default;
+OverlayWriter::~OverlayWriter() = default;
+
+Status OverlayWriter::OpenForAppend(const std::string& path) {
+  Release();
+  auto document = std::make_unique<common::IniDocument>();
+  Status s = document->Load(path);
+  if (!s.ok()) return s;
+  int symbols = document->ReadInteger(kOverlaySection, kSymbolsKey, 0);
+  if (symbols > 0) document->EraseSection(kOverlaySection);
+  symbol_number_ = (symbols > 0 ? symbols : 0) + 1;
+  document_ = std::move(document);
+  path_ = path;
+  return Status::Ok();
+}
+
+std::unique_ptr<common::IniDocument> OverlayWriter::TakeParked(const std::string& path) {
+  auto found = parked_.find(FullPath(path));
+  if (found == parked_.end()) return nullptr;
+  std::unique_ptr<common::IniDocument> document = std::move(found->second);
+  parked_.erase(found);
+  if (!document->MatchesFileOnDisk()) return nullptr;
+  return document;
+}
+
+Status OverlayWriter::SwitchFile(const std::string& path) {
+  if (document_) {
+    Status s = document_->Save();
+    if (!s.ok()) return s;
+    parked_[FullPath(document_->path())] = std::move(document_);
+  }
+  std::unique_ptr<common::IniDocument> document = TakeParked(path);
+  if (!document) {
+    document = std::make_unique<common::IniDocument>();
+    Status s = document->Load(path);
+    if (!s.ok()) return s;
+  }
+  document->EraseSection(kOverlaySection);
+  symbol_number_ = static_cast<int>(document->SectionCount()) + 1;
+  document_ = std::move(document);
+  path_ = path;
+  return Status::Ok();
+}
+
+void OverlayWriter::WriteSymbol(const std::vector<std::string_view>& lines) {
+  std::string name = SymbolSectionName(symbol_number_);
+  ++symbol_number_;
+  if (!document_->HasSection(name)) {
+    document_->AppendSection(name, lines);
+    return;
+  }
+  // An older symbol of that number: its keys are overwritten one by one,
+  // and keys this template does not write stay.
+  for (std::string_view line : lines) {
+    size_t eq = line.find('=');
+    document_->WriteString(name, line.substr(0, eq), line.substr(eq + 1));
+  }
+}
+
+void OverlayWriter::WriteCellMarker(char cell_letter, const Wgs84Position& position) {
+  WriteSymbol(Views({"Typ=6", "Width=8", "Height=8", Line("Col", CellColour(cell_letter)),
+                     "Art=1", "Zoom=2", "Size=3", "Area=2",
+                     Line("XKoord", Degrees8(position.longitude)),
+                     Line("YKoord", Degrees8(position.latitude))}));
+}
+
+void OverlayWriter::WriteSiteSymbols(std::string_view label_text, std::string_view colour_code,
+                                     const Wgs84Position& position) {
+  WriteSymbol(Views({"Typ=6", "Width=14", "Height=14", Line("Col", colour_code), "Art=1",
+                     "Zoom=1", "Size=101", "Area=2", Line("XKoord", Degrees8(position.longitude)),
+                     Line("YKoord", Degrees8(position.latitude))}));
+  WriteSymbol(Views({"Typ=2", Line("Col", colour_code), "Area=2", "Zoom=1", "Size=115", "Font=1",
+                     "Dir=1", Line("XKoord", Degrees8(position.longitude + 0.0002L)),
+                     Line("YKoord", Degrees8(position.latitude + 0.001L)),
+                     Line("Text", label_text)}));
+}
+
+Status OverlayWriter::Save() {
+  if (!document_) return Status::Ok();
+  return document_->Save();
+}
+
+Status OverlayWriter::SymbolRecount(const std::string& path) {
+  // A document in hand whose file is unchanged since it was saved is what
+  // loading the file would give.
+  if (document_) parked_[FullPath(document_->path())] = std::move(document_);
+  document_ = TakeParked(path);
+  if (!document_) {
+    document_ = std::make_unique<common::IniDocument>();
+    Status s = document_->Load(path);
+    if (!s.ok()) {
+      document_.reset();
+      return s;
+    }
+  }
+  path_ = path;
+  document_->EraseSection(kOverlaySection);
+  document_->WriteInteger(kOverlaySection, kSymbolsKey,
+                          static_cast<int64_t>(document_->SectionCount()));
+  return document_->Save();
+}
+
+Status OverlayWriter::StartNumberedFile(const std::string& prefix, int file_number) {
+  Status s = FinishNumberedFile();
+  if (!s.ok()) return s;
+  Release();
+  char number[16];
+  std::snprintf(number, sizeof number, "%.2d", file_number);
+  path_ = prefix + number + ".ovl";
+  symbol_number_ = 1;
+  return stream_.Open(path_);
+}
+
+Status OverlayWriter::StreamSymbol(const std::vector<std::string_view>& lines) {
+  std::string text = "[" + SymbolSectionName(symbol_number_) + "]\r\n";
+  for (std::string_view line : lines) {
+    text += line;
+    text += "\r\n";
+  }
+  text += "\r\n";
+  ++symbol_number_;
+  return stream_.Append(text);
+}
+
+Status OverlayWriter::WriteMeasurementDot(int colour_code, int size,
+                                          std::string_view longitude_text,
+                                          std::string_view latitude_text) {
+  std::string size_text = std::to_string(size);
+  return StreamSymbol(Views({"Typ=6", Line("Width", size_text), Line("Height", size_text),
+                             Line("Col", std::to_string(colour_code)), "Zoom=1", "Size=101",
+                             "Area=2", Line("XKoord", FirstCommaToPoint(longitude_text)),
+                             Line("YKoord", FirstCommaToPoint(latitude_text))}));
+}
+
+Status OverlayWriter::WriteMeasurementLabel(std::string_view label_text, int colour_code,
+                                            long double longitude, long double latitude) {
+  return StreamSymbol(Views({"Typ=2", "Group=1", Line("Col", std::to_string(colour_code)),
+                             "Area=2", "Zoom=2", "Size=115", "Font=1", "Dir=100",
+                             Line("XKoord", FormatFixed(longitude + 0.001L, 6)),
+                             Line("YKoord", FormatFixed(latitude + 0.0005L, 6)),
+                             Line("Text", label_text)}));
+}
+
+Status OverlayWriter::FinishNumberedFile() {
+  if (!stream_.is_open()) return Status::Ok();
+  std::string text = "[" + std::string(kOverlaySection) + "]\r\n" + std::string(kSymbolsKey) +
+                     "=" + std::to_string(symbol_number_ - 1) + "\r\n\r\n";
+  Status s = stream_.Append(text);
+  if (s.ok()) s = stream_.Commit();
+  path_.clear();
+  return s;
+}
+
+void OverlayWriter::Release() {
+  stream_.Abort();
+  document_.reset();
+  parked_.clear();
+  path_.clear();
+  symbol_number_ = 0;
+}
+
+}  // namespace daviderez

@@ -1,0 +1,158 @@
+#include "daviderez/core/overlay_writer.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "common/core/testing/temp_folder.h"
+
+namespace daviderez {
+namespace {
+
+using common::testing::ReadBytes;
+using common::testing::TempFolder;
+using common::testing::WriteBytes;
+
+const Wgs84Position kExample = {53.58673053450L, 10.05595569069L};
+
+TEST(OverlayWriterTest, SiteSymbolsAndRecountSaveInTheFileFormat) {
+  TempFolder folder;
+  std::string path = folder.File("one.ovl");
+  OverlayWriter writer;
+  ASSERT_TRUE(writer.OpenForAppend(path).ok());
+  EXPECT_EQ(writer.symbol_number(), 1);
+  writer.WriteSiteSymbols("0001", "1", kExample);
+  EXPECT_EQ(writer.symbol_number(), 3);
+  ASSERT_TRUE(writer.Save().ok());
+  ASSERT_TRUE(writer.SymbolRecount(path).ok());
+  EXPECT_EQ(ReadBytes(path),
+            "[Symbol 1]\r\nTyp=6\r\nWidth=14\r\nHeight=14\r\nCol=1\r\nArt=1\r\nZoom=1\r\n"
+            "Size=101\r\nArea=2\r\nXKoord=10.05595569\r\nYKoord=53.58673053\r\n\r\n"
+            "[Symbol 2]\r\nTyp=2\r\nCol=1\r\nArea=2\r\nZoom=1\r\nSize=115\r\nFont=1\r\nDir=1\r\n"
+            "XKoord=10.05615569\r\nYKoord=53.58773053\r\nText=0001\r\n\r\n"
+            "[Overlay]\r\nSymbols=2\r\n\r\n");
+}
+
+TEST(OverlayWriterTest, CellMarkersTakeTheirCellColour) {
+  TempFolder folder;
+  std::string path = folder.File("cells.ovl");
+  OverlayWriter writer;
+  ASSERT_TRUE(writer.OpenForAppend(path).ok());
+  writer.WriteCellMarker('a', {7.5L, 7.5L});
+  writer.WriteCellMarker('b', {7.5L, 7.5L});
+  writer.WriteCellMarker('c', {7.5L, 7.5L});
+  ASSERT_TRUE(writer.Save().ok());
+  std::string text = ReadBytes(path);
+  EXPECT_NE(text.find("[Symbol 1]\r\nTyp=6\r\nWidth=8\r\nHeight=8\r\nCol=3\r\nArt=1\r\nZoom=2\r\n"
+                      "Size=3\r\nArea=2\r\nXKoord=7.50000000\r\nYKoord=7.50000000\r\n\r\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("[Symbol 2]\r\nTyp=6\r\nWidth=8\r\nHeight=8\r\nCol=4\r\n"), std::string::npos);
+  EXPECT_NE(text.find("[Symbol 3]\r\nTyp=6\r\nWidth=8\r\nHeight=8\r\nCol=2\r\n"), std::string::npos);
+}
+
+TEST(OverlayWriterTest, OpenForAppendNumbersOnFromTheCount) {
+  struct Case {
+    const char* name;
+    std::string file;
+    int next_symbol;
+    bool overlay_kept;
+  } cases[] = {
+      {"no file", "", 1, false},
+      {"count of 5", "[Symbol 1]\r\nTyp=6\r\n[overlay]\r\nsymbols=5\r\n", 6, false},
+      {"count of 0", "[Symbol 1]\r\nTyp=6\r\n[Overlay]\r\nSymbols=0\r\n", 1, true},
+      {"count not a number", "[Overlay]\r\nSymbols=x\r\n", 1, true},
+      {"negative count", "[Overlay]\r\nSymbols=-4\r\n", 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    std::string path = folder.File("t.ovl");
+    if (!c.file.empty()) WriteBytes(path, c.file);
+    OverlayWriter writer;
+    ASSERT_TRUE(writer.OpenForAppend(path).ok());
+    EXPECT_EQ(writer.symbol_number(), c.next_symbol);
+    ASSERT_TRUE(writer.Save().ok());
+    EXPECT_EQ(ReadBytes(path).find("[Overlay]") != std::string::npos ||
+                  ReadBytes(path).find("[overlay]") != std::string::npos,
+              c.overlay_kept);
+  }
+}
+
+TEST(OverlayWriterTest, NewSymbolsOverwriteOldSectionsKeyByKey) {
+  TempFolder folder;
+  std::string path = folder.File("old.ovl");
+  WriteBytes(path, "[Symbol 1]\r\nTyp=2\r\nText=old\r\nExtra=kept\r\n");
+  OverlayWriter writer;
+  ASSERT_TRUE(writer.OpenForAppend(path).ok());
+  writer.WriteCellMarker('a', kExample);
+  ASSERT_TRUE(writer.Save().ok());
+  EXPECT_EQ(ReadBytes(path),
+            "[Symbol 1]\r\nTyp=6\r\nText=old\r\nExtra=kept\r\nWidth=8\r\nHeight=8\r\nCol=3\r\n"
+            "Art=1\r\nZoom=2\r\nSize=3\r\nArea=2\r\nXKoord=10.05595569\r\nYKoord=53.58673053\r\n\r\n");
+}
+
+TEST(OverlayWriterTest, SwitchFileSavesAndNumbersOnFromTheSectionCount) {
+  TempFolder folder;
+  std::string a = folder.File("a.ovl");
+  std::string b = folder.File("b.ovl");
+  WriteBytes(b, "[Symbol 1]\r\nTyp=6\r\n\r\n[Overlay]\r\nSymbols=1\r\n\r\n");
+  OverlayWriter writer;
+  ASSERT_TRUE(writer.OpenForAppend(a).ok());
+  writer.WriteCellMarker('a', kExample);
+  ASSERT_TRUE(writer.SwitchFile(b).ok());
+  EXPECT_EQ(writer.symbol_number(), 2);
+  writer.WriteCellMarker('b', kExample);
+  ASSERT_TRUE(writer.SwitchFile(a).ok());  // back to a: kept in memory, same result
+  EXPECT_EQ(writer.symbol_number(), 2);
+  writer.WriteCellMarker('c', kExample);
+  ASSERT_TRUE(writer.SwitchFile(b).ok());
+  EXPECT_EQ(writer.symbol_number(), 3);
+  // Every file on disk holds all symbols written to it so far.
+  EXPECT_NE(ReadBytes(a).find("[Symbol 2]"), std::string::npos);
+  EXPECT_NE(ReadBytes(b).find("[Symbol 2]"), std::string::npos);
+  EXPECT_EQ(ReadBytes(b).find("[Overlay]"), std::string::npos);
+
+  // A file changed by someone else between switches is loaded afresh.
+  WriteBytes(a, "[Symbol 1]\r\nTyp=6\r\n\r\n[Symbol 9]\r\nTyp=6\r\n\r\n[Symbol 10]\r\nTyp=6\r\n\r\n");
+  ASSERT_TRUE(writer.SwitchFile(a).ok());
+  EXPECT_EQ(writer.symbol_number(), 4);
+  writer.Release();
+}
+
+TEST(OverlayWriterTest, NumberedFilesAreWrittenFromEmpty) {
+  TempFolder folder;
+  std::string prefix = folder.File("T1 - 26202 - ");
+  WriteBytes(prefix + "01.ovl", "[Symbol 1]\r\nOld=1\r\n");
+  OverlayWriter writer;
+  ASSERT_TRUE(writer.StartNumberedFile(prefix, 1).ok());
+  ASSERT_TRUE(writer.WriteMeasurementDot(5, 16, "7,12345", "50,5").ok());
+  ASSERT_TRUE(writer.WriteMeasurementLabel("B96exit", 5, 7.12345L, 50.5L).ok());
+  ASSERT_TRUE(writer.StartNumberedFile(prefix, 123).ok());  // finishes 01
+  ASSERT_TRUE(writer.FinishNumberedFile().ok());
+  EXPECT_FALSE(writer.HasDocument());
+  EXPECT_EQ(ReadBytes(prefix + "01.ovl"),
+            "[Symbol 1]\r\nTyp=6\r\nWidth=16\r\nHeight=16\r\nCol=5\r\nZoom=1\r\nSize=101\r\n"
+            "Area=2\r\nXKoord=7.12345\r\nYKoord=50.5\r\n\r\n"
+            "[Symbol 2]\r\nTyp=2\r\nGroup=1\r\nCol=5\r\nArea=2\r\nZoom=2\r\nSize=115\r\nFont=1\r\n"
+            "Dir=100\r\nXKoord=7.124450\r\nYKoord=50.500500\r\nText=B96exit\r\n\r\n"
+            "[Overlay]\r\nSymbols=2\r\n\r\n");
+  EXPECT_EQ(ReadBytes(prefix + "123.ovl"), "[Overlay]\r\nSymbols=0\r\n\r\n");
+}
+
+TEST(OverlayWriterTest, UnfinishedNumberedFileLeavesNothingBehind) {
+  TempFolder folder;
+  std::string prefix = folder.File("x - ");
+  WriteBytes(prefix + "01.ovl", "before");
+  {
+    OverlayWriter writer;
+    ASSERT_TRUE(writer.StartNumberedFile(prefix, 1).ok());
+    ASSERT_TRUE(writer.WriteMeasurementDot(1, 4, "1", "2").ok());
+    writer.Release();
+  }
+  EXPECT_EQ(ReadBytes(prefix + "01.ovl"), "before");
+  size_t files = 0;
+  for (auto& entry : std::filesystem::directory_iterator(folder.path())) (void)entry, ++files;
+  EXPECT_EQ(files, 1u);
+}
+
+}  // namespace
+}  // namespace daviderez

@@ -1,0 +1,193 @@
+#include "daviderez/core/site_conversion.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <vector>
+
+#include "common/core/ini_document.h"
+#include "common/core/number_text.h"
+
+namespace daviderez {
+namespace {
+
+using common::Status;
+namespace fs = std::filesystem;
+
+constexpr std::string_view kCellKeys[3] = {"CellA", "CellB", "CellC"};
+constexpr char kCellLetters[3] = {'a', 'b', 'c'};
+
+int32_t ParseGridField(std::string_view field) {
+  while (!field.empty() && (field.front() == ' ' || field.front() == '\t')) field.remove_prefix(1);
+  return common::ParseInt32Or(field, 0);
+}
+
+std::string_view RegionCode(std::string_view site_id) { return site_id.substr(0, 3); }
+
+std::string_view ShortSiteId(std::string_view site_id) {
+  return site_id.size() < 6 ? std::string_view() : site_id.substr(5, 4);
+}
+
+// Circumcentre of three cells, worked relative to the smallest coordinates
+// and in exact integers; a zero divisor (cells on one line) gives 0.
+std::optional<CellPosition> Circumcentre(const CellPosition (&cells)[3]) {
+  using Wide = __int128;
+  Wide min_e = std::min({cells[0].easting, cells[1].easting, cells[2].easting});
+  Wide min_n = std::min({cells[0].northing, cells[1].northing, cells[2].northing});
+  Wide x[3], y[3], s[3];
+  for (int k = 0; k < 3; ++k) {
+    x[k] = cells[k].easting - min_e;
+    y[k] = cells[k].northing - min_n;
+    s[k] = x[k] * x[k] + y[k] * y[k];
+  }
+  Wide e_divisor = 2 * (x[0] * (y[1] - y[2]) + x[1] * (y[2] - y[0]) + x[2] * (y[0] - y[1]));
+  Wide n_divisor = 2 * (y[0] * (x[1] - x[2]) + y[1] * (x[2] - x[0]) + y[2] * (x[0] - x[1]));
+  Wide easting = 0;
+  Wide northing = 0;
+  if (e_divisor != 0)
+    easting = (s[0] * (y[1] - y[2]) + s[1] * (y[2] - y[0]) + s[2] * (y[0] - y[1])) / e_divisor +
+              min_e;
+  if (n_divisor != 0)
+    northing = (s[0] * (x[1] - x[2]) + s[1] * (x[2] - x[0]) + s[2] * (x[0] - x[1])) / n_divisor +
+               min_n;
+  if (easting == 0 || northing == 0) return std::nullopt;
+  return CellPosition{static_cast<int32_t>(easting), static_cast<int32_t>(northing)};
+}
+
+// Every regular *.ovl file of the working folder, by name.
+std::vector<std::string> OverlayFilesOfWorkingFolder() {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(".", ec)) {
+    std::string name = entry.path().filename().string();
+    if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".ovl") == 0 &&
+        entry.is_regular_file(ec))
+      names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  for (std::string& name : names) name.insert(0, "./");
+  return names;
+}
+
+bool InWorkingFolder(const std::string& path) {
+  std::error_code ec;
+  fs::path folder = fs::weakly_canonical(fs::absolute(path, ec), ec).parent_path();
+  return !ec && fs::equivalent(folder, fs::current_path(ec), ec);
+}
+
+// Recounts the working folder's overlays, then the files this run wrote
+// elsewhere.
+Status RecountAll(OverlayWriter& writer, const std::set<std::string>& written) {
+  std::vector<std::string> paths = OverlayFilesOfWorkingFolder();
+  for (const std::string& path : written)
+    if (!InWorkingFolder(path)) paths.push_back(path);
+  for (const std::string& path : paths) {
+    Status s = writer.SymbolRecount(path);
+    if (!s.ok()) return s;
+  }
+  return Status::Ok();
+}
+
+}  // namespace
+
+std::string ObjectsConvertedText(int objects) {
+  return std::to_string(objects) + " objects converted.";
+}
+
+CellPosition ParseCellPosition(std::string_view value) {
+  return {ParseGridField(value.substr(0, 7)),
+          ParseGridField(value.size() > 7 ? value.substr(7, 7) : std::string_view())};
+}
+
+std::optional<CellPosition> SitePosition(const CellPosition& a, const CellPosition& b,
+                                         const CellPosition& c) {
+  const CellPosition cells[3] = {a, b, c};
+  int present = 0;
+  int64_t sum_e = 0;
+  int64_t sum_n = 0;
+  for (const CellPosition& cell : cells) {
+    if (cell.easting != 0) ++present;
+    // A missing cell's northing still counts in the sums.
+    sum_e += cell.easting;
+    sum_n += cell.northing;
+  }
+  switch (present) {
+    case 3: return Circumcentre(cells);
+    case 2: return CellPosition{static_cast<int32_t>(sum_e / 2), static_cast<int32_t>(sum_n / 2)};
+    case 1: return CellPosition{static_cast<int32_t>(sum_e), static_cast<int32_t>(sum_n)};
+    default: return std::nullopt;
+  }
+}
+
+std::string RegionFilePath(const std::string& target_path, std::string_view region_code) {
+  std::string code(region_code);
+  std::replace(code.begin(), code.end(), '/', '_');
+  std::replace(code.begin(), code.end(), '\0', '_');
+  size_t at = target_path.size() > 4 ? target_path.size() - 4 : 0;
+  std::string path = target_path.substr(0, at) + code + target_path.substr(at);
+  // The path component that now holds the code must not read "." or "..".
+  size_t slash = at == 0 ? std::string::npos : path.rfind('/', at - 1);
+  size_t begin = slash == std::string::npos ? 0 : slash + 1;
+  size_t end = path.find('/', at + code.size());
+  std::string_view component = std::string_view(path).substr(begin, end - begin);
+  if (!code.empty() && (component == "." || component == ".."))
+    std::fill_n(path.begin() + at, code.size(), '_');
+  return path;
+}
+
+SiteConversionResult RunSiteConversion(const SiteConversionSettings& settings,
+                                       OverlayWriter& writer, const SiteProgress& progress) {
+  SiteConversionResult result;
+  const int mode = (settings.mode >= 0 && settings.mode <= 3) ? settings.mode : kNormalSingleFile;
+  const bool per_region = mode == kNormalPerRegion || mode == kDetailedPerRegion;
+  const bool detailed = mode == kDetailedSingleFile || mode == kDetailedPerRegion;
+  const std::string colour_code = std::to_string(std::clamp(settings.colour_index, 0, 5) + 1);
+  std::set<std::string> written;
+
+  auto fail = [&](Status status) {
+    writer.Release();
+    result.status = std::move(status);
+    return result;
+  };
+
+  common::IniDocument source;
+  Status s = source.Load(settings.source_path);
+  if (!s.ok()) return fail(s);
+  s = writer.OpenForAppend(settings.target_path);
+  if (!s.ok()) return fail(s);
+  written.insert(settings.target_path);
+
+  for (const std::string& site_id : source.SectionNames()) {
+    CellPosition cells[3];
+    for (int k = 0; k < 3; ++k) cells[k] = ParseCellPosition(source.ReadString(site_id, kCellKeys[k], ""));
+
+    if (per_region) {
+      std::string target = settings.current_target ? settings.current_target() : settings.target_path;
+      std::string region_path = RegionFilePath(target, RegionCode(site_id));
+      s = writer.SwitchFile(region_path);
+      if (!s.ok()) return fail(s);
+      written.insert(region_path);
+    }
+    if (detailed) {
+      for (int k = 0; k < 3; ++k)
+        if (cells[k].easting != 0)
+          writer.WriteCellMarker(kCellLetters[k],
+                                 GaussKruegerToWgs84(cells[k].easting, cells[k].northing));
+    }
+    std::string_view label = settings.with_id ? std::string_view(site_id) : ShortSiteId(site_id);
+    if (auto site = SitePosition(cells[0], cells[1], cells[2]))
+      writer.WriteSiteSymbols(label, colour_code, GaussKruegerToWgs84(site->easting, site->northing));
+
+    ++result.objects;
+    if (progress) progress(result.objects);
+  }
+
+  s = writer.Save();
+  if (!s.ok()) return fail(s);
+  s = RecountAll(writer, written);
+  if (!s.ok()) return fail(s);
+  writer.Release();
+  return result;
+}
+
+}  // namespace daviderez

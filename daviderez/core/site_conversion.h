@@ -1,0 +1,84 @@
+#pragma once
+// The cell-site conversion: a cell-site list in the Gauss-Krueger grid
+// becomes site markers with labels (and, in detailed modes, cell markers) in
+// one overlay file or in one file per region.
+//
+// The cell-site list is an INI file, one section per site:
+//   [ABC0012345]               the site id; characters 1-3 are the region,
+//   CellA=35700005940000       6-9 the short id; CellA/B/C hold up to three
+//   CellB=3570100 594050       cells: easting (7 chars, zone included) then
+//                              northing (7 chars), blanks allowed in front
+// A run adds to an existing target; at its end every .ovl file of the
+// working folder (and every file the run wrote elsewhere) gets its
+// "Overlay" section recounted.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/core/status.h"
+#include "daviderez/core/gauss_krueger.h"
+#include "daviderez/core/overlay_writer.h"
+
+namespace daviderez {
+
+// The entries of the options list, by position.
+enum ConversionMode : int {
+  kNormalSingleFile = 0,
+  kNormalPerRegion = 1,
+  kDetailedSingleFile = 2,
+  kDetailedPerRegion = 3,
+};
+
+struct SiteConversionSettings {
+  std::string source_path = "./trace_dozo221.log";
+  std::string target_path = "./viagovl.ovl";
+  int mode = kNormalSingleFile;  // any other value counts as 0
+  bool with_id = false;          // label with the whole site id, else the short id
+  int colour_index = 0;          // 0..5 in the colour list; the ColourCode is index + 1
+  // Asked for the target again before every site in per-region modes, when
+  // set, so that a window can change it during a run.
+  std::function<std::string()> current_target;
+};
+
+// Called after every site with the number of sites processed so far.
+using SiteProgress = std::function<void(int objects_converted)>;
+
+struct SiteConversionResult {
+  common::Status status;  // the first file error, which ended the run
+  int objects = 0;        // sites processed
+};
+
+// Runs a whole conversion in the current working folder's context. The
+// writer holds no document afterwards, whatever happened. Files saved before
+// an error stay as they are.
+SiteConversionResult RunSiteConversion(const SiteConversionSettings& settings,
+                                       OverlayWriter& writer, const SiteProgress& progress);
+
+// The status text after `objects` sites: "12 objects converted.".
+std::string ObjectsConvertedText(int objects);
+
+// One cell's grid position; an easting of 0 means the cell is missing.
+struct CellPosition {
+  int32_t easting = 0;
+  int32_t northing = 0;
+};
+
+// Reads a 14-character cell value: characters 1-7 the easting, 8-14 the
+// northing, each a signed integer with optional leading blanks, else 0.
+CellPosition ParseCellPosition(std::string_view value);
+
+// The site's grid position from its cells (see the .cpp), or nullopt when
+// the site gets no marker.
+std::optional<CellPosition> SitePosition(const CellPosition& a, const CellPosition& b,
+                                         const CellPosition& c);
+
+// The target path with `region_code` put before its last four characters
+// ("./viagovl.ovl" + "ABC" gives "./viagovlABC.ovl"). Characters of the code
+// that would change the folder ("/" and NUL, or a name that would read "."
+// or "..") become "_".
+std::string RegionFilePath(const std::string& target_path, std::string_view region_code);
+
+}  // namespace daviderez

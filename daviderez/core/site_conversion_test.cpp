@@ -1,0 +1,139 @@
+#include "daviderez/core/site_conversion.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "common/core/testing/temp_folder.h"
+
+namespace daviderez {
+namespace {
+
+using common::testing::ReadBytes;
+using common::testing::ScopedWorkingFolder;
+using common::testing::TempFolder;
+using common::testing::WriteBytes;
+
+TEST(SiteConversionTest, ParsesCellPositions) {
+  struct Case {
+    const char* value;
+    int32_t easting, northing;
+  } cases[] = {
+      {"35700005940000", 3570000, 5940000},
+      {"3570000 594000", 3570000, 594000},
+      {"  12345 594000", 12345, 594000},
+      {"35700005940000trailing", 3570000, 5940000},
+      {"3570000", 3570000, 0},
+      {"357000x5940000", 0, 5940000},
+      {"-0999995940000", -99999, 5940000},
+      {"", 0, 0},
+      {"3570000594000 ", 3570000, 0},  // a trailing blank is not a number
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    CellPosition p = ParseCellPosition(c.value);
+    EXPECT_EQ(p.easting, c.easting);
+    EXPECT_EQ(p.northing, c.northing);
+  }
+}
+
+TEST(SiteConversionTest, SitePositionFromItsCells) {
+  const CellPosition none{};
+  struct Case {
+    const char* name;
+    CellPosition a, b, c;
+    std::optional<CellPosition> site;
+  } cases[] = {
+      {"no cell", none, none, none, std::nullopt},
+      {"one cell", none, {3570000, 5940000}, none, CellPosition{3570000, 5940000}},
+      {"one cell, a missing cell's northing counts", {0, 10}, {3570000, 5940000}, none,
+       CellPosition{3570000, 5940010}},
+      {"two cells truncate", {3570001, 5940001}, {3570002, 5940002}, none,
+       CellPosition{3570001, 5940001}},
+      {"three cells: circumcentre", {3570000, 5940000}, {3572000, 5940000}, {3570000, 5942000},
+       CellPosition{3571000, 5941000}},
+      {"three cells, quotient truncated toward zero", {3570000, 5940000}, {3570003, 5940000},
+       {3570000, 5940001}, CellPosition{3570001, 5940000}},
+      {"three equal cells", {3570000, 5940000}, {3570000, 5940000}, {3570000, 5940000},
+       std::nullopt},
+      {"three collinear cells", {3570000, 5940000}, {3571000, 5941000}, {3572000, 5942000},
+       std::nullopt},
+      {"far apart, no overflow", {-999999, -999999}, {9999999, -999999}, {-999999, 9999999},
+       CellPosition{4500000, 4500000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<CellPosition> site = SitePosition(c.a, c.b, c.c);
+    ASSERT_EQ(site.has_value(), c.site.has_value());
+    if (site) {
+      EXPECT_EQ(site->easting, c.site->easting);
+      EXPECT_EQ(site->northing, c.site->northing);
+    }
+  }
+}
+
+TEST(SiteConversionTest, RegionFilePathStaysInTheTargetFolder) {
+  struct Case {
+    const char* target;
+    std::string region;
+    const char* path;
+  } cases[] = {
+      {"./viagovl.ovl", "ABC", "./viagovlABC.ovl"},
+      {"/data/out.ovl", "HH", "/data/outHH.ovl"},
+      {"./viagovl.ovl", "A/B", "./viagovlA_B.ovl"},
+      {"./viagovl.ovl", "../", "./viagovl.._.ovl"},
+      {"./viagovl.ovl", std::string("A\0B", 3), "./viagovlA_B.ovl"},
+      {"ovl", "AB", "ABovl"},
+      {"dir/.ovl", "..", "dir/...ovl"},
+      {"dir/x/abcd", "..", "dir/x/..abcd"},
+      {"a//xyz", "..", "a/__/xyz"},  // the code alone would name the parent folder
+      {"/abc", ".", "_/abc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    EXPECT_EQ(RegionFilePath(c.target, c.region), c.path);
+  }
+}
+
+TEST(SiteConversionTest, TargetOutsideTheWorkingFolderIsRecountedToo) {
+  TempFolder work;
+  TempFolder elsewhere;
+  WriteBytes(work.File("trace_dozo221.log"), "[ABC0012345]\r\nCellA=35700005940000\r\n");
+  ScopedWorkingFolder cwd(work.path());
+  OverlayWriter writer;
+  SiteConversionSettings settings;
+  settings.target_path = elsewhere.File("out.ovl");
+  settings.mode = kNormalPerRegion;
+  SiteConversionResult result = RunSiteConversion(settings, writer, nullptr);
+  ASSERT_TRUE(result.status.ok()) << result.status.message();
+  EXPECT_EQ(result.objects, 1);
+  EXPECT_EQ(ReadBytes(elsewhere.File("out.ovl")), "[Overlay]\r\nSymbols=0\r\n\r\n");
+  EXPECT_NE(ReadBytes(elsewhere.File("outABC.ovl")).find("[Overlay]\r\nSymbols=2\r\n"),
+            std::string::npos);
+  EXPECT_FALSE(writer.HasDocument());
+}
+
+TEST(SiteConversionTest, FileErrorEndsTheRunAndKeepsSavedFiles) {
+  TempFolder work;
+  WriteBytes(work.File("trace_dozo221.log"),
+             "[AAA0012345]\r\nCellA=35700005940000\r\n[BBB0012345]\r\nCellA=35700005940000\r\n");
+  WriteBytes(work.File("viagovlBBB.ovl"), "[Symbol 1]\r\nTyp=6\r\n");
+  ::chmod(work.File("viagovlBBB.ovl").c_str(), 0444);
+  ScopedWorkingFolder cwd(work.path());
+  OverlayWriter writer;
+  std::vector<int> progress;
+  SiteConversionSettings settings;
+  settings.mode = kNormalPerRegion;
+  SiteConversionResult result =
+      RunSiteConversion(settings, writer, [&](int n) { progress.push_back(n); });
+  ASSERT_FALSE(result.status.ok());
+  EXPECT_NE(result.status.message().find("./viagovlBBB.ovl"), std::string::npos)
+      << result.status.message();
+  EXPECT_EQ(progress, (std::vector<int>{1, 2}));
+  // The region file of the first site was saved when the second began.
+  EXPECT_NE(ReadBytes(work.File("viagovlAAA.ovl")).find("[Symbol 2]"), std::string::npos);
+  EXPECT_EQ(ReadBytes(work.File("viagovlBBB.ovl")), "[Symbol 1]\r\nTyp=6\r\n");
+  EXPECT_FALSE(writer.HasDocument());
+}
+
+}  // namespace
+}  // namespace daviderez
