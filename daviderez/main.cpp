@@ -1,15 +1,25 @@
 // The converter: its window without arguments, a batch command with them.
 
-#include <iostream>
 #include <string>
 #include <vector>
 
-#include "daviderez/cli/command_line.h"
 #include "daviderez/cli/commands.h"
+
+#ifdef SUITE_WITH_GUI
+#include "daviderez/gui/converter_app.h"
+#else
+#include <iostream>
+
+#include "daviderez/cli/command_line.h"
+#endif
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty()) return daviderez::cli::RunCommand(args);
+#ifdef SUITE_WITH_GUI
+  return daviderez::RunConverterWindow(argc, argv);
+#else
   std::cerr << daviderez::cli::CommandsUsage();
   return daviderez::cli::kExitUsage;
+#endif
 }

@@ -1,0 +1,38 @@
+#pragma once
+// Keeps the converter's two commands apart: both pages write through the one
+// OverlayWriter, so only one conversion may run at a time. A page acquires
+// the lock for its run and releases it at the end; while it is held, every
+// page disables its own start button (busyChanged tells them).
+
+#include <QObject>
+
+namespace daviderez {
+
+class ConversionLock : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit ConversionLock(QObject* parent = nullptr) : QObject(parent) {}
+
+  // True and held when no run was going on; false otherwise.
+  bool TryAcquire() {
+    if (busy_) return false;
+    busy_ = true;
+    emit busyChanged(true);
+    return true;
+  }
+  void Release() {
+    if (!busy_) return;
+    busy_ = false;
+    emit busyChanged(false);
+  }
+  bool busy() const { return busy_; }
+
+ signals:
+  void busyChanged(bool busy);
+
+ private:
+  bool busy_ = false;
+};
+
+}  // namespace daviderez
