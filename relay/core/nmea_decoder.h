@@ -1,0 +1,109 @@
+#pragma once
+// Turns the sentences of a GPS receiver into its current position values, or,
+// in raw mode, passes every sentence on unchanged.
+//
+// Decoded are GGA and RMC sentences of the "GP" talker and of the combined
+// "GN" talker, as `Sentences` selects them; every other talker is dropped, and
+// so is a sentence whose checksum does not match. Example of each kind, with
+// the fields that are read (numbered from 0, the address):
+//
+//   $GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47
+//          1 time 2 lat    3 4 lon     5 6 fix quality, 7 satellites in use
+//   $GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A
+//          1 time 2 status A/V 3 lat 4 5 lon 6   7 speed in knots
+//
+// Not thread-safe: one thread feeds it and reads its values.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "relay/core/local_time.h"
+#include "relay/core/nmea_framer.h"
+#include "relay/core/receiver_settings.h"
+
+namespace relay {
+
+class NmeaDecoder : public SentenceSink {
+ public:
+  using NewGpsDataHandler = std::function<void()>;
+  using NewGpsSentenceHandler = std::function<void(const std::string& sentence)>;
+
+  // `decimal_separator` is written into PLat and PLon and is the point with
+  // which number fields are read. `clock` gives the time PLastRecTime takes;
+  // it is read once here (PLastRecTime starts 3 days before creation) and
+  // once for every GPS-talker sentence decoded while PValid is true.
+  NmeaDecoder(char decimal_separator, LocalClock clock);
+
+  NmeaDecoder(const NmeaDecoder&) = delete;
+  NmeaDecoder& operator=(const NmeaDecoder&) = delete;
+
+  // Settings, read for every sentence.
+  bool RawMode() const { return raw_mode_; }
+  void SetRawMode(bool raw_mode) { raw_mode_ = raw_mode; }
+  TSentences Sentences() const { return sentences_; }
+  void SetSentences(TSentences sentences) { sentences_ = sentences; }
+
+  // Handlers, called synchronously; an empty handler is not called.
+  // The data handler runs after every batch in decoded mode; the sentence
+  // handler gets every sentence, CR included, in raw mode.
+  void SetOnNewGpsData(NewGpsDataHandler handler) { on_new_gps_data_ = std::move(handler); }
+  void SetOnNewGpsSentence(NewGpsSentenceHandler handler) {
+    on_new_gps_sentence_ = std::move(handler);
+  }
+
+  // SentenceSink. `sentence` runs from "$" through its CR.
+  void DispatchSentence(std::string_view sentence) override;
+  void EndOfBatch() override;
+
+  // Decodes a GGA or RMC sentence into the values when `Sentences` selects
+  // its type; any other sentence changes no value. Either way PLastRecTime
+  // moves to now when PValid is true afterwards. Does not look at the talker.
+  void DecodeSentence(std::string_view sentence);
+
+  // The values. PLat and PLon are unsigned decimal degrees with five
+  // decimals; HLat/HLon the hemisphere letters as received; PTime the UTC
+  // time field as received; Speed whole km/h, "-1" until an RMC sentence has
+  // been decoded and after an RMC sentence that failed.
+  const std::string& PTime() const { return p_time_; }
+  const std::string& PLat() const { return p_lat_; }
+  const std::string& HLat() const { return h_lat_; }
+  const std::string& PLon() const { return p_lon_; }
+  const std::string& HLon() const { return h_lon_; }
+  bool PValid() const { return p_valid_; }
+  const std::string& Speed() const { return speed_; }
+  int32_t NumSats() const { return num_sats_; }
+  LocalDays PLastRecTime() const { return p_last_rec_time_; }
+
+  char DecimalSeparator() const { return decimal_separator_; }
+
+ private:
+  static constexpr size_t kSentenceFieldCount = 16;
+
+  void DecodeGga();
+  void DecodeRmc();
+  void ClearPosition();
+
+  const char decimal_separator_;
+  LocalClock clock_;
+  bool raw_mode_ = false;
+  TSentences sentences_ = usGPGGA;
+  NewGpsDataHandler on_new_gps_data_;
+  NewGpsSentenceHandler on_new_gps_sentence_;
+
+  std::array<std::string, kSentenceFieldCount> sentence_fields_;
+
+  std::string p_time_ = "000000";
+  std::string p_lat_;
+  std::string h_lat_;
+  std::string p_lon_;
+  std::string h_lon_;
+  bool p_valid_ = false;
+  std::string speed_ = "-1";
+  int32_t num_sats_ = 0;
+  LocalDays p_last_rec_time_;
+};
+
+}  // namespace relay

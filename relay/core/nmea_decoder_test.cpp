@@ -1,0 +1,206 @@
+#include "relay/core/nmea_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace relay {
+namespace {
+
+// "$" + body + "*hh" + CR, with the correct checksum.
+std::string WithChecksum(const std::string& body) {
+  unsigned sum = 0;
+  for (unsigned char c : body) sum ^= c;
+  char tail[8];
+  std::snprintf(tail, sizeof tail, "*%02X\r", sum);
+  return "$" + body + tail;
+}
+
+const std::string kGga = WithChecksum("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
+const std::string kRmc =
+    WithChecksum("GPRMC,123520,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W");
+const std::string kGgaNoFix = WithChecksum("GPGGA,235959,,,,,0,03,,,M,,M,,");
+const std::string kRmcVoid = WithChecksum("GPRMC,120000,V,,,,,,,230394,,");
+const std::string kGsv = WithChecksum("GPGSV,3,1,10,32,86,204,,24,84,113,,11,73,162,,20,54,245,16");
+
+struct Values {
+  std::string p_time = "000000";
+  std::string p_lat, h_lat, p_lon, h_lon;
+  bool p_valid = false;
+  std::string speed = "-1";
+  int32_t num_sats = 0;
+};
+
+Values ValuesOf(const NmeaDecoder& d) {
+  return {d.PTime(), d.PLat(), d.HLat(), d.PLon(), d.HLon(), d.PValid(), d.Speed(), d.NumSats()};
+}
+
+void ExpectValues(const Values& actual, const Values& expected) {
+  EXPECT_EQ(actual.p_time, expected.p_time);
+  EXPECT_EQ(actual.p_lat, expected.p_lat);
+  EXPECT_EQ(actual.h_lat, expected.h_lat);
+  EXPECT_EQ(actual.p_lon, expected.p_lon);
+  EXPECT_EQ(actual.h_lon, expected.h_lon);
+  EXPECT_EQ(actual.p_valid, expected.p_valid);
+  EXPECT_EQ(actual.speed, expected.speed);
+  EXPECT_EQ(actual.num_sats, expected.num_sats);
+}
+
+LocalClock FixedClock(LocalDays now) {
+  return [now] { return now; };
+}
+
+struct DecodeCase {
+  const char* name;
+  TSentences sentences;
+  char separator;
+  std::vector<std::string> input;
+  Values expected;
+};
+
+TEST(NmeaDecoderTest, DecodesGgaAndRmcIntoTheValues) {
+  const Values gga_fix{"123519", "48.11730", "N", "11.51667", "E", true, "-1", 8};
+  const Values initial{};
+  const DecodeCase cases[] = {
+      {"gga with a fix", usGPGGA, '.', {kGga}, gga_fix},
+      {"gga without a fix keeps time and satellites", usGPGGA, '.', {kGgaNoFix},
+       {"235959", "", "", "", "", false, "-1", 3}},
+      {"gga without a fix clears an earlier position", usGPGGA, '.', {kGga, kGgaNoFix},
+       {"235959", "", "", "", "", false, "-1", 3}},
+      {"gga with an empty fix quality counts as a fix", usGPGGA, '.',
+       {WithChecksum("GPGGA,1,4807.038,N,01131.000,E,,05,")},
+       {"1", "48.11730", "N", "11.51667", "E", true, "-1", 5}},
+      {"gga with satellites that are no number", usGPGGA, '.',
+       {WithChecksum("GPGGA,1,4807.038,N,01131.000,E,1,x8,")},
+       {"1", "48.11730", "N", "11.51667", "E", true, "-1", 0}},
+      {"gga with a latitude that is no number", usGPGGA, '.',
+       {WithChecksum("GPGGA,1,abc,N,01131.000,E,1,08,")},
+       {"1", "0.00000", "N", "11.51667", "E", true, "-1", 8}},
+      {"gga with a comma separator", usGPGGA, ',', {kGga},
+       {"123519", "48,11730", "N", "11,51667", "E", true, "-1", 8}},
+      {"rmc active", usGPRMC, '.', {kRmc},
+       {"123520", "48.11730", "N", "11.51667", "E", true, "42", 0}},
+      {"rmc void with empty fields", usGPRMC, '.', {kRmcVoid},
+       {"120000", "", "", "", "", false, "-1", 0}},
+      {"rmc active with an empty speed fails whole", usGPRMC, '.',
+       {kRmc, WithChecksum("GPRMC,123521,A,4807.038,N,01131.000,E,,084.4,230394,003.1,W")},
+       {"123521", "", "", "", "", false, "-1", 0}},
+      {"rmc void with a position is decoded but not valid", usGPRMC, '.',
+       {WithChecksum("GPRMC,1,V,4807.038,S,01131.000,W,0.0,,,,")},
+       {"1", "48.11730", "S", "11.51667", "W", false, "0", 0}},
+      {"only gga selected: rmc leaves speed", usGPGGA, '.', {kRmc}, initial},
+      {"only rmc selected: gga leaves satellites", usGPRMC, '.', {kGga}, initial},
+      {"both: the last sentence wins time and validity", usBOTH, '.', {kGga, kRmcVoid},
+       {"120000", "", "", "", "", false, "-1", 8}},
+      {"both: rmc then gga", usBOTH, '.', {kRmc, kGga},
+       {"123519", "48.11730", "N", "11.51667", "E", true, "42", 8}},
+      {"combined talker decoded like gps", usBOTH, '.',
+       {WithChecksum("GNGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"),
+        WithChecksum("GNRMC,123520,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W")},
+       {"123520", "48.11730", "N", "11.51667", "E", true, "42", 8}},
+      {"other talkers dropped", usBOTH, '.',
+       {WithChecksum("GLGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"),
+        WithChecksum("BDRMC,123520,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W")},
+       initial},
+      {"checksum mismatch dropped", usBOTH, '.',
+       {"$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*48\r"}, initial},
+      {"no checksum decoded", usGPGGA, '.', {"$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9\r"},
+       gga_fix},
+      {"a damaged sentence after a good one changes nothing", usGPGGA, '.',
+       {kGga, "$GPGGA,000001,,,,,0,00,,,M,,M,,*00\r"}, gga_fix},
+      {"other types ignored", usBOTH, '.', {kGsv, WithChecksum("GPGLL,3348.452,N,11821.142,W,142214,A")},
+       initial},
+  };
+  for (const DecodeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    NmeaDecoder decoder(c.separator, FixedClock(45000.0));
+    decoder.SetSentences(c.sentences);
+    for (const std::string& sentence : c.input) decoder.DispatchSentence(sentence);
+    ExpectValues(ValuesOf(decoder), c.expected);
+  }
+}
+
+TEST(NmeaDecoderTest, EventsFollowTheMode) {
+  const std::vector<std::string> batch = {
+      kGga, WithChecksum("GLGSV,1,1,00"), "$GPGGA,bad*00\r", std::string("$\0\r", 3)};
+  for (bool raw : {false, true}) {
+    SCOPED_TRACE(raw ? "raw mode" : "decoded mode");
+    NmeaDecoder decoder('.', FixedClock(45000.0));
+    decoder.SetRawMode(raw);
+    int data_events = 0;
+    std::vector<std::string> sentences;
+    decoder.SetOnNewGpsData([&] { ++data_events; });
+    decoder.SetOnNewGpsSentence([&](const std::string& s) { sentences.push_back(s); });
+    for (const std::string& s : batch) decoder.DispatchSentence(s);
+    decoder.EndOfBatch();
+    decoder.EndOfBatch();
+    if (raw) {
+      EXPECT_EQ(data_events, 0);
+      EXPECT_EQ(sentences, batch) << "every sentence, any talker, unchanged";
+      ExpectValues(ValuesOf(decoder), Values{});
+    } else {
+      EXPECT_EQ(data_events, 2) << "once per batch";
+      EXPECT_TRUE(sentences.empty());
+      EXPECT_EQ(decoder.PLat(), "48.11730");
+    }
+  }
+
+  // Without handlers nothing is called and nothing breaks.
+  NmeaDecoder quiet('.', FixedClock(45000.0));
+  quiet.DispatchSentence(kGga);
+  quiet.EndOfBatch();
+  quiet.SetRawMode(true);
+  quiet.DispatchSentence(kGga);
+}
+
+TEST(NmeaDecoderTest, RawModeKeepsTheValuesItFound) {
+  NmeaDecoder decoder('.', FixedClock(45000.0));
+  decoder.DispatchSentence(kGga);
+  decoder.SetRawMode(true);
+  decoder.DispatchSentence(kGgaNoFix);
+  EXPECT_EQ(decoder.PLat(), "48.11730");
+  EXPECT_TRUE(decoder.PValid());
+}
+
+TEST(NmeaDecoderTest, LastRecTimeMovesOnlyForGpsSentencesWhileValid) {
+  LocalDays now = 45000.25;
+  NmeaDecoder decoder('.', [&now] { return now; });
+  EXPECT_DOUBLE_EQ(decoder.PLastRecTime(), 45000.25 - 3.0);
+
+  const struct {
+    const char* name;
+    std::string sentence;
+    bool moves;
+  } steps[] = {
+      {"gps satellites before any fix", kGsv, false},
+      {"gga without a fix", kGgaNoFix, false},
+      {"gga with a fix", kGga, true},
+      {"gps satellites while valid, not decoded", kGsv, true},
+      {"rmc while valid, not selected", kRmc, true},
+      {"other talker while valid", WithChecksum("GLGSV,1,1,00"), false},
+      {"proprietary while valid", WithChecksum("PMTK001,604,1"), false},
+      {"checksum mismatch while valid", "$GPGSV,1,1,00*00\r", false},
+      {"combined talker while valid", WithChecksum("GNGSA,A,3,,,,,,,,,,,,,1.0,1.0,1.0"), true},
+      {"gga losing the fix", kGgaNoFix, false},
+      {"gps satellites after losing it", kGsv, false},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    const LocalDays before = decoder.PLastRecTime();
+    now += 1.0 / kSecondsPerDay;
+    decoder.DispatchSentence(step.sentence);
+    EXPECT_DOUBLE_EQ(decoder.PLastRecTime(), step.moves ? now : before);
+  }
+}
+
+TEST(NmeaDecoderTest, DecodeSentenceIgnoresTheTalker) {
+  // The talker is judged by DispatchSentence; DecodeSentence reads any.
+  NmeaDecoder decoder('.', FixedClock(45000.0));
+  decoder.DecodeSentence(WithChecksum("GLGGA,1,4807.038,N,01131.000,E,1,08,"));
+  EXPECT_EQ(decoder.PLat(), "48.11730");
+}
+
+}  // namespace
+}  // namespace relay

@@ -1,0 +1,46 @@
+#include "relay/core/receiver_settings.h"
+
+#include <gtest/gtest.h>
+
+namespace relay {
+namespace {
+
+TEST(ReceiverSettingsTest, PortNumberNamesTheSerialDeviceBelowIt) {
+  const struct {
+    uint8_t port;
+    const char* device;
+  } cases[] = {{1, "/dev/ttyS0"}, {3, "/dev/ttyS2"}, {16, "/dev/ttyS15"}, {255, "/dev/ttyS254"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.device);
+    EXPECT_EQ(PortDeviceName(c.port), c.device);
+  }
+  EXPECT_EQ(PortDeviceName(pnCOM1), kDefaultPortName);
+}
+
+TEST(ReceiverSettingsTest, ClampsInBufSizeAndPollingDelay) {
+  const struct {
+    uint32_t written, stored;
+  } buffer_cases[] = {{0, 128}, {100, 128}, {128, 128}, {2048, 2048}, {8192, 8192},
+                      {10000, 8192}, {UINT32_MAX, 8192}};
+  for (const auto& c : buffer_cases) {
+    SCOPED_TRACE(c.written);
+    EXPECT_EQ(ClampInBufSize(c.written), c.stored);
+  }
+  const struct {
+    uint16_t written, stored;
+  } delay_cases[] = {{0, 5}, {4, 5}, {5, 5}, {6, 6}, {100, 100}, {UINT16_MAX, UINT16_MAX}};
+  for (const auto& c : delay_cases) {
+    SCOPED_TRACE(c.written);
+    EXPECT_EQ(ClampPollingDelay(c.written), c.stored);
+  }
+}
+
+TEST(ReceiverSettingsTest, BaudRatesGiveTheirBitRates) {
+  EXPECT_EQ(BaudRateBitsPerSecond(br1200), 1200);
+  EXPECT_EQ(BaudRateBitsPerSecond(br2400), 2400);
+  EXPECT_EQ(BaudRateBitsPerSecond(br4800), 4800);
+  EXPECT_EQ(BaudRateBitsPerSecond(br9600), 9600);
+}
+
+}  // namespace
+}  // namespace relay

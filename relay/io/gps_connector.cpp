@@ -1,0 +1,103 @@
+#include "relay/io/gps_connector.h"
+
+#include <QFile>
+#include <chrono>
+
+#include "common/core/decimal_separator.h"
+#include "relay/core/init_command.h"
+
+namespace relay {
+namespace {
+
+int64_t SteadyNow_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+TGPSConnector::TGPSConnector(QObject* parent)
+    : TGPSConnector(common::SystemDecimalSeparator(), LocalNowDays, parent) {}
+
+TGPSConnector::TGPSConnector(char decimal_separator, LocalClock clock, QObject* parent)
+    : QObject(parent),
+      decoder_(decimal_separator, std::move(clock)),
+      framer_(&decoder_, kInBufSizeInitial),
+      poll_timer_(this) {
+  decoder_.SetOnNewGpsData([this] { emit OnNewGpsData(this); });
+  decoder_.SetOnNewGpsSentence([this](const std::string& sentence) {
+    emit OnNewGpsSentence(this, QByteArray(sentence.data(), static_cast<qsizetype>(sentence.size())));
+  });
+  connect(&poll_timer_, &QTimer::timeout, this, &TGPSConnector::PollPort);
+}
+
+TGPSConnector::~TGPSConnector() { Close(); }
+
+void TGPSConnector::Open() {
+  if (IsOpen()) return;
+  if (!port_.Open(QFile::encodeName(port_name_).toStdString())) return;
+  if (!ApplyLineSettings()) {
+    Close();
+    return;
+  }
+  // Reads return at once and writes wait at most a millisecond: the
+  // descriptor is non-blocking and ApplyLineSettings set VMIN = VTIME = 0.
+  poll_timer_.start(polling_delay_ms_);
+  framer_.ClearLineBuffer();
+  SendInitCommand();
+}
+
+void TGPSConnector::Close() {
+  if (!IsOpen()) return;
+  poll_timer_.stop();
+  port_.Close();
+}
+
+bool TGPSConnector::ApplyLineSettings() {
+  return port_.ApplyLineSettings(BaudRateBitsPerSecond(baud_rate_), enable_dtr_on_open_);
+}
+
+size_t TGPSConnector::SendInitCommand() {
+  if (!IsOpen()) return 0;
+  return WriteUntilStalled(port_, kInitCommand, kInitStall_ms, SteadyNow_ms);
+}
+
+void TGPSConnector::SetPort(TPortNumber port) {
+  if (IsOpen()) return;
+  port_number_ = port;
+  if (port != pnCustom) port_name_ = QString::fromStdString(PortDeviceName(port));
+}
+
+void TGPSConnector::SetPortName(const QString& name) {
+  if (IsOpen()) return;
+  port_name_ = name;
+  port_number_ = pnCustom;
+}
+
+void TGPSConnector::SetBaudRate(TBaudRate rate) {
+  baud_rate_ = rate;
+  if (IsOpen()) (void)ApplyLineSettings();
+}
+
+void TGPSConnector::SetInBufSize(uint32_t size) {
+  if (IsOpen()) return;
+  in_buf_size_ = ClampInBufSize(size);
+  framer_.ResizeReadBuffer(in_buf_size_);
+}
+
+void TGPSConnector::SetPollingDelay(uint16_t delay_ms) {
+  const uint16_t clamped = ClampPollingDelay(delay_ms);
+  if (clamped == polling_delay_ms_) return;
+  polling_delay_ms_ = clamped;
+  if (IsOpen()) {
+    poll_timer_.stop();
+    poll_timer_.start(polling_delay_ms_);
+  }
+}
+
+void TGPSConnector::PollPort() {
+  if (!IsOpen()) return;
+  if (framer_.PollPort(port_) == NmeaFramer::PollResult::kDeviceGone) Close();
+}
+
+}  // namespace relay

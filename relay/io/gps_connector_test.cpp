@@ -1,0 +1,130 @@
+// TGPSConnector without a device: initial values, the write rules of its
+// settings while closed, failed opens, and events for fed-in bytes.
+
+#include "relay/io/gps_connector.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/core/testing/temp_folder.h"
+#include "relay/tests/qt_test_env.h"
+
+namespace relay {
+namespace {
+
+const std::string kGga = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
+
+TEST(GpsConnectorTest, StartsWithItsInitialValues) {
+  TGPSConnector gps('.', [] { return 45000.5; });
+  EXPECT_FALSE(gps.IsOpen());
+  EXPECT_EQ(gps.Port(), pnCOM1);
+  EXPECT_EQ(gps.PortName(), "/dev/ttyS0");
+  EXPECT_EQ(gps.BaudRate(), br4800);
+  EXPECT_EQ(gps.InBufSize(), 2048u);
+  EXPECT_EQ(gps.PollingDelay(), 100);
+  EXPECT_TRUE(gps.EnableDTROnOpen());
+  EXPECT_FALSE(gps.RawMode());
+  EXPECT_EQ(gps.Sentences(), usGPGGA);
+  EXPECT_EQ(gps.PTime(), "000000");
+  EXPECT_EQ(gps.PLat(), "");
+  EXPECT_EQ(gps.HLat(), "");
+  EXPECT_EQ(gps.PLon(), "");
+  EXPECT_EQ(gps.HLon(), "");
+  EXPECT_FALSE(gps.PValid());
+  EXPECT_EQ(gps.Speed(), "-1");
+  EXPECT_EQ(gps.NumSats(), 0);
+  EXPECT_DOUBLE_EQ(gps.PLastRecTime(), 45000.5 - 3.0);
+}
+
+TEST(GpsConnectorTest, PortAndPortNameFollowEachOther) {
+  TGPSConnector gps;
+  gps.SetPort(pnCOM3);
+  EXPECT_EQ(gps.PortName(), "/dev/ttyS2");
+  gps.SetPortName("/dev/ttyUSB0");
+  EXPECT_EQ(gps.Port(), pnCustom);
+  EXPECT_EQ(gps.PortName(), "/dev/ttyUSB0");
+  gps.SetPort(pnCustom);
+  EXPECT_EQ(gps.PortName(), "/dev/ttyUSB0") << "pnCustom keeps the name";
+  gps.SetPort(pnCOM16);
+  EXPECT_EQ(gps.PortName(), "/dev/ttyS15");
+  EXPECT_EQ(gps.Port(), pnCOM16);
+}
+
+TEST(GpsConnectorTest, ClampsBufferSizeAndPollingDelay) {
+  TGPSConnector gps;
+  const struct {
+    uint32_t written, stored;
+  } sizes[] = {{100, 128}, {10000, 8192}, {4096, 4096}};
+  for (const auto& c : sizes) {
+    SCOPED_TRACE(c.written);
+    gps.SetInBufSize(c.written);
+    EXPECT_EQ(gps.InBufSize(), c.stored);
+  }
+  for (uint16_t delay : {0, 1, 4}) {
+    SCOPED_TRACE(delay);
+    gps.SetPollingDelay(delay);
+    EXPECT_EQ(gps.PollingDelay(), 5);
+  }
+  gps.SetPollingDelay(250);
+  EXPECT_EQ(gps.PollingDelay(), 250);
+}
+
+TEST(GpsConnectorTest, DevicesThatCannotBeOpenedLeaveItClosed) {
+  common::testing::TempFolder folder;
+  common::testing::WriteBytes(folder.File("plain-file"), "not a terminal");
+  const std::string paths[] = {"/nonexistent/ttyUSB9", folder.File("plain-file"),
+                               folder.path().string(), ""};
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    TGPSConnector gps;
+    gps.SetPortName(QString::fromStdString(path));
+    gps.Open();
+    EXPECT_FALSE(gps.IsOpen());
+    EXPECT_FALSE(gps.ApplyLineSettings());
+    EXPECT_EQ(gps.SendInitCommand(), 0u);
+    gps.Close();  // safe when closed
+    EXPECT_FALSE(gps.IsOpen());
+  }
+}
+
+TEST(GpsConnectorTest, EmitsDataEventsInDecodedModeAndSentencesInRawMode) {
+  TGPSConnector gps('.', [] { return 45000.0; });
+  QSignalSpy data(&gps, &TGPSConnector::OnNewGpsData);
+  QSignalSpy sentences(&gps, &TGPSConnector::OnNewGpsSentence);
+
+  gps.ProcessInput(kGga.substr(0, 20));
+  gps.ProcessInput(kGga.substr(20) + "$GLGSV,1,1,00*00\r\n");
+  ASSERT_EQ(data.count(), 2);
+  EXPECT_EQ(data.at(0).at(0).value<TGPSConnector*>(), &gps);
+  EXPECT_EQ(sentences.count(), 0);
+  EXPECT_EQ(gps.PLat(), "48.11730");
+
+  gps.SetRawMode(true);
+  gps.ProcessInput(std::string("$GLGSV,\0,1\r\n", 12) + kGga);
+  EXPECT_EQ(data.count(), 2);
+  ASSERT_EQ(sentences.count(), 2);
+  EXPECT_EQ(sentences.at(0).at(0).value<TGPSConnector*>(), &gps);
+  EXPECT_EQ(sentences.at(0).at(1).toByteArray(), QByteArray("$GLGSV,\0,1\r", 11));
+  EXPECT_EQ(sentences.at(1).at(1).toByteArray(), QByteArray::fromStdString(kGga.substr(0, kGga.size() - 1)));
+}
+
+TEST(GpsConnectorTest, DecimalSeparatorComesFromTheLocale) {
+  // Runs twice: under C.UTF-8 and, prefixed "de_DE.", under de_DE.UTF-8
+  // with the application object alive, where the C library's own number
+  // routines would stop reading "4807.038" at the point.
+  const char expected = testing::ExpectedDecimalSeparator();
+  ASSERT_EQ(testing::CLibraryDecimalPoint(), expected) << "is the locale installed?";
+  TGPSConnector gps;
+  EXPECT_EQ(gps.DecimalSeparator(), expected);
+  gps.SetSentences(usBOTH);
+  gps.ProcessInput(kGga + "$GPRMC,123520,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W\r\n");
+  EXPECT_EQ(gps.PLat(), std::string("48") + expected + "11730");
+  EXPECT_EQ(gps.PLon(), std::string("11") + expected + "51667");
+  EXPECT_EQ(gps.Speed(), "42");
+  EXPECT_EQ(gps.NumSats(), 8);
+}
+
+}  // namespace
+}  // namespace relay
