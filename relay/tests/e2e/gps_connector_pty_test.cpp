@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <random>
 #include <string>
 
 #include "relay/io/gps_connector.h"
@@ -33,7 +34,7 @@ bool WaitFor(const std::function<bool()>& done) {
   return done();
 }
 
-class PtyTest : public ::testing::Test {
+class GpsConnectorPtyTest : public ::testing::Test {
  protected:
   void SetUp() override {
     char name[256] = {};
@@ -92,7 +93,7 @@ class PtyTest : public ::testing::Test {
   std::string slave_path_;
 };
 
-TEST_F(PtyTest, OpensWithItsLineSettingsAndSendsTheInitCommand) {
+TEST_F(GpsConnectorPtyTest, OpensWithItsLineSettingsAndSendsTheInitCommand) {
   const struct {
     TBaudRate rate;
     speed_t speed;
@@ -115,7 +116,7 @@ TEST_F(PtyTest, OpensWithItsLineSettingsAndSendsTheInitCommand) {
   }
 }
 
-TEST_F(PtyTest, SentencesWrittenInPiecesAreDecoded) {
+TEST_F(GpsConnectorPtyTest, SentencesWrittenInPiecesAreDecoded) {
   TGPSConnector gps;
   Configure(gps);
   gps.SetSentences(usBOTH);
@@ -147,7 +148,7 @@ TEST_F(PtyTest, SentencesWrittenInPiecesAreDecoded) {
   EXPECT_EQ(sentences.count(), 0) << "no sentence events in decoded mode";
 }
 
-TEST_F(PtyTest, RawModeForwardsEverySentenceUnchanged) {
+TEST_F(GpsConnectorPtyTest, RawModeForwardsEverySentenceUnchanged) {
   TGPSConnector gps;
   Configure(gps);
   gps.SetRawMode(true);
@@ -165,7 +166,7 @@ TEST_F(PtyTest, RawModeForwardsEverySentenceUnchanged) {
   EXPECT_EQ(gps.PTime(), "000000");
 }
 
-TEST_F(PtyTest, OneTickReadsAtMostInBufSize) {
+TEST_F(GpsConnectorPtyTest, OneTickReadsAtMostInBufSize) {
   TGPSConnector gps;
   Configure(gps);
   gps.SetInBufSize(100);  // becomes 128
@@ -184,7 +185,7 @@ TEST_F(PtyTest, OneTickReadsAtMostInBufSize) {
   EXPECT_EQ(gps.NumSats(), 7);
 }
 
-TEST_F(PtyTest, SettingsWhileOpen) {
+TEST_F(GpsConnectorPtyTest, SettingsWhileOpen) {
   TGPSConnector gps;
   Configure(gps);
   gps.Open();
@@ -211,7 +212,7 @@ TEST_F(PtyTest, SettingsWhileOpen) {
   EXPECT_FALSE(second.IsOpen());
 }
 
-TEST_F(PtyTest, ReopeningForgetsAPartialSentence) {
+TEST_F(GpsConnectorPtyTest, ReopeningForgetsAPartialSentence) {
   TGPSConnector gps;
   Configure(gps);
   QSignalSpy data(&gps, &TGPSConnector::OnNewGpsData);
@@ -229,7 +230,7 @@ TEST_F(PtyTest, ReopeningForgetsAPartialSentence) {
   EXPECT_EQ(gps.NumSats(), 0);
 }
 
-TEST_F(PtyTest, UnplugWhileOpenClosesQuietly) {
+TEST_F(GpsConnectorPtyTest, UnplugWhileOpenClosesQuietly) {
   TGPSConnector gps;
   Configure(gps);
   QSignalSpy data(&gps, &TGPSConnector::OnNewGpsData);
@@ -252,6 +253,32 @@ TEST_F(PtyTest, UnplugWhileOpenClosesQuietly) {
   EXPECT_FALSE(gps.IsOpen());
 }
 
+TEST_F(GpsConnectorPtyTest, HostileBytesLeaveItOpenAndReady) {
+  TGPSConnector gps;
+  Configure(gps);
+  gps.SetSentences(usBOTH);
+  QSignalSpy data(&gps, &TGPSConnector::OnNewGpsData);
+  gps.Open();
+  ASSERT_TRUE(gps.IsOpen());
+  std::mt19937 random(7);
+  std::string hostile;
+  for (int round = 0; round < 40; ++round) {
+    switch (random() % 4) {
+      case 0: hostile.append(random() % 6000, '\0'); break;
+      case 1: hostile.append(random() % 6000, 'N'); break;
+      case 2: hostile.append(random() % 3000, '$'); break;
+      default:
+        for (int i = random() % 2000; i > 0; --i) hostile.push_back(static_cast<char>(random()));
+    }
+  }
+  Write(hostile);
+  Write("\r\n" + kRmc);
+  ASSERT_TRUE(WaitFor([&] { return gps.Speed() == "42"; }));
+  EXPECT_TRUE(gps.IsOpen());
+  EXPECT_EQ(gps.PTime(), "123520");
+  EXPECT_GT(data.count(), 0);
+}
+
 struct CaptureCase {
   const char* file;
   std::string p_time, lat, h_lat, lon, h_lon;
@@ -260,7 +287,7 @@ struct CaptureCase {
   int sentences;
 };
 
-TEST_F(PtyTest, CapturesOfRealReceiversReplayed) {
+TEST_F(GpsConnectorPtyTest, CapturesOfRealReceiversReplayed) {
   // With usBOTH the last GGA or RMC of each capture sets the values; the
   // degrees are worked out by hand from its fields (see the core replay).
   const CaptureCase cases[] = {
