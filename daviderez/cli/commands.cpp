@@ -4,6 +4,7 @@
 
 #include "daviderez/cli/command_line.h"
 #include "daviderez/cli/sites_command.h"
+#include "daviderez/cli/track_command.h"
 
 namespace daviderez::cli {
 namespace {
@@ -17,6 +18,7 @@ struct Command {
 // One row per batch command.
 constexpr Command kCommands[] = {
     {"sites", "convert a cell-site list into overlay files", RunSitesCommand},
+    {"track", "convert a measurement log into numbered track overlay files", RunTrackCommand},
 };
 
 }  // namespace

@@ -36,12 +36,40 @@ std::string CellColour(char cell_letter) {
   }
 }
 
-// The text with its first "," turned into ".".
-std::string FirstCommaToPoint(std::string_view text) {
-  std::string out(text);
-  size_t comma = out.find(',');
-  if (comma != std::string::npos) out[comma] = '.';
-  return out;
+void AppendInt(std::string& out, int value) {
+  char digits[16];
+  auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, end);
+}
+
+void AppendSectionHeader(std::string& out, int number) {
+  out += '[';
+  out += kSymbolSectionPrefix;
+  AppendInt(out, number);
+  out += "]\r\n";
+}
+
+void AppendFirstCommaToPoint(std::string& out, std::string_view text) {
+  size_t comma = text.find(',');
+  if (comma == std::string_view::npos) {
+    out += text;
+    return;
+  }
+  out += text.substr(0, comma);
+  out += '.';
+  out += text.substr(comma + 1);
+}
+
+// printf's "%.6f" of a double, in the C locale.
+void AppendFixed6(std::string& out, double value) {
+  char digits[400];  // the largest double has 309 digits before the point
+  auto [end, error] =
+      std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 6);
+  if (error != std::errc()) {
+    out += "0";
+    return;
+  }
+  out.append(digits, end);
 }
 
 std::vector<std::string_view> Views(const std::vector<std::string>& lines) {
@@ -175,34 +203,47 @@ Status OverlayWriter::StartNumberedFile(const std::string& prefix, int file_numb
   return stream_.Open(path_);
 }
 
-Status OverlayWriter::StreamSymbol(const std::vector<std::string_view>& lines) {
-  std::string text = "[" + SymbolSectionName(symbol_number_) + "]\r\n";
-  for (std::string_view line : lines) {
-    text += line;
-    text += "\r\n";
-  }
-  text += "\r\n";
-  ++symbol_number_;
-  return stream_.Append(text);
-}
-
+// The measurement symbols are built into one reused text and streamed: a
+// track run writes millions of them.
 Status OverlayWriter::WriteMeasurementDot(int colour_code, int size,
                                           std::string_view longitude_text,
                                           std::string_view latitude_text) {
-  std::string size_text = std::to_string(size);
-  return StreamSymbol(Views({"Typ=6", Line("Width", size_text), Line("Height", size_text),
-                             Line("Col", std::to_string(colour_code)), "Zoom=1", "Size=101",
-                             "Area=2", Line("XKoord", FirstCommaToPoint(longitude_text)),
-                             Line("YKoord", FirstCommaToPoint(latitude_text))}));
+  std::string& out = symbol_text_;
+  out.clear();
+  AppendSectionHeader(out, symbol_number_);
+  out += "Typ=6\r\nWidth=";
+  AppendInt(out, size);
+  out += "\r\nHeight=";
+  AppendInt(out, size);
+  out += "\r\nCol=";
+  AppendInt(out, colour_code);
+  out += "\r\nZoom=1\r\nSize=101\r\nArea=2\r\nXKoord=";
+  AppendFirstCommaToPoint(out, longitude_text);
+  out += "\r\nYKoord=";
+  AppendFirstCommaToPoint(out, latitude_text);
+  out += "\r\n\r\n";
+  ++symbol_number_;
+  return stream_.Append(out);
 }
 
 Status OverlayWriter::WriteMeasurementLabel(std::string_view label_text, int colour_code,
                                             long double longitude, long double latitude) {
-  return StreamSymbol(Views({"Typ=2", "Group=1", Line("Col", std::to_string(colour_code)),
-                             "Area=2", "Zoom=2", "Size=115", "Font=1", "Dir=100",
-                             Line("XKoord", FormatFixed(longitude + 0.001L, 6)),
-                             Line("YKoord", FormatFixed(latitude + 0.0005L, 6)),
-                             Line("Text", label_text)}));
+  std::string& out = symbol_text_;
+  out.clear();
+  AppendSectionHeader(out, symbol_number_);
+  out += "Typ=2\r\nGroup=1\r\nCol=";
+  AppendInt(out, colour_code);
+  out += "\r\nArea=2\r\nZoom=2\r\nSize=115\r\nFont=1\r\nDir=100\r\nXKoord=";
+  // The shift is added in double precision, the precision positions are
+  // read in.
+  AppendFixed6(out, static_cast<double>(longitude) + 0.001);
+  out += "\r\nYKoord=";
+  AppendFixed6(out, static_cast<double>(latitude) + 0.0005);
+  out += "\r\nText=";
+  out += label_text;
+  out += "\r\n\r\n";
+  ++symbol_number_;
+  return stream_.Append(out);
 }
 
 Status OverlayWriter::FinishNumberedFile() {

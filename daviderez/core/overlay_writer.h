@@ -82,13 +82,13 @@ class OverlayWriter {
 
  private:
   void WriteSymbol(const std::vector<std::string_view>& lines);
-  common::Status StreamSymbol(const std::vector<std::string_view>& lines);
   std::unique_ptr<common::IniDocument> TakeParked(const std::string& path);
 
   std::unique_ptr<common::IniDocument> document_;
   // Saved documents of earlier region files, by full path.
   std::map<std::string, std::unique_ptr<common::IniDocument>> parked_;
   common::AtomicFileWriter stream_;
+  std::string symbol_text_;  // the measurement symbol being streamed
   std::string path_;
   int symbol_number_ = 0;
 };

@@ -1,0 +1,152 @@
+#include "daviderez/cli/track_command.h"
+
+#include <iostream>
+#include <optional>
+#include <vector>
+
+#include "common/core/number_text.h"
+#include "daviderez/cli/command_line.h"
+#include "daviderez/cli/terminal_progress.h"
+#include "daviderez/core/colour_classes.h"
+#include "daviderez/core/overlay_writer.h"
+#include "daviderez/core/track_conversion.h"
+
+namespace daviderez::cli {
+namespace {
+
+const CommandSpec kTrackCommand = {
+    "track",
+    "Converts ./trace_covsm.log into numbered track overlay files in the current folder.",
+    {
+        {"max-symbols", OptionSpec::Kind::kValue, "N",
+         "symbols per file, 0 to 9999; 0 means no limit (default 500)"},
+        {"symbol-size", OptionSpec::Kind::kValue, "N", "dot size, 1 to 40 (default 16)"},
+        {"data-source", OptionSpec::Kind::kValue, "SOURCE",
+         "the measured value: rxlev (default) or rxqual"},
+        {"scheme", OptionSpec::Kind::kValue, "0..3",
+         "colour scheme: 0 Kolm, 6dB, 80..50 (default), 1 Dovra, 6dB, 86..56, "
+         "2 Colorful, 10dB, 50..100, 3 only values < -80"},
+        {"borders", OptionSpec::Kind::kValue, "B1,...,B6",
+         "the six borders instead of the scheme's; kept in the data source's range, "
+         "each at least the one after it"},
+        {"colours", OptionSpec::Kind::kValue, "C1,...,C7",
+         "colour codes of classes 1 to 7 instead of the scheme's: 1 red, 2 green, 3 blue, "
+         "4 yellow, 5 black, 6 white, 8 magenta, 9 cyan, 0 not drawn"},
+        {"hysteresis", OptionSpec::Kind::kValue, "H",
+         "keep a colour until H records of another were seen, 0 to 10 (default off)"},
+        {"pos-filter", OptionSpec::Kind::kValue, "METRES",
+         "drop records not farther than METRES from the last one kept, 0 to 50 (default off)"},
+        {"net-filter", OptionSpec::Kind::kOptionalValue, "CODE",
+         "draw records of other networks in class 1; the network is CODE or that of "
+         "the first line (default off)"},
+    }};
+
+// A comma-separated list of exactly `count` whole numbers.
+std::optional<std::vector<int32_t>> ParseIntList(const std::string& text, size_t count) {
+  std::vector<int32_t> values;
+  size_t start = 0;
+  for (;;) {
+    size_t comma = text.find(',', start);
+    auto value = common::ParseInt32(
+        std::string_view(text).substr(start, comma == std::string::npos ? comma : comma - start));
+    if (!value) return std::nullopt;
+    values.push_back(*value);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  if (values.size() != count) return std::nullopt;
+  return values;
+}
+
+// Fills the settings from the options; an error text for a usage error.
+std::optional<std::string> ReadSettings(const ParsedOptions& options, TrackRunSettings& run,
+                                        TrackRecordSettings& record) {
+  std::optional<std::string> error;
+  int scheme = 0;
+  if (!error) error = ReadIntOption(options, "max-symbols", 0, 9999, run.max_symbols_per_file);
+  if (!error) error = ReadIntOption(options, "symbol-size", 1, 40, record.symbol_size);
+  if (!error) error = ReadIntOption(options, "scheme", 0, 3, scheme);
+  if (!error) error = ReadIntOption(options, "hysteresis", 0, 10, run.hysteresis_length);
+  if (!error) error = ReadIntOption(options, "pos-filter", 0, 50, run.distance_threshold_m);
+  if (error) return error;
+
+  if (options.Has("data-source")) {
+    std::string source = options.Value("data-source");
+    if (source == "rxlev") {
+      record.data_source = DataSource::kRxLev;
+    } else if (source == "rxqual") {
+      record.data_source = DataSource::kRxQual;
+    } else {
+      return "option '--data-source' takes rxlev or rxqual";
+    }
+  }
+  const ColourScheme& chosen = BuiltInSchemes()[scheme];
+  record.borders = SchemeBorders(chosen, record.data_source);
+  record.class_colours = chosen.class_colours;
+
+  if (options.Has("borders")) {
+    auto values = ParseIntList(options.Value("borders"), 6);
+    if (!values) return "option '--borders' takes six whole numbers separated by commas";
+    Borders wanted;
+    std::copy(values->begin(), values->end(), wanted.begin());
+    record.borders = OrderedBorders(wanted, BorderRangeOf(record.data_source));
+  }
+  if (options.Has("colours")) {
+    auto values = ParseIntList(options.Value("colours"), 7);
+    bool offered = values.has_value();
+    if (values)
+      for (int32_t code : *values) offered = offered && IsOfferedColourCode(code);
+    if (!offered)
+      return "option '--colours' takes seven colour codes (1-6, 8, 9 or 0) separated by commas";
+    std::copy(values->begin(), values->end(), record.class_colours.begin());
+  }
+  record.hysteresis = options.Has("hysteresis");
+  record.position_filter = options.Has("pos-filter");
+  record.network_filter = options.Has("net-filter");
+  record.network_code = options.Value("net-filter");
+  return std::nullopt;
+}
+
+}  // namespace
+
+int RunTrackCommand(std::span<const std::string> args) {
+  ParsedOptions options;
+  TrackRunSettings run;
+  TrackRecordSettings record;
+  std::optional<std::string> error = ParseOptions(kTrackCommand, args, options);
+  if (!error && options.Has("help")) {
+    std::cout << UsageText(kTrackCommand);
+    return kExitOk;
+  }
+  if (!error) error = ReadSettings(options, run, record);
+  if (error) {
+    std::cerr << "daviderez track: " << *error << "\n" << UsageText(kTrackCommand);
+    return kExitUsage;
+  }
+
+  FixedTrackSettings settings(std::move(record));
+  OverlayWriter writer;
+  TerminalProgress terminal;
+  // One run per process: the hysteresis counter starts at 0.
+  int hysteresis_changes = 0;
+  uint32_t lines = 0;
+  TrackRunResult result = MakeTrackOverlay(
+      run, settings, hysteresis_changes, writer, [&](const TrackProgress& progress) {
+        if ((++lines & 0xFFF) == 0) terminal.Show(TrackStatusText(progress.total, progress.file_number));
+      });
+  terminal.Finish();
+
+  if (result.outcome == TrackRunResult::Outcome::kNoInput) {
+    std::cerr << "daviderez track: " << kNoInputMessage << "\n";
+    return kExitFileError;
+  }
+  if (result.progress.file_number > 0)
+    std::cout << TrackStatusText(result.progress.total, result.progress.file_number) << "\n";
+  if (result.outcome == TrackRunResult::Outcome::kFailed) {
+    std::cerr << "daviderez track: " << result.status.message() << "\n";
+    return kExitFileError;
+  }
+  return kExitOk;
+}
+
+}  // namespace daviderez::cli

@@ -1,0 +1,198 @@
+#include "daviderez/core/measurement_log.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+#include "common/core/number_text.h"
+#include "common/core/split_fields.h"
+
+namespace daviderez {
+namespace {
+
+using common::Status;
+
+constexpr size_t kReadChunk = 64 * 1024;
+
+const common::DelimiterSet& LogDelimiters() {
+  static const common::DelimiterSet delimiters = common::MakeDelimiterSet("\t ;");
+  return delimiters;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+class FileByteSource : public LogByteSource {
+ public:
+  explicit FileByteSource(int fd) : fd_(fd) {}
+  ~FileByteSource() override { ::close(fd_); }
+
+  Status Read(char* buffer, size_t capacity, size_t& count) override {
+    ssize_t got;
+    do {
+      got = ::read(fd_, buffer, capacity);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+      count = 0;
+      return Status::IoError(std::strerror(errno));
+    }
+    count = static_cast<size_t>(got);
+    return Status::Ok();
+  }
+
+  Status Rewind() override {
+    if (::lseek(fd_, 0, SEEK_SET) < 0) return Status::IoError(std::strerror(errno));
+    return Status::Ok();
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::string_view CoordinateText(std::string_view field, char positive, char negative) {
+  if (field.empty() || (field.front() != positive && field.front() != negative)) return {};
+  return field.substr(1, 9);
+}
+
+int32_t MeasuredValueOf(const MeasurementRecord& record, DataSource source) {
+  switch (source) {
+    case DataSource::kRxQual: return common::ParseInt32Or(record.fields[9], 8);
+    case DataSource::kTimingAdvance: return common::ParseInt32Or(record.fields[10], 64);
+    case DataSource::kRxLev: break;
+  }
+  return common::ParseInt32Or(record.fields[8], 0);
+}
+
+void ReadRecordFromLine(std::string_view line, DataSource source, MeasurementRecord& record) {
+  common::SplitFields(line, record.fields, /*merge=*/true, LogDelimiters());
+  record.lon_text = CoordinateText(record.fields[3], 'E', 'W');
+  record.lat_text = CoordinateText(record.fields[4], 'N', 'S');
+  record.measured_value = MeasuredValueOf(record, source);
+}
+
+std::optional<double> ParseDegrees(std::string_view text) {
+  // Checked here and handed to from_chars with "." as the point; from_chars
+  // alone would also take "inf", "nan" and hexadecimal forms.
+  char normal[64];
+  if (text.size() >= sizeof normal) return std::nullopt;
+  size_t n = 0;
+  size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    if (text[i] == '-') normal[n++] = '-';
+    ++i;
+  }
+  bool digits = false;
+  bool point = false;
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    if (IsDigit(c)) {
+      digits = true;
+    } else if ((c == ',' || c == '.') && !point) {
+      point = true;
+      c = '.';
+    } else {
+      break;
+    }
+    normal[n++] = c;
+  }
+  if (!digits) return std::nullopt;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    normal[n++] = 'e';
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) normal[n++] = text[i++];
+    size_t exponent_start = i;
+    while (i < text.size() && IsDigit(text[i])) normal[n++] = text[i++];
+    if (i == exponent_start) return std::nullopt;
+  }
+  if (i != text.size()) return std::nullopt;
+  double value = 0;
+  auto [end, error] = std::from_chars(normal, normal + n, value);
+  if (error != std::errc() || end != normal + n) return std::nullopt;
+  return value;
+}
+
+GeoPosition RecordPosition(std::string_view lon_text, std::string_view lat_text) {
+  std::optional<double> longitude = ParseDegrees(lon_text);
+  std::optional<double> latitude = ParseDegrees(lat_text);
+  if (!longitude || !latitude) return {};
+  return {*longitude, *latitude};
+}
+
+std::unique_ptr<LogByteSource> OpenLogFile(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return nullptr;
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<FileByteSource>(fd);
+}
+
+MeasurementLogReader::MeasurementLogReader(std::unique_ptr<LogByteSource> source,
+                                           std::string name)
+    : source_(std::move(source)), name_(std::move(name)), buffer_(kReadChunk, '\0') {}
+
+bool MeasurementLogReader::Fill() {
+  // Keep the unread tail, at the front; grow only for a line longer than
+  // the buffer.
+  if (begin_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+  size_t count = 0;
+  Status s = source_->Read(buffer_.data() + end_, buffer_.size() - end_, count);
+  if (!s.ok()) {
+    status_ = Status::FileError("Cannot read file", name_, s.message());
+    return false;
+  }
+  if (count == 0) at_end_ = true;
+  end_ += count;
+  return true;
+}
+
+bool MeasurementLogReader::ReadLine(std::string_view& line) {
+  if (!status_.ok()) return false;
+  size_t scanned = begin_;
+  for (;;) {
+    const char* data = buffer_.data();
+    const void* found = std::memchr(data + scanned, '\n', end_ - scanned);
+    if (found != nullptr) {
+      size_t newline = static_cast<const char*>(found) - data;
+      line = std::string_view(data + begin_, newline - begin_);
+      begin_ = newline + 1;
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      return true;
+    }
+    if (at_end_) {
+      if (begin_ == end_) return false;
+      line = std::string_view(data + begin_, end_ - begin_);
+      begin_ = end_;
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      return true;
+    }
+    size_t unscanned = end_ - begin_;
+    if (!Fill()) return false;
+    scanned = begin_ + unscanned;
+  }
+}
+
+Status MeasurementLogReader::Rewind() {
+  begin_ = end_ = 0;
+  at_end_ = false;
+  Status s = source_->Rewind();
+  if (!s.ok()) status_ = Status::FileError("Cannot read file", name_, s.message());
+  return status_;
+}
+
+}  // namespace daviderez

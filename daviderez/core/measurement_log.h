@@ -1,0 +1,116 @@
+#pragma once
+// The measurement log: one GPS-tagged radio measurement per line, fields cut
+// at runs of TAB, blank and ";".
+//
+//   T1  12:00:01 x E10,012345 N53,551230 x x 26202 75 3 B 96 exit
+//   0   1        2 3          4          5 6 7     8  9  10 11 12
+//
+// 0 a free name (of the first line: part of the output names), 3 and 4 the
+// longitude and latitude after a letter E/W and N/S (either decimal
+// separator), 7 the network code, 8 RxLev as a magnitude in dBm, 9 RxQual
+// 0..7, 10-12 an optional note. Lines end in CR LF or LF; a line whose
+// coordinates lack their letter is no measurement.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/core/status.h"
+#include "daviderez/core/colour_classes.h"
+
+namespace daviderez {
+
+// The log's fixed name in the working folder.
+inline constexpr std::string_view kMeasurementLogPath = "./trace_covsm.log";
+
+inline constexpr int kMeasurementFieldCount = 14;
+
+// One log line cut into its 14 fields (missing ones empty; tokens after the
+// 14th ignored), with the values derived from them.
+struct MeasurementRecord {
+  std::array<std::string, kMeasurementFieldCount> fields;
+  // Up to nine characters after the letter of field 3 / 4, empty when the
+  // field does not start with E or W / N or S. The letter is never a sign.
+  std::string_view lon_text;
+  std::string_view lat_text;
+  int32_t measured_value = 0;
+
+  MeasurementRecord() = default;
+  // Views point into `fields`, so a copy must not share them.
+  MeasurementRecord(const MeasurementRecord&) = delete;
+  MeasurementRecord& operator=(const MeasurementRecord&) = delete;
+};
+
+// Fills `record` from `line`: fields, coordinate texts and the measured
+// value for `source`.
+void ReadRecordFromLine(std::string_view line, DataSource source, MeasurementRecord& record);
+
+// Characters 2 to 10 of `field` when it starts with `positive` or
+// `negative`, else empty.
+std::string_view CoordinateText(std::string_view field, char positive, char negative);
+
+// The measured value: RxLev is field 8 (0 when not a whole number), RxQual
+// field 9 (8 when not), timing advance field 10 (64 when not).
+int32_t MeasuredValueOf(const MeasurementRecord& record, DataSource source);
+
+// Decimal degrees written with "," or "." (at most one of the two in all),
+// optional sign and exponent; nullopt for anything else, empty text included.
+std::optional<double> ParseDegrees(std::string_view text);
+
+struct GeoPosition {
+  double longitude = 0;
+  double latitude = 0;
+  bool operator==(const GeoPosition&) const = default;
+};
+
+// The record's position; 0, 0 when either text is not a number.
+GeoPosition RecordPosition(std::string_view lon_text, std::string_view lat_text);
+
+// Where a log's bytes come from: the file, or memory in tests.
+class LogByteSource {
+ public:
+  virtual ~LogByteSource() = default;
+  // Reads up to `capacity` bytes into `buffer`; sets `count` (0 at the end).
+  virtual common::Status Read(char* buffer, size_t capacity, size_t& count) = 0;
+  // Goes back to the first byte.
+  virtual common::Status Rewind() = 0;
+};
+
+// Opens `path` for reading, or nullptr when there is no such entry or it
+// cannot be read as a file (a folder, no permission).
+std::unique_ptr<LogByteSource> OpenLogFile(const std::string& path);
+
+// Reads a log line by line, strictly forward, with a fixed-size buffer: a
+// log of any length costs the same memory (a single line longer than the
+// buffer grows one line's worth). Not thread-safe; not copyable.
+class MeasurementLogReader {
+ public:
+  // `name` is used in error messages ("./trace_covsm.log").
+  MeasurementLogReader(std::unique_ptr<LogByteSource> source, std::string name);
+  MeasurementLogReader(const MeasurementLogReader&) = delete;
+  MeasurementLogReader& operator=(const MeasurementLogReader&) = delete;
+
+  // The next line without its CR LF or LF, valid until the next call. False
+  // at the end (a final line end gives no extra empty line) or on a read
+  // error, which status() then names.
+  bool ReadLine(std::string_view& line);
+  // Starts again at the first line.
+  common::Status Rewind();
+  const common::Status& status() const { return status_; }
+
+ private:
+  bool Fill();
+
+  std::unique_ptr<LogByteSource> source_;
+  std::string name_;
+  std::string buffer_;
+  size_t begin_ = 0;  // first unread byte in buffer_
+  size_t end_ = 0;    // end of the bytes read into buffer_
+  bool at_end_ = false;
+  common::Status status_;
+};
+
+}  // namespace daviderez

@@ -1,0 +1,200 @@
+#include "daviderez/core/measurement_log.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "common/core/testing/temp_folder.h"
+
+namespace daviderez {
+namespace {
+
+using common::Status;
+
+// Serves bytes from memory in chunks of at most `chunk`, and fails every
+// read from byte `fail_at` on.
+class MemorySource : public LogByteSource {
+ public:
+  MemorySource(std::string bytes, size_t chunk, size_t fail_at = std::string::npos)
+      : bytes_(std::move(bytes)), chunk_(chunk), fail_at_(fail_at) {}
+
+  Status Read(char* buffer, size_t capacity, size_t& count) override {
+    if (position_ >= fail_at_) return Status::IoError("Input/output error");
+    count = std::min({capacity, chunk_, bytes_.size() - position_, fail_at_ - position_});
+    std::memcpy(buffer, bytes_.data() + position_, count);
+    position_ += count;
+    return Status::Ok();
+  }
+  Status Rewind() override {
+    position_ = 0;
+    return Status::Ok();
+  }
+
+ private:
+  std::string bytes_;
+  size_t chunk_;
+  size_t fail_at_;
+  size_t position_ = 0;
+};
+
+std::vector<std::string> AllLines(MeasurementLogReader& reader) {
+  std::vector<std::string> lines;
+  std::string_view line;
+  while (reader.ReadLine(line)) lines.emplace_back(line);
+  return lines;
+}
+
+TEST(MeasurementLogTest, FieldsAndCoordinateTexts) {
+  struct Case {
+    const char* name;
+    std::string line;
+    std::vector<std::string> first_fields;  // fields 0.. as far as given
+    std::string lon_text;
+    std::string lat_text;
+  } cases[] = {
+      {"single blanks", "T1 a b E7,12345 N50,54321 c d 26202 75 3",
+       {"T1", "a", "b", "E7,12345", "N50,54321", "c", "d", "26202", "75", "3", ""},
+       "7,12345", "50,54321"},
+      {"leading blanks and tabs", " \t T1 a b E7.5 N50.5",
+       {"T1", "a", "b", "E7.5", "N50.5", ""}, "7.5", "50.5"},
+      {"mixed runs of delimiters", "T1;;\t a ; b\t\tE7.5;N50.5  ;; c",
+       {"T1", "a", "b", "E7.5", "N50.5", "c", ""}, "7.5", "50.5"},
+      {"tokens after the 14th ignored", "0 1 2 E3 N4 5 6 7 8 9 10 11 12 13 14 15",
+       {"0", "1", "2", "E3", "N4", "5", "6", "7", "8", "9", "10", "11", "12", "13"}, "3", "4"},
+      {"nine characters after the letter", "T a b E013.1234567 N53.12345678901",
+       {}, "013.12345", "53.123456"},
+      {"W and S give the same text as E and N", "T a b W7,12345 S50,5", {}, "7,12345", "50,5"},
+      {"no letter", "T a b 7,12345 50,5", {}, "", ""},
+      {"lower-case letter", "T a b e7,1 n50,5", {}, "", ""},
+      {"letter alone", "T a b E N", {}, "", ""},
+      {"longitude letter on latitude", "T a b N7 E50", {}, "", ""},
+      {"empty line", "", {"", ""}, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MeasurementRecord record;
+    ReadRecordFromLine(c.line, DataSource::kRxLev, record);
+    for (size_t k = 0; k < c.first_fields.size(); ++k) EXPECT_EQ(record.fields[k], c.first_fields[k]) << k;
+    EXPECT_EQ(record.lon_text, c.lon_text);
+    EXPECT_EQ(record.lat_text, c.lat_text);
+  }
+}
+
+TEST(MeasurementLogTest, MeasuredValueFollowsTheDataSource) {
+  struct Case {
+    const char* name;
+    std::string rxlev_field;
+    std::string rxqual_field;
+    int32_t rxlev;
+    int32_t rxqual;
+  } cases[] = {
+      {"whole numbers", "75", "3", 75, 3},
+      {"negative level taken as written", "-75", "0", -75, 0},
+      {"plus sign", "+75", "+7", 75, 7},
+      {"not numbers", "x75", "3.0", 0, 8},
+      {"missing fields", "", "", 0, 8},
+      {"beyond 32 bits", "4294967296", "99999999999", 0, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string line = "T a b E7 N50 c d 26202 " + c.rxlev_field + " " + c.rxqual_field;
+    MeasurementRecord record;
+    ReadRecordFromLine(line, DataSource::kRxLev, record);
+    EXPECT_EQ(record.measured_value, c.rxlev);
+    ReadRecordFromLine(line, DataSource::kRxQual, record);
+    EXPECT_EQ(record.measured_value, c.rxqual);
+  }
+}
+
+TEST(MeasurementLogTest, DegreesTakeEitherSeparatorOnce) {
+  struct Case {
+    const char* text;
+    double value;
+  } accepted[] = {
+      {"7,12345", 7.12345}, {"7.12345", 7.12345}, {"013.12345", 13.12345}, {"-7,5", -7.5},
+      {"+7", 7.0},          {"7,", 7.0},          {",5", 0.5},             {"1e1", 10.0},
+      {"1,5E-1", 0.15},     {"0", 0.0},
+  };
+  for (const Case& c : accepted) {
+    SCOPED_TRACE(c.text);
+    ASSERT_TRUE(ParseDegrees(c.text).has_value());
+    EXPECT_DOUBLE_EQ(*ParseDegrees(c.text), c.value);
+  }
+  const char* rejected[] = {"",    "7,1.2", "7.1,2", "7,,1", "1.2.3", ",",   ".",  "-",
+                            "7x",  "x7",    "inf",   "nan",  "0x1A",  "1e",  "E7", "7 ",
+                            "1e999"};
+  for (const char* text : rejected) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(ParseDegrees(text).has_value());
+  }
+}
+
+TEST(MeasurementLogTest, PositionIsZeroWhenEitherTextIsNoNumber) {
+  EXPECT_EQ(RecordPosition("7,5", "50.25"), (GeoPosition{7.5, 50.25}));
+  EXPECT_EQ(RecordPosition("7,5", "50.2.5"), (GeoPosition{0, 0}));
+  EXPECT_EQ(RecordPosition("abc", "50.25"), (GeoPosition{0, 0}));
+  EXPECT_EQ(RecordPosition("", ""), (GeoPosition{0, 0}));
+}
+
+TEST(MeasurementLogTest, ReaderSplitsLinesHoweverTheBytesArrive) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"CR LF", "a 1\r\nb 2\r\n", {"a 1", "b 2"}},
+      {"LF", "a 1\nb 2\n", {"a 1", "b 2"}},
+      {"no final line end", "a 1\r\nb 2", {"a 1", "b 2"}},
+      {"empty lines inside", "a\n\n\r\nb\n", {"a", "", "", "b"}},
+      {"a single line end", "\r\n", {""}},
+      {"empty file", "", {}},
+      {"CR inside a line stays", "a\rb\n", {"a\rb"}},
+  };
+  for (const Case& c : cases) {
+    for (size_t chunk : {size_t{1}, size_t{2}, size_t{1} << 20}) {
+      SCOPED_TRACE(std::string(c.name) + ", chunk " + std::to_string(chunk));
+      MeasurementLogReader reader(std::make_unique<MemorySource>(c.bytes, chunk), "log");
+      EXPECT_EQ(AllLines(reader), c.lines);
+      EXPECT_TRUE(reader.status().ok());
+    }
+  }
+}
+
+TEST(MeasurementLogTest, ReaderTakesLinesLongerThanItsBuffer) {
+  std::string longest(300 * 1024, 'x');
+  MeasurementLogReader reader(
+      std::make_unique<MemorySource>("a\n" + longest + "\nb\n", 4096), "log");
+  EXPECT_EQ(AllLines(reader), (std::vector<std::string>{"a", longest, "b"}));
+}
+
+TEST(MeasurementLogTest, ReadErrorEndsReadingAndNamesTheLog) {
+  MeasurementLogReader reader(std::make_unique<MemorySource>("a\nb\nc\n", 1, 3), "./trace_covsm.log");
+  EXPECT_EQ(AllLines(reader), (std::vector<std::string>{"a"}));
+  EXPECT_FALSE(reader.status().ok());
+  EXPECT_EQ(reader.status().message(), "Cannot read file ./trace_covsm.log: Input/output error");
+}
+
+TEST(MeasurementLogTest, RewindStartsAgainAtTheFirstLine) {
+  MeasurementLogReader reader(std::make_unique<MemorySource>("a\nb\n", 1), "log");
+  std::string_view line;
+  ASSERT_TRUE(reader.ReadLine(line));
+  ASSERT_TRUE(reader.Rewind().ok());
+  EXPECT_EQ(AllLines(reader), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(MeasurementLogTest, OpenLogFileRefusesMissingEntriesAndFolders) {
+  common::testing::TempFolder folder;
+  EXPECT_EQ(OpenLogFile(folder.File("trace_covsm.log")), nullptr);
+  std::filesystem::create_directory(folder.File("trace_covsm.log"));
+  EXPECT_EQ(OpenLogFile(folder.File("trace_covsm.log")), nullptr);
+  common::testing::WriteBytes(folder.File("other.log"), "x 1\r\n");
+  auto source = OpenLogFile(folder.File("other.log"));
+  ASSERT_NE(source, nullptr);
+  MeasurementLogReader reader(std::move(source), "other.log");
+  EXPECT_EQ(AllLines(reader), (std::vector<std::string>{"x 1"}));
+}
+
+}  // namespace
+}  // namespace daviderez

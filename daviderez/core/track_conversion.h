@@ -1,0 +1,154 @@
+#pragma once
+// The track conversion: every measurement of the log (measurement_log.h)
+// that passes the record filters becomes a dot in its class colour
+// (colour_classes.h), followed by a label when it carries a note. The
+// symbols go into numbered overlay files of the working folder,
+//   "<name of the first line> - <its network> - 01.ovl", "... - 02.ovl", ...
+// with at most a set number of symbols per file.
+//
+// A run reads some settings once, at its start, and asks a settings source
+// for the others before every record, so that a window's controls can change
+// while the run goes on. Everything runs on the caller's thread.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/core/status.h"
+#include "daviderez/core/colour_classes.h"
+#include "daviderez/core/measurement_log.h"
+#include "daviderez/core/overlay_writer.h"
+
+namespace daviderez {
+
+inline constexpr std::string_view kNoInputMessage = "Nothing to do. No input file found.";
+inline constexpr std::string_view kNoInputCaption = "ERROR: No input data";
+
+// Settings a run reads at every record.
+struct TrackRecordSettings {
+  bool position_filter = false;
+  bool network_filter = false;
+  // The network the filter keeps; empty: the network of the log's first line.
+  std::string network_code;
+  DataSource data_source = DataSource::kRxLev;
+  Borders borders = {80, 74, 68, 62, 56, 50};
+  ClassColours class_colours = {5, 6, 3, 9, 2, 4, 1};
+  bool hysteresis = false;
+  int symbol_size = 16;  // 1 to 40
+};
+
+// Gives a run its per-record settings. The returned reference must stay
+// valid until the next call.
+class TrackSettingsSource {
+ public:
+  virtual ~TrackSettingsSource() = default;
+  virtual const TrackRecordSettings& CurrentSettings() = 0;
+};
+
+// A source whose settings never change during a run (the command line).
+class FixedTrackSettings : public TrackSettingsSource {
+ public:
+  explicit FixedTrackSettings(TrackRecordSettings settings) : settings_(std::move(settings)) {}
+  const TrackRecordSettings& CurrentSettings() override { return settings_; }
+
+ private:
+  TrackRecordSettings settings_;
+};
+
+// Settings a run reads once, when it starts.
+struct TrackRunSettings {
+  int max_symbols_per_file = 500;  // below 1: no limit
+  int hysteresis_length = 3;       // H, 0 to 10
+  int distance_threshold_m = 18;   // position filter, 0 to 50
+};
+
+// One run's reading, filtering and colouring of records. The settings
+// source and the change counter must outlive the object. Not copyable.
+class TrackConversion {
+ public:
+  TrackConversion(const TrackRunSettings& run, TrackSettingsSource& settings,
+                  int& hysteresis_changes);
+  TrackConversion(const TrackConversion&) = delete;
+  TrackConversion& operator=(const TrackConversion&) = delete;
+
+  // Opens `source` (nullptr: there is no log) and takes the name stem and
+  // the reference network from its first line, then goes back to the first
+  // line. False when there is no log or it cannot be read.
+  bool OpenMeasurementLog(std::unique_ptr<LogByteSource> source,
+                          std::string name = std::string(kMeasurementLogPath));
+  // Reads the next line into record(), asking the settings source first.
+  // False at the end of the log or on a read error (read_status()).
+  bool ReadMeasurementRecord();
+  // Whether record() is to be drawn: position filter, network filter (which
+  // may set the measured value to 127), coordinate check, in this order.
+  bool PassesRecordFilters();
+  // The colour code of record() (0: not drawn), with hysteresis when on.
+  int ClassColour();
+  void CloseMeasurementLog() { log_.reset(); }
+
+  const MeasurementRecord& record() const { return record_; }
+  const TrackRecordSettings& record_settings() const { return *current_; }
+  // Field 0 of the first line; its field 7 cut to five characters.
+  const std::string& name_stem() const { return name_stem_; }
+  const std::string& reference_network() const { return reference_network_; }
+  const common::Status& read_status() const;
+
+ private:
+  TrackRunSettings run_;
+  TrackSettingsSource& settings_;
+  const TrackRecordSettings* current_ = nullptr;
+  Hysteresis hysteresis_;
+  std::unique_ptr<MeasurementLogReader> log_;
+  MeasurementRecord record_;
+  std::string name_stem_;
+  std::string reference_network_;
+  bool has_reference_position_ = false;
+  GeoPosition reference_position_;
+};
+
+// The planar distance in metres between two positions in degrees on a
+// sphere of radius 6 370 000 m, longitude scaled by the mean latitude.
+double TrackDistanceMetres(const GeoPosition& a, const GeoPosition& b);
+
+// A name part taken from the log made safe for a file name: "/" and NUL
+// become "_".
+std::string SafeNamePart(std::string_view text);
+
+// "1234 / 3": symbols written, then the number of the file being written.
+std::string TrackStatusText(int64_t total, int file_number);
+
+struct TrackProgress {
+  int64_t total = 0;    // symbols written so far
+  int file_number = 0;  // the file being written
+};
+
+// Called after every log line, and once more after the last.
+using TrackProgressCallback = std::function<void(const TrackProgress&)>;
+// Opens the log; nullptr when there is none.
+using LogOpener = std::function<std::unique_ptr<LogByteSource>()>;
+
+struct TrackRunResult {
+  enum class Outcome {
+    kConverted,  // the whole log converted
+    kNoInput,    // no log: nothing written, show kNoInputMessage
+    kFailed,     // a file could not be read or written: see status
+  };
+  Outcome outcome = Outcome::kConverted;
+  common::Status status;
+  // The last progress reported; meaningful unless kNoInput.
+  TrackProgress progress;
+};
+
+// Runs a whole conversion into the working folder. A read error of the log
+// ends the run after the file being written has been saved; a write error
+// ends it at once. Files saved before an error stay. The writer holds no
+// document afterwards. `open_log` defaults to the log file of the working
+// folder; `progress` may be empty.
+TrackRunResult MakeTrackOverlay(const TrackRunSettings& run, TrackSettingsSource& settings,
+                                int& hysteresis_changes, OverlayWriter& writer,
+                                const TrackProgressCallback& progress,
+                                const LogOpener& open_log = {});
+
+}  // namespace daviderez
