@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "daviderez/cli/check_command.h"
 #include "daviderez/cli/command_line.h"
 #include "daviderez/cli/sites_command.h"
 #include "daviderez/cli/track_command.h"
@@ -18,6 +19,7 @@ struct Command {
 // One row per batch command.
 constexpr Command kCommands[] = {
     {"sites", "convert a cell-site list into overlay files", RunSitesCommand},
+    {"check", "look for cells that share one position in a cell-site list", RunCheckCommand},
     {"track", "convert a measurement log into numbered track overlay files", RunTrackCommand},
 };
 

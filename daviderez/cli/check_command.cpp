@@ -1,0 +1,105 @@
+#include "daviderez/cli/check_command.h"
+
+#include <unistd.h>
+
+#include <iostream>
+
+#include "daviderez/cli/command_line.h"
+#include "daviderez/core/duplicate_check.h"
+
+namespace daviderez::cli {
+namespace {
+
+const CommandSpec kCheckCommand = {
+    "check",
+    "Looks for cells of a cell-site list that share one position and asks, pair by pair,\n"
+    "which site to keep, delete or merge; saves the list back at the end.",
+    {
+        {"source", OptionSpec::Kind::kValue, "FILE", "cell-site list (default ./trace_dozo221.log)"},
+        {"list", OptionSpec::Kind::kFlag, "",
+         "only print each conflict as \"P Q\" (two site ids) and change nothing"},
+    }};
+
+constexpr DuplicateChoice kOptions[] = {
+    DuplicateChoice::kKeepFirstDeleteSecond, DuplicateChoice::kKeepSecondDeleteFirst,
+    DuplicateChoice::kMoveFirstIntoSecond, DuplicateChoice::kMoveSecondIntoFirst};
+
+std::string WithoutBlanks(std::string line) {
+  while (!line.empty() && static_cast<unsigned char>(line.back()) <= ' ') line.pop_back();
+  size_t start = 0;
+  while (start < line.size() && static_cast<unsigned char>(line[start]) <= ' ') ++start;
+  return line.substr(start);
+}
+
+int ListConflicts(const std::string& path) {
+  std::vector<DuplicateConflict> conflicts;
+  common::Status status = ListDuplicateConflicts(path, conflicts);
+  if (!status.ok()) {
+    std::cerr << "daviderez check: " << status.message() << "\n";
+    return kExitFileError;
+  }
+  for (const DuplicateConflict& c : conflicts) std::cout << c.first << " " << c.second << "\n";
+  return kExitOk;
+}
+
+}  // namespace
+
+DuplicateChoice AskOnTerminal(const DuplicateConflict& conflict, std::istream& in,
+                              std::ostream& out, bool echo) {
+  // The message's carriage return breaks its line; on a terminal that is a newline.
+  std::string message = DuplicateConflictMessage(conflict);
+  for (char& c : message)
+    if (c == '\r') c = '\n';
+  out << message << "\nWhat do you want to do?\n";
+  for (size_t i = 0; i < std::size(kOptions); ++i)
+    out << "  " << i + 1 << "  " << DuplicateChoiceCaption(conflict, kOptions[i]) << "\n";
+  for (;;) {
+    out << "choice (1-4, Enter for none): " << std::flush;
+    std::string line;
+    if (!std::getline(in, line)) {
+      out << "\n";
+      return DuplicateChoice::kNoChoice;
+    }
+    line = WithoutBlanks(line);
+    if (echo) out << line << "\n";
+    if (line.empty()) return DuplicateChoice::kNoChoice;
+    if (line.size() == 1 && line[0] >= '1' && line[0] <= '4')
+      return kOptions[line[0] - '1'];
+    out << "please answer 1, 2, 3, 4 or Enter\n";
+  }
+}
+
+int RunCheckCommand(std::span<const std::string> args) {
+  ParsedOptions options;
+  std::optional<std::string> error = ParseOptions(kCheckCommand, args, options);
+  if (!error && options.Has("help")) {
+    std::cout << UsageText(kCheckCommand);
+    return kExitOk;
+  }
+  if (!error && options.Has("source") && options.Value("source").empty())
+    error = "option '--source' needs a file name";
+  if (error) {
+    std::cerr << "daviderez check: " << *error << "\n" << UsageText(kCheckCommand);
+    return kExitUsage;
+  }
+  const std::string path = options.Value("source", "./trace_dozo221.log");
+  if (options.Has("list")) return ListConflicts(path);
+
+  const bool echo = ::isatty(STDIN_FILENO) == 0;
+  DuplicateCheckCallbacks callbacks;
+  callbacks.decide = [&](const DuplicateConflict& conflict) {
+    DuplicateChoice choice = AskOnTerminal(conflict, std::cin, std::cout, echo);
+    std::cout << "\n";
+    return choice;
+  };
+  DuplicateCheckResult result = RunDuplicateCheck(path, callbacks);
+  if (!result.status.ok()) {
+    std::cerr << "daviderez check: " << result.status.message() << "\n";
+    return kExitFileError;
+  }
+  std::cout << result.conflicts << (result.conflicts == 1 ? " conflict" : " conflicts")
+            << " found; " << path << " saved.\n";
+  return kExitOk;
+}
+
+}  // namespace daviderez::cli

@@ -1,0 +1,182 @@
+#include "daviderez/core/duplicate_check.h"
+
+#include "common/core/line_sort.h"
+
+namespace daviderez {
+namespace {
+
+constexpr size_t kPositionLength = 14;
+constexpr std::string_view kCellKeys[] = {"CellA", "CellB", "CellC"};
+
+// Moves `from`'s cells into the empty cells of `into`, then erases `from`.
+// A cell counts as empty when its key is missing or holds nothing; it is
+// written even when `from` has nothing for it either, so the key then
+// stands in `into` with an empty value.
+void MoveCells(common::IniDocument& document, const std::string& from, const std::string& into) {
+  for (std::string_view key : kCellKeys) {
+    if (!document.ReadString(into, key, "").empty()) continue;
+    document.WriteString(into, key, document.ReadString(from, key, ""));
+  }
+  document.EraseSection(from);
+}
+
+void Tell(const std::function<void(int)>& callback, int value) {
+  if (callback) callback(value);
+}
+
+}  // namespace
+
+std::string_view DuplicateCheckStepText(DuplicateCheckStep step) {
+  switch (step) {
+    case DuplicateCheckStep::kReadingAndSorting:
+      return "reading & sorting data";
+    case DuplicateCheckStep::kSearching:
+      return "searching for doubled coordinates";
+    case DuplicateCheckStep::kSaving:
+      return "saving data";
+    case DuplicateCheckStep::kReady:
+      return "ready.";
+  }
+  return "";
+}
+
+std::string DuplicateConflictMessage(const DuplicateConflict& conflict) {
+  return "same coords found for different cells.\rcells are " + conflict.first + " and " +
+         conflict.second;
+}
+
+std::string DuplicateChoiceCaption(const DuplicateConflict& conflict, DuplicateChoice choice) {
+  const std::string& p = conflict.first;
+  const std::string& q = conflict.second;
+  switch (choice) {
+    case DuplicateChoice::kKeepFirstDeleteSecond:
+      return "keep " + p + ", delete " + q;
+    case DuplicateChoice::kKeepSecondDeleteFirst:
+      return "keep " + q + ", delete " + p;
+    case DuplicateChoice::kMoveFirstIntoSecond:
+      return "move data from " + p + " => " + q;
+    case DuplicateChoice::kMoveSecondIntoFirst:
+      return "move data from " + q + " => " + p;
+    case DuplicateChoice::kNoChoice:
+      break;
+  }
+  return "";
+}
+
+std::vector<std::string> LoadCellKeys(const common::IniDocument& document) {
+  std::vector<std::string> keys;
+  std::vector<std::string> sections = document.SectionNames();
+  keys.reserve(sections.size() * 3);
+  for (const std::string& section : sections) {
+    for (std::string_view key : kCellKeys) {
+      std::string value = document.ReadString(section, key, "");
+      if (value.empty()) continue;
+      value += section;
+      keys.push_back(std::move(value));
+    }
+  }
+  return keys;
+}
+
+void SortCellKeys(std::vector<std::string>& keys) {
+  // Text keys do not depend on the decimal separator.
+  common::SortLines(keys, 0, static_cast<int>(keys.size()) - 1, common::kKeyText, '.');
+}
+
+std::string_view CellKeyPosition(std::string_view key) { return key.substr(0, kPositionLength); }
+
+std::string_view CellKeySiteId(std::string_view key) {
+  return key.size() > kPositionLength ? key.substr(kPositionLength) : std::string_view();
+}
+
+std::vector<DuplicateConflict> FindDuplicateConflicts(const std::vector<std::string>& sorted_keys) {
+  std::vector<DuplicateConflict> conflicts;
+  // Every key is at least one character long, so the empty start never matches.
+  std::string_view previous_position;
+  std::string_view previous_site;
+  for (const std::string& key : sorted_keys) {
+    std::string_view position = CellKeyPosition(key);
+    std::string_view site = CellKeySiteId(key);
+    if (position == previous_position)
+      conflicts.push_back({std::string(previous_site), std::string(site)});
+    previous_position = position;
+    previous_site = site;
+  }
+  return conflicts;
+}
+
+void ApplyDuplicateChoice(common::IniDocument& document, const DuplicateConflict& conflict,
+                          DuplicateChoice choice) {
+  switch (choice) {
+    case DuplicateChoice::kKeepFirstDeleteSecond:
+      document.EraseSection(conflict.second);
+      break;
+    case DuplicateChoice::kKeepSecondDeleteFirst:
+      document.EraseSection(conflict.first);
+      break;
+    case DuplicateChoice::kMoveFirstIntoSecond:
+      MoveCells(document, conflict.first, conflict.second);
+      break;
+    case DuplicateChoice::kMoveSecondIntoFirst:
+      MoveCells(document, conflict.second, conflict.first);
+      break;
+    case DuplicateChoice::kNoChoice:
+      break;
+  }
+}
+
+DuplicateCheckResult RunDuplicateCheck(const std::string& path,
+                                       const DuplicateCheckCallbacks& callbacks) {
+  auto step = [&](DuplicateCheckStep s) {
+    if (callbacks.step) callbacks.step(s);
+  };
+  DuplicateCheckResult result;
+
+  step(DuplicateCheckStep::kReadingAndSorting);
+  common::IniDocument document;
+  result.status = document.Load(path);
+  // A file that cannot be read must not be overwritten with what little
+  // was read of it.
+  if (!result.status.ok()) return result;
+  std::vector<std::string> keys = LoadCellKeys(document);
+  Tell(callbacks.position, 0);
+  SortCellKeys(keys);
+
+  Tell(callbacks.range, static_cast<int>(keys.size()) - 1);
+  step(DuplicateCheckStep::kSearching);
+  std::string previous_position;
+  std::string previous_site;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    Tell(callbacks.position, static_cast<int>(i));
+    std::string_view position = CellKeyPosition(keys[i]);
+    std::string_view site = CellKeySiteId(keys[i]);
+    if (position == previous_position) {
+      ++result.conflicts;
+      DuplicateConflict conflict{previous_site, std::string(site)};
+      ApplyDuplicateChoice(document, conflict, callbacks.decide(conflict));
+    }
+    // Taken after every key, whatever was chosen, also when the previous
+    // site has just been erased.
+    previous_position.assign(position);
+    previous_site.assign(site);
+  }
+
+  step(DuplicateCheckStep::kSaving);
+  result.status = document.Save();
+  if (!result.status.ok()) return result;
+  step(DuplicateCheckStep::kReady);
+  return result;
+}
+
+common::Status ListDuplicateConflicts(const std::string& path,
+                                      std::vector<DuplicateConflict>& conflicts) {
+  common::IniDocument document;
+  common::Status status = document.Load(path);
+  if (!status.ok()) return status;
+  std::vector<std::string> keys = LoadCellKeys(document);
+  SortCellKeys(keys);
+  conflicts = FindDuplicateConflicts(keys);
+  return status;
+}
+
+}  // namespace daviderez

@@ -1,0 +1,112 @@
+#pragma once
+// The duplicate-coordinate check of a cell-site list: finds cells that carry
+// exactly the same position text, asks what to do about each pair of sites,
+// acts on the list and saves it back.
+//
+// A cell key is one cell's value followed directly by its site id:
+//   35700005940000HAM0112301     characters 1-14 are compared as the
+//                                position, 15 to the end are the site id
+// Keys of all sites ("CellA", "CellB", "CellC" in this order, empty values
+// left out) are sorted by byte order; each key whose position equals the
+// previous key's is a conflict between the previous site P and this site Q,
+// also when P and Q are the same site. The conflicts met depend only on the
+// file as loaded, never on the choices made on the way.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/core/ini_document.h"
+#include "common/core/status.h"
+
+namespace daviderez {
+
+// Two sites whose cells share one position, in the order the check meets
+// them: `first` (P) is the site of the earlier key, `second` (Q) the later.
+struct DuplicateConflict {
+  std::string first;
+  std::string second;
+  bool operator==(const DuplicateConflict&) const = default;
+};
+
+// What to do about one conflict; the numbers are those of the four options.
+enum class DuplicateChoice : int {
+  kNoChoice = 0,
+  kKeepFirstDeleteSecond = 1,  // "keep P, delete Q": erase Q
+  kKeepSecondDeleteFirst = 2,  // "keep Q, delete P": erase P
+  kMoveFirstIntoSecond = 3,    // "move data from P => Q": fill Q's empty cells from P, erase P
+  kMoveSecondIntoFirst = 4,    // "move data from Q => P": fill P's empty cells from Q, erase Q
+};
+
+// The steps of a run, in order; each shows as a status text.
+enum class DuplicateCheckStep { kReadingAndSorting, kSearching, kSaving, kReady };
+
+// "reading & sorting data", "searching for doubled coordinates",
+// "saving data", "ready.".
+std::string_view DuplicateCheckStepText(DuplicateCheckStep step);
+
+// The question's texts. The message holds one carriage return where its line
+// breaks: "same coords found for different cells.\rcells are P and Q".
+std::string DuplicateConflictMessage(const DuplicateConflict& conflict);
+// The caption of option 1 to 4: "keep P, delete Q", "keep Q, delete P",
+// "move data from P => Q", "move data from Q => P"; empty for no choice.
+std::string DuplicateChoiceCaption(const DuplicateConflict& conflict, DuplicateChoice choice);
+
+// The cell keys of every section in document order, repeated section names
+// included (a lookup finds the later section of a repeated name, so its
+// cells come twice). Linear in the number of cells.
+std::vector<std::string> LoadCellKeys(const common::IniDocument& document);
+
+// Sorts cell keys by byte order of the whole key.
+void SortCellKeys(std::vector<std::string>& keys);
+
+// Splits a key into its position (first 14 characters, fewer when the key
+// is shorter) and its site id (the rest). A value that is not 14 characters
+// long therefore shifts the split; nothing is rejected.
+std::string_view CellKeyPosition(std::string_view key);
+std::string_view CellKeySiteId(std::string_view key);
+
+// The conflicts of sorted keys, in the order the check meets them.
+std::vector<DuplicateConflict> FindDuplicateConflicts(const std::vector<std::string>& sorted_keys);
+
+// Acts on the document as the choice says; kNoChoice changes nothing.
+// Writing into an erased section creates it anew at the end of the document.
+void ApplyDuplicateChoice(common::IniDocument& document, const DuplicateConflict& conflict,
+                          DuplicateChoice choice);
+
+// How a run talks to the one who runs it. Only `decide` is required.
+struct DuplicateCheckCallbacks {
+  // Asked once per conflict, in order; the answer is applied before the
+  // search goes on.
+  std::function<DuplicateChoice(const DuplicateConflict&)> decide;
+  // Told as each step begins.
+  std::function<void(DuplicateCheckStep)> step;
+  // Progress over the sorted keys: the maximum (number of keys minus 1, so
+  // -1 for none) once before the search, then the position of each key
+  // examined. Position 0 is also reported once after loading.
+  std::function<void(int maximum)> range;
+  std::function<void(int position)> position;
+};
+
+struct DuplicateCheckResult {
+  common::Status status;  // a load or save error naming the file
+  int conflicts = 0;      // conflicts met
+};
+
+// A whole run on the cell-site list at `path`: load, build and sort the
+// keys, ask about each conflict, save back to `path` (also when nothing
+// changed; a missing file is thus created empty). When the file cannot be
+// read the run stops before asking anything and saves nothing. The save
+// replaces the file only once the new content is complete, so a failed save
+// leaves the list as it was; the step then stays at kSaving.
+// Cost: O(n log n) in the number of cells, plus the load and save.
+DuplicateCheckResult RunDuplicateCheck(const std::string& path,
+                                       const DuplicateCheckCallbacks& callbacks);
+
+// The conflicts of the list at `path` without asking or saving anything.
+// A missing file has none.
+common::Status ListDuplicateConflicts(const std::string& path,
+                                      std::vector<DuplicateConflict>& conflicts);
+
+}  // namespace daviderez

@@ -1,0 +1,279 @@
+#include "daviderez/core/duplicate_check.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <deque>
+#include <filesystem>
+
+#include "common/core/testing/temp_folder.h"
+
+namespace daviderez {
+
+void PrintTo(const DuplicateConflict& c, std::ostream* out) {
+  *out << "{" << c.first << ", " << c.second << "}";
+}
+
+namespace {
+
+using common::testing::ReadBytes;
+using common::testing::TempFolder;
+using common::testing::WriteBytes;
+using Choice = DuplicateChoice;
+
+constexpr char kPos1[] = "35700005940000";
+constexpr char kPos2[] = "35710005941000";
+constexpr char kPos3[] = "35720005942000";
+
+std::string Site(const std::string& name, const std::vector<std::string>& lines) {
+  std::string text = "[" + name + "]\r\n";
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text + "\r\n";
+}
+
+// A run on `file` that answers from `answers` (no choice once they run out)
+// and records every conflict it is asked about.
+struct RecordedRun {
+  DuplicateCheckResult result;
+  std::vector<DuplicateConflict> asked;
+};
+
+RecordedRun RunWithAnswers(const std::string& path, std::deque<Choice> answers) {
+  RecordedRun run;
+  DuplicateCheckCallbacks callbacks;
+  callbacks.decide = [&](const DuplicateConflict& conflict) {
+    run.asked.push_back(conflict);
+    if (answers.empty()) return Choice::kNoChoice;
+    Choice answer = answers.front();
+    answers.pop_front();
+    return answer;
+  };
+  run.result = RunDuplicateCheck(path, callbacks);
+  return run;
+}
+
+TEST(DuplicateCheckTest, TextsOfTheQuestion) {
+  DuplicateConflict conflict{"A1", "B2"};
+  EXPECT_EQ(DuplicateConflictMessage(conflict),
+            "same coords found for different cells.\rcells are A1 and B2");
+  struct Case {
+    Choice choice;
+    const char* caption;
+  } cases[] = {
+      {Choice::kKeepFirstDeleteSecond, "keep A1, delete B2"},
+      {Choice::kKeepSecondDeleteFirst, "keep B2, delete A1"},
+      {Choice::kMoveFirstIntoSecond, "move data from A1 => B2"},
+      {Choice::kMoveSecondIntoFirst, "move data from B2 => A1"},
+      {Choice::kNoChoice, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    EXPECT_EQ(DuplicateChoiceCaption(conflict, c.choice), c.caption);
+  }
+}
+
+TEST(DuplicateCheckTest, CellKeysInDocumentOrder) {
+  TempFolder folder;
+  WriteBytes(folder.File("sites.log"),
+             "[S1]\nCellC=c1\nCellA=a1\nOther=x\n"
+             "[S2]\nCellB=\n"          // an empty value is no cell
+             "[S3]\ncella=a3\n"        // keys ignore letter case
+             "[S1]\nCellB=b1later\n"); // a repeated name: the later section, twice
+  common::IniDocument document;
+  ASSERT_TRUE(document.Load(folder.File("sites.log")).ok());
+  EXPECT_EQ(LoadCellKeys(document),
+            (std::vector<std::string>{"b1laterS1", "a3S3", "b1laterS1"}));
+}
+
+TEST(DuplicateCheckTest, SplitsKeysAfterFourteenCharacters) {
+  struct Case {
+    const char* key;
+    const char* position;
+    const char* site;
+  } cases[] = {
+      {"35700005940000HAM01", "35700005940000", "HAM01"},
+      {"123HAM0112301ABCD", "123HAM0112301A", "BCD"},  // a short value shifts the split
+      {"12345", "12345", ""},
+      {"35700005940000", "35700005940000", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(CellKeyPosition(c.key), c.position);
+    EXPECT_EQ(CellKeySiteId(c.key), c.site);
+  }
+}
+
+TEST(DuplicateCheckTest, FindsConflictsInSortedOrder) {
+  std::string p1 = kPos1;
+  std::string p2 = kPos2;
+  struct Case {
+    const char* name;
+    std::vector<std::string> keys;
+    std::vector<DuplicateConflict> conflicts;
+  } cases[] = {
+      {"none", {p1 + "A", p2 + "B"}, {}},
+      {"empty list", {}, {}},
+      {"one pair, sites by byte order", {p1 + "a1", p1 + "B2"}, {{"B2", "a1"}}},
+      {"three sites make a chain", {p1 + "Z", p1 + "X", p1 + "Y"}, {{"X", "Y"}, {"Y", "Z"}}},
+      {"a site with itself", {p1 + "S", p1 + "S"}, {{"S", "S"}}},
+      {"two groups", {p2 + "D", p1 + "B", p2 + "C", p1 + "A"}, {{"A", "B"}, {"C", "D"}}},
+      {"case matters in positions", {"3570000594000a" + std::string("X"),
+                                     "3570000594000A" + std::string("Y")}, {}},
+      {"a short value shifts the split into the site id",
+       {"12345678901" + std::string("ABCE"), "12345678901" + std::string("ABCD")}, {{"D", "E"}}},
+      {"high bytes sort after ASCII", {p1 + "\xe4", p1 + "z"}, {{"z", "\xe4"}}},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SortCellKeys(c.keys);
+    EXPECT_EQ(FindDuplicateConflicts(c.keys), c.conflicts);
+  }
+}
+
+// Whole runs: the file, the answers given, what was asked, the file after.
+TEST(DuplicateCheckTest, ResolvesConflictsAndSaves) {
+  const std::string a1 = Site("A1", {"CellA=" + std::string(kPos1), "CellC=c-of-A1"});
+  const std::string b2 = Site("B2", {"CellA=" + std::string(kPos1)});
+  const std::string pair = a1 + b2;
+  struct Case {
+    const char* name;
+    std::string file;
+    std::deque<Choice> answers;
+    std::vector<DuplicateConflict> asked;
+    std::string saved;
+  } cases[] = {
+      {"keep P, delete Q", pair, {Choice::kKeepFirstDeleteSecond}, {{"A1", "B2"}}, a1},
+      {"keep Q, delete P", pair, {Choice::kKeepSecondDeleteFirst}, {{"A1", "B2"}}, b2},
+      {"move P => Q fills Q's empty keys, an empty CellB included",
+       pair,
+       {Choice::kMoveFirstIntoSecond},
+       {{"A1", "B2"}},
+       Site("B2", {"CellA=" + std::string(kPos1), "CellB=", "CellC=c-of-A1"})},
+      {"move Q => P keeps P's own cells",
+       pair,
+       {Choice::kMoveSecondIntoFirst},
+       {{"A1", "B2"}},
+       Site("A1", {"CellA=" + std::string(kPos1), "CellC=c-of-A1", "CellB="})},
+      {"no choice keeps the document", pair, {Choice::kNoChoice}, {{"A1", "B2"}}, pair},
+      {"three sites: Y deleted, then Z moved into a new Y at the end",
+       Site("Z", {"CellA=" + std::string(kPos1), "CellB=zb"}) +
+           Site("X", {"CellA=" + std::string(kPos1)}) +
+           Site("Y", {"CellA=" + std::string(kPos1), "CellC=yc"}),
+       {Choice::kKeepFirstDeleteSecond, Choice::kMoveSecondIntoFirst},
+       {{"X", "Y"}, {"Y", "Z"}},
+       Site("X", {"CellA=" + std::string(kPos1)}) +
+           Site("Y", {"CellA=" + std::string(kPos1), "CellB=zb", "CellC="})},
+      {"two cells of one site: the site named twice, deleted",
+       Site("S", {"CellA=" + std::string(kPos1), "CellB=" + std::string(kPos1)}) +
+           Site("T", {"CellA=" + std::string(kPos2)}),
+       {Choice::kKeepSecondDeleteFirst},
+       {{"S", "S"}},
+       Site("T", {"CellA=" + std::string(kPos2)})},
+      {"a repeated site conflicts with itself once per cell of its later section",
+       Site("R", {"CellA=" + std::string(kPos2)}) +
+           Site("R", {"CellA=" + std::string(kPos1), "CellB=" + std::string(kPos3)}),
+       {Choice::kKeepFirstDeleteSecond, Choice::kKeepFirstDeleteSecond},
+       {{"R", "R"}, {"R", "R"}},
+       ""},  // the first answer erases the later R, the second the earlier one
+      {"answers beyond the conflicts are never asked for",
+       Site("A", {"CellA=" + std::string(kPos1)}) + Site("B", {"CellA=" + std::string(kPos2)}),
+       {Choice::kKeepFirstDeleteSecond},
+       {},
+       Site("A", {"CellA=" + std::string(kPos1)}) + Site("B", {"CellA=" + std::string(kPos2)})},
+      {"comments and text before the first section are not kept",
+       "; list\r\nheader line\r\n[A]\r\n; note\r\nCellA = " + std::string(kPos1) + "\r\n",
+       {},
+       {},
+       Site("A", {"CellA=" + std::string(kPos1)})},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::string path = folder.File("trace_dozo221.log");
+    WriteBytes(path, c.file);
+    RecordedRun run = RunWithAnswers(path, c.answers);
+    ASSERT_TRUE(run.result.status.ok()) << run.result.status.message();
+    EXPECT_EQ(run.asked, c.asked);
+    EXPECT_EQ(run.result.conflicts, static_cast<int>(c.asked.size()));
+    EXPECT_EQ(ReadBytes(path), c.saved);
+  }
+}
+
+TEST(DuplicateCheckTest, MissingFileIsSavedEmpty) {
+  TempFolder folder;
+  const std::string path = folder.File("trace_dozo221.log");
+  RecordedRun run = RunWithAnswers(path, {});
+  ASSERT_TRUE(run.result.status.ok());
+  EXPECT_TRUE(run.asked.empty());
+  ASSERT_TRUE(std::filesystem::exists(path));
+  EXPECT_EQ(std::filesystem::file_size(path), 0u);
+}
+
+TEST(DuplicateCheckTest, ReportsStepsAndProgress) {
+  TempFolder folder;
+  const std::string path = folder.File("sites.log");
+  WriteBytes(path, Site("A", {"CellA=1", "CellB=2"}) + Site("B", {"CellA=3"}));
+  std::vector<std::string> events;
+  DuplicateCheckCallbacks callbacks;
+  callbacks.decide = [](const DuplicateConflict&) { return Choice::kNoChoice; };
+  callbacks.step = [&](DuplicateCheckStep s) { events.emplace_back(DuplicateCheckStepText(s)); };
+  callbacks.range = [&](int maximum) { events.push_back("max " + std::to_string(maximum)); };
+  callbacks.position = [&](int p) { events.push_back("at " + std::to_string(p)); };
+  ASSERT_TRUE(RunDuplicateCheck(path, callbacks).status.ok());
+  EXPECT_EQ(events, (std::vector<std::string>{"reading & sorting data", "at 0", "max 2",
+                                              "searching for doubled coordinates", "at 0",
+                                              "at 1", "at 2", "saving data", "ready."}));
+}
+
+TEST(DuplicateCheckTest, FailedSaveKeepsTheListAndStopsAtSaving) {
+  TempFolder folder;
+  const std::string path = folder.File("trace_dozo221.log");
+  const std::string original = "; keep me\r\n" + Site("A1", {"CellA=" + std::string(kPos1)}) +
+                               Site("B2", {"CellA=" + std::string(kPos1)});
+  WriteBytes(path, original);
+  ::chmod(path.c_str(), 0444);
+  std::vector<DuplicateCheckStep> steps;
+  DuplicateCheckCallbacks callbacks;
+  callbacks.decide = [](const DuplicateConflict&) { return Choice::kKeepFirstDeleteSecond; };
+  callbacks.step = [&](DuplicateCheckStep s) { steps.push_back(s); };
+  DuplicateCheckResult result = RunDuplicateCheck(path, callbacks);
+  EXPECT_FALSE(result.status.ok());
+  EXPECT_NE(result.status.message().find(path), std::string::npos) << result.status.message();
+  EXPECT_EQ(steps.back(), DuplicateCheckStep::kSaving);
+  EXPECT_EQ(ReadBytes(path), original);
+}
+
+TEST(DuplicateCheckTest, UnreadableFileIsNeitherSearchedNorSaved) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  TempFolder folder;
+  const std::string path = folder.File("trace_dozo221.log");
+  const std::string original = Site("A1", {"CellA=" + std::string(kPos1)}) +
+                               Site("B2", {"CellA=" + std::string(kPos1)});
+  WriteBytes(path, original);
+  ::chmod(path.c_str(), 0200);
+  RecordedRun run = RunWithAnswers(path, {Choice::kKeepFirstDeleteSecond});
+  EXPECT_FALSE(run.result.status.ok());
+  EXPECT_TRUE(run.asked.empty());
+  ::chmod(path.c_str(), 0600);
+  EXPECT_EQ(ReadBytes(path), original);
+}
+
+TEST(DuplicateCheckTest, ListingChangesNothing) {
+  TempFolder folder;
+  const std::string path = folder.File("trace_dozo221.log");
+  const std::string original = "; comment\r\n" + Site("B", {"CellA=" + std::string(kPos1)}) +
+                               Site("A", {"CellA=" + std::string(kPos1)});
+  WriteBytes(path, original);
+  std::vector<DuplicateConflict> conflicts;
+  ASSERT_TRUE(ListDuplicateConflicts(path, conflicts).ok());
+  EXPECT_EQ(conflicts, (std::vector<DuplicateConflict>{{"A", "B"}}));
+  EXPECT_EQ(ReadBytes(path), original);
+
+  ASSERT_TRUE(ListDuplicateConflicts(folder.File("missing.log"), conflicts).ok());
+  EXPECT_TRUE(conflicts.empty());
+  EXPECT_FALSE(std::filesystem::exists(folder.File("missing.log")));
+}
+
+}  // namespace
+}  // namespace daviderez
