@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -32,7 +33,7 @@ class Arena {
   const char* Store(std::string_view text) {
     if (text.size() > left_) {
       size_t size = std::max(kBlockSize, text.size());
-      blocks_.push_back(std::make_unique<char[]>(size));
+      blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
       next_ = blocks_.back().get();
       left_ = size;
     }
@@ -105,7 +106,12 @@ KeyLine FindKey(std::string_view body, std::string_view key) {
 
 // CR and LF would end the line early; keep every stored line one line.
 void AppendOneLine(std::string& out, std::string_view text) {
-  for (char c : text) out += (c == '\r' || c == '\n') ? ' ' : c;
+  size_t start = out.size();
+  out += text;
+  if (text.find('\r') == std::string_view::npos && text.find('\n') == std::string_view::npos)
+    return;
+  for (size_t i = start; i < out.size(); ++i)
+    if (out[i] == '\r' || out[i] == '\n') out[i] = ' ';
 }
 
 std::string SectionHeader(std::string_view name) {
@@ -137,6 +143,7 @@ struct IniDocument::Impl {
   Arena arena;
   std::vector<Section> sections;
   std::vector<uint32_t> table;  // size a power of two; kNone is a free slot
+  std::string scratch;          // reused while building a section's text
   size_t used_slots = 0;
 
   // What the bound file held when last loaded or saved, if it held exactly
@@ -287,12 +294,23 @@ void IniDocument::WriteInteger(std::string_view section, std::string_view key, i
 
 void IniDocument::AppendSection(std::string_view section,
                                 const std::vector<std::string_view>& lines) {
-  std::string text = SectionHeader(section);
-  size_t name_size = text.size() - 4;
+  std::string joined;
   for (std::string_view line : lines) {
-    AppendOneLine(text, line);
-    text += kLineEnd;
+    AppendOneLine(joined, line);
+    joined += kLineEnd;
   }
+  AppendSectionLines(section, joined);
+}
+
+void IniDocument::AppendSectionLines(std::string_view section, std::string_view lines) {
+  std::string& text = impl_->scratch;
+  text.clear();
+  text += '[';
+  AppendOneLine(text, section);
+  size_t name_size = text.size() - 1;
+  text += ']';
+  text += kLineEnd;
+  text += lines;
   text += kLineEnd;
   impl_->Append(text, name_size);
   ++live_sections_;
@@ -310,16 +328,23 @@ void IniDocument::EraseSection(std::string_view section) {
 
 namespace {
 
-// Builds sections from the lines of a file, and notes whether the file was
-// already in saved form, so that a later save may append to it.
+bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+// Builds sections from the lines of a file and hands each finished section's
+// text to `sink(text, name_size)`; notes whether the file was already in
+// saved form, so that a later save may append to it.
+template <typename Sink>
 class LoadParser {
  public:
-  explicit LoadParser(std::vector<std::pair<std::string, size_t>>* out) : out_(out) {}
+  explicit LoadParser(Sink sink) : sink_(std::move(sink)) {}
 
   void Line(std::string_view raw, bool ended_by_crlf) {
     if (!ended_by_crlf) saved_form_ = false;
-    std::string_view line = TrimControl(raw);
-    if (line.size() != raw.size()) saved_form_ = false;
+    std::string_view line = raw;
+    if (!line.empty() && (IsBlankOrControl(line.front()) || IsBlankOrControl(line.back()))) {
+      line = TrimControl(raw);
+      saved_form_ = false;
+    }
     if (line.empty()) {
       if (state_ == kInSection) {
         state_ = kAfterBlank;
@@ -346,15 +371,16 @@ class LoadParser {
     if (!in_section_ || state_ != kInSection) saved_form_ = false;
     if (!in_section_) return;
     size_t eq = line.find('=');
-    if (eq == std::string_view::npos) {
+    bool blank_around_eq = eq != std::string_view::npos &&
+                           ((eq > 0 && IsBlankOrControl(line[eq - 1])) ||
+                            (eq + 1 < line.size() && IsBlankOrControl(line[eq + 1])));
+    if (!blank_around_eq) {
       text_ += line;
     } else {
-      std::string_view key = TrimControl(line.substr(0, eq));
-      std::string_view value = TrimControl(line.substr(eq + 1));
-      if (key.size() + value.size() + 1 != line.size()) saved_form_ = false;
-      text_ += key;
+      saved_form_ = false;
+      text_ += TrimControl(line.substr(0, eq));
       text_ += '=';
-      text_ += value;
+      text_ += TrimControl(line.substr(eq + 1));
     }
     text_ += kLineEnd;
   }
@@ -375,12 +401,12 @@ class LoadParser {
   void FinishSection() {
     if (!in_section_) return;
     text_ += kLineEnd;
-    out_->emplace_back(std::move(text_), name_size_);
-    text_.clear();
+    sink_(text_, name_size_);
+    text_.clear();  // keeps its capacity for the next section
     in_section_ = false;
   }
 
-  std::vector<std::pair<std::string, size_t>>* out_;
+  Sink sink_;
   std::string text_;
   size_t name_size_ = 0;
   bool in_section_ = false;
@@ -389,6 +415,24 @@ class LoadParser {
 };
 
 std::string ErrnoText(int error) { return std::strerror(error); }
+
+// The first CR or LF in [p, end), or end. Looks at eight bytes at a time.
+const char* FindLineEnd(const char* p, const char* end) {
+  static_assert(std::endian::native == std::endian::little);
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighs = 0x8080808080808080ull;
+  while (end - p >= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    uint64_t cr = word ^ (kOnes * '\r');
+    uint64_t lf = word ^ (kOnes * '\n');
+    uint64_t found = ((cr - kOnes) & ~cr & kHighs) | ((lf - kOnes) & ~lf & kHighs);
+    if (found != 0) return p + __builtin_ctzll(found) / 8;
+    p += 8;
+  }
+  while (p < end && *p != '\r' && *p != '\n') ++p;
+  return p;
+}
 
 }  // namespace
 
@@ -408,20 +452,14 @@ Status IniDocument::Load(const std::string& path) {
     return Status::Ok();
   }
 
-  // Sections are handed over in small batches so that memory stays close to
-  // the arena's size.
-  std::vector<std::pair<std::string, size_t>> ready;
-  LoadParser parser(&ready);
-  std::string pending;  // the unfinished line at the end of a chunk
+  auto sink = [this](std::string_view text, size_t name_size) {
+    impl_->Append(text, name_size);
+    ++live_sections_;
+  };
+  LoadParser<decltype(sink)> parser(sink);
+  std::string pending;      // the unfinished line at the end of a chunk
   bool pending_cr = false;  // the last chunk ended in CR: skip one LF
   std::vector<char> chunk(kBlockSize);
-  auto take_ready = [&] {
-    for (auto& [text, name_size] : ready) {
-      impl_->Append(text, name_size);
-      ++live_sections_;
-    }
-    ready.clear();
-  };
   for (;;) {
     ssize_t n = ::read(fd, chunk.data(), chunk.size());
     if (n < 0) {
@@ -443,8 +481,7 @@ Status IniDocument::Load(const std::string& path) {
       pending_cr = false;
     }
     while (p < end) {
-      const char* q = p;
-      while (q < end && *q != '\r' && *q != '\n') ++q;
+      const char* q = FindLineEnd(p, end);
       if (q == end) {
         pending.append(p, q);
         break;
@@ -471,12 +508,10 @@ Status IniDocument::Load(const std::string& path) {
       }
       p = next;
     }
-    take_ready();
   }
   if (pending_cr) parser.NotSavedForm();
   if (!pending.empty()) parser.Line(pending, false);
   bool saved_form = parser.Finish();
-  take_ready();
   ::fstat(fd, &st);
   ::close(fd);
   impl_->saved_form_on_disk = saved_form;

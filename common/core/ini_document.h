@@ -74,6 +74,10 @@ class IniDocument {
   // writing each key in turn when no section of that name exists.
   void AppendSection(std::string_view section, const std::vector<std::string_view>& lines);
 
+  // The same for lines already joined, each ended by CR LF.
+  // REQUIRES: `lines` holds no other CR or LF.
+  void AppendSectionLines(std::string_view section, std::string_view lines);
+
   // Removes the section a lookup finds, with its lines; a missing one is ignored.
   void EraseSection(std::string_view section);
 

@@ -1,6 +1,7 @@
 #include "common/core/number_text.h"
 
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 namespace common {
@@ -22,12 +23,6 @@ std::optional<Int> ParseWhole(std::string_view text) {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
-
-std::string_view TrimControl(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.remove_suffix(1);
-  return text;
-}
 
 std::optional<int32_t> ParseInt32(std::string_view text) { return ParseWhole<int32_t>(text); }
 std::optional<int64_t> ParseInt64(std::string_view text) { return ParseWhole<int64_t>(text); }
@@ -71,17 +66,64 @@ std::optional<long double> ParseDecimal(std::string_view text, char decimal_sepa
   return value;
 }
 
+namespace {
+
+// Writes |value| rounded to `decimals` places from a scaled integer, when
+// that is certain to give the correctly rounded digits: the scaled value
+// fits in 63 bits and is not within reach of a rounding tie. Otherwise
+// returns false and the caller takes the exact (slow) path.
+bool FormatFixedFast(long double value, int decimals, std::string& out) {
+  static constexpr long double kPowers[] = {1e0L, 1e1L, 1e2L, 1e3L, 1e4L,
+                                            1e5L, 1e6L, 1e7L, 1e8L, 1e9L};
+  if (decimals < 0 || decimals > 9 || !(std::fabs(value) < 1e9L)) return false;
+  long double scaled = std::fabs(value) * kPowers[decimals];
+  long double whole = std::floor(scaled);
+  long double fraction = scaled - whole;
+  if (std::fabs(fraction - 0.5L) < 1e-6L) return false;
+  uint64_t digits = static_cast<uint64_t>(whole) + (fraction > 0.5L ? 1 : 0);
+  char text[32];
+  char* end = std::to_chars(text, text + sizeof text, digits).ptr;
+  std::string_view all(text, end - text);
+  if (std::signbit(value)) out += '-';
+  if (decimals == 0) {
+    out += all;
+    return true;
+  }
+  if (all.size() <= static_cast<size_t>(decimals)) {
+    out += "0.";
+    out.append(decimals - all.size(), '0');
+    out += all;
+  } else {
+    out += all.substr(0, all.size() - decimals);
+    out += '.';
+    out += all.substr(all.size() - decimals);
+  }
+  return true;
+}
+
+}  // namespace
+
+void AppendFixed(std::string& out, long double value, int width, int decimals) {
+  const size_t start = out.size();
+  if (!FormatFixedFast(value, decimals, out)) {
+    char buffer[std::numeric_limits<long double>::max_exponent10 + 64];
+    auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    out.append(buffer, error == std::errc() ? end : buffer);
+  }
+  size_t written = out.size() - start;
+  if (written < static_cast<size_t>(width)) out.insert(start, width - written, ' ');
+}
+
 std::string FormatFixed(long double value, int decimals) {
-  char buffer[std::numeric_limits<long double>::max_exponent10 + 64];
-  auto [end, error] =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-  if (error != std::errc()) return "0";
-  return std::string(buffer, end);
+  std::string text;
+  AppendFixed(text, value, 0, decimals);
+  return text;
 }
 
 std::string FormatFixedWidth(long double value, int width, int decimals) {
-  std::string text = FormatFixed(value, decimals);
-  if (text.size() < static_cast<size_t>(width)) text.insert(0, width - text.size(), ' ');
+  std::string text;
+  AppendFixed(text, value, width, decimals);
   return text;
 }
 

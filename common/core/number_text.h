@@ -13,7 +13,11 @@
 namespace common {
 
 // `text` without characters of code 0 to 32 at either end.
-std::string_view TrimControl(std::string_view text);
+inline std::string_view TrimControl(std::string_view text) {
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) text.remove_prefix(1);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.remove_suffix(1);
+  return text;
+}
 
 // A whole decimal number: optional "+" or "-", then digits only, in the
 // 32-bit (ParseInt32) or 64-bit (ParseInt64) range. Anything else is nullopt.
@@ -34,6 +38,9 @@ std::optional<long double> ParseDecimal(std::string_view text, char decimal_sepa
 // Fixed-point with `decimals` digits after ".", rounded to nearest, as
 // printf's "%.Nf" writes it in the C locale.
 std::string FormatFixed(long double value, int decimals);
+
+// Appends FormatFixedWidth(value, width, decimals) to `out`.
+void AppendFixed(std::string& out, long double value, int width, int decimals);
 
 // As FormatFixed, right-aligned with blanks in a field of at least `width`
 // characters: printf's "%W.Nf".

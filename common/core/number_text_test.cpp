@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
 
 namespace common {
 namespace {
@@ -42,6 +43,23 @@ TEST(NumberTextTest, FormatsLikePrintfInTheCLocale) {
   EXPECT_EQ(FormatFixed(10.05595569069L, 8), "10.05595569");
   EXPECT_EQ(FormatFixed(7.12445L, 6), "7.124450");
   EXPECT_EQ(FormatFixed(-1.5L, 0), "-2");
+}
+
+TEST(NumberTextTest, FormatsLikePrintfOverManyValues) {
+  // The fast path must give printf's digits, ties and signs included.
+  uint64_t state = 12345;
+  for (int i = 0; i < 200000; ++i) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    long double value = static_cast<long double>(static_cast<int64_t>(state >> 11)) / (1ll << 40) - 4000.0L;
+    if (i % 3 == 0) value = static_cast<long double>(static_cast<int64_t>(state % 100000) - 50000) / 1000.0L;
+    for (int decimals : {0, 1, 6, 8}) {
+      char expected[64];
+      std::snprintf(expected, sizeof expected, "%.*Lf", decimals, value);
+      ASSERT_EQ(FormatFixed(value, decimals), expected) << static_cast<double>(value);
+    }
+  }
+  EXPECT_EQ(FormatFixed(-0.000000001L, 6), "-0.000000");
+  EXPECT_EQ(FormatFixed(0.125L, 2), "0.12");  // an exact tie rounds to even
 }
 
 TEST(NumberTextTest, IgnoresTheProcessLocale) {

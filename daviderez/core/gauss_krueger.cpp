@@ -27,6 +27,26 @@ constexpr Real kDeltaX = 606.0L;
 constexpr Real kDeltaY = 23.0L;
 constexpr Real kDeltaZ = 413.0L;
 
+struct SineCosine {
+  Real sine;
+  Real cosine;
+};
+
+// Sine and cosine of one angle in radians at full extended precision. On x87
+// hardware one instruction gives both, several times faster than the
+// library's separate calls; the arguments here stay far below its limit of
+// 2^63.
+SineCosine SinCos(Real radians) {
+#if defined(__x86_64__) || defined(__i386__)
+  Real sine;
+  Real cosine;
+  __asm__("fsincos" : "=t"(cosine), "=u"(sine) : "0"(radians));
+  return {sine, cosine};
+#else
+  return {std::sin(radians), std::cos(radians)};
+#endif
+}
+
 struct BesselPosition {
   Real latitude;
   Real longitude;
@@ -37,12 +57,15 @@ BesselPosition InverseProjection(int32_t easting, int32_t northing) {
   const int64_t y = static_cast<int64_t>(easting) - (static_cast<int64_t>(zone) * 1000000 + 500000);
 
   const Real sigma = static_cast<Real>(northing) / kMetresPerDegree;
-  const Real foot = sigma + 0.143885358L * std::sin(2 * sigma * kDegToRad) +
-                    0.00021079L * std::sin(4 * sigma * kDegToRad) +
-                    0.000000423L * std::sin(6 * sigma * kDegToRad);
-  const Real foot_rad = foot * kDegToRad;
-  const Real cos_foot = std::cos(foot_rad);
-  const Real t = std::tan(foot_rad);
+  // sin 4a and sin 6a follow from sin 2a and cos 2a by the multiple-angle
+  // identities; they agree with direct evaluation to the last bits.
+  const SineCosine two = SinCos(2 * sigma * kDegToRad);
+  const Real sin4 = 2 * two.sine * two.cosine;
+  const Real sin6 = two.sine * (3 - 4 * two.sine * two.sine);
+  const Real foot = sigma + 0.143885358L * two.sine + 0.00021079L * sin4 + 0.000000423L * sin6;
+  const SineCosine foot_angle = SinCos(foot * kDegToRad);
+  const Real cos_foot = foot_angle.cosine;
+  const Real t = foot_angle.sine / foot_angle.cosine;
   const Real t2 = t * t;
   const Real v = std::sqrt(kSecondEccentricitySq * cos_foot * cos_foot + 1);
   const Real v2 = v * v;
@@ -59,10 +82,8 @@ BesselPosition InverseProjection(int32_t easting, int32_t northing) {
 Wgs84Position MolodenskyShift(BesselPosition bessel) {
   const Real phi = bessel.latitude / 180 * kPi;
   const Real lambda = bessel.longitude / 180 * kPi;
-  const Real sin_phi = std::sin(phi);
-  const Real cos_phi = std::cos(phi);
-  const Real sin_lambda = std::sin(lambda);
-  const Real cos_lambda = std::cos(lambda);
+  const auto [sin_phi, cos_phi] = SinCos(phi);
+  const auto [sin_lambda, cos_lambda] = SinCos(lambda);
 
   const Real w = 1 - kBesselE2 * sin_phi * sin_phi;
   const Real prime_vertical = kBesselA / std::sqrt(w);

@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
-#include <vector>
 
 #include "common/core/number_text.h"
 #include "daviderez/core/overlay_format.h"
@@ -11,28 +10,13 @@
 namespace daviderez {
 namespace {
 
-using common::FormatFixed;
-using common::FormatFixedWidth;
 using common::Status;
 
-// The key=value lines of the symbol templates, in the order they are written.
-// Coordinates of markers and site labels are "%10.8f", of measurement labels "%.6f".
-std::string Line(std::string_view key, std::string_view value) {
-  std::string line;
-  line.reserve(key.size() + 1 + value.size());
-  line += key;
-  line += '=';
-  line += value;
-  return line;
-}
-
-std::string Degrees8(long double value) { return FormatFixedWidth(value, 10, 8); }
-
-std::string CellColour(char cell_letter) {
+int CellColour(char cell_letter) {
   switch (cell_letter) {
-    case 'a': return "3";
-    case 'b': return "4";
-    default: return "2";
+    case 'a': return 3;
+    case 'b': return 4;
+    default: return 2;
   }
 }
 
@@ -72,9 +56,42 @@ void AppendFixed6(std::string& out, double value) {
   out.append(digits, end);
 }
 
-std::vector<std::string_view> Views(const std::vector<std::string>& lines) {
-  return std::vector<std::string_view>(lines.begin(), lines.end());
-}
+// Builds the key=value lines of a cell-site symbol, each ended by CR LF, in
+// a reused text. Coordinates are "%10.8f".
+class SymbolLines {
+ public:
+  explicit SymbolLines(std::string& buffer) : text_(buffer) { text_.clear(); }
+
+  SymbolLines& Add(std::string_view key, std::string_view value) {
+    text_ += key;
+    text_ += '=';
+    size_t start = text_.size();
+    text_ += value;
+    // A value is one line: CR or LF inside it would start another.
+    for (size_t i = start; i < text_.size(); ++i)
+      if (text_[i] == '\r' || text_[i] == '\n') text_[i] = ' ';
+    text_ += "\r\n";
+    return *this;
+  }
+  SymbolLines& Add(std::string_view key, int value) {
+    text_ += key;
+    text_ += '=';
+    AppendInt(text_, value);
+    text_ += "\r\n";
+    return *this;
+  }
+  SymbolLines& AddDegrees(std::string_view key, long double value) {
+    text_ += key;
+    text_ += '=';
+    common::AppendFixed(text_, value, 10, 8);
+    text_ += "\r\n";
+    return *this;
+  }
+  std::string_view Text() const { return text_; }
+
+ private:
+  std::string& text_;
+};
 
 std::string FullPath(const std::string& path) {
   std::error_code ec;
@@ -134,37 +151,47 @@ Status OverlayWriter::SwitchFile(const std::string& path) {
   return Status::Ok();
 }
 
-void OverlayWriter::WriteSymbol(const std::vector<std::string_view>& lines) {
+void OverlayWriter::WriteSymbol(std::string_view lines) {
   std::string name = SymbolSectionName(symbol_number_);
   ++symbol_number_;
   if (!document_->HasSection(name)) {
-    document_->AppendSection(name, lines);
+    document_->AppendSectionLines(name, lines);
     return;
   }
   // An older symbol of that number: its keys are overwritten one by one,
   // and keys this template does not write stay.
-  for (std::string_view line : lines) {
+  while (!lines.empty()) {
+    size_t end = lines.find("\r\n");
+    std::string_view line = lines.substr(0, end);
     size_t eq = line.find('=');
     document_->WriteString(name, line.substr(0, eq), line.substr(eq + 1));
+    lines.remove_prefix(end + 2);
   }
 }
 
 void OverlayWriter::WriteCellMarker(char cell_letter, const Wgs84Position& position) {
-  WriteSymbol(Views({"Typ=6", "Width=8", "Height=8", Line("Col", CellColour(cell_letter)),
-                     "Art=1", "Zoom=2", "Size=3", "Area=2",
-                     Line("XKoord", Degrees8(position.longitude)),
-                     Line("YKoord", Degrees8(position.latitude))}));
+  SymbolLines lines(symbol_text_);
+  lines.Add("Typ", "6").Add("Width", "8").Add("Height", "8").Add("Col", CellColour(cell_letter));
+  lines.Add("Art", "1").Add("Zoom", "2").Add("Size", "3").Add("Area", "2");
+  lines.AddDegrees("XKoord", position.longitude).AddDegrees("YKoord", position.latitude);
+  WriteSymbol(lines.Text());
 }
 
 void OverlayWriter::WriteSiteSymbols(std::string_view label_text, std::string_view colour_code,
                                      const Wgs84Position& position) {
-  WriteSymbol(Views({"Typ=6", "Width=14", "Height=14", Line("Col", colour_code), "Art=1",
-                     "Zoom=1", "Size=101", "Area=2", Line("XKoord", Degrees8(position.longitude)),
-                     Line("YKoord", Degrees8(position.latitude))}));
-  WriteSymbol(Views({"Typ=2", Line("Col", colour_code), "Area=2", "Zoom=1", "Size=115", "Font=1",
-                     "Dir=1", Line("XKoord", Degrees8(position.longitude + 0.0002L)),
-                     Line("YKoord", Degrees8(position.latitude + 0.001L)),
-                     Line("Text", label_text)}));
+  SymbolLines marker(symbol_text_);
+  marker.Add("Typ", "6").Add("Width", "14").Add("Height", "14").Add("Col", colour_code);
+  marker.Add("Art", "1").Add("Zoom", "1").Add("Size", "101").Add("Area", "2");
+  marker.AddDegrees("XKoord", position.longitude).AddDegrees("YKoord", position.latitude);
+  WriteSymbol(marker.Text());
+
+  SymbolLines label(symbol_text_);
+  label.Add("Typ", "2").Add("Col", colour_code).Add("Area", "2").Add("Zoom", "1");
+  label.Add("Size", "115").Add("Font", "1").Add("Dir", "1");
+  label.AddDegrees("XKoord", position.longitude + 0.0002L);
+  label.AddDegrees("YKoord", position.latitude + 0.001L);
+  label.Add("Text", label_text);
+  WriteSymbol(label.Text());
 }
 
 Status OverlayWriter::Save() {

@@ -81,14 +81,15 @@ class OverlayWriter {
   const std::string& path() const { return path_; }
 
  private:
-  void WriteSymbol(const std::vector<std::string_view>& lines);
+  // Writes the next symbol section with `lines` (key=value, each ended by CR LF).
+  void WriteSymbol(std::string_view lines);
   std::unique_ptr<common::IniDocument> TakeParked(const std::string& path);
 
   std::unique_ptr<common::IniDocument> document_;
   // Saved documents of earlier region files, by full path.
   std::map<std::string, std::unique_ptr<common::IniDocument>> parked_;
   common::AtomicFileWriter stream_;
-  std::string symbol_text_;  // the measurement symbol being streamed
+  std::string symbol_text_;  // the symbol being built
   std::string path_;
   int symbol_number_ = 0;
 };
