@@ -1,8 +1,282 @@
 #include "daviderez/gui/gps_overlay_page.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "common/qt/control_enabled.h"
+#include "daviderez/core/colour_classes.h"
+#include "daviderez/gui/colour_popup.h"
+#include "daviderez/gui/colour_swatch.h"
+
 namespace daviderez {
+namespace {
+
+// A run hands control to the window at least this often.
+constexpr qint64 kEventIntervalMs = 15;
+
+QSpinBox* SpinBox(const char* name, int minimum, int maximum, int value) {
+  auto* box = new QSpinBox;
+  box->setObjectName(name);
+  box->setRange(minimum, maximum);
+  box->setValue(value);
+  return box;
+}
+
+QCheckBox* ActivateBox(const char* name) {
+  auto* box = new QCheckBox(QStringLiteral("activate"));
+  box->setObjectName(name);
+  return box;
+}
+
+QGroupBox* Group(const char* caption, QWidget* first, QWidget* second = nullptr) {
+  auto* group = new QGroupBox(QString::fromLatin1(caption));
+  auto* layout = new QHBoxLayout(group);
+  layout->addWidget(first);
+  if (second != nullptr) layout->addWidget(second);
+  return group;
+}
+
+}  // namespace
 
 GpsOverlayPage::GpsOverlayPage(OverlayWriter& writer, ConversionLock& lock, QWidget* parent)
-    : QWidget(parent), writer_(writer), lock_(lock) {}
+    : QWidget(parent), writer_(writer), lock_(lock) {
+  // Borders, swatches and scheme.
+  auto* borders = new QGroupBox(QStringLiteral(" select borders between colors "));
+  auto* grid = new QGridLayout(borders);
+  pm_colors_ = new ColourPopup(this);
+  for (int k = 0; k < 7; ++k) {
+    swatches_[k] = new ColourSwatch;
+    swatches_[k]->setObjectName(QStringLiteral("lb_cl%1").arg(k + 1));
+    grid->addWidget(swatches_[k], 0, 2 * k, Qt::AlignCenter);
+    connect(swatches_[k], &ColourSwatch::colourMenuRequested, this,
+            [this](ColourSwatch* swatch, const QPoint& where) {
+              menu_swatch_ = swatch;
+              pm_colors_->popup(where);
+            });
+  }
+  for (int k = 0; k < 6; ++k) {
+    bars_[k] = new QSlider(Qt::Vertical);
+    bars_[k]->setObjectName(QStringLiteral("tb%1").arg(k + 1));
+    bars_[k]->setInvertedAppearance(true);  // the minimum at the top
+    bars_[k]->setSingleStep(1);
+    bars_[k]->setPageStep(1);
+    bars_[k]->setRange(0, 10);
+    bars_[k]->setMinimumHeight(120);
+    grid->addWidget(bars_[k], 1, 2 * k + 1, Qt::AlignHCenter);
+    bar_labels_[k] = new QLabel(QStringLiteral("..."));
+    bar_labels_[k]->setObjectName(QStringLiteral("lb_tb%1").arg(k + 1));
+    grid->addWidget(bar_labels_[k], 2, 2 * k + 1, Qt::AlignHCenter);
+  }
+  cb_colsetselect_ = new QComboBox;
+  cb_colsetselect_->setObjectName("cb_colsetselect");
+  cb_colsetselect_->setEditable(false);
+  auto* scheme_row = new QHBoxLayout;
+  scheme_row->addWidget(new QLabel(QStringLiteral("select scheme:")));
+  scheme_row->addWidget(cb_colsetselect_, 1);
+  grid->addLayout(scheme_row, 3, 0, 1, 13);
+
+  // Data source.
+  rb_userxl_ = new QRadioButton(QStringLiteral("RxLev"));
+  rb_userxl_->setObjectName("rb_userxl");
+  rb_userxl_->setChecked(true);
+  rb_userxq_ = new QRadioButton(QStringLiteral("RxQual"));
+  rb_userxq_->setObjectName("rb_userxq");
+  rb_useta_ = new QRadioButton(QStringLiteral("TAdv"));
+  rb_useta_->setObjectName("rb_useta");
+  rb_useta_->setEnabled(false);
+  auto* source = new QGroupBox(QStringLiteral(" data source "));
+  auto* source_layout = new QVBoxLayout(source);
+  source_layout->addWidget(rb_userxl_);
+  source_layout->addWidget(rb_userxq_);
+  source_layout->addWidget(rb_useta_);
+
+  // Hysteresis, filters, sizes, status, button.
+  cb_hysteresis_ = ActivateBox("cb_hysteresis");
+  se_hysteresis_ = SpinBox("se_hysteresis", 0, 10, 3);
+  cb_posfilter_ = ActivateBox("cb_posfilter");
+  se_filter_ = SpinBox("se_filter", 0, 50, 18);
+  cb_mncfilter_ = ActivateBox("cb_mncfilter");
+  cb_netfilter_ = new QComboBox;
+  cb_netfilter_->setObjectName("cb_netfilter");
+  cb_netfilter_->setEditable(true);
+  cb_netfilter_->addItems({"26201", "26202", "26203", "26207"});
+  cb_netfilter_->setCurrentIndex(-1);
+  se_dotsize_ = SpinBox("se_dotsize", 1, 40, 16);
+  se_maxpointsinovl_ = SpinBox("se_maxpointsinovl", 0, 9999, 500);
+  lb_numobjs_ = new QLabel(QStringLiteral("xxxx / x"));
+  lb_numobjs_->setObjectName("lb_numobjs");
+  bt_startgps2ovl_ = new QPushButton(QStringLiteral("convert..."));
+  bt_startgps2ovl_->setObjectName("bt_startgps2ovl");
+
+  auto* settings = new QVBoxLayout;
+  settings->addWidget(source);
+  settings->addWidget(Group(" hysteresis ", cb_hysteresis_, se_hysteresis_));
+  settings->addWidget(Group(" pos. filter ", cb_posfilter_, se_filter_));
+  settings->addWidget(Group(" netw. filter ", cb_mncfilter_, cb_netfilter_));
+  auto* sizes = new QHBoxLayout;
+  sizes->addWidget(Group(" symbol size ", se_dotsize_));
+  sizes->addWidget(Group(" max ovl size ", se_maxpointsinovl_));
+  settings->addLayout(sizes);
+  settings->addWidget(Group(" status ", lb_numobjs_));
+  settings->addWidget(bt_startgps2ovl_);
+  settings->addStretch(1);
+
+  auto* page = new QHBoxLayout(this);
+  page->addWidget(borders, 1);
+  page->addLayout(settings);
+
+  for (QSlider* bar : bars_) connect(bar, &QSlider::valueChanged, this, [this] { tbChange(); });
+  connect(cb_colsetselect_, &QComboBox::currentIndexChanged, this, [this] { cb_colsetselectChange(); });
+  for (QRadioButton* button : {rb_userxl_, rb_userxq_, rb_useta_})
+    connect(button, &QRadioButton::toggled, this, [this](bool checked) {
+      if (checked) datasourceClick();
+    });
+  connect(pm_colors_, &ColourPopup::colourChosen, this, [this](int code) {
+    if (menu_swatch_ != nullptr) menu_swatch_->SetCode(code);
+  });
+  for (QCheckBox* box : {cb_hysteresis_, cb_posfilter_, cb_mncfilter_})
+    connect(box, &QCheckBox::clicked, this, [this] { UpdateInputsEnabled(); });
+  connect(cb_netfilter_, &QComboBox::currentTextChanged, this,
+          [this](const QString& text) { network_code_ = text.trimmed().toLatin1().toStdString(); });
+  connect(bt_startgps2ovl_, &QPushButton::clicked, this, [this] { bt_startgps2ovlClick(); });
+  connect(&lock_, &ConversionLock::busyChanged, bt_startgps2ovl_,
+          [this](bool busy) { bt_startgps2ovl_->setEnabled(!busy); });
+  bt_startgps2ovl_->setEnabled(!lock_.busy());
+}
+
+void GpsOverlayPage::ApplyStartupState() {
+  startup_applied_ = true;
+  {
+    QSignalBlocker quiet(cb_colsetselect_);
+    cb_colsetselect_->clear();
+    for (const ColourScheme& scheme : BuiltInSchemes())
+      cb_colsetselect_->addItem(QString::fromLatin1(scheme.name.data(), scheme.name.size()));
+    cb_colsetselect_->setCurrentIndex(0);
+  }
+  cb_colsetselectChange();
+  datasourceClick();
+  UpdateInputsEnabled();
+}
+
+void GpsOverlayPage::showEvent(QShowEvent* event) {
+  if (!startup_applied_) ApplyStartupState();
+  QWidget::showEvent(event);
+}
+
+DataSource GpsOverlayPage::CurrentDataSource() const {
+  if (rb_userxq_->isChecked()) return DataSource::kRxQual;
+  if (rb_useta_->isChecked()) return DataSource::kTimingAdvance;
+  return DataSource::kRxLev;
+}
+
+// Keeps B1 >= ... >= B6: a bar below its right neighbour is raised to it.
+// Raising a bar changes its position, which runs this again first.
+void GpsOverlayPage::tbChange() {
+  for (int k = 0; k < 5; ++k)
+    if (bars_[k + 1]->value() > bars_[k]->value()) bars_[k]->setValue(bars_[k + 1]->value());
+  const DataSource source = rb_userxl_->isChecked() ? DataSource::kRxLev : DataSource::kRxQual;
+  for (int k = 0; k < 6; ++k)
+    bar_labels_[k]->setText(QString::fromStdString(BorderLabelText(bars_[k]->value(), source)));
+}
+
+void GpsOverlayPage::cb_colsetselectChange() {
+  int index = cb_colsetselect_->currentIndex();
+  if (index < 0 || index >= static_cast<int>(BuiltInSchemes().size())) return;
+  const ColourScheme& scheme = BuiltInSchemes()[index];
+  const Borders& borders = SchemeBorders(scheme, CurrentDataSource());
+  for (int k = 5; k >= 0; --k) bars_[k]->setValue(borders[k]);
+  for (int k = 0; k < 7; ++k) swatches_[k]->SetCode(scheme.class_colours[k]);
+}
+
+void GpsOverlayPage::datasourceClick() {
+  const BorderRange range = BorderRangeOf(CurrentDataSource());
+  for (QSlider* bar : bars_) {
+    bar->setMaximum(1000);
+    bar->setMinimum(range.minimum);
+    bar->setMaximum(range.maximum);
+  }
+  cb_colsetselectChange();
+}
+
+void GpsOverlayPage::UpdateInputsEnabled() {
+  common::SetControlEnabled(se_hysteresis_, cb_hysteresis_->isChecked());
+  common::SetControlEnabled(se_filter_, cb_posfilter_->isChecked());
+  common::SetControlEnabled(cb_netfilter_, cb_mncfilter_->isChecked());
+}
+
+const TrackRecordSettings& GpsOverlayPage::CurrentSettings() {
+  TrackRecordSettings& s = record_settings_;
+  s.position_filter = cb_posfilter_->isChecked();
+  s.network_filter = cb_mncfilter_->isChecked();
+  if (s.network_code != network_code_) s.network_code = network_code_;
+  s.data_source = CurrentDataSource();
+  for (int k = 0; k < 6; ++k) s.borders[k] = bars_[k]->value();
+  for (int k = 0; k < 7; ++k) s.class_colours[k] = swatches_[k]->code();
+  s.hysteresis = cb_hysteresis_->isChecked();
+  s.symbol_size = se_dotsize_->value();
+  return s;
+}
+
+void GpsOverlayPage::ShowStatus(const TrackProgress& progress) {
+  lb_numobjs_->setText(QString::fromStdString(TrackStatusText(progress.total, progress.file_number)));
+}
+
+void GpsOverlayPage::ShowNoInput() {
+  QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kNoInputCaption.data(), kNoInputCaption.size()),
+                  QString::fromLatin1(kNoInputMessage.data(), kNoInputMessage.size()), QMessageBox::Ok,
+                  this);
+  box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  box.exec();
+}
+
+void GpsOverlayPage::bt_startgps2ovlClick() {
+  if (running_ || !lock_.TryAcquire()) return;
+  running_ = true;
+  TrackRunSettings run;
+  run.max_symbols_per_file = se_maxpointsinovl_->value();
+  run.hysteresis_length = se_hysteresis_->value();
+  run.distance_threshold_m = se_filter_->value();
+
+  // The label can only be repainted while events are handled, so it is
+  // set then, and once at the end.
+  QElapsedTimer since_events;
+  since_events.start();
+  TrackRunResult result = MakeTrackOverlay(
+      run, *this, hysteresis_changes_, writer_, [&](const TrackProgress& progress) {
+        if (since_events.elapsed() < kEventIntervalMs) return;
+        ShowStatus(progress);
+        QCoreApplication::processEvents();
+        since_events.restart();
+      });
+
+  switch (result.outcome) {
+    case TrackRunResult::Outcome::kNoInput:
+      ShowNoInput();
+      break;
+    case TrackRunResult::Outcome::kFailed:
+      if (result.progress.file_number > 0) ShowStatus(result.progress);
+      QMessageBox::critical(this, QApplication::applicationDisplayName(),
+                            QString::fromLocal8Bit(result.status.message()));
+      break;
+    case TrackRunResult::Outcome::kConverted:
+      ShowStatus(result.progress);
+      break;
+  }
+  running_ = false;
+  lock_.Release();
+}
 
 }  // namespace daviderez
