@@ -140,7 +140,7 @@ Status AtomicFileWriter::Fail(const std::string& reason) {
   return Status::FileError("Cannot write file", target_, reason);
 }
 
-Status AppendToFile(const std::string& path, std::string_view text) {
+Status AppendToFile(const std::string& path, std::string_view text, struct stat* after) {
   int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   if (fd < 0) return Status::FileError("Cannot write file", path, ErrnoText(errno));
   struct stat st {};
@@ -152,6 +152,8 @@ Status AppendToFile(const std::string& path, std::string_view text) {
   int error = WriteAll(fd, text);
   if (error != 0) {
     if (::ftruncate(fd, st.st_size) != 0) { /* the error below is what counts */ }
+  } else if (after != nullptr && ::fstat(fd, after) != 0) {
+    error = errno;
   }
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error != 0) return Status::FileError("Cannot write file", path, ErrnoText(error));

@@ -9,6 +9,8 @@
 // replaced through the link. A file with no write permission bits at all is
 // read-only and is never replaced. Not thread-safe; not copyable.
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -50,8 +52,9 @@ class AtomicFileWriter {
   uint64_t size_ = 0;
 };
 
-// Appends `text` to the end of the existing file `path`. On failure the file
-// is cut back to its former length and the Status names the file.
-Status AppendToFile(const std::string& path, std::string_view text);
+// Appends `text` to the end of the existing file `path` and, on success,
+// fills `after` (if given) with the file's status once written. On failure
+// the file is cut back to its former length and the Status names the file.
+Status AppendToFile(const std::string& path, std::string_view text, struct stat* after = nullptr);
 
 }  // namespace common

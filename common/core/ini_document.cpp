@@ -537,9 +537,10 @@ Status IniDocument::Save() {
     for (size_t i = d.saved_sections; i < d.sections.size(); ++i)
       if (!d.sections[i].erased) tail.append(d.sections[i].Text());
     if (!tail.empty()) {
-      Status s = AppendToFile(path_, tail);
+      Status s = AppendToFile(path_, tail, &st);
       if (!s.ok()) return s;
     }
+    d.disk = IdentityOf(st);
   } else {
     AtomicFileWriter writer;
     Status s = writer.Open(path_);
@@ -547,9 +548,10 @@ Status IniDocument::Save() {
       if (!d.sections[i].erased) s = writer.Append(d.sections[i].Text());
     if (s.ok()) s = writer.Commit();
     if (!s.ok()) return s;
+    if (::stat(path_.c_str(), &st) != 0) st.st_size = -1;
+    d.disk = IdentityOf(st);
   }
-  d.saved_form_on_disk = ::stat(path_.c_str(), &st) == 0;
-  d.disk = IdentityOf(st);
+  d.saved_form_on_disk = d.disk.size >= 0;
   d.changed_saved_part = false;
   d.saved_sections = d.sections.size();
   return Status::Ok();

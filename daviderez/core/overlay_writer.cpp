@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cstdio>
-#include <filesystem>
 
 #include "common/core/number_text.h"
 #include "daviderez/core/overlay_format.h"
@@ -73,6 +72,12 @@ class SymbolLines {
     text_ += "\r\n";
     return *this;
   }
+  // A line of the template that holds no outside text, e.g. "Typ=6".
+  SymbolLines& Fixed(std::string_view line) {
+    text_ += line;
+    text_ += "\r\n";
+    return *this;
+  }
   SymbolLines& Add(std::string_view key, int value) {
     text_ += key;
     text_ += '=';
@@ -92,12 +97,6 @@ class SymbolLines {
  private:
   std::string& text_;
 };
-
-std::string FullPath(const std::string& path) {
-  std::error_code ec;
-  auto full = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
-  return ec ? path : full.string();
-}
 
 }  // namespace
 
@@ -124,7 +123,7 @@ Status OverlayWriter::OpenForAppend(const std::string& path) {
 }
 
 std::unique_ptr<common::IniDocument> OverlayWriter::TakeParked(const std::string& path) {
-  auto found = parked_.find(FullPath(path));
+  auto found = parked_.find(path);
   if (found == parked_.end()) return nullptr;
   std::unique_ptr<common::IniDocument> document = std::move(found->second);
   parked_.erase(found);
@@ -136,7 +135,7 @@ Status OverlayWriter::SwitchFile(const std::string& path) {
   if (document_) {
     Status s = document_->Save();
     if (!s.ok()) return s;
-    parked_[FullPath(document_->path())] = std::move(document_);
+    parked_[document_->path()] = std::move(document_);
   }
   std::unique_ptr<common::IniDocument> document = TakeParked(path);
   if (!document) {
@@ -171,8 +170,8 @@ void OverlayWriter::WriteSymbol(std::string_view lines) {
 
 void OverlayWriter::WriteCellMarker(char cell_letter, const Wgs84Position& position) {
   SymbolLines lines(symbol_text_);
-  lines.Add("Typ", "6").Add("Width", "8").Add("Height", "8").Add("Col", CellColour(cell_letter));
-  lines.Add("Art", "1").Add("Zoom", "2").Add("Size", "3").Add("Area", "2");
+  lines.Fixed("Typ=6").Fixed("Width=8").Fixed("Height=8").Add("Col", CellColour(cell_letter));
+  lines.Fixed("Art=1").Fixed("Zoom=2").Fixed("Size=3").Fixed("Area=2");
   lines.AddDegrees("XKoord", position.longitude).AddDegrees("YKoord", position.latitude);
   WriteSymbol(lines.Text());
 }
@@ -180,14 +179,14 @@ void OverlayWriter::WriteCellMarker(char cell_letter, const Wgs84Position& posit
 void OverlayWriter::WriteSiteSymbols(std::string_view label_text, std::string_view colour_code,
                                      const Wgs84Position& position) {
   SymbolLines marker(symbol_text_);
-  marker.Add("Typ", "6").Add("Width", "14").Add("Height", "14").Add("Col", colour_code);
-  marker.Add("Art", "1").Add("Zoom", "1").Add("Size", "101").Add("Area", "2");
+  marker.Fixed("Typ=6").Fixed("Width=14").Fixed("Height=14").Add("Col", colour_code);
+  marker.Fixed("Art=1").Fixed("Zoom=1").Fixed("Size=101").Fixed("Area=2");
   marker.AddDegrees("XKoord", position.longitude).AddDegrees("YKoord", position.latitude);
   WriteSymbol(marker.Text());
 
   SymbolLines label(symbol_text_);
-  label.Add("Typ", "2").Add("Col", colour_code).Add("Area", "2").Add("Zoom", "1");
-  label.Add("Size", "115").Add("Font", "1").Add("Dir", "1");
+  label.Fixed("Typ=2").Add("Col", colour_code).Fixed("Area=2").Fixed("Zoom=1");
+  label.Fixed("Size=115").Fixed("Font=1").Fixed("Dir=1");
   label.AddDegrees("XKoord", position.longitude + 0.0002L);
   label.AddDegrees("YKoord", position.latitude + 0.001L);
   label.Add("Text", label_text);
@@ -202,7 +201,7 @@ Status OverlayWriter::Save() {
 Status OverlayWriter::SymbolRecount(const std::string& path) {
   // A document in hand whose file is unchanged since it was saved is what
   // loading the file would give.
-  if (document_) parked_[FullPath(document_->path())] = std::move(document_);
+  if (document_) parked_[document_->path()] = std::move(document_);
   document_ = TakeParked(path);
   if (!document_) {
     document_ = std::make_unique<common::IniDocument>();
