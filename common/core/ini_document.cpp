@@ -362,7 +362,11 @@ class LoadParser {
       FinishSection();
       std::string_view name = TrimControl(line.substr(1, line.size() - 2));
       if (name.size() + 2 != line.size()) saved_form_ = false;
-      text_ = SectionHeader(name);
+      text_.clear();  // keeps the capacity that earlier sections grew
+      text_ += '[';
+      AppendOneLine(text_, name);
+      text_ += ']';
+      text_ += kLineEnd;
       name_size_ = name.size();
       in_section_ = true;
       state_ = kInSection;
