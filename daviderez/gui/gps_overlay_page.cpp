@@ -148,7 +148,7 @@ GpsOverlayPage::GpsOverlayPage(OverlayWriter& writer, ConversionLock& lock, QWid
     if (menu_swatch_ != nullptr) menu_swatch_->SetCode(code);
   });
   for (QCheckBox* box : {cb_hysteresis_, cb_posfilter_, cb_mncfilter_})
-    connect(box, &QCheckBox::clicked, this, [this] { UpdateInputsEnabled(); });
+    connect(box, &QCheckBox::toggled, this, [this] { UpdateInputsEnabled(); });
   connect(cb_netfilter_, &QComboBox::currentTextChanged, this,
           [this](const QString& text) { network_code_ = text.trimmed().toLatin1().toStdString(); });
   connect(bt_startgps2ovl_, &QPushButton::clicked, this, [this] { bt_startgps2ovlClick(); });
