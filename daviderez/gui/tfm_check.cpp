@@ -1,0 +1,127 @@
+#include "daviderez/gui/tfm_check.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include "common/qt/led_meter.h"
+#include "daviderez/core/duplicate_check.h"
+#include "daviderez/gui/shorten_path.h"
+#include "daviderez/gui/tfm_error.h"
+
+namespace daviderez {
+
+Tfm_check::Tfm_check(std::function<QString()> source_path, Tfm_error* choice_dialog,
+                     QWidget* parent)
+    : QWidget(parent, Qt::Window), source_path_(std::move(source_path)),
+      choice_dialog_(choice_dialog) {
+  setObjectName("fm_check");
+  setWindowTitle("check data integrity");
+
+  lb_file_ = new QLabel(this);
+  lb_file_->setObjectName("lb_file");
+
+  auto* group = new QGroupBox(" current action ", this);
+  lb_action_ = new QLabel("...", group);
+  lb_action_->setObjectName("lb_action");
+  lm_progress_ = new common::LedMeter(group);
+  lm_progress_->setObjectName("lm_progress");
+  lm_progress_->setSegments(50);
+  lm_progress_->setZoneColours(Qt::yellow, Qt::yellow, Qt::yellow);
+  lm_progress_->setSeparatorColour(Qt::black);
+  lm_progress_->setRange(0, 100);
+  lm_progress_->setPosition(0);
+  lm_progress_->setFixedHeight(16);
+  lm_progress_->setMinimumWidth(253);
+  auto* group_layout = new QVBoxLayout(group);
+  group_layout->addWidget(lb_action_);
+  group_layout->addWidget(lm_progress_);
+
+  bt_start_ = new QPushButton("start", this);
+  bt_start_->setObjectName("bt_start");
+  bt_continue_ = new QPushButton("continue", this);
+  bt_continue_->setObjectName("bt_continue");
+  bt_cancel_ = new QPushButton("cancel", this);
+  bt_cancel_->setObjectName("bt_cancel");
+  bt_continue_->setEnabled(false);
+  bt_cancel_->setEnabled(false);
+  connect(bt_start_, &QPushButton::clicked, this, &Tfm_check::bt_startClick);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->setContentsMargins(10, 0, 10, 0);
+  for (QPushButton* b : {bt_start_, bt_continue_, bt_cancel_}) {
+    b->setMinimumWidth(75);
+    buttons->addWidget(b);
+  }
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(5, 5, 5, 8);
+  layout->addWidget(lb_file_);
+  layout->addWidget(group);
+  layout->addLayout(buttons);
+  layout->addStretch();
+  resize(std::max(289, sizeHint().width()), sizeHint().height());
+}
+
+void Tfm_check::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Restoring from the task bar is no new show.
+  if (!event->spontaneous()) FormShow();
+}
+
+void Tfm_check::FormShow() {
+  bt_start_->setEnabled(true);
+  bt_continue_->setEnabled(false);
+  bt_cancel_->setEnabled(false);
+  lb_action_->setText("waiting for user action");
+  ShowSourcePath();
+}
+
+void Tfm_check::ShowSourcePath() {
+  // While a run goes on, the label keeps the path being checked.
+  if (bt_start_->isEnabled() || !isVisible()) ShowPath(source_path_ ? source_path_() : QString());
+}
+
+void Tfm_check::ShowPath(const QString& path) {
+  lb_file_->setText("file: " + ShortenPath(path));
+  lb_file_->setToolTip(path);
+}
+
+void Tfm_check::bt_startClick() {
+  if (!bt_start_->isEnabled() || choice_dialog_ == nullptr) return;
+  bt_start_->setEnabled(false);
+  bt_continue_->setEnabled(false);
+  bt_cancel_->setEnabled(false);
+  const QString path = source_path_ ? source_path_() : QString();
+  ShowPath(path);
+
+  DuplicateCheckCallbacks callbacks;
+  callbacks.decide = [this](const DuplicateConflict& conflict) {
+    return choice_dialog_->Ask(conflict);
+  };
+  callbacks.step = [this](DuplicateCheckStep step) {
+    const std::string_view text = DuplicateCheckStepText(step);
+    lb_action_->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    lb_action_->repaint();
+  };
+  callbacks.range = [this](int maximum) { lm_progress_->setMaximum(maximum); };
+  callbacks.position = [this](int position) {
+    // The meter is drawn at once, but only when its lit segments change.
+    const int lit = lm_progress_->litSegments();
+    lm_progress_->setPosition(position);
+    if (lm_progress_->litSegments() != lit) lm_progress_->repaint();
+  };
+  DuplicateCheckResult result =
+      RunDuplicateCheck(QFile::encodeName(path).toStdString(), callbacks);
+  if (!result.status.ok()) {
+    // The step shown stays where the run stopped; "start" stays disabled.
+    QMessageBox::critical(this, QCoreApplication::applicationName(), QString::fromLocal8Bit(result.status.message()));
+  }
+}
+
+}  // namespace daviderez

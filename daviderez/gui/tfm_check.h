@@ -1,0 +1,61 @@
+#pragma once
+// The check window, "check data integrity": runs the duplicate-coordinate
+// check on a cell-site list when "start" is pressed, asking about each
+// conflict through the choice dialog, and shows the current step and the
+// progress over the sorted cell keys.
+//
+// The list checked is the one `source_path` names at the moment "start" is
+// pressed (the main window's source path); the window shows that path.
+// An ordinary window: closing it only hides it. Each time it is shown,
+// "start" is enabled again; during and after a run it stays disabled.
+// "continue" and "cancel" have no action and stay disabled.
+
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+namespace common {
+class LedMeter;
+}
+
+namespace daviderez {
+
+class Tfm_error;
+
+class Tfm_check : public QWidget {
+  Q_OBJECT
+
+ public:
+  // `source_path` is asked for the list's path; `choice_dialog` asks about
+  // each conflict and must outlive this window (it may be set later, before
+  // the first run, with SetChoiceDialog).
+  explicit Tfm_check(std::function<QString()> source_path, Tfm_error* choice_dialog = nullptr,
+                     QWidget* parent = nullptr);
+
+  void SetChoiceDialog(Tfm_error* choice_dialog) { choice_dialog_ = choice_dialog; }
+
+ public slots:
+  void bt_startClick();
+  // Shows the path the next run will check.
+  void ShowSourcePath();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void FormShow();
+  void ShowPath(const QString& path);
+
+  std::function<QString()> source_path_;
+  Tfm_error* choice_dialog_;
+  QLabel* lb_file_;
+  QLabel* lb_action_;
+  common::LedMeter* lm_progress_;
+  QPushButton* bt_start_;
+  QPushButton* bt_continue_;
+  QPushButton* bt_cancel_;
+};
+
+}  // namespace daviderez

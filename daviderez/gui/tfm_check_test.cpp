@@ -1,0 +1,245 @@
+#include "daviderez/gui/tfm_check.h"
+
+#include <sys/stat.h>
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+#include "common/core/testing/temp_folder.h"
+#include "common/qt/led_meter.h"
+#include "daviderez/gui/testing/answer_modal.h"
+#include "daviderez/gui/tfm_error.h"
+
+namespace daviderez {
+namespace {
+
+using common::testing::ReadBytes;
+using common::testing::TempFolder;
+using common::testing::WriteBytes;
+using testing::ModalAnswerer;
+
+constexpr char kPair[] =
+    "[A1]\r\nCellA=35700005940000\r\n\r\n[B2]\r\nCellA=35700005940000\r\n\r\n";
+
+template <typename T>
+T* Child(QWidget& window, const char* name) {
+  T* child = window.findChild<T*>(name);
+  if (child == nullptr) qFatal("no child %s", name);
+  return child;
+}
+
+// What the dialog showed for one conflict.
+struct Question {
+  QString message;
+  QStringList options;
+  int checked = 0;  // the radio button selected when it opened, 0 for none
+};
+
+// Answers each choice dialog with the next of `script`: a radio button to
+// select (1 to 4, or 0 to leave the selection as it is) and how to close:
+// "ok", "cancel" or "close" (the close box).
+struct ScriptedAnswers {
+  struct Step {
+    int select;
+    const char* close;
+  };
+  std::vector<Step> script;
+  std::vector<Question> asked;
+
+  void operator()(QWidget* modal) {
+    auto* dialog = qobject_cast<Tfm_error*>(modal);
+    QVERIFY(dialog != nullptr);
+    Question question;
+    question.message = Child<QLabel>(*dialog, "lb_message")->text();
+    for (int i = 1; i <= 4; ++i) {
+      auto* rb = Child<QRadioButton>(*dialog, qPrintable(QString("rb%1").arg(i)));
+      question.options << rb->text();
+      if (rb->isChecked()) question.checked = i;
+    }
+    asked.push_back(question);
+    QVERIFY(asked.size() <= script.size());
+    const Step step = script[asked.size() - 1];
+    if (step.select > 0)
+      Child<QRadioButton>(*dialog, qPrintable(QString("rb%1").arg(step.select)))->click();
+    if (QString(step.close) == "ok") {
+      Child<QPushButton>(*dialog, "Button1")->click();
+    } else if (QString(step.close) == "cancel") {
+      Child<QPushButton>(*dialog, "Button2")->click();
+    } else {
+      dialog->close();
+    }
+  }
+};
+
+}  // namespace
+
+class TfmCheckTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void WaitsForTheUserWhenShown() {
+    QString path = "./trace_dozo221.log";
+    Tfm_error dialog;
+    Tfm_check check([&] { return path; }, &dialog);
+    check.show();
+    QCOMPARE(check.windowTitle(), QString("check data integrity"));
+    QCOMPARE(Child<QLabel>(check, "lb_action")->text(), QString("waiting for user action"));
+    QVERIFY(Child<QPushButton>(check, "bt_start")->isEnabled());
+    QVERIFY(!Child<QPushButton>(check, "bt_continue")->isEnabled());
+    QVERIFY(!Child<QPushButton>(check, "bt_cancel")->isEnabled());
+    QCOMPARE(Child<QLabel>(check, "lb_file")->text(), QString("file: ./trace_dozo221.log"));
+    auto* meter = Child<common::LedMeter>(check, "lm_progress");
+    QCOMPARE(meter->segments(), 50);
+    QCOMPARE(meter->maximum(), 100);
+    QCOMPARE(meter->position(), 0);
+    for (int zone = 1; zone <= 3; ++zone) QCOMPARE(meter->zoneColour(zone), QColor(Qt::yellow));
+    QCOMPARE(dialog.windowTitle(), QString());
+    QCOMPARE(Child<QPushButton>(dialog, "Button1")->text(), QString("OK"));
+    QCOMPARE(Child<QPushButton>(dialog, "Button2")->text(), QString("Cancel"));
+  }
+
+  // X, Y and Z share one position: X with Y, then Y with Z, although Y was
+  // deleted in the first answer; moving Z into Y then makes a new Y.
+  void DrivesTheDialogThroughAConflictChain() {
+    TempFolder folder;
+    QString path = QString::fromStdString(folder.File("trace_dozo221.log"));
+    WriteBytes(path.toStdString(),
+               "[Z300]\r\nCellA=35700005940000\r\nCellB=35701005940100\r\n"
+               "[X100]\r\nCellA=35700005940000\r\n"
+               "[Y200]\r\nCellB=35700005940000\r\nCellC=35702005940200\r\n");
+    Tfm_error dialog;
+    Tfm_check check([&] { return path; }, &dialog);
+    check.show();
+    ScriptedAnswers script{{{1, "ok"}, {4, "ok"}}, {}};
+    ModalAnswerer answer([&](QWidget* modal) { script(modal); });
+    QTest::mouseClick(Child<QPushButton>(check, "bt_start"), Qt::LeftButton);
+
+    QCOMPARE(static_cast<int>(script.asked.size()), 2);
+    QCOMPARE(script.asked[0].message,
+             QString("same coords found for different cells.\ncells are X100 and Y200"));
+    QCOMPARE(script.asked[0].options,
+             (QStringList{"keep X100, delete Y200", "keep Y200, delete X100",
+                          "move data from X100 => Y200", "move data from Y200 => X100"}));
+    QCOMPARE(script.asked[0].checked, 0);
+    QCOMPARE(script.asked[1].message,
+             QString("same coords found for different cells.\ncells are Y200 and Z300"));
+    QCOMPARE(script.asked[1].options[3], QString("move data from Z300 => Y200"));
+    QCOMPARE(script.asked[1].checked, 1);  // the selection persists
+
+    QCOMPARE(ReadBytes(path.toStdString()),
+             "[X100]\r\nCellA=35700005940000\r\n\r\n"
+             "[Y200]\r\nCellA=35700005940000\r\nCellB=35701005940100\r\nCellC=\r\n\r\n");
+    QCOMPARE(Child<QLabel>(check, "lb_action")->text(), QString("ready."));
+    QVERIFY(!Child<QPushButton>(check, "bt_start")->isEnabled());
+    auto* meter = Child<common::LedMeter>(check, "lm_progress");
+    QCOMPARE(meter->maximum(), 4);  // five keys
+    QCOMPARE(meter->litSegments(), 50);
+
+    // Shown again, the window waits for the next start.
+    check.hide();
+    check.show();
+    QVERIFY(Child<QPushButton>(check, "bt_start")->isEnabled());
+    QCOMPARE(Child<QLabel>(check, "lb_action")->text(), QString("waiting for user action"));
+  }
+
+  // "Cancel", the close box, and "OK" with nothing selected give no choice;
+  // the selection of an earlier run is still there in the next.
+  void GivesNoChoiceUnlessAnOptionIsConfirmed_data() {
+    QTest::addColumn<int>("select");
+    QTest::addColumn<QString>("close");
+    QTest::addColumn<QString>("saved");
+    const QString both = kPair;
+    QTest::newRow("OK with nothing selected") << 0 << "ok" << both;
+    QTest::newRow("Cancel with an option selected") << 2 << "cancel" << both;
+    QTest::newRow("close box with an option selected") << 2 << "close" << both;
+    QTest::newRow("OK with option 2") << 2 << "ok"
+                                      << QString("[B2]\r\nCellA=35700005940000\r\n\r\n");
+  }
+  void GivesNoChoiceUnlessAnOptionIsConfirmed() {
+    QFETCH(int, select);
+    QFETCH(QString, close);
+    QFETCH(QString, saved);
+    TempFolder folder;
+    QString path = QString::fromStdString(folder.File("sites.log"));
+    WriteBytes(path.toStdString(), kPair);
+    Tfm_error dialog;
+    Tfm_check check([&] { return path; }, &dialog);
+    check.show();
+    const QByteArray close_how = close.toLatin1();
+    ScriptedAnswers script{{{select, close_how.constData()}}, {}};
+    ModalAnswerer answer([&](QWidget* modal) { script(modal); });
+    check.bt_startClick();
+    QCOMPARE(static_cast<int>(script.asked.size()), 1);
+    QCOMPARE(QString::fromStdString(ReadBytes(path.toStdString())), saved);
+  }
+
+  void KeepsTheSelectionAcrossRuns() {
+    TempFolder folder;
+    QString path = QString::fromStdString(folder.File("sites.log"));
+    Tfm_error dialog;
+    Tfm_check check([&] { return path; }, &dialog);
+    ScriptedAnswers script{{{1, "cancel"}, {0, "ok"}}, {}};
+    ModalAnswerer answer([&](QWidget* modal) { script(modal); });
+    for (int run = 0; run < 2; ++run) {
+      WriteBytes(path.toStdString(), kPair);
+      check.hide();
+      check.show();
+      check.bt_startClick();
+    }
+    QCOMPARE(static_cast<int>(script.asked.size()), 2);
+    QCOMPARE(script.asked[0].checked, 0);
+    QCOMPARE(script.asked[1].checked, 1);
+    QCOMPARE(ReadBytes(path.toStdString()), "[A1]\r\nCellA=35700005940000\r\n\r\n");
+  }
+
+  // The path is the one given when "start" is pressed, and it is shown.
+  void ChecksThePathOfTheMomentStartIsPressed() {
+    TempFolder folder;
+    QString path = QString::fromStdString(folder.File("first.log"));
+    Tfm_error dialog;
+    Tfm_check check([&] { return path; }, &dialog);
+    check.show();
+    path = QString::fromStdString(folder.File("Second.LOG"));
+    check.bt_startClick();
+    QVERIFY(std::filesystem::exists(folder.File("Second.LOG")));
+    QVERIFY(!std::filesystem::exists(folder.File("first.log")));
+    QCOMPARE(Child<QLabel>(check, "lb_file")->toolTip(), path);
+  }
+
+  // A save that fails: the box names the file, the list is untouched, the
+  // window stays at "saving data" with "start" disabled.
+  void ReportsAFailedSaveAndKeepsTheList() {
+    TempFolder folder;
+    QString path = QString::fromStdString(folder.File("trace_dozo221.log"));
+    const std::string original = "; my list\r\n" + std::string(kPair);
+    WriteBytes(path.toStdString(), original);
+    ::chmod(path.toLocal8Bit().constData(), 0444);
+    Tfm_error dialog;
+    Tfm_check check([&] { return path; }, &dialog);
+    check.show();
+    QString error;
+    ScriptedAnswers script{{{1, "ok"}}, {}};
+    ModalAnswerer answer([&](QWidget* modal) {
+      if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        error = box->text();
+        box->accept();
+      } else {
+        script(modal);
+      }
+    });
+    check.bt_startClick();
+    QCOMPARE(answer.count(), 2);
+    QVERIFY2(error.contains(path), qPrintable(error));
+    QCOMPARE(ReadBytes(path.toStdString()), original);
+    QCOMPARE(Child<QLabel>(check, "lb_action")->text(), QString("saving data"));
+    QVERIFY(!Child<QPushButton>(check, "bt_start")->isEnabled());
+  }
+};
+
+}  // namespace daviderez
+
+QTEST_MAIN(daviderez::TfmCheckTest)
+#include "tfm_check_test.moc"

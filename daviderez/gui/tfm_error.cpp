@@ -1,0 +1,96 @@
+#include "daviderez/gui/tfm_error.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace daviderez {
+namespace {
+
+// Site ids are 8-bit text; shown as Latin-1.
+QString Shown(const std::string& text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+Tfm_error::Tfm_error(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint) {
+  setObjectName("fm_error");
+  setWindowTitle(QString());
+  setModal(true);
+
+  lb_message_ = new QLabel("...", this);
+  lb_message_->setObjectName("lb_message");
+  lb_message_->setWordWrap(true);
+  lb_message_->setMinimumWidth(256);
+  lb_message_->setMinimumHeight(2 * lb_message_->fontMetrics().lineSpacing());
+  auto* question = new QLabel("What do you want to do?", this);
+
+  group_ = new QButtonGroup(this);
+  group_->setExclusive(true);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(10, 10, 10, 8);
+  layout->addWidget(lb_message_);
+  layout->addSpacing(4);
+  layout->addWidget(question);
+  for (int i = 0; i < 4; ++i) {
+    const QString name = QString("rb%1").arg(i + 1);
+    rb_[i] = new QRadioButton(name, this);
+    rb_[i]->setObjectName(name);
+    group_->addButton(rb_[i], i + 1);
+    layout->addWidget(rb_[i]);
+    layout->setAlignment(rb_[i], Qt::AlignLeft);
+  }
+  layout->addSpacing(6);
+
+  button1_ = new QPushButton("OK", this);
+  button1_->setObjectName("Button1");
+  button2_ = new QPushButton("Cancel", this);
+  button2_->setObjectName("Button2");
+  button1_->setDefault(true);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(button1_);
+  buttons->addWidget(button2_);
+  buttons->addStretch();
+  layout->addLayout(buttons);
+  connect(button1_, &QPushButton::clicked, this, &Tfm_error::Button1Click);
+  connect(button2_, &QPushButton::clicked, this, &Tfm_error::Button2Click);
+
+  // A fixed border: the dialog takes the size its texts need.
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+DuplicateChoice Tfm_error::Ask(const DuplicateConflict& conflict) {
+  // The message's carriage return breaks its line; a label breaks at "\n".
+  QString message = Shown(DuplicateConflictMessage(conflict));
+  message.replace('\r', '\n');
+  lb_message_->setText(message);
+  constexpr DuplicateChoice kOptions[] = {
+      DuplicateChoice::kKeepFirstDeleteSecond, DuplicateChoice::kKeepSecondDeleteFirst,
+      DuplicateChoice::kMoveFirstIntoSecond, DuplicateChoice::kMoveSecondIntoFirst};
+  for (int i = 0; i < 4; ++i) rb_[i]->setText(Shown(DuplicateChoiceCaption(conflict, kOptions[i])));
+  // Anything that closes the dialog without "OK" is no choice.
+  choice_ = DuplicateChoice::kNoChoice;
+  exec();
+  return choice_;
+}
+
+void Tfm_error::Button1Click() {
+  const int selected = group_->checkedId();
+  choice_ = selected >= 1 && selected <= 4 ? static_cast<DuplicateChoice>(selected)
+                                           : DuplicateChoice::kNoChoice;
+  accept();
+}
+
+void Tfm_error::Button2Click() {
+  choice_ = DuplicateChoice::kNoChoice;
+  reject();
+}
+
+}  // namespace daviderez

@@ -1,0 +1,47 @@
+#pragma once
+// The choice dialog of the duplicate-coordinate check: names the two sites
+// whose cells share a position and offers four resolutions.
+//
+// One instance lives for the whole program run, so the radio buttons keep
+// their selection from one question to the next, also across runs of the
+// check; none is selected before the first question. "OK" answers with the
+// selected option (no choice when none is selected); "Cancel" and the close
+// box answer with no choice.
+
+#include <QDialog>
+
+#include "daviderez/core/duplicate_check.h"
+
+class QButtonGroup;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+namespace daviderez {
+
+class Tfm_error : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit Tfm_error(QWidget* parent = nullptr);
+
+  // Shows the question about `conflict` modally and returns the answer.
+  DuplicateChoice Ask(const DuplicateConflict& conflict);
+
+  // The answer of the last question.
+  DuplicateChoice choice() const { return choice_; }
+
+ public slots:
+  void Button1Click();
+  void Button2Click();
+
+ private:
+  QLabel* lb_message_;
+  QRadioButton* rb_[4];
+  QButtonGroup* group_;
+  QPushButton* button1_;
+  QPushButton* button2_;
+  DuplicateChoice choice_ = DuplicateChoice::kNoChoice;
+};
+
+}  // namespace daviderez

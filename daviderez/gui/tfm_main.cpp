@@ -1,0 +1,253 @@
+#include "daviderez/gui/tfm_main.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "daviderez/core/site_conversion.h"
+#include "daviderez/gui/colour_list.h"
+#include "daviderez/gui/gps_overlay_page.h"
+#include "daviderez/gui/shorten_path.h"
+#include "daviderez/gui/tfm_check.h"
+
+namespace daviderez {
+namespace {
+
+constexpr char kDefaultSource[] = "./trace_dozo221.log";
+constexpr char kDefaultTarget[] = "./viagovl.ovl";
+constexpr int kEventIntervalMs = 20;
+
+const char* const kConversionModes[] = {
+    "normal overlay, single file",
+    "normal overlay, one file per Region",
+    "detailed overlay, single file",
+    "detailed overlay, one file per Region",
+};
+
+std::string FileSystemPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// The second page's start-up sequence, once the page offers one.
+template <typename Page>
+void ApplyPageStartupState(Page& page) {
+  if constexpr (requires { page.ApplyStartupState(); }) page.ApplyStartupState();
+}
+
+template <typename Widget>
+Widget* Named(Widget* widget, const char* name) {
+  widget->setObjectName(name);
+  return widget;
+}
+
+}  // namespace
+
+TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
+  setObjectName("fmMain");
+  setWindowTitle("Karvex");
+  pages_ = Named(new QTabWidget(this), "pages");
+  pages_->addTab(BuildCellSitePage(), "DOZO Vureruzu");
+  gps_page_ = new GpsOverlayPage(writer_, lock_, pages_);
+  pages_->addTab(gps_page_, "GPS -> Overlay");
+  pages_->setCurrentIndex(0);
+  setCentralWidget(pages_);
+  connect(&lock_, &ConversionLock::busyChanged, this, &TfmMain::ConversionBusyChanged);
+  resize(std::max(334, sizeHint().width()), std::max(309, sizeHint().height()));
+}
+
+TfmMain::~TfmMain() = default;
+
+QWidget* TfmMain::BuildCellSitePage() {
+  auto* page = Named(new QWidget, "DOZOVureruzu");
+
+  auto* files = new QGroupBox(" files ", page);
+  lb_sourcefile_ = Named(new QLabel(files), "lb_sourcefile");
+  lb_destfile_ = Named(new QLabel(files), "lb_destfile");
+  bt_selectsource_ = Named(new QPushButton("...", files), "bt_selectsource");
+  bt_selecttarget_ = Named(new QPushButton("...", files), "bt_selecttarget");
+  auto* files_layout = new QGridLayout(files);
+  files_layout->addWidget(new QLabel("source file :", files), 0, 0);
+  files_layout->addWidget(lb_sourcefile_, 0, 1);
+  files_layout->addWidget(bt_selectsource_, 0, 2);
+  files_layout->addWidget(new QLabel("destination file :", files), 1, 0);
+  files_layout->addWidget(lb_destfile_, 1, 1);
+  files_layout->addWidget(bt_selecttarget_, 1, 2);
+  files_layout->setColumnStretch(1, 1);
+  files_layout->setVerticalSpacing(2);
+  for (QLabel* label : {lb_sourcefile_, lb_destfile_}) label->setMinimumWidth(191);
+  for (QPushButton* button : {bt_selectsource_, bt_selecttarget_}) {
+    button->setFixedSize(24, 20);
+  }
+
+  auto* options = new QGroupBox(" options ", page);
+  ConvertOptions_ = Named(new QComboBox(options), "ConvertOptions");
+  ConvertOptions_->setEditable(true);
+  ConvertOptions_->setInsertPolicy(QComboBox::NoInsert);
+  for (const char* mode : kConversionModes) ConvertOptions_->addItem(mode);
+  ConvertOptions_->setMinimumWidth(231);
+  cbWithId_ = Named(new QCheckBox("with ID", options), "cbWithId");
+  auto* options_layout = new QHBoxLayout(options);
+  options_layout->addWidget(ConvertOptions_, 1);
+  options_layout->addWidget(cbWithId_);
+
+  auto* colours = new QGroupBox(" color of mapmarkers ", page);
+  colorselect_ = Named(new ColourComboBox(colours), "colorselect");
+  colorselect_->setMinimumWidth(139);
+  auto* colours_layout = new QHBoxLayout(colours);
+  colours_layout->addWidget(colorselect_);
+
+  auto* status = new QGroupBox(" status ", page);
+  lb_counter_ = Named(new QLabel("-", status), "lb_counter");
+  auto* status_layout = new QHBoxLayout(status);
+  status_layout->addWidget(lb_counter_);
+
+  bt_makeoverlay_ = Named(new QPushButton("make overlay file", page), "bt_makeoverlay");
+  bt_integritycheck_ = Named(new QPushButton("check source file", page), "bt_integritycheck");
+  for (QPushButton* button : {bt_makeoverlay_, bt_integritycheck_}) button->setMinimumSize(106, 31);
+
+  auto* lower = new QHBoxLayout;
+  lower->addWidget(colours, 1);
+  lower->addWidget(status, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(bt_makeoverlay_);
+  buttons->addWidget(bt_integritycheck_);
+  buttons->addStretch();
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(4, 4, 4, 4);
+  layout->addWidget(files);
+  layout->addWidget(options);
+  layout->addLayout(lower);
+  layout->addLayout(buttons);
+  layout->addStretch();
+
+  connect(bt_selectsource_, &QPushButton::clicked, this, &TfmMain::bt_selectsourceClick);
+  connect(bt_selecttarget_, &QPushButton::clicked, this, &TfmMain::bt_selecttargetClick);
+  connect(bt_makeoverlay_, &QPushButton::clicked, this, &TfmMain::bt_makeoverlayClick);
+  connect(bt_integritycheck_, &QPushButton::clicked, this, &TfmMain::bt_integritycheckClick);
+  return page;
+}
+
+void TfmMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  // Restoring a minimised window is no new show.
+  if (!event->spontaneous()) FormShow();
+}
+
+void TfmMain::FormShow() {
+  source_path_ = kDefaultSource;
+  target_path_ = kDefaultTarget;
+  lb_sourcefile_->setText(source_path_);
+  lb_destfile_->setText(target_path_);
+  lb_sourcefile_->setToolTip(source_path_);
+  lb_destfile_->setToolTip(target_path_);
+  ConvertOptions_->setCurrentIndex(0);
+  colorselect_->setCurrentIndex(0);
+  ApplyPageStartupState(*gps_page_);
+  emit sourcePathChanged();
+  if (!centred_) {
+    centred_ = true;
+    if (QScreen* screen = this->screen()) {
+      QRect frame = frameGeometry();
+      frame.moveCenter(screen->availableGeometry().center());
+      move(frame.topLeft());
+    }
+  }
+}
+
+bool TfmMain::ChooseFile(QString& path) {
+  if (file_dialog_ == nullptr) {
+    // One dialog for both buttons: it keeps the last chosen name and folder.
+    file_dialog_ = new QFileDialog(this);
+    file_dialog_->setObjectName("OpenDialog");
+    file_dialog_->setWindowTitle(QString());
+    file_dialog_->setFileMode(QFileDialog::AnyFile);
+    file_dialog_->setAcceptMode(QFileDialog::AcceptOpen);
+  }
+  while (file_dialog_->exec() == QDialog::Accepted) {
+    const QStringList chosen = file_dialog_->selectedFiles();
+    if (chosen.isEmpty()) return false;
+    file_dialog_->selectFile(chosen.front());
+    if (QFileInfo::exists(chosen.front()) ||
+        QMessageBox::question(this, QCoreApplication::applicationName(),
+                              chosen.front() + "\nThis file does not exist yet. Use this name?") ==
+            QMessageBox::Yes) {
+      // Kept exactly as chosen: file names differ in letter case here.
+      path = chosen.front();
+      return true;
+    }
+  }
+  return false;
+}
+
+void TfmMain::bt_selectsourceClick() {
+  QString path;
+  if (!ChooseFile(path)) return;
+  source_path_ = path;
+  lb_sourcefile_->setText(ShortenPath(path));
+  lb_sourcefile_->setToolTip(path);
+  emit sourcePathChanged();
+}
+
+void TfmMain::bt_selecttargetClick() {
+  QString path;
+  if (!ChooseFile(path)) return;
+  target_path_ = path;
+  lb_destfile_->setText(ShortenPath(path));
+  lb_destfile_->setToolTip(path);
+}
+
+void TfmMain::ConversionBusyChanged(bool busy) { bt_makeoverlay_->setEnabled(!busy); }
+
+void TfmMain::bt_makeoverlayClick() {
+  // Refused while this page's or the other page's conversion runs.
+  if (!lock_.TryAcquire()) return;
+
+  SiteConversionSettings settings;
+  settings.source_path = FileSystemPath(source_path_);
+  settings.target_path = FileSystemPath(target_path_);
+  // A typed text that is no entry counts as the first entry.
+  const int mode = ConvertOptions_->findText(ConvertOptions_->currentText(), Qt::MatchExactly);
+  settings.mode = mode < 0 ? kNormalSingleFile : mode;
+  settings.with_id = cbWithId_->isChecked();
+  settings.colour_index = std::max(0, colorselect_->currentIndex());
+  settings.current_target = [this] { return FileSystemPath(target_path_); };
+
+  // Events are handled after the first site and then at least every 20 ms:
+  // as responsive as a turn after every site, at a fraction of the cost.
+  QElapsedTimer since_events;
+  SiteConversionResult result =
+      RunSiteConversion(settings, writer_, [&](int objects) {
+        lb_counter_->setText(QString::fromStdString(ObjectsConvertedText(objects)));
+        if (!since_events.isValid() || since_events.elapsed() >= kEventIntervalMs) {
+          QCoreApplication::processEvents();
+          since_events.start();
+        }
+      });
+  if (!result.status.ok()) {
+    QMessageBox::critical(this, QCoreApplication::applicationName(),
+                          QString::fromLocal8Bit(result.status.message()));
+  }
+  lock_.Release();
+}
+
+void TfmMain::bt_integritycheckClick() {
+  if (check_window_ == nullptr) return;
+  check_window_->show();
+  check_window_->raise();
+  check_window_->activateWindow();
+}
+
+}  // namespace daviderez

@@ -1,0 +1,241 @@
+#include "daviderez/gui/tfm_main.h"
+
+#include <sys/stat.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QtTest>
+
+#include "common/core/testing/temp_folder.h"
+#include "daviderez/gui/shorten_path.h"
+#include "daviderez/gui/tfm_check.h"
+#include "daviderez/gui/testing/answer_modal.h"
+
+namespace daviderez {
+namespace {
+
+using common::testing::ReadBytes;
+using common::testing::ScopedWorkingFolder;
+using common::testing::TempFolder;
+using common::testing::WriteBytes;
+using testing::ModalAnswerer;
+
+// Three sites of one, two and three cells: six symbols in single-file mode.
+constexpr char kThreeSites[] =
+    "[HAM0112301]\r\nCellA=35661005935200\r\nCellB=35665005934800\r\nCellC=35663005935500\r\n"
+    "[HAM0112302]\r\nCellA=35690505932000\r\nCellB=35694005932100\r\n"
+    "[BER0145501]\r\nCellC=45950005821000\r\n";
+
+template <typename T>
+T* Child(QWidget& window, const char* name) {
+  T* child = window.findChild<T*>(name);
+  if (child == nullptr) qFatal("no child %s", name);
+  return child;
+}
+
+}  // namespace
+
+class TfmMainTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void ShowsTheDefaults() {
+    TfmMain window;
+    window.show();
+    QCOMPARE(window.windowTitle(), QString("Karvex"));
+    auto* pages = window.findChild<QTabWidget*>();
+    QVERIFY(pages != nullptr);
+    QCOMPARE(pages->count(), 2);
+    QCOMPARE(pages->tabText(0), QString("DOZO Vureruzu"));
+    QCOMPARE(pages->tabText(1), QString("GPS -> Overlay"));
+    QCOMPARE(pages->currentIndex(), 0);
+
+    QStringList groups;
+    for (QGroupBox* box : pages->widget(0)->findChildren<QGroupBox*>()) groups << box->title();
+    QCOMPARE(groups, (QStringList{" files ", " options ", " color of mapmarkers ", " status "}));
+
+    QCOMPARE(window.SourcePath(), QString("./trace_dozo221.log"));
+    QCOMPARE(window.TargetPath(), QString("./viagovl.ovl"));
+    QCOMPARE(Child<QLabel>(window, "lb_sourcefile")->text(), QString("./trace_dozo221.log"));
+    QCOMPARE(Child<QLabel>(window, "lb_destfile")->text(), QString("./viagovl.ovl"));
+    QCOMPARE(Child<QPushButton>(window, "bt_selectsource")->text(), QString("..."));
+    QCOMPARE(Child<QPushButton>(window, "bt_selecttarget")->text(), QString("..."));
+
+    auto* options = Child<QComboBox>(window, "ConvertOptions");
+    QVERIFY(options->isEditable());
+    QStringList modes;
+    for (int i = 0; i < options->count(); ++i) modes << options->itemText(i);
+    QCOMPARE(modes, (QStringList{"normal overlay, single file",
+                                 "normal overlay, one file per Region",
+                                 "detailed overlay, single file",
+                                 "detailed overlay, one file per Region"}));
+    QCOMPARE(options->currentIndex(), 0);
+    QCOMPARE(options->currentText(), QString("normal overlay, single file"));
+    auto* with_id = Child<QCheckBox>(window, "cbWithId");
+    QCOMPARE(with_id->text(), QString("with ID"));
+    QVERIFY(!with_id->isChecked());
+    QCOMPARE(Child<QComboBox>(window, "colorselect")->currentIndex(), 0);
+    QCOMPARE(Child<QLabel>(window, "lb_counter")->text(), QString("-"));
+    auto* make = Child<QPushButton>(window, "bt_makeoverlay");
+    QCOMPARE(make->text(), QString("make overlay file"));
+    QVERIFY(make->isEnabled());
+    QCOMPARE(Child<QPushButton>(window, "bt_integritycheck")->text(), QString("check source file"));
+  }
+
+  // The button's run on a small list: status text, overlay file, button back.
+  void RunsTheConversionFromTheButton() {
+    TempFolder folder;
+    ScopedWorkingFolder in(folder.path());
+    WriteBytes("trace_dozo221.log", kThreeSites);
+    TfmMain window;
+    window.show();
+    auto* make = Child<QPushButton>(window, "bt_makeoverlay");
+    auto* counter = Child<QLabel>(window, "lb_counter");
+
+    // Runs at the run's first turn of the event loop.
+    QString status_during;
+    bool enabled_during = true;
+    QTimer::singleShot(0, &window, [&] {
+      status_during = counter->text();
+      enabled_during = make->isEnabled();
+    });
+    QTest::mouseClick(make, Qt::LeftButton);
+    QCOMPARE(status_during, QString("1 objects converted."));
+    QVERIFY(!enabled_during);
+    QCOMPARE(counter->text(), QString("3 objects converted."));
+    QVERIFY(make->isEnabled());
+    QVERIFY(!window.conversion_lock().busy());
+    const std::string overlay = ReadBytes("viagovl.ovl");
+    QVERIFY2(overlay.find("[Overlay]\r\nSymbols=6\r\n") != std::string::npos, overlay.c_str());
+  }
+
+  // A click during a run, on the disabled button or through the handler,
+  // starts nothing: the target gets the symbols of one run only.
+  void RefusesASecondRunWhileOneRuns() {
+    TempFolder folder;
+    ScopedWorkingFolder in(folder.path());
+    WriteBytes("trace_dozo221.log", kThreeSites);
+    TfmMain window;
+    window.show();
+    auto* make = Child<QPushButton>(window, "bt_makeoverlay");
+    bool busy_during = false;
+    QTimer::singleShot(0, &window, [&] {
+      busy_during = window.conversion_lock().busy();
+      QTest::mouseClick(make, Qt::LeftButton);
+      window.bt_makeoverlayClick();
+    });
+    window.bt_makeoverlayClick();
+    QVERIFY(busy_during);
+    QVERIFY(ReadBytes("viagovl.ovl").find("Symbols=6\r\n") != std::string::npos);
+    QVERIFY(ReadBytes("viagovl.ovl").find("[Symbol 7]") == std::string::npos);
+  }
+
+  // While the other page's conversion holds the lock, this page's button is
+  // disabled and its handler does nothing; afterwards it works again.
+  void WaitsForTheOtherPagesConversion() {
+    TempFolder folder;
+    ScopedWorkingFolder in(folder.path());
+    WriteBytes("trace_dozo221.log", kThreeSites);
+    TfmMain window;
+    window.show();
+    auto* make = Child<QPushButton>(window, "bt_makeoverlay");
+    QVERIFY(window.conversion_lock().TryAcquire());
+    QVERIFY(!make->isEnabled());
+    window.bt_makeoverlayClick();
+    QVERIFY(!std::filesystem::exists("viagovl.ovl"));
+    QCOMPARE(Child<QLabel>(window, "lb_counter")->text(), QString("-"));
+    window.conversion_lock().Release();
+    QVERIFY(make->isEnabled());
+    window.bt_makeoverlayClick();
+    QVERIFY(std::filesystem::exists("viagovl.ovl"));
+  }
+
+  // A read-only target: the error box names the file and the reason, the
+  // file stays as it was and the button is enabled again.
+  void ShowsTheErrorOnAnUnwritableTarget() {
+    TempFolder folder;
+    ScopedWorkingFolder in(folder.path());
+    WriteBytes("trace_dozo221.log", kThreeSites);
+    const std::string old_overlay = "; hand-made\r\n[Symbol 1]\r\nTyp=6\r\n[Overlay]\r\nSymbols=1\r\n";
+    WriteBytes("viagovl.ovl", old_overlay);
+    ::chmod("viagovl.ovl", 0444);
+    TfmMain window;
+    window.show();
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    bool enabled_while_shown = true;
+    auto* make = Child<QPushButton>(window, "bt_makeoverlay");
+    ModalAnswerer answer([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      QVERIFY(box != nullptr);
+      text = box->text();
+      icon = box->icon();
+      enabled_while_shown = make->isEnabled();
+      box->accept();
+    });
+    QTest::mouseClick(make, Qt::LeftButton);
+    QCOMPARE(answer.count(), 1);
+    QCOMPARE(icon, QMessageBox::Critical);
+    QVERIFY2(text.contains("./viagovl.ovl") && text.contains("read-only"), qPrintable(text));
+    QVERIFY(!enabled_while_shown);
+    QVERIFY(make->isEnabled());
+    QCOMPARE(ReadBytes("viagovl.ovl"), old_overlay);
+  }
+
+  // The dialog's path is kept as chosen, capitals included; cancelling
+  // changes nothing.
+  void KeepsTheChosenPathAsItIs() {
+    TempFolder folder;
+    const QString chosen = QString::fromStdString(folder.File("Sites_HAM_2024.LOG"));
+    WriteBytes(chosen.toStdString(), kThreeSites);
+    TfmMain window;
+    window.show();
+    bool accept = true;
+    ModalAnswerer answer([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      QVERIFY(dialog != nullptr);
+      if (accept) {
+        dialog->selectFile(chosen);
+        static_cast<QDialog*>(dialog)->accept();
+      } else {
+        dialog->reject();
+      }
+    });
+    window.bt_selectsourceClick();
+    QCOMPARE(window.SourcePath(), chosen);
+    QCOMPARE(Child<QLabel>(window, "lb_sourcefile")->text(), ShortenPath(chosen));
+    QCOMPARE(window.TargetPath(), QString("./viagovl.ovl"));
+
+    accept = false;
+    window.bt_selecttargetClick();
+    window.bt_selectsourceClick();
+    QCOMPARE(answer.count(), 3);
+    QCOMPARE(window.SourcePath(), chosen);
+    QCOMPARE(window.TargetPath(), QString("./viagovl.ovl"));
+    QCOMPARE(Child<QLabel>(window, "lb_destfile")->text(), QString("./viagovl.ovl"));
+  }
+
+  void ShowsTheCheckWindowBesideIt() {
+    TfmMain window;
+    Tfm_check check([&] { return window.SourcePath(); });
+    window.SetCheckWindow(&check);
+    window.show();
+    QVERIFY(!check.isVisible());
+    QTest::mouseClick(Child<QPushButton>(window, "bt_integritycheck"), Qt::LeftButton);
+    QVERIFY(check.isVisible());
+    QCOMPARE(check.windowModality(), Qt::NonModal);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QCOMPARE(check.windowTitle(), QString("check data integrity"));
+  }
+};
+
+}  // namespace daviderez
+
+QTEST_MAIN(daviderez::TfmMainTest)
+#include "tfm_main_test.moc"
