@@ -116,7 +116,7 @@ Status OverlayWriter::OpenForAppend(const std::string& path) {
   if (!s.ok()) return s;
   int symbols = document->ReadInteger(kOverlaySection, kSymbolsKey, 0);
   if (symbols > 0) document->EraseSection(kOverlaySection);
-  symbol_number_ = (symbols > 0 ? symbols : 0) + 1;
+  symbol_number_ = symbols + 1;
   document_ = std::move(document);
   path_ = path;
   return Status::Ok();

@@ -86,7 +86,8 @@ class OverlayWriter {
   std::unique_ptr<common::IniDocument> TakeParked(const std::string& path);
 
   std::unique_ptr<common::IniDocument> document_;
-  // Saved documents of earlier region files, by full path.
+  // Saved documents of earlier region files, by path as given. A document
+  // is used again only while its file is unchanged on disk.
   std::map<std::string, std::unique_ptr<common::IniDocument>> parked_;
   common::AtomicFileWriter stream_;
   std::string symbol_text_;  // the symbol being built

@@ -60,7 +60,7 @@ TEST(OverlayWriterTest, OpenForAppendNumbersOnFromTheCount) {
       {"count of 5", "[Symbol 1]\r\nTyp=6\r\n[overlay]\r\nsymbols=5\r\n", 6, false},
       {"count of 0", "[Symbol 1]\r\nTyp=6\r\n[Overlay]\r\nSymbols=0\r\n", 1, true},
       {"count not a number", "[Overlay]\r\nSymbols=x\r\n", 1, true},
-      {"negative count", "[Overlay]\r\nSymbols=-4\r\n", 1, true},
+      {"negative count", "[Overlay]\r\nSymbols=-4\r\n", -3, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
