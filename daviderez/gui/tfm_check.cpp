@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -71,7 +72,16 @@ Tfm_check::Tfm_check(std::function<QString()> source_path, Tfm_error* choice_dia
 void Tfm_check::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // Restoring from the task bar is no new show.
-  if (!event->spontaneous()) FormShow();
+  if (event->spontaneous()) return;
+  if (!centred_) {
+    centred_ = true;
+    if (QScreen* screen = this->screen()) {
+      QRect frame = frameGeometry();
+      frame.moveCenter(screen->availableGeometry().center());
+      move(frame.topLeft());
+    }
+  }
+  FormShow();
 }
 
 void Tfm_check::FormShow() {

@@ -50,6 +50,7 @@ class Tfm_check : public QWidget {
 
   std::function<QString()> source_path_;
   Tfm_error* choice_dialog_;
+  bool centred_ = false;
   QLabel* lb_file_;
   QLabel* lb_action_;
   common::LedMeter* lm_progress_;

@@ -66,7 +66,7 @@ Tfm_error::Tfm_error(QWidget* parent)
   layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-DuplicateChoice Tfm_error::Ask(const DuplicateConflict& conflict) {
+void Tfm_error::SetQuestion(const DuplicateConflict& conflict) {
   // The message's carriage return breaks its line; a label breaks at "\n".
   QString message = Shown(DuplicateConflictMessage(conflict));
   message.replace('\r', '\n');
@@ -75,6 +75,10 @@ DuplicateChoice Tfm_error::Ask(const DuplicateConflict& conflict) {
       DuplicateChoice::kKeepFirstDeleteSecond, DuplicateChoice::kKeepSecondDeleteFirst,
       DuplicateChoice::kMoveFirstIntoSecond, DuplicateChoice::kMoveSecondIntoFirst};
   for (int i = 0; i < 4; ++i) rb_[i]->setText(Shown(DuplicateChoiceCaption(conflict, kOptions[i])));
+}
+
+DuplicateChoice Tfm_error::Ask(const DuplicateConflict& conflict) {
+  SetQuestion(conflict);
   // Anything that closes the dialog without "OK" is no choice.
   choice_ = DuplicateChoice::kNoChoice;
   exec();

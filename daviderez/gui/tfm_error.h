@@ -28,6 +28,9 @@ class Tfm_error : public QDialog {
   // Shows the question about `conflict` modally and returns the answer.
   DuplicateChoice Ask(const DuplicateConflict& conflict);
 
+  // Puts the question's texts into the dialog without showing it.
+  void SetQuestion(const DuplicateConflict& conflict);
+
   // The answer of the last question.
   DuplicateChoice choice() const { return choice_; }
 

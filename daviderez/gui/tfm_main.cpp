@@ -65,7 +65,7 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
   pages_->setCurrentIndex(0);
   setCentralWidget(pages_);
   connect(&lock_, &ConversionLock::busyChanged, this, &TfmMain::ConversionBusyChanged);
-  resize(std::max(334, sizeHint().width()), std::max(309, sizeHint().height()));
+  resize(std::max(334, minimumSizeHint().width()), std::max(309, minimumSizeHint().height()));
 }
 
 TfmMain::~TfmMain() = default;
