@@ -11,7 +11,6 @@ namespace daviderez {
 int RunConverterWindow(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Karvex");
-  QApplication::setApplicationDisplayName("Karvex");
 
   // All three windows exist from the start; only the main window is shown.
   TfmMain fm_main;
