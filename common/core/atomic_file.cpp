@@ -35,7 +35,23 @@ unsigned CurrentUmask() {
   return old;
 }
 
+// Why `path` may not be written, or "" when it may (or does not exist).
+std::string WritableReason(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? "" : ErrnoText(errno);
+  if (S_ISDIR(st.st_mode)) return ErrnoText(EISDIR);
+  // No write bit at all marks a read-only file, which not even root replaces.
+  if ((st.st_mode & 0222) == 0) return "Permission denied (the file is read-only)";
+  if (::access(path.c_str(), W_OK) != 0) return ErrnoText(errno);
+  return "";
+}
+
 }  // namespace
+
+Status CheckWritable(const std::string& path) {
+  std::string reason = WritableReason(path);
+  return reason.empty() ? Status::Ok() : Status::FileError("Cannot write file", path, reason);
+}
 
 AtomicFileWriter::~AtomicFileWriter() { Abort(); }
 
@@ -50,17 +66,10 @@ Status AtomicFileWriter::Open(const std::string& path) {
     auto resolved = std::filesystem::weakly_canonical(real, ec);
     if (!ec) real = resolved;
   }
+  std::string reason = WritableReason(real.string());
+  if (!reason.empty()) return Fail(reason);
   struct stat st {};
-  if (::stat(real.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return Fail(ErrnoText(EISDIR));
-    if ((st.st_mode & 0222) == 0) return Fail("Permission denied (the file is read-only)");
-    if (::access(real.c_str(), W_OK) != 0) return Fail(ErrnoText(errno));
-    mode_ = st.st_mode & 07777;
-  } else if (errno == ENOENT) {
-    mode_ = 0666 & ~CurrentUmask();
-  } else {
-    return Fail(ErrnoText(errno));
-  }
+  mode_ = ::stat(real.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
   std::filesystem::path folder = real.parent_path();
   std::string name = real.filename().string();
   temp_path_ = (folder.empty() ? std::filesystem::path(".") : folder) / ("." + name + ".tmp-XXXXXX");
@@ -141,6 +150,8 @@ Status AtomicFileWriter::Fail(const std::string& reason) {
 }
 
 Status AppendToFile(const std::string& path, std::string_view text, struct stat* after) {
+  Status writable = CheckWritable(path);
+  if (!writable.ok()) return writable;
   int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   if (fd < 0) return Status::FileError("Cannot write file", path, ErrnoText(errno));
   struct stat st {};

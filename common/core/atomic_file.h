@@ -52,9 +52,14 @@ class AtomicFileWriter {
   uint64_t size_ = 0;
 };
 
+// Ok when `path` may be replaced or written: it is not a folder, it has a
+// write permission bit, and this process may write it. A missing file is Ok.
+Status CheckWritable(const std::string& path);
+
 // Appends `text` to the end of the existing file `path` and, on success,
 // fills `after` (if given) with the file's status once written. On failure
-// the file is cut back to its former length and the Status names the file.
+// the file is cut back to its former length and the Status names the file;
+// a read-only file (see CheckWritable) is left untouched.
 Status AppendToFile(const std::string& path, std::string_view text, struct stat* after = nullptr);
 
 }  // namespace common

@@ -540,10 +540,10 @@ Status IniDocument::Save() {
     std::string tail;
     for (size_t i = d.saved_sections; i < d.sections.size(); ++i)
       if (!d.sections[i].erased) tail.append(d.sections[i].Text());
-    if (!tail.empty()) {
-      Status s = AppendToFile(path_, tail, &st);
-      if (!s.ok()) return s;
-    }
+    // With nothing to add the file already holds the document; it must
+    // still be one that a save may write.
+    Status s = tail.empty() ? CheckWritable(path_) : AppendToFile(path_, tail, &st);
+    if (!s.ok()) return s;
     d.disk = IdentityOf(st);
   } else {
     AtomicFileWriter writer;

@@ -192,6 +192,24 @@ TEST_F(IniDocumentTest, FailedSaveLeavesThePreviousFileIntact) {
   }
 }
 
+TEST_F(IniDocumentTest, ReadOnlyFileIsNeverWrittenEvenWhenOnlyAppending) {
+  // A file in saved form may be saved by appending; a read-only one must
+  // still refuse, with or without new sections, whoever runs the program.
+  const std::string saved = "[A]\r\nk=v\r\n\r\n";
+  WriteBytes(path_, saved);
+  ::chmod(path_.c_str(), 0444);
+  for (bool add_section : {false, true}) {
+    SCOPED_TRACE(add_section);
+    IniDocument doc;
+    ASSERT_TRUE(doc.Load(path_).ok());
+    if (add_section) doc.WriteString("B", "k", "v");
+    Status s = doc.Save();
+    EXPECT_FALSE(s.ok());
+    EXPECT_NE(s.message().find("read-only"), std::string::npos) << s.message();
+    EXPECT_EQ(ReadBytes(path_), saved);
+  }
+}
+
 TEST_F(IniDocumentTest, SaveKeepsThePermissionsOfTheTarget) {
   WriteBytes(path_, "[A]\r\n");
   ::chmod(path_.c_str(), 0640);
