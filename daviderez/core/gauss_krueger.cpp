@@ -11,12 +11,16 @@ using Real = long double;
 // Inverse projection: the short series yields Bessel latitude and longitude.
 constexpr Real kDegToRad = 0.017453292L;  // shortened on purpose
 constexpr Real kRadToDeg = 57.29577L;     // shortened on purpose
-constexpr Real kMetresPerDegree = 111120.6196L;
+// Division by these constants is done as multiplication by their inverse,
+// which differs from dividing in the last bit of the extended result only.
+constexpr Real kDegreesPerMetre = 1 / 111120.6196L;
 constexpr Real kSecondEccentricitySq = 0.006719219L;
-constexpr Real kPolarRadius = 6398786.85L;
+constexpr Real kInversePolarRadius = 1 / 6398786.85L;
 
 // Molodensky shift from the Bessel datum to WGS84.
 constexpr Real kPi = std::numbers::pi_v<long double>;
+constexpr Real kRadiansPerDegree = kPi / 180;
+constexpr Real kDegreesPerRadian = 180 / kPi;
 constexpr Real kBesselA = 6377397.155L;
 constexpr Real kBesselE2 = 0.0066743722309557494L;
 constexpr Real kOneMinusE2 = 0.99332562776904425060L;
@@ -53,10 +57,10 @@ struct BesselPosition {
 };
 
 BesselPosition InverseProjection(int32_t easting, int32_t northing) {
-  const int32_t zone = static_cast<int32_t>(std::trunc(static_cast<Real>(easting) / 1000000.0L));
+  const int32_t zone = easting / 1000000;  // truncates toward zero
   const int64_t y = static_cast<int64_t>(easting) - (static_cast<int64_t>(zone) * 1000000 + 500000);
 
-  const Real sigma = static_cast<Real>(northing) / kMetresPerDegree;
+  const Real sigma = static_cast<Real>(northing) * kDegreesPerMetre;
   // sin 4a and sin 6a follow from sin 2a and cos 2a by the multiple-angle
   // identities; they agree with direct evaluation to the last bits.
   const SineCosine two = SinCos(2 * sigma * kDegToRad);
@@ -69,7 +73,7 @@ BesselPosition InverseProjection(int32_t easting, int32_t northing) {
   const Real t2 = t * t;
   const Real v = std::sqrt(kSecondEccentricitySq * cos_foot * cos_foot + 1);
   const Real v2 = v * v;
-  const Real u = static_cast<Real>(y) * v / kPolarRadius;
+  const Real u = static_cast<Real>(y) * v * kInversePolarRadius;
   const Real u2 = u * u;
 
   const Real latitude = foot - u2 * kRadToDeg * t * v2 * (0.5L - u2 * (4.97L - 3 * t2) / 24);
@@ -80,8 +84,8 @@ BesselPosition InverseProjection(int32_t easting, int32_t northing) {
 }
 
 Wgs84Position MolodenskyShift(BesselPosition bessel) {
-  const Real phi = bessel.latitude / 180 * kPi;
-  const Real lambda = bessel.longitude / 180 * kPi;
+  const Real phi = bessel.latitude * kRadiansPerDegree;
+  const Real lambda = bessel.longitude * kRadiansPerDegree;
   const auto [sin_phi, cos_phi] = SinCos(phi);
   const auto [sin_lambda, cos_lambda] = SinCos(lambda);
 
@@ -96,7 +100,7 @@ Wgs84Position MolodenskyShift(BesselPosition bessel) {
       meridian;
   const Real delta_lambda =
       (-kDeltaX * sin_lambda + kDeltaY * cos_lambda) / (prime_vertical * cos_phi);
-  return {(phi + delta_phi) * 180 / kPi, (lambda + delta_lambda) * 180 / kPi};
+  return {(phi + delta_phi) * kDegreesPerRadian, (lambda + delta_lambda) * kDegreesPerRadian};
 }
 
 }  // namespace
