@@ -24,6 +24,7 @@ struct ChildRun {
 // sent to /dev/null, and waits for it.
 inline ChildRun RunChild(const std::vector<std::string>& args, const std::string& folder) {
   ChildRun run;
+  std::fflush(nullptr);  // nothing buffered may be written twice
   auto start = std::chrono::steady_clock::now();
   pid_t pid = ::fork();
   if (pid == 0) {

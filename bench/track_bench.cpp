@@ -4,10 +4,6 @@
 //
 //   DAVIDEREZ=path/to/daviderez track_bench [RECORDS]   (default 1,000,000)
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,38 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/child_process.h"
+
 namespace {
-
-struct ChildRun {
-  double seconds = 0;
-  long peak_rss_kib = 0;
-  int exit_code = -1;
-};
-
-// Runs `args` in `folder`, output to /dev/null; peak memory of the child alone.
-ChildRun RunChild(const std::vector<std::string>& args, const std::string& folder) {
-  ChildRun run;
-  std::fflush(nullptr);
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(folder.c_str()) != 0) _exit(127);
-    std::freopen("/dev/null", "w", stdout);
-    std::freopen("/dev/null", "w", stderr);
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  struct rusage usage {};
-  ::wait4(pid, &status, 0, &usage);
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.peak_rss_kib = usage.ru_maxrss;
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
 
 // A drive along a slow spiral, RxLev walking between 45 and 105, a note on
 // every fifth record, decimal commas.
@@ -97,7 +64,7 @@ int main(int argc, char** argv) {
               std::filesystem::file_size(folder + "/trace_covsm.log") / 1e6);
 
   for (const char* limit : {"500", "0"}) {
-    ChildRun run = RunChild({binary, "track", "--max-symbols", limit}, folder);
+    bench::ChildRun run = bench::RunChild({binary, "track", "--max-symbols", limit}, folder);
     int files = 0;
     uint64_t bytes = FolderBytes(folder, files);
     std::printf("limit %-4s exit %d  %.3f s  %.0f records/s  peak %.1f MB  %d files, %.1f MB written\n",

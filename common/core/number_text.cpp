@@ -27,8 +27,12 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 std::optional<int32_t> ParseInt32(std::string_view text) { return ParseWhole<int32_t>(text); }
 std::optional<int64_t> ParseInt64(std::string_view text) { return ParseWhole<int64_t>(text); }
 
-std::optional<long double> ParseDecimal(std::string_view text, char decimal_separator) {
-  // Copy into the form from_chars reads: "." as the point, no "+" sign.
+namespace {
+
+// Checks `text` and hands it to from_chars with "." as the point; from_chars
+// alone would also take "inf", "nan" and hexadecimal forms.
+template <typename Real>
+std::optional<Real> ParseDecimalText(std::string_view text, std::string_view points) {
   std::string normal;
   normal.reserve(text.size());
   size_t i = 0;
@@ -43,7 +47,7 @@ std::optional<long double> ParseDecimal(std::string_view text, char decimal_sepa
     if (IsDigit(c)) {
       digits = true;
       normal.push_back(c);
-    } else if (c == decimal_separator && !point) {
+    } else if (!point && points.find(c) != std::string_view::npos) {
       point = true;
       normal.push_back('.');
     } else {
@@ -60,10 +64,20 @@ std::optional<long double> ParseDecimal(std::string_view text, char decimal_sepa
     if (i == exponent_start) return std::nullopt;
   }
   if (i != text.size()) return std::nullopt;
-  long double value = 0;
+  Real value = 0;
   auto [end, error] = std::from_chars(normal.data(), normal.data() + normal.size(), value);
   if (error != std::errc() || end != normal.data() + normal.size()) return std::nullopt;
   return value;
+}
+
+}  // namespace
+
+std::optional<long double> ParseDecimal(std::string_view text, char decimal_separator) {
+  return ParseDecimalText<long double>(text, std::string_view(&decimal_separator, 1));
+}
+
+std::optional<double> ParseDecimalAnyPoint(std::string_view text, std::string_view points) {
+  return ParseDecimalText<double>(text, points);
 }
 
 namespace {

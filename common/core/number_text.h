@@ -35,6 +35,10 @@ inline int64_t ParseInt64Or(std::string_view text, int64_t fallback) {
 // (empty text, letters, a second separator, "inf") is nullopt.
 std::optional<long double> ParseDecimal(std::string_view text, char decimal_separator);
 
+// The same with any one character of `points` as the decimal point (at most
+// one point in all), read straight into a double.
+std::optional<double> ParseDecimalAnyPoint(std::string_view text, std::string_view points);
+
 // Fixed-point with `decimals` digits after ".", rounded to nearest, as
 // printf's "%.Nf" writes it in the C locale.
 std::string FormatFixed(long double value, int decimals);

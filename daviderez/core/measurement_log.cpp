@@ -23,8 +23,6 @@ const common::DelimiterSet& LogDelimiters() {
   return delimiters;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 class FileByteSource : public LogByteSource {
  public:
   explicit FileByteSource(int fd) : fd_(fd) {}
@@ -76,44 +74,7 @@ void ReadRecordFromLine(std::string_view line, DataSource source, MeasurementRec
 }
 
 std::optional<double> ParseDegrees(std::string_view text) {
-  // Checked here and handed to from_chars with "." as the point; from_chars
-  // alone would also take "inf", "nan" and hexadecimal forms.
-  char normal[64];
-  if (text.size() >= sizeof normal) return std::nullopt;
-  size_t n = 0;
-  size_t i = 0;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    if (text[i] == '-') normal[n++] = '-';
-    ++i;
-  }
-  bool digits = false;
-  bool point = false;
-  for (; i < text.size(); ++i) {
-    char c = text[i];
-    if (IsDigit(c)) {
-      digits = true;
-    } else if ((c == ',' || c == '.') && !point) {
-      point = true;
-      c = '.';
-    } else {
-      break;
-    }
-    normal[n++] = c;
-  }
-  if (!digits) return std::nullopt;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    normal[n++] = 'e';
-    ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) normal[n++] = text[i++];
-    size_t exponent_start = i;
-    while (i < text.size() && IsDigit(text[i])) normal[n++] = text[i++];
-    if (i == exponent_start) return std::nullopt;
-  }
-  if (i != text.size()) return std::nullopt;
-  double value = 0;
-  auto [end, error] = std::from_chars(normal, normal + n, value);
-  if (error != std::errc() || end != normal + n) return std::nullopt;
-  return value;
+  return common::ParseDecimalAnyPoint(text, ",.");
 }
 
 GeoPosition RecordPosition(std::string_view lon_text, std::string_view lat_text) {

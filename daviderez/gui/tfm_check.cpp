@@ -7,10 +7,10 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "common/qt/centre_on_screen.h"
 #include "common/qt/led_meter.h"
 #include "daviderez/core/duplicate_check.h"
 #include "daviderez/gui/shorten_path.h"
@@ -75,11 +75,7 @@ void Tfm_check::showEvent(QShowEvent* event) {
   if (event->spontaneous()) return;
   if (!centred_) {
     centred_ = true;
-    if (QScreen* screen = this->screen()) {
-      QRect frame = frameGeometry();
-      frame.moveCenter(screen->availableGeometry().center());
-      move(frame.topLeft());
-    }
+    common::CentreOnScreen(this);
   }
   FormShow();
 }

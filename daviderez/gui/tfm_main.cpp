@@ -14,11 +14,11 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "common/qt/centre_on_screen.h"
 #include "daviderez/core/site_conversion.h"
 #include "daviderez/gui/colour_list.h"
 #include "daviderez/gui/gps_overlay_page.h"
@@ -159,11 +159,7 @@ void TfmMain::FormShow() {
   emit sourcePathChanged();
   if (!centred_) {
     centred_ = true;
-    if (QScreen* screen = this->screen()) {
-      QRect frame = frameGeometry();
-      frame.moveCenter(screen->availableGeometry().center());
-      move(frame.topLeft());
-    }
+    common::CentreOnScreen(this);
   }
 }
 
