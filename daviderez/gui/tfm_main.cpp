@@ -41,12 +41,6 @@ const char* const kConversionModes[] = {
 
 std::string FileSystemPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
-// The second page's start-up sequence, once the page offers one.
-template <typename Page>
-void ApplyPageStartupState(Page& page) {
-  if constexpr (requires { page.ApplyStartupState(); }) page.ApplyStartupState();
-}
-
 template <typename Widget>
 Widget* Named(Widget* widget, const char* name) {
   widget->setObjectName(name);
@@ -155,7 +149,7 @@ void TfmMain::FormShow() {
   lb_destfile_->setToolTip(target_path_);
   ConvertOptions_->setCurrentIndex(0);
   colorselect_->setCurrentIndex(0);
-  ApplyPageStartupState(*gps_page_);
+  gps_page_->ApplyStartupState();
   emit sourcePathChanged();
   if (!centred_) {
     centred_ = true;
