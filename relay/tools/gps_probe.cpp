@@ -1,0 +1,110 @@
+// gps_probe: shows what the receiver component reads from a serial GPS
+// receiver, without a window. Useful to check a receiver and its cable
+// before a drive, and to replay captures through a pseudo-terminal.
+//
+//   gps_probe --port-name DEVICE [--baud 1200|2400|4800|9600]
+//             [--sentences gga|rmc|both] [--raw] [--seconds N]
+//
+// Decoded mode prints one line whenever a value changed:
+//   PTime=102128.000 PLat=51.48437 HLat=N PLon=6.53818 HLon=E PValid=1 Speed=0 NumSats=4
+// Raw mode prints every sentence as received, its CR shown as "\r".
+// It ends after N seconds (default: never), or when the device goes away.
+// Exit codes: 0 done, 1 the port cannot be opened, 2 usage.
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <cstdio>
+#include <string>
+
+#include "relay/io/gps_connector.h"
+
+namespace {
+
+int Usage(const char* message) {
+  if (message != nullptr) std::fprintf(stderr, "gps_probe: %s\n", message);
+  std::fprintf(stderr,
+               "usage: gps_probe --port-name DEVICE [--baud 1200|2400|4800|9600]\n"
+               "                 [--sentences gga|rmc|both] [--raw] [--seconds N]\n");
+  return 2;
+}
+
+std::string ValuesLine(const relay::TGPSConnector& gps) {
+  return "PTime=" + gps.PTime() + " PLat=" + gps.PLat() + " HLat=" + gps.HLat() +
+         " PLon=" + gps.PLon() + " HLon=" + gps.HLon() + " PValid=" + (gps.PValid() ? "1" : "0") +
+         " Speed=" + gps.Speed() + " NumSats=" + std::to_string(gps.NumSats());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  relay::TGPSConnector gps;
+  int seconds = 0;
+  bool have_port = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string option = argv[i];
+    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    if (option == "--help") return Usage(nullptr);
+    if (option == "--raw") {
+      gps.SetRawMode(true);
+      continue;
+    }
+    const char* text = value();
+    if (text == nullptr) return Usage(("option " + option + " needs a value").c_str());
+    std::string v = text;
+    if (option == "--port-name") {
+      gps.SetPortName(QString::fromLocal8Bit(text));
+      have_port = true;
+    } else if (option == "--baud") {
+      if (v == "1200") gps.SetBaudRate(relay::br1200);
+      else if (v == "2400") gps.SetBaudRate(relay::br2400);
+      else if (v == "4800") gps.SetBaudRate(relay::br4800);
+      else if (v == "9600") gps.SetBaudRate(relay::br9600);
+      else return Usage("--baud takes 1200, 2400, 4800 or 9600");
+    } else if (option == "--sentences") {
+      if (v == "gga") gps.SetSentences(relay::usGPGGA);
+      else if (v == "rmc") gps.SetSentences(relay::usGPRMC);
+      else if (v == "both") gps.SetSentences(relay::usBOTH);
+      else return Usage("--sentences takes gga, rmc or both");
+    } else if (option == "--seconds") {
+      seconds = std::atoi(text);
+      if (seconds <= 0) return Usage("--seconds takes a whole number above 0");
+    } else {
+      return Usage(("unknown option " + option).c_str());
+    }
+  }
+  if (!have_port) return Usage("--port-name is required");
+
+  std::string last_line;
+  QObject::connect(&gps, &relay::TGPSConnector::OnNewGpsData, [&](relay::TGPSConnector* sender) {
+    std::string line = ValuesLine(*sender);
+    if (line == last_line) return;
+    last_line = line;
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+  });
+  QObject::connect(&gps, &relay::TGPSConnector::OnNewGpsSentence,
+                   [](relay::TGPSConnector*, const QByteArray& sentence) {
+                     QByteArray shown = sentence;
+                     shown.replace("\r", "\\r");
+                     std::printf("%s\n", shown.constData());
+                     std::fflush(stdout);
+                   });
+
+  gps.Open();
+  if (!gps.IsOpen()) {
+    std::fprintf(stderr, "gps_probe: cannot open %s\n", gps.PortName().toLocal8Bit().constData());
+    return 1;
+  }
+  // The component closes a device that went away; end then.
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (!gps.IsOpen()) {
+      std::fprintf(stderr, "gps_probe: the device went away\n");
+      app.quit();
+    }
+  });
+  watch.start(200);
+  if (seconds > 0) QTimer::singleShot(seconds * 1000, &app, &QCoreApplication::quit);
+  return app.exec();
+}
