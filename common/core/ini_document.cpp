@@ -1,6 +1,7 @@
 #include "common/core/ini_document.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "common/core/atomic_file.h"
 #include "common/core/number_text.h"
@@ -24,19 +26,21 @@ namespace common {
 namespace {
 
 constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
-constexpr size_t kBlockSize = 1 << 20;
+constexpr size_t kReadChunkSize = 1 << 20;
 constexpr std::string_view kLineEnd = "\r\n";
 
-// Append-only storage of section texts in large blocks.
+// Append-only storage of section texts. Blocks grow from 64 KiB to 8 MiB,
+// so that small documents stay small; each is mapped with its pages
+// populated at once, which costs far less than faulting them in one by one.
 class Arena {
  public:
+  Arena() = default;
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+  ~Arena() { Clear(); }
+
   const char* Store(std::string_view text) {
-    if (text.size() > left_) {
-      size_t size = std::max(kBlockSize, text.size());
-      blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
-      next_ = blocks_.back().get();
-      left_ = size;
-    }
+    if (text.size() > left_) NewBlock(text.size());
     char* at = next_;
     std::memcpy(at, text.data(), text.size());
     next_ += text.size();
@@ -44,15 +48,36 @@ class Arena {
     return at;
   }
   void Clear() {
+    for (const Block& block : blocks_) ::munmap(block.start, block.size);
     blocks_.clear();
     next_ = nullptr;
     left_ = 0;
+    next_block_size_ = kFirstBlockSize;
   }
 
  private:
-  std::vector<std::unique_ptr<char[]>> blocks_;
+  static constexpr size_t kFirstBlockSize = 64 << 10;
+  static constexpr size_t kLargestBlockSize = 8 << 20;
+  struct Block {
+    void* start;
+    size_t size;
+  };
+
+  void NewBlock(size_t at_least) {
+    size_t size = std::max(next_block_size_, at_least);
+    next_block_size_ = std::min(next_block_size_ * 2, kLargestBlockSize);
+    void* start = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (start == MAP_FAILED) throw std::bad_alloc();
+    blocks_.push_back({start, size});
+    next_ = static_cast<char*>(start);
+    left_ = size;
+  }
+
+  std::vector<Block> blocks_;
   char* next_ = nullptr;
   size_t left_ = 0;
+  size_t next_block_size_ = kFirstBlockSize;
 };
 
 struct Section {
@@ -142,8 +167,14 @@ FileIdentity IdentityOf(const struct stat& st) {
 struct IniDocument::Impl {
   Arena arena;
   std::vector<Section> sections;
-  std::vector<uint32_t> table;  // size a power of two; kNone is a free slot
-  std::string scratch;          // reused while building a section's text
+  // Open addressing; the size is a power of two. Each entry keeps the upper
+  // half of its name's hash, so that a probe rarely has to look at a name.
+  struct TableEntry {
+    uint32_t index = kNone;  // kNone: a free entry
+    uint32_t tag = 0;
+  };
+  std::vector<TableEntry> table;
+  std::string scratch;  // reused while building a section's text
   size_t used_slots = 0;
 
   // What the bound file held when last loaded or saved, if it held exactly
@@ -153,28 +184,35 @@ struct IniDocument::Impl {
   size_t saved_sections = 0;
   FileIdentity disk;
 
-  // The table slot for `name`: the one holding it, or the free one to take.
+  // The table entry for `name`: the one holding it, or the free one to take.
   size_t Slot(std::string_view name) const {
-    size_t mask = table.size() - 1;
-    size_t i = HashFolded(name) & mask;
-    while (table[i] != kNone && !EqualsIgnoringCase(sections[table[i]].Name(), name))
+    const uint64_t hash = HashFolded(name);
+    const uint32_t tag = static_cast<uint32_t>(hash >> 32);
+    const size_t mask = table.size() - 1;
+    size_t i = hash & mask;
+    while (table[i].index != kNone &&
+           (table[i].tag != tag || !EqualsIgnoringCase(sections[table[i].index].Name(), name)))
       i = (i + 1) & mask;
     return i;
   }
 
   uint32_t Find(std::string_view name) const {
     if (table.empty()) return kNone;
-    uint32_t index = table[Slot(name)];
+    uint32_t index = table[Slot(name)].index;
     if (index == kNone || sections[index].erased) return kNone;
     return index;
   }
 
+  void SetEntry(size_t slot, uint32_t index) {
+    table[slot] = {index, static_cast<uint32_t>(HashFolded(sections[index].Name()) >> 32)};
+  }
+
   void Grow() {
-    std::vector<uint32_t> old;
+    std::vector<TableEntry> old;
     old.swap(table);
-    table.assign(old.empty() ? 64 : old.size() * 2, kNone);
-    for (uint32_t index : old)
-      if (index != kNone) table[Slot(sections[index].Name())] = index;
+    table.assign(old.empty() ? 64 : old.size() * 2, TableEntry{});
+    for (const TableEntry& entry : old)
+      if (entry.index != kNone) SetEntry(Slot(sections[entry.index].Name()), entry.index);
   }
 
   void Append(std::string_view text, size_t name_size) {
@@ -182,14 +220,14 @@ struct IniDocument::Impl {
     Section section{arena.Store(text), static_cast<uint32_t>(text.size()),
                     static_cast<uint32_t>(name_size), kNone, false};
     size_t slot = Slot(section.Name());
-    uint32_t head = table[slot];
+    uint32_t head = table[slot].index;
     if (head == kNone) {
       ++used_slots;
     } else if (!sections[head].erased) {
       section.previous = head;
     }
-    table[slot] = static_cast<uint32_t>(sections.size());
     sections.push_back(section);
+    SetEntry(slot, static_cast<uint32_t>(sections.size() - 1));
   }
 
   void Replace(uint32_t index, std::string_view text) {
@@ -321,7 +359,7 @@ void IniDocument::EraseSection(std::string_view section) {
   if (index == kNone) return;
   Section& s = impl_->sections[index];
   s.erased = true;
-  if (s.previous != kNone) impl_->table[impl_->Slot(s.Name())] = s.previous;
+  if (s.previous != kNone) impl_->SetEntry(impl_->Slot(s.Name()), s.previous);
   if (index < impl_->saved_sections) impl_->changed_saved_part = true;
   --live_sections_;
 }
@@ -463,7 +501,7 @@ Status IniDocument::Load(const std::string& path) {
   LoadParser<decltype(sink)> parser(sink);
   std::string pending;      // the unfinished line at the end of a chunk
   bool pending_cr = false;  // the last chunk ended in CR: skip one LF
-  std::vector<char> chunk(kBlockSize);
+  std::vector<char> chunk(kReadChunkSize);
   for (;;) {
     ssize_t n = ::read(fd, chunk.data(), chunk.size());
     if (n < 0) {

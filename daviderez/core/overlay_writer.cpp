@@ -212,7 +212,9 @@ Status OverlayWriter::SymbolRecount(const std::string& path) {
     }
   }
   path_ = path;
-  document_->EraseSection(kOverlaySection);
+  // Every "Overlay" section goes, so that the count is of the other sections
+  // and the new one stands at the end even in a file that held two.
+  while (document_->HasSection(kOverlaySection)) document_->EraseSection(kOverlaySection);
   document_->WriteInteger(kOverlaySection, kSymbolsKey,
                           static_cast<int64_t>(document_->SectionCount()));
   return document_->Save();

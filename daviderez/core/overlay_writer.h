@@ -51,8 +51,9 @@ class OverlayWriter {
   // Saves the current document to its file.
   common::Status Save();
 
-  // Loads `path`, erases "Overlay", and writes it back at the end with
-  // "Symbols" set to the number of the other sections.
+  // Loads `path`, erases its "Overlay" section (every one, should there be
+  // several), and writes it back at the end with "Symbols" set to the number
+  // of the other sections.
   common::Status SymbolRecount(const std::string& path);
 
   // Finishes the current numbered file, if any, then starts the file

@@ -18,7 +18,7 @@ constexpr std::string_view kCellKeys[3] = {"CellA", "CellB", "CellC"};
 constexpr char kCellLetters[3] = {'a', 'b', 'c'};
 
 int32_t ParseGridField(std::string_view field) {
-  while (!field.empty() && (field.front() == ' ' || field.front() == '\t')) field.remove_prefix(1);
+  while (!field.empty() && field.front() == ' ') field.remove_prefix(1);
   return common::ParseInt32Or(field, 0);
 }
 
@@ -69,18 +69,15 @@ std::vector<std::string> OverlayFilesOfWorkingFolder() {
   return names;
 }
 
-bool InWorkingFolder(const std::string& path) {
-  std::error_code ec;
-  fs::path folder = fs::weakly_canonical(fs::absolute(path, ec), ec).parent_path();
-  return !ec && fs::equivalent(folder, fs::current_path(ec), ec);
-}
-
-// Recounts the working folder's overlays, then the files this run wrote
-// elsewhere.
+// Recounts the working folder's overlays, then every file this run wrote
+// that they do not include (one elsewhere, or not named *.ovl).
 Status RecountAll(OverlayWriter& writer, const std::set<std::string>& written) {
   std::vector<std::string> paths = OverlayFilesOfWorkingFolder();
+  std::set<fs::path> listed;
+  std::error_code ec;
+  for (const std::string& path : paths) listed.insert(fs::weakly_canonical(path, ec));
   for (const std::string& path : written)
-    if (!InWorkingFolder(path)) paths.push_back(path);
+    if (listed.insert(fs::weakly_canonical(path, ec)).second) paths.push_back(path);
   for (const std::string& path : paths) {
     Status s = writer.SymbolRecount(path);
     if (!s.ok()) return s;

@@ -8,9 +8,9 @@
 //   CellA=35700005940000       6-9 the short id; CellA/B/C hold up to three
 //   CellB=3570100 594050       cells: easting (7 chars, zone included) then
 //                              northing (7 chars), blanks allowed in front
-// A run adds to an existing target; at its end every .ovl file of the
-// working folder (and every file the run wrote elsewhere) gets its
-// "Overlay" section recounted.
+// A run adds to an existing target; at its end every *.ovl file of the
+// working folder (by name, case-sensitive), and every other file the run
+// wrote, gets its "Overlay" section recounted.
 
 #include <cstdint>
 #include <functional>

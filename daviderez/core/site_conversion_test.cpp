@@ -27,6 +27,7 @@ TEST(SiteConversionTest, ParsesCellPositions) {
       {"-0999995940000", -99999, 5940000},
       {"", 0, 0},
       {"3570000594000 ", 3570000, 0},  // a trailing blank is not a number
+      {"3570000\t594000", 3570000, 0},  // a tab is no blank
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
