@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -39,12 +40,17 @@ class Arena {
   Arena& operator=(const Arena&) = delete;
   ~Arena() { Clear(); }
 
-  const char* Store(std::string_view text) {
-    if (text.size() > left_) NewBlock(text.size());
+  // Room for `size` bytes, to be filled by the caller.
+  char* Allocate(size_t size) {
+    if (size > left_) NewBlock(size);
     char* at = next_;
+    next_ += size;
+    left_ -= size;
+    return at;
+  }
+  const char* Store(std::string_view text) {
+    char* at = Allocate(text.size());
     std::memcpy(at, text.data(), text.size());
-    next_ += text.size();
-    left_ -= text.size();
     return at;
   }
   void Clear() {
@@ -82,6 +88,7 @@ class Arena {
 
 struct Section {
   const char* text;
+  uint64_t hash;  // of the case-folded name
   uint32_t text_size;
   uint32_t name_size;
   uint32_t previous;  // earlier live section of the same name, or kNone
@@ -184,17 +191,19 @@ struct IniDocument::Impl {
   size_t saved_sections = 0;
   FileIdentity disk;
 
-  // The table entry for `name`: the one holding it, or the free one to take.
-  size_t Slot(std::string_view name) const {
-    const uint64_t hash = HashFolded(name);
+  // The table entry for `name` (whose HashFolded is `hash`): the one
+  // holding it, or the free one to take.
+  size_t Slot(std::string_view name, uint64_t hash) const {
     const uint32_t tag = static_cast<uint32_t>(hash >> 32);
     const size_t mask = table.size() - 1;
     size_t i = hash & mask;
     while (table[i].index != kNone &&
-           (table[i].tag != tag || !EqualsIgnoringCase(sections[table[i].index].Name(), name)))
+           (table[i].tag != tag || sections[table[i].index].hash != hash ||
+            !EqualsIgnoringCase(sections[table[i].index].Name(), name)))
       i = (i + 1) & mask;
     return i;
   }
+  size_t Slot(std::string_view name) const { return Slot(name, HashFolded(name)); }
 
   uint32_t Find(std::string_view name) const {
     if (table.empty()) return kNone;
@@ -204,22 +213,27 @@ struct IniDocument::Impl {
   }
 
   void SetEntry(size_t slot, uint32_t index) {
-    table[slot] = {index, static_cast<uint32_t>(HashFolded(sections[index].Name()) >> 32)};
+    table[slot] = {index, static_cast<uint32_t>(sections[index].hash >> 32)};
   }
 
   void Grow() {
     std::vector<TableEntry> old;
     old.swap(table);
     table.assign(old.empty() ? 64 : old.size() * 2, TableEntry{});
-    for (const TableEntry& entry : old)
-      if (entry.index != kNone) SetEntry(Slot(sections[entry.index].Name()), entry.index);
+    for (const TableEntry& entry : old) {
+      if (entry.index == kNone) continue;
+      const Section& section = sections[entry.index];
+      SetEntry(Slot(section.Name(), section.hash), entry.index);
+    }
   }
 
-  void Append(std::string_view text, size_t name_size) {
+  // Adds a section whose saved text already stands at `text` in the arena.
+  void AddSection(const char* text, size_t text_size, size_t name_size) {
     if ((used_slots + 1) * 2 > table.size()) Grow();
-    Section section{arena.Store(text), static_cast<uint32_t>(text.size()),
+    std::string_view name(text + 1, name_size);
+    Section section{text, HashFolded(name), static_cast<uint32_t>(text_size),
                     static_cast<uint32_t>(name_size), kNone, false};
-    size_t slot = Slot(section.Name());
+    size_t slot = Slot(name, section.hash);
     uint32_t head = table[slot].index;
     if (head == kNone) {
       ++used_slots;
@@ -228,6 +242,25 @@ struct IniDocument::Impl {
     }
     sections.push_back(section);
     SetEntry(slot, static_cast<uint32_t>(sections.size() - 1));
+  }
+
+  void Append(std::string_view text, size_t name_size) {
+    AddSection(arena.Store(text), text.size(), name_size);
+  }
+
+  // "[name]" CR LF, the lines, CR LF, written straight into the arena.
+  // REQUIRES: `name` holds no CR or LF.
+  void AppendJoined(std::string_view name, std::string_view lines) {
+    const size_t size = name.size() + 4 + lines.size() + kLineEnd.size();
+    char* at = arena.Allocate(size);
+    char* p = at;
+    *p++ = '[';
+    p = std::copy(name.begin(), name.end(), p);
+    *p++ = ']';
+    p = std::copy(kLineEnd.begin(), kLineEnd.end(), p);
+    p = std::copy(lines.begin(), lines.end(), p);
+    std::copy(kLineEnd.begin(), kLineEnd.end(), p);
+    AddSection(at, size, name.size());
   }
 
   void Replace(uint32_t index, std::string_view text) {
@@ -341,6 +374,11 @@ void IniDocument::AppendSection(std::string_view section,
 }
 
 void IniDocument::AppendSectionLines(std::string_view section, std::string_view lines) {
+  if (section.find('\r') == std::string_view::npos && section.find('\n') == std::string_view::npos) {
+    impl_->AppendJoined(section, lines);
+    ++live_sections_;
+    return;
+  }
   std::string& text = impl_->scratch;
   text.clear();
   text += '[';
@@ -359,7 +397,7 @@ void IniDocument::EraseSection(std::string_view section) {
   if (index == kNone) return;
   Section& s = impl_->sections[index];
   s.erased = true;
-  if (s.previous != kNone) impl_->SetEntry(impl_->Slot(s.Name()), s.previous);
+  if (s.previous != kNone) impl_->SetEntry(impl_->Slot(s.Name(), s.hash), s.previous);
   if (index < impl_->saved_sections) impl_->changed_saved_part = true;
   --live_sections_;
 }
