@@ -13,6 +13,7 @@ namespace common {
 namespace {
 
 constexpr size_t kBufferSize = 1 << 20;
+constexpr const char* kReadOnlyReason = "Permission denied (the file is read-only)";
 
 std::string ErrnoText(int error) { return std::strerror(error); }
 
@@ -41,17 +42,12 @@ std::string WritableReason(const std::string& path) {
   if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? "" : ErrnoText(errno);
   if (S_ISDIR(st.st_mode)) return ErrnoText(EISDIR);
   // No write bit at all marks a read-only file, which not even root replaces.
-  if ((st.st_mode & 0222) == 0) return "Permission denied (the file is read-only)";
+  if ((st.st_mode & 0222) == 0) return kReadOnlyReason;
   if (::access(path.c_str(), W_OK) != 0) return ErrnoText(errno);
   return "";
 }
 
 }  // namespace
-
-Status CheckWritable(const std::string& path) {
-  std::string reason = WritableReason(path);
-  return reason.empty() ? Status::Ok() : Status::FileError("Cannot write file", path, reason);
-}
 
 AtomicFileWriter::~AtomicFileWriter() { Abort(); }
 
@@ -149,23 +145,39 @@ Status AtomicFileWriter::Fail(const std::string& reason) {
   return Status::FileError("Cannot write file", target_, reason);
 }
 
-Status AppendToFile(const std::string& path, std::string_view text, struct stat* after) {
-  Status writable = CheckWritable(path);
-  if (!writable.ok()) return writable;
+bool SameFileState(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+Status AppendToFile(const std::string& path, std::string_view text, const struct stat& expected,
+                    struct stat* after, bool* changed) {
+  *changed = false;
   int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  if (fd < 0) return Status::FileError("Cannot write file", path, ErrnoText(errno));
+  if (fd < 0) {
+    // Gone or replaced by a folder: not the file that was saved.
+    if (errno == ENOENT || errno == EISDIR) {
+      *changed = true;
+      return Status::Ok();
+    }
+    return Status::FileError("Cannot write file", path, ErrnoText(errno));
+  }
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    int error = errno;
+  int error = ::fstat(fd, &st) != 0 ? errno : 0;
+  if (error == 0 && !SameFileState(st, expected)) {
     ::close(fd);
-    return Status::FileError("Cannot write file", path, ErrnoText(error));
+    *changed = true;
+    return Status::Ok();
   }
-  int error = WriteAll(fd, text);
-  if (error != 0) {
-    if (::ftruncate(fd, st.st_size) != 0) { /* the error below is what counts */ }
-  } else if (after != nullptr && ::fstat(fd, after) != 0) {
-    error = errno;
+  if (error == 0 && (st.st_mode & 0222) == 0) {
+    ::close(fd);
+    return Status::FileError("Cannot write file", path, kReadOnlyReason);
   }
+  if (error == 0 && !text.empty()) {
+    error = WriteAll(fd, text);
+    if (error != 0 && ::ftruncate(fd, st.st_size) != 0) { /* the write error is what counts */ }
+  }
+  if (error == 0 && after != nullptr && ::fstat(fd, after) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error != 0) return Status::FileError("Cannot write file", path, ErrnoText(error));
   return Status::Ok();

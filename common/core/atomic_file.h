@@ -52,14 +52,18 @@ class AtomicFileWriter {
   uint64_t size_ = 0;
 };
 
-// Ok when `path` may be replaced or written: it is not a folder, it has a
-// write permission bit, and this process may write it. A missing file is Ok.
-Status CheckWritable(const std::string& path);
+// True when `a` and `b` describe the same file in the same state: device,
+// inode, size and modification time.
+bool SameFileState(const struct stat& a, const struct stat& b);
 
-// Appends `text` to the end of the existing file `path` and, on success,
-// fills `after` (if given) with the file's status once written. On failure
-// the file is cut back to its former length and the Status names the file;
-// a read-only file (see CheckWritable) is left untouched.
-Status AppendToFile(const std::string& path, std::string_view text, struct stat* after = nullptr);
+// Appends `text` to the end of the existing file `path`, provided the file
+// still is as `expected` describes it (see SameFileState); otherwise nothing
+// is written, *changed is set and Ok returned, so that the caller can
+// replace the file whole instead. On success `after` holds the file's status
+// once written. A read-only file (no write permission bit) is refused even
+// when `text` is empty. On a write failure the file is cut back to its
+// former length. Errors name the file.
+Status AppendToFile(const std::string& path, std::string_view text, const struct stat& expected,
+                    struct stat* after, bool* changed);
 
 }  // namespace common

@@ -30,7 +30,7 @@ constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
 constexpr size_t kReadChunkSize = 1 << 20;
 constexpr std::string_view kLineEnd = "\r\n";
 
-// Append-only storage of section texts. Blocks grow from 64 KiB to 8 MiB,
+// Append-only storage of section texts. Blocks grow from 64 KiB to 2 MiB,
 // so that small documents stay small; each is mapped with its pages
 // populated at once, which costs far less than faulting them in one by one.
 class Arena {
@@ -63,7 +63,7 @@ class Arena {
 
  private:
   static constexpr size_t kFirstBlockSize = 64 << 10;
-  static constexpr size_t kLargestBlockSize = 8 << 20;
+  static constexpr size_t kLargestBlockSize = 2 << 20;
   struct Block {
     void* start;
     size_t size;
@@ -156,19 +156,6 @@ std::string SectionHeader(std::string_view name) {
   return text;
 }
 
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = -1;
-  int64_t mtime_ns = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
-
-FileIdentity IdentityOf(const struct stat& st) {
-  return {st.st_dev, st.st_ino, st.st_size,
-          static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
-}
-
 }  // namespace
 
 struct IniDocument::Impl {
@@ -189,7 +176,7 @@ struct IniDocument::Impl {
   bool saved_form_on_disk = false;
   bool changed_saved_part = false;
   size_t saved_sections = 0;
-  FileIdentity disk;
+  struct stat disk {};  // the file's status after that load or save
 
   // The table entry for `name` (whose HashFolded is `hash`): the one
   // holding it, or the free one to take.
@@ -596,7 +583,7 @@ Status IniDocument::Load(const std::string& path) {
   ::close(fd);
   impl_->saved_form_on_disk = saved_form;
   impl_->saved_sections = impl_->sections.size();
-  impl_->disk = IdentityOf(st);
+  impl_->disk = st;
   return Status::Ok();
 }
 
@@ -604,34 +591,35 @@ bool IniDocument::MatchesFileOnDisk() const {
   const Impl& d = *impl_;
   struct stat st {};
   return d.saved_form_on_disk && !d.changed_saved_part && d.saved_sections == d.sections.size() &&
-         ::stat(path_.c_str(), &st) == 0 && IdentityOf(st) == d.disk;
+         ::stat(path_.c_str(), &st) == 0 && SameFileState(st, d.disk);
 }
 
 Status IniDocument::Save() {
   Impl& d = *impl_;
   struct stat st {};
-  bool can_append = d.saved_form_on_disk && !d.changed_saved_part &&
-                    ::stat(path_.c_str(), &st) == 0 && IdentityOf(st) == d.disk;
-  if (can_append) {
+  if (d.saved_form_on_disk && !d.changed_saved_part) {
+    // The file holds the saved part: append what came since, if it is still
+    // as this document left it.
     std::string tail;
     for (size_t i = d.saved_sections; i < d.sections.size(); ++i)
       if (!d.sections[i].erased) tail.append(d.sections[i].Text());
-    // With nothing to add the file already holds the document; it must
-    // still be one that a save may write.
-    Status s = tail.empty() ? CheckWritable(path_) : AppendToFile(path_, tail, &st);
+    bool changed = false;
+    Status s = AppendToFile(path_, tail, d.disk, &st, &changed);
     if (!s.ok()) return s;
-    d.disk = IdentityOf(st);
-  } else {
-    AtomicFileWriter writer;
-    Status s = writer.Open(path_);
-    for (size_t i = 0; s.ok() && i < d.sections.size(); ++i)
-      if (!d.sections[i].erased) s = writer.Append(d.sections[i].Text());
-    if (s.ok()) s = writer.Commit();
-    if (!s.ok()) return s;
-    if (::stat(path_.c_str(), &st) != 0) st.st_size = -1;
-    d.disk = IdentityOf(st);
+    if (!changed) {
+      d.disk = st;
+      d.saved_sections = d.sections.size();
+      return Status::Ok();
+    }
   }
-  d.saved_form_on_disk = d.disk.size >= 0;
+  AtomicFileWriter writer;
+  Status s = writer.Open(path_);
+  for (size_t i = 0; s.ok() && i < d.sections.size(); ++i)
+    if (!d.sections[i].erased) s = writer.Append(d.sections[i].Text());
+  if (s.ok()) s = writer.Commit();
+  if (!s.ok()) return s;
+  d.saved_form_on_disk = ::stat(path_.c_str(), &st) == 0;
+  d.disk = st;
   d.changed_saved_part = false;
   d.saved_sections = d.sections.size();
   return Status::Ok();
