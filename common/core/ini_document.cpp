@@ -250,6 +250,30 @@ struct IniDocument::Impl {
     AddSection(at, size, name.size());
   }
 
+  // As AppendJoined, unless a live section of that name exists: then
+  // nothing changes and the result is false. One lookup does both.
+  bool AppendJoinedIfAbsent(std::string_view name, std::string_view lines) {
+    if ((used_slots + 1) * 2 > table.size()) Grow();
+    const uint64_t hash = HashFolded(name);
+    const size_t slot = Slot(name, hash);
+    const uint32_t head = table[slot].index;
+    if (head != kNone && !sections[head].erased) return false;
+    const size_t size = name.size() + 4 + lines.size() + kLineEnd.size();
+    char* at = arena.Allocate(size);
+    char* p = at;
+    *p++ = '[';
+    p = std::copy(name.begin(), name.end(), p);
+    *p++ = ']';
+    p = std::copy(kLineEnd.begin(), kLineEnd.end(), p);
+    p = std::copy(lines.begin(), lines.end(), p);
+    std::copy(kLineEnd.begin(), kLineEnd.end(), p);
+    if (head == kNone) ++used_slots;
+    sections.push_back({at, hash, static_cast<uint32_t>(size), static_cast<uint32_t>(name.size()),
+                        kNone, false});
+    SetEntry(slot, static_cast<uint32_t>(sections.size() - 1));
+    return true;
+  }
+
   void Replace(uint32_t index, std::string_view text) {
     sections[index].text = arena.Store(text);
     sections[index].text_size = static_cast<uint32_t>(text.size());
@@ -377,6 +401,17 @@ void IniDocument::AppendSectionLines(std::string_view section, std::string_view 
   text += kLineEnd;
   impl_->Append(text, name_size);
   ++live_sections_;
+}
+
+bool IniDocument::AppendSectionLinesIfAbsent(std::string_view section, std::string_view lines) {
+  if (section.find('\r') != std::string_view::npos || section.find('\n') != std::string_view::npos) {
+    if (HasSection(section)) return false;
+    AppendSectionLines(section, lines);
+    return true;
+  }
+  if (!impl_->AppendJoinedIfAbsent(section, lines)) return false;
+  ++live_sections_;
+  return true;
 }
 
 void IniDocument::EraseSection(std::string_view section) {

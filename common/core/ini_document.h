@@ -78,6 +78,10 @@ class IniDocument {
   // REQUIRES: `lines` holds no other CR or LF.
   void AppendSectionLines(std::string_view section, std::string_view lines);
 
+  // As AppendSectionLines when no section of that name exists, and returns
+  // true; otherwise changes nothing and returns false. One lookup does both.
+  bool AppendSectionLinesIfAbsent(std::string_view section, std::string_view lines);
+
   // Removes the section a lookup finds, with its lines; a missing one is ignored.
   void EraseSection(std::string_view section);
 

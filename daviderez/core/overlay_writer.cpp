@@ -153,10 +153,7 @@ Status OverlayWriter::SwitchFile(const std::string& path) {
 void OverlayWriter::WriteSymbol(std::string_view lines) {
   std::string name = SymbolSectionName(symbol_number_);
   ++symbol_number_;
-  if (!document_->HasSection(name)) {
-    document_->AppendSectionLines(name, lines);
-    return;
-  }
+  if (document_->AppendSectionLinesIfAbsent(name, lines)) return;
   // An older symbol of that number: its keys are overwritten one by one,
   // and keys this template does not write stay.
   while (!lines.empty()) {
