@@ -370,6 +370,33 @@ void IniDocument::WriteString(std::string_view section, std::string_view key,
   impl_->Replace(index, text);
 }
 
+void IniDocument::WriteKeyLines(std::string_view section, std::string_view lines) {
+  uint32_t index = impl_->Find(section);
+  if (index == kNone) {
+    AppendSectionLines(section, lines);
+    return;
+  }
+  const Section& found = impl_->sections[index];
+  const size_t body_start = found.name_size + 2 + kLineEnd.size();
+  std::string text(found.Text());
+  while (!lines.empty()) {
+    size_t end = lines.find(kLineEnd);
+    std::string_view line = lines.substr(0, end);
+    lines.remove_prefix(std::min(lines.size(), end + kLineEnd.size()));
+    std::string_view key = line.substr(0, line.find('='));
+    std::string_view body(text.data() + body_start, text.size() - body_start - kLineEnd.size());
+    KeyLine at = FindKey(body, key);
+    std::string new_line(line);
+    new_line += kLineEnd;
+    if (at.begin == std::string_view::npos) {
+      text.insert(text.size() - kLineEnd.size(), new_line);
+    } else {
+      text.replace(body_start + at.begin, at.end - at.begin, new_line);
+    }
+  }
+  impl_->Replace(index, text);
+}
+
 void IniDocument::WriteInteger(std::string_view section, std::string_view key, int64_t value) {
   WriteString(section, key, std::to_string(value));
 }

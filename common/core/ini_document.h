@@ -70,6 +70,10 @@ class IniDocument {
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   void WriteInteger(std::string_view section, std::string_view key, int64_t value);
 
+  // WriteString for each "key=value" line of `lines` (each ended by CR LF),
+  // in order, with the section's text rebuilt only once.
+  void WriteKeyLines(std::string_view section, std::string_view lines);
+
   // Appends a new section with the given "key=value" lines. It is the same as
   // writing each key in turn when no section of that name exists.
   void AppendSection(std::string_view section, const std::vector<std::string_view>& lines);

@@ -19,28 +19,33 @@ int CellColour(char cell_letter) {
   }
 }
 
-void AppendInt(std::string& out, int value) {
+void AppendInt(std::string& out, int64_t value) {
   char digits[16];
   auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
   out.append(digits, end);
 }
 
-void AppendSectionHeader(std::string& out, int number) {
+void AppendSectionHeader(std::string& out, int64_t number) {
   out += '[';
   out += kSymbolSectionPrefix;
   AppendInt(out, number);
   out += "]\r\n";
 }
 
+// Appends `text` as part of one line: CR or LF in it would start another
+// line of the file, so they become blanks.
+void AppendInLine(std::string& out, std::string_view text) {
+  const size_t start = out.size();
+  out += text;
+  for (size_t i = start; i < out.size(); ++i)
+    if (out[i] == '\r' || out[i] == '\n') out[i] = ' ';
+}
+
 void AppendFirstCommaToPoint(std::string& out, std::string_view text) {
-  size_t comma = text.find(',');
-  if (comma == std::string_view::npos) {
-    out += text;
-    return;
-  }
-  out += text.substr(0, comma);
-  out += '.';
-  out += text.substr(comma + 1);
+  const size_t start = out.size();
+  AppendInLine(out, text);
+  size_t comma = out.find(',', start);
+  if (comma != std::string::npos) out[comma] = '.';
 }
 
 // printf's "%.6f" of a double, in the C locale.
@@ -64,11 +69,7 @@ class SymbolLines {
   SymbolLines& Add(std::string_view key, std::string_view value) {
     text_ += key;
     text_ += '=';
-    size_t start = text_.size();
-    text_ += value;
-    // A value is one line: CR or LF inside it would start another.
-    for (size_t i = start; i < text_.size(); ++i)
-      if (text_[i] == '\r' || text_[i] == '\n') text_[i] = ' ';
+    AppendInLine(text_, value);
     text_ += "\r\n";
     return *this;
   }
@@ -100,7 +101,7 @@ class SymbolLines {
 
 }  // namespace
 
-std::string SymbolSectionName(int number) {
+std::string SymbolSectionName(int64_t number) {
   std::string name(kSymbolSectionPrefix);
   name += std::to_string(number);
   return name;
@@ -116,7 +117,7 @@ Status OverlayWriter::OpenForAppend(const std::string& path) {
   if (!s.ok()) return s;
   int symbols = document->ReadInteger(kOverlaySection, kSymbolsKey, 0);
   if (symbols > 0) document->EraseSection(kOverlaySection);
-  symbol_number_ = symbols + 1;
+  symbol_number_ = static_cast<int64_t>(symbols) + 1;
   document_ = std::move(document);
   path_ = path;
   return Status::Ok();
@@ -144,7 +145,7 @@ Status OverlayWriter::SwitchFile(const std::string& path) {
     if (!s.ok()) return s;
   }
   document->EraseSection(kOverlaySection);
-  symbol_number_ = static_cast<int>(document->SectionCount()) + 1;
+  symbol_number_ = static_cast<int64_t>(document->SectionCount()) + 1;
   document_ = std::move(document);
   path_ = path;
   return Status::Ok();
@@ -154,15 +155,9 @@ void OverlayWriter::WriteSymbol(std::string_view lines) {
   std::string name = SymbolSectionName(symbol_number_);
   ++symbol_number_;
   if (document_->AppendSectionLinesIfAbsent(name, lines)) return;
-  // An older symbol of that number: its keys are overwritten one by one,
-  // and keys this template does not write stay.
-  while (!lines.empty()) {
-    size_t end = lines.find("\r\n");
-    std::string_view line = lines.substr(0, end);
-    size_t eq = line.find('=');
-    document_->WriteString(name, line.substr(0, eq), line.substr(eq + 1));
-    lines.remove_prefix(end + 2);
-  }
+  // An older symbol of that number: its keys are overwritten, and keys this
+  // template does not write stay.
+  document_->WriteKeyLines(name, lines);
 }
 
 void OverlayWriter::WriteCellMarker(char cell_letter, const Wgs84Position& position) {
@@ -214,7 +209,11 @@ Status OverlayWriter::SymbolRecount(const std::string& path) {
   while (document_->HasSection(kOverlaySection)) document_->EraseSection(kOverlaySection);
   document_->WriteInteger(kOverlaySection, kSymbolsKey,
                           static_cast<int64_t>(document_->SectionCount()));
-  return document_->Save();
+  Status s = document_->Save();
+  // A recounted file is done with: a recount over many files holds one at a time.
+  document_.reset();
+  path_.clear();
+  return s;
 }
 
 Status OverlayWriter::StartNumberedFile(const std::string& prefix, int file_number) {
@@ -265,7 +264,7 @@ Status OverlayWriter::WriteMeasurementLabel(std::string_view label_text, int col
   out += "\r\nYKoord=";
   AppendFixed6(out, static_cast<double>(latitude) + 0.0005);
   out += "\r\nText=";
-  out += label_text;
+  AppendInLine(out, label_text);
   out += "\r\n\r\n";
   ++symbol_number_;
   return stream_.Append(out);

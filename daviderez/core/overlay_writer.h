@@ -11,6 +11,7 @@
 // Errors are file errors naming the file; on failure the files on disk stay
 // as they were (see IniDocument::Save). Not thread-safe; not copyable.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -77,7 +78,7 @@ class OverlayWriter {
 
   bool HasDocument() const { return document_ != nullptr || stream_.is_open(); }
   // The number of the next symbol; meaningful while a document is held.
-  int symbol_number() const { return symbol_number_; }
+  int64_t symbol_number() const { return symbol_number_; }
   // The path of the file being written, empty when none.
   const std::string& path() const { return path_; }
 
@@ -93,10 +94,10 @@ class OverlayWriter {
   common::AtomicFileWriter stream_;
   std::string symbol_text_;  // the symbol being built
   std::string path_;
-  int symbol_number_ = 0;
+  int64_t symbol_number_ = 0;  // 64 bits: a file may claim 2^31 - 1 symbols
 };
 
 // The name of symbol section `number`: "Symbol 12".
-std::string SymbolSectionName(int number);
+std::string SymbolSectionName(int64_t number);
 
 }  // namespace daviderez

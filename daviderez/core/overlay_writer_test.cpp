@@ -138,6 +138,39 @@ TEST(OverlayWriterTest, NumberedFilesAreWrittenFromEmpty) {
   EXPECT_EQ(ReadBytes(prefix + "123.ovl"), "[Overlay]\r\nSymbols=0\r\n\r\n");
 }
 
+TEST(OverlayWriterTest, OutsideTextsStayOnTheirLine) {
+  // A CR or LF from a log or a site id would start a line of its own, which
+  // a reader takes for a new key or section.
+  TempFolder folder;
+  std::string prefix = folder.File("t - ");
+  OverlayWriter writer;
+  ASSERT_TRUE(writer.StartNumberedFile(prefix, 1).ok());
+  ASSERT_TRUE(writer.WriteMeasurementDot(1, 4, "7,1\r2", "50\n1").ok());
+  ASSERT_TRUE(writer.WriteMeasurementLabel("no\rte\n[Overlay]", 1, 7.0L, 50.0L).ok());
+  ASSERT_TRUE(writer.FinishNumberedFile().ok());
+  std::string track = ReadBytes(prefix + "01.ovl");
+  EXPECT_NE(track.find("XKoord=7.1 2\r\nYKoord=50 1\r\n"), std::string::npos) << track;
+  EXPECT_NE(track.find("Text=no te [Overlay]\r\n"), std::string::npos) << track;
+
+  std::string sites = folder.File("sites.ovl");
+  ASSERT_TRUE(writer.OpenForAppend(sites).ok());
+  writer.WriteSiteSymbols("A\rB", "1", kExample);
+  ASSERT_TRUE(writer.Save().ok());
+  EXPECT_NE(ReadBytes(sites).find("Text=A B\r\n"), std::string::npos);
+}
+
+TEST(OverlayWriterTest, HugeCountsNumberOnWithoutOverflow) {
+  TempFolder folder;
+  std::string path = folder.File("huge.ovl");
+  WriteBytes(path, "[Overlay]\r\nSymbols=2147483647\r\n");
+  OverlayWriter writer;
+  ASSERT_TRUE(writer.OpenForAppend(path).ok());
+  EXPECT_EQ(writer.symbol_number(), 2147483648ll);
+  writer.WriteCellMarker('a', kExample);
+  ASSERT_TRUE(writer.Save().ok());
+  EXPECT_NE(ReadBytes(path).find("[Symbol 2147483648]"), std::string::npos);
+}
+
 TEST(OverlayWriterTest, UnfinishedNumberedFileLeavesNothingBehind) {
   TempFolder folder;
   std::string prefix = folder.File("x - ");
