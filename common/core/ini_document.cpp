@@ -569,16 +569,19 @@ Status IniDocument::Load(const std::string& path) {
   path_ = path;
   Clear();
   if (path.empty()) return Status::Ok();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking: a FIFO must not hang the open.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return Status::Ok();
     return Status::FileError("Cannot open file", path, ErrnoText(errno));
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    // A folder is not a file: it loads as no file, as a missing one does.
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    // A folder, device or FIFO is no INI file; reading one could not end.
+    int error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     ::close(fd);
-    return Status::Ok();
+    return Status::FileError("Cannot open file", path,
+                             error == EISDIR ? ErrnoText(error) : "not a regular file");
   }
 
   auto sink = [this](std::string_view text, size_t name_size) {

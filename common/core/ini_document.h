@@ -44,8 +44,8 @@ class IniDocument {
 
   // Binds the document to `path` and replaces its content with the file's.
   // No file at `path` (or an empty path) gives an empty document and Ok. A
-  // file that exists but cannot be read gives an IoError naming it, and the
-  // document is left empty.
+  // file that exists but cannot be read, or a folder, device or FIFO there,
+  // gives an IoError naming it, and the document is left empty.
   Status Load(const std::string& path);
 
   // Writes the document to its bound path (see the class comment). On

@@ -111,6 +111,19 @@ TEST_F(IniDocumentTest, MissingFileIsAnEmptyDocumentAndSavesAsZeroBytes) {
   EXPECT_EQ(st.st_size, 0);
 }
 
+TEST_F(IniDocumentTest, OnlyRegularFilesLoad) {
+  std::string fifo = folder_.File("pipe.ini");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {folder_.path().string(), fifo, std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
+    IniDocument doc;
+    Status s = doc.Load(path);  // must neither hang nor read forever
+    ASSERT_FALSE(s.ok());
+    EXPECT_NE(s.message().find(path), std::string::npos) << s.message();
+    EXPECT_EQ(doc.SectionCount(), 0u);
+  }
+}
+
 TEST_F(IniDocumentTest, AppendedSectionsMatchKeyByKeyWrites) {
   IniDocument by_key(folder_.File("a.ini"));
   IniDocument appended(folder_.File("b.ini"));
@@ -172,7 +185,13 @@ TEST_F(IniDocumentTest, FailedSaveLeavesThePreviousFileIntact) {
   for (const std::string& target : {in_missing_folder, read_only, locked_folder_file, a_folder}) {
     SCOPED_TRACE(target);
     IniDocument doc;
-    ASSERT_TRUE(doc.Load(target).ok());
+    Status loaded = doc.Load(target);
+    if (target == a_folder) {
+      // A folder is refused when it is loaded already.
+      EXPECT_FALSE(loaded.ok());
+      continue;
+    }
+    ASSERT_TRUE(loaded.ok());
     doc.WriteString("B", "k", "new");
     Status s = doc.Save();
     if (target == locked_folder_file && ::geteuid() == 0) {
@@ -181,7 +200,7 @@ TEST_F(IniDocumentTest, FailedSaveLeavesThePreviousFileIntact) {
     }
     ASSERT_FALSE(s.ok());
     EXPECT_NE(s.message().find(target), std::string::npos) << s.message();
-    if (target != in_missing_folder && target != a_folder) {
+    if (target != in_missing_folder) {
       EXPECT_EQ(ReadBytes(target), original);
     }
     // The temporary file is gone.
