@@ -57,10 +57,13 @@ Status AtomicFileWriter::Open(const std::string& path) {
   size_ = 0;
   buffer_.clear();
   std::error_code ec;
+  // Through links, also one whose target does not exist yet: the link stays
+  // and its target is written.
   std::filesystem::path real = path;
-  if (std::filesystem::is_symlink(real, ec)) {
-    auto resolved = std::filesystem::weakly_canonical(real, ec);
-    if (!ec) real = resolved;
+  for (int hops = 0; hops < 40 && std::filesystem::is_symlink(real, ec); ++hops) {
+    std::filesystem::path target = std::filesystem::read_symlink(real, ec);
+    if (ec) break;
+    real = target.is_absolute() ? target : real.parent_path() / target;
   }
   std::string reason = WritableReason(real.string());
   if (!reason.empty()) return Fail(reason);

@@ -250,6 +250,30 @@ TEST_F(IniDocumentTest, SaveKeepsThePermissionsOfTheTarget) {
   EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
+TEST_F(IniDocumentTest, SaveWritesThroughSymbolicLinks) {
+  // The link stays a link; its target, existing or not yet, gets the content.
+  std::filesystem::create_directory(folder_.File("real"));
+  struct Case {
+    const char* link;
+    const char* target;  // as stored in the link
+    const char* written;
+  } cases[] = {
+      {"live.ini", "real/live-target.ini", "real/live-target.ini"},
+      {"dangling.ini", "real/missing.ini", "real/missing.ini"},
+      {"real/relative.ini", "../relative-target.ini", "relative-target.ini"},
+  };
+  WriteBytes(folder_.File("real/live-target.ini"), "[Old]\r\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    std::filesystem::create_symlink(c.target, folder_.File(c.link));
+    IniDocument doc(folder_.File(c.link));
+    doc.WriteString("A", "k", "v");
+    ASSERT_TRUE(doc.Save().ok());
+    EXPECT_TRUE(std::filesystem::is_symlink(folder_.File(c.link)));
+    EXPECT_EQ(ReadBytes(folder_.File(c.written)), "[A]\r\nk=v\r\n\r\n");
+  }
+}
+
 TEST_F(IniDocumentTest, LoadsAcrossChunkBoundaries) {
   // The file is read in chunks of 1 MiB: put a CR LF across the first
   // boundary and a line longer than a chunk after it.
