@@ -43,8 +43,18 @@ int RunCommand(std::span<const std::string> args) {
     std::cout << CommandsUsage();
     return kExitOk;
   }
-  for (const Command& command : kCommands)
-    if (args[0] == command.name) return command.run(args.subspan(1));
+  for (const Command& command : kCommands) {
+    if (args[0] != command.name) continue;
+    int code = command.run(args.subspan(1));
+    // A status that never reached its reader (a full disk, a closed pipe)
+    // is no success.
+    std::cout.flush();
+    if (!std::cout && code == kExitOk) {
+      std::cerr << "daviderez " << command.name << ": cannot write to standard output\n";
+      return kExitFileError;
+    }
+    return code;
+  }
   std::cerr << "daviderez: unknown command '" << args[0] << "'\n" << CommandsUsage();
   return kExitUsage;
 }
