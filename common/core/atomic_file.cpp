@@ -30,6 +30,15 @@ int WriteAll(int fd, std::string_view text) {
   return 0;
 }
 
+// Makes a rename in the folder of `path` durable; best effort.
+void SyncFolderOf(const std::string& path) {
+  std::string folder = std::filesystem::path(path).parent_path().string();
+  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
 unsigned CurrentUmask() {
   mode_t old = ::umask(0);
   ::umask(old);
@@ -68,7 +77,8 @@ Status AtomicFileWriter::Open(const std::string& path) {
   std::string reason = WritableReason(real.string());
   if (!reason.empty()) return Fail(reason);
   struct stat st {};
-  mode_ = ::stat(real.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
+  replacing_ = ::stat(real.c_str(), &st) == 0;
+  mode_ = replacing_ ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
   std::filesystem::path folder = real.parent_path();
   std::string name = real.filename().string();
   temp_path_ = (folder.empty() ? std::filesystem::path(".") : folder) / ("." + name + ".tmp-XXXXXX");
@@ -114,8 +124,11 @@ Status AtomicFileWriter::Commit() {
   if (!s.ok()) return s;
   int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) {
-    fd_ = -1;
+  // An existing file is replaced only by content that is on the disk, so
+  // that a power cut cannot leave an empty file where the old one was. A
+  // new file has nothing to lose and is not waited for.
+  int synced = replacing_ ? ::fsync(fd) : 0;
+  if (::close(fd) != 0 || synced != 0) {
     int error = errno;
     ::unlink(temp_path_.c_str());
     temp_path_.clear();
@@ -128,6 +141,7 @@ Status AtomicFileWriter::Commit() {
     return Status::FileError("Cannot write file", target_, ErrnoText(error));
   }
   temp_path_.clear();
+  if (replacing_) SyncFolderOf(target_);
   return Status::Ok();
 }
 

@@ -4,6 +4,8 @@
 //
 // Until Commit succeeds the target stays byte-identical; on any failure the
 // temporary file is removed and the Status names the target and the reason.
+// When an existing file is replaced, the new content is synced to the disk
+// before the rename, so that a power cut leaves the old file or the new one.
 // A target that exists keeps its permission bits; a new one gets 0666 less
 // the umask, as an ordinary file would. A target that is a symbolic link is
 // replaced through the link. A file with no write permission bits at all is
@@ -48,6 +50,7 @@ class AtomicFileWriter {
   std::string temp_path_;
   int fd_ = -1;
   unsigned mode_ = 0;
+  bool replacing_ = false;  // the target existed when opened
   std::string buffer_;
   uint64_t size_ = 0;
 };
