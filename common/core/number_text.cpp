@@ -95,23 +95,21 @@ bool FormatFixedFast(long double value, int decimals, std::string& out) {
   long double fraction = scaled - whole;
   if (std::fabs(fraction - 0.5L) < 1e-6L) return false;
   uint64_t digits = static_cast<uint64_t>(whole) + (fraction > 0.5L ? 1 : 0);
-  char text[32];
-  char* end = std::to_chars(text, text + sizeof text, digits).ptr;
-  std::string_view all(text, end - text);
-  if (std::signbit(value)) out += '-';
-  if (decimals == 0) {
-    out += all;
-    return true;
+  // Written from the last digit backwards, the point put in on the way.
+  char text[40];
+  char* const end = text + sizeof text;
+  char* p = end;
+  for (int i = 0; i < decimals; ++i) {
+    *--p = static_cast<char>('0' + digits % 10);
+    digits /= 10;
   }
-  if (all.size() <= static_cast<size_t>(decimals)) {
-    out += "0.";
-    out.append(decimals - all.size(), '0');
-    out += all;
-  } else {
-    out += all.substr(0, all.size() - decimals);
-    out += '.';
-    out += all.substr(all.size() - decimals);
-  }
+  if (decimals > 0) *--p = '.';
+  do {
+    *--p = static_cast<char>('0' + digits % 10);
+    digits /= 10;
+  } while (digits != 0);
+  if (std::signbit(value)) *--p = '-';
+  out.append(p, end);
   return true;
 }
 
