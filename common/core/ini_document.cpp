@@ -235,10 +235,11 @@ struct IniDocument::Impl {
     AddSection(arena.Store(text), text.size(), name_size);
   }
 
-  // "[name]" CR LF, the lines, CR LF, written straight into the arena.
+  // Stores "[name]" CR LF, the lines, CR LF straight into the arena and
+  // returns where; `size` gets the text's length.
   // REQUIRES: `name` holds no CR or LF.
-  void AppendJoined(std::string_view name, std::string_view lines) {
-    const size_t size = name.size() + 4 + lines.size() + kLineEnd.size();
+  const char* StoreJoined(std::string_view name, std::string_view lines, size_t& size) {
+    size = name.size() + 4 + lines.size() + kLineEnd.size();
     char* at = arena.Allocate(size);
     char* p = at;
     *p++ = '[';
@@ -247,6 +248,12 @@ struct IniDocument::Impl {
     p = std::copy(kLineEnd.begin(), kLineEnd.end(), p);
     p = std::copy(lines.begin(), lines.end(), p);
     std::copy(kLineEnd.begin(), kLineEnd.end(), p);
+    return at;
+  }
+
+  void AppendJoined(std::string_view name, std::string_view lines) {
+    size_t size = 0;
+    const char* at = StoreJoined(name, lines, size);
     AddSection(at, size, name.size());
   }
 
@@ -258,15 +265,8 @@ struct IniDocument::Impl {
     const size_t slot = Slot(name, hash);
     const uint32_t head = table[slot].index;
     if (head != kNone && !sections[head].erased) return false;
-    const size_t size = name.size() + 4 + lines.size() + kLineEnd.size();
-    char* at = arena.Allocate(size);
-    char* p = at;
-    *p++ = '[';
-    p = std::copy(name.begin(), name.end(), p);
-    *p++ = ']';
-    p = std::copy(kLineEnd.begin(), kLineEnd.end(), p);
-    p = std::copy(lines.begin(), lines.end(), p);
-    std::copy(kLineEnd.begin(), kLineEnd.end(), p);
+    size_t size = 0;
+    const char* at = StoreJoined(name, lines, size);
     if (head == kNone) ++used_slots;
     sections.push_back({at, hash, static_cast<uint32_t>(size), static_cast<uint32_t>(name.size()),
                         kNone, false});
