@@ -20,14 +20,10 @@ inline std::string_view TrimControl(std::string_view text) {
 }
 
 // A whole decimal number: optional "+" or "-", then digits only, in the
-// 32-bit (ParseInt32) or 64-bit (ParseInt64) range. Anything else is nullopt.
+// 32-bit range. Anything else is nullopt.
 std::optional<int32_t> ParseInt32(std::string_view text);
-std::optional<int64_t> ParseInt64(std::string_view text);
 inline int32_t ParseInt32Or(std::string_view text, int32_t fallback) {
   return ParseInt32(text).value_or(fallback);
-}
-inline int64_t ParseInt64Or(std::string_view text, int64_t fallback) {
-  return ParseInt64(text).value_or(fallback);
 }
 
 // A decimal number written with `decimal_separator` as its point: optional
