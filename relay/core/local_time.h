@@ -18,4 +18,12 @@ inline constexpr double kSecondsPerDay = 86400.0;
 // The current local time of the process's time zone, from the system clock.
 LocalDays LocalNowDays();
 
+// A local time cut into calendar fields, to the whole second (rounded to the
+// nearest millisecond first, so 45292.5 reads 12:00:00 and not 11:59:59).
+struct LocalDateTime {
+  int year = 1899, month = 12, day = 30;  // the Gregorian calendar
+  int hour = 0, minute = 0, second = 0;   // 24-hour clock
+};
+LocalDateTime SplitLocalDays(LocalDays days);
+
 }  // namespace relay

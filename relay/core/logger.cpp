@@ -1,0 +1,159 @@
+#include "relay/core/logger.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+namespace relay {
+namespace {
+
+// The lines of `text`, cut at CR LF, lone CR and lone LF; a break at the
+// very end adds no line.
+std::vector<std::string_view> TextLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+  }
+  return lines;
+}
+
+std::string ErrnoText() { return std::strerror(errno); }
+
+bool WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Opens `path` for appending. Returns -1 with `error` empty when the entry
+// is to be lost silently, or with `error` set when creating the file failed.
+int OpenForAppend(const std::string& path, common::Status& error) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
+  if (fd >= 0 || errno != ENOENT) return fd;
+  // ENOENT also stands for a missing folder, which loses the entry silently.
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  std::error_code ec;
+  if (!parent.empty() && !std::filesystem::is_directory(parent, ec)) return -1;
+  fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+  if (fd < 0) error = common::Status::FileError("Cannot create file", path, ErrnoText());
+  return fd;
+}
+
+}  // namespace
+
+std::string PadText(std::string_view text, int width, int align) {
+  if (width <= 0) return {};
+  const int d = width - static_cast<int>(text.size());
+  if (d <= 0) return std::string(text.substr(0, static_cast<size_t>(width)));
+  const auto spaces = [](int count) { return std::string(static_cast<size_t>(count), ' '); };
+  switch (align) {
+    case paLeft: return std::string(text) + spaces(d);
+    case paRight: return spaces(d) + std::string(text);
+    case paCentre: return spaces(d / 2) + std::string(text) + spaces(d - d / 2);
+    default: return std::string(text);
+  }
+}
+
+std::string TimestampText(LocalDays time) {
+  const LocalDateTime t = SplitLocalDays(time);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour,
+                t.minute, t.second);
+  return text;
+}
+
+int32_t GetFileSize(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return -1;
+  return info.st_size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(info.st_size);
+}
+
+common::Status AppendLineToFile(const std::string& path, std::string_view text) {
+  common::Status error;
+  const int fd = OpenForAppend(path, error);
+  if (fd < 0) return error;
+  common::Status result;
+  if (!text.empty()) {
+    std::string line(text);
+    line += "\r\n";
+    if (!WriteAll(fd, line)) result = common::Status::FileError("Cannot write file", path, ErrnoText());
+  }
+  if (::close(fd) != 0 && result.ok()) {
+    result = common::Status::FileError("Cannot write file", path, ErrnoText());
+  }
+  return result;
+}
+
+TLogger::TLogger(LocalClock clock) : clock_(std::move(clock)) {}
+
+void TLogger::SetLogDirectory(std::string directory) {
+  if (directory.empty() || directory.back() != '/') directory += '/';
+  std::error_code ec;
+  std::filesystem::create_directories(directory, ec);
+  log_directory_ = std::move(directory);
+  debug_log_path_ = log_directory_ + "debug.log";
+}
+
+common::Status TLogger::AppendEntry(std::string_view category, std::string_view action,
+                                    const std::string& path, std::string_view text) {
+  const std::vector<std::string_view> lines = TextLines(text);
+  std::string first = TimestampText(clock_()) + "|" + PadText(category, 20, paLeft) + "|" +
+                      PadText(action, 10, paLeft) + "|";
+  if (!lines.empty()) first += lines.front();
+  common::Status status = AppendLineToFile(path, first);
+  for (size_t i = 1; status.ok() && i < lines.size(); ++i) {
+    if (lines[i].empty()) continue;
+    status = AppendLineToFile(path, std::string(kTextColumn, ' ') + "|" + std::string(lines[i]));
+  }
+  RotateWhenTooLarge(path);
+  return status;
+}
+
+void TLogger::RotateWhenTooLarge(const std::string& path) const {
+  if (GetFileSize(path) <= MaxFileSize) return;
+  const std::filesystem::path log(path);
+  const std::string directory = log.parent_path().string();
+  const std::string base = log.stem().string();
+  const std::string extension = log.extension().string();
+  for (int k = 0; k < 100000; ++k) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%02d", k);
+    const std::string target =
+        (directory.empty() ? "" : directory + "/") + base + number + extension;
+    // Never replaces an existing file, even one that appears meanwhile.
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return;
+    if (errno != EEXIST) return;  // tried again after the next entry
+  }
+}
+
+common::Status TLogger::WriteDebug(std::string_view category, std::string_view action,
+                                   std::string_view text) {
+  return AppendEntry(category, action, debug_log_path_, text);
+}
+
+common::Status TLogger::Debug(std::string_view category, std::string_view action,
+                              std::string_view text) {
+  if (Level <= 2) return {};
+  return WriteDebug(category, action, text);
+}
+
+}  // namespace relay

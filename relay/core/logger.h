@@ -1,0 +1,92 @@
+#pragma once
+// TLogger: the relay's debug log. Appends time-stamped, column-aligned
+// entries to "debug.log" and moves the file aside once it has grown past
+// MaxFileSize, so a long run leaves debug00.log, debug01.log, ... instead of
+// one huge file. Rotated files are never deleted or overwritten.
+//
+// Entry layout, every line ended by CR LF (category cut or padded to 20,
+// action to 10; further non-empty text lines indented by 46 spaces):
+//   20261216093000|Connection          |Accept    |from 127.0.0.1:50312
+//   20261216093001|SendData            |Sending   |first line
+//                                                 |second line
+//
+// The file is opened and closed for every line, so others may read, move or
+// delete it at any time; a deleted log is created again by the next entry.
+// A log that cannot be opened (missing folder, no permission) loses the
+// entry silently; an error while creating, writing or closing the file is
+// returned to the caller. Not thread-safe: one thread logs.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/core/status.h"
+#include "relay/core/local_time.h"
+
+namespace relay {
+
+enum TPadAlign { paLeft = 0, paRight = 1, paCentre = 2 };
+
+// `text` cut to `width` characters, or filled up to it with spaces: after
+// the text (paLeft), before it (paRight), or half before and the rest after
+// (paCentre). A width of 0 or less gives an empty text; any other `align`
+// gives the text unchanged when it is shorter than `width`.
+std::string PadText(std::string_view text, int width, int align);
+
+// "yyyymmddhhnnss" of a local time.
+std::string TimestampText(LocalDays time);
+
+// The size of whatever is found under `path` (a folder too), at most
+// INT32_MAX; -1 when nothing is there.
+int32_t GetFileSize(const std::string& path);
+
+// Appends `text` and CR LF to the file at `path`, creating the file when it
+// does not exist. An empty text writes nothing at all. When the file cannot
+// be opened for another reason (its folder missing, no permission, a folder
+// in its place) nothing is written and the result is Ok. Failing to create,
+// write or close the file gives an IoError naming it.
+common::Status AppendLineToFile(const std::string& path, std::string_view text);
+
+class TLogger {
+ public:
+  static constexpr int32_t kDefaultMaxFileSize = 1048576;
+  static constexpr int kTextColumn = 46;  // the third "|" stands here
+
+  // Level 0, MaxFileSize 1 MiB, LogDirectory "./". `clock` gives the time
+  // of each entry.
+  explicit TLogger(LocalClock clock = LocalNowDays);
+
+  uint8_t Level = 0;  // Debug writes only above 2
+  int32_t MaxFileSize = kDefaultMaxFileSize;
+
+  const std::string& LogDirectory() const { return log_directory_; }
+  const std::string& DebugLogPath() const { return debug_log_path_; }
+
+  // Stores `directory` with a trailing "/" and creates it, with any missing
+  // parents, when it does not exist (a failure to create it only means the
+  // entries will be lost).
+  void SetLogDirectory(std::string directory);
+
+  // Writes one entry to the file at `path`: the text is cut into lines at
+  // CR LF, lone CR and lone LF; a line break at its very end adds no line,
+  // and empty further lines are dropped. Then, when the file is larger than
+  // MaxFileSize, it is renamed to the first free name "<base>NN<ext>" beside
+  // it (NN from 00, at least two digits); a failed rename is tried again
+  // after the next entry.
+  common::Status AppendEntry(std::string_view category, std::string_view action,
+                             const std::string& path, std::string_view text);
+  // AppendEntry to DebugLogPath.
+  common::Status WriteDebug(std::string_view category, std::string_view action,
+                            std::string_view text);
+  // WriteDebug when Level is above 2; otherwise Ok and nothing written.
+  common::Status Debug(std::string_view category, std::string_view action, std::string_view text);
+
+ private:
+  void RotateWhenTooLarge(const std::string& path) const;
+
+  LocalClock clock_;
+  std::string log_directory_ = "./";
+  std::string debug_log_path_ = "./debug.log";
+};
+
+}  // namespace relay

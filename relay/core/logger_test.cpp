@@ -1,0 +1,174 @@
+#include "relay/core/logger.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "common/core/testing/temp_folder.h"
+
+namespace relay {
+namespace {
+
+using common::testing::ReadBytes;
+using common::testing::TempFolder;
+using common::testing::WriteBytes;
+
+// 2026-12-16 09:30:05 local time.
+constexpr LocalDays kMorning = 46372.0 + (9 * 3600 + 30 * 60 + 5) / kSecondsPerDay;
+const std::string kIndent(46, ' ');
+
+TLogger DebugLogger(const TempFolder& folder) {
+  TLogger logger([] { return kMorning; });
+  logger.Level = 3;
+  logger.SetLogDirectory(folder.path().string());
+  return logger;
+}
+
+TEST(LoggerTest, PadText) {
+  struct Case {
+    const char* text;
+    int width;
+    int align;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"abcde", 10, paLeft, "abcde     "},   {"abcde", 10, paRight, "     abcde"},
+      {"abcde", 10, paCentre, "  abcde   "}, {"abcde", 10, 7, "abcde"},
+      {"abcdefgh", 3, paRight, "abc"},       {"abc", 3, paCentre, "abc"},
+      {"abc", 0, paLeft, ""},                {"abc", -4, paLeft, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " width " + std::to_string(c.width));
+    EXPECT_EQ(PadText(c.text, c.width, c.align), c.expected);
+  }
+}
+
+TEST(LoggerTest, EntryLayout) {
+  const std::string stamp = "20261216093005|";
+  struct Case {
+    const char* name;
+    std::string category, action, text, expected;
+  };
+  const Case cases[] = {
+      {"one line", "Connection", "Accept", "from 127.0.0.1:50312",
+       stamp + "Connection          |Accept    |from 127.0.0.1:50312\r\n"},
+      {"empty text ends with the third bar", "Application", "StartUp", "",
+       stamp + "Application         |StartUp   |\r\n"},
+      {"long category cut to 20", "ABCDEFGHIJKLMNOPQRSTUVWXY", "Sending", "x",
+       stamp + "ABCDEFGHIJKLMNOPQRST|Sending   |x\r\n"},
+      {"empty middle line dropped", "SendData", "Sending", "first\r\n\r\nlast",
+       stamp + "SendData            |Sending   |first\r\n" + kIndent + "|last\r\n"},
+      {"lone CR and LF cut too, a final break adds nothing", "C", "A", "a\rb\nc\n",
+       stamp + "C                   |A         |a\r\n" + kIndent + "|b\r\n" + kIndent + "|c\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    TLogger logger = DebugLogger(folder);
+    ASSERT_TRUE(logger.Debug(c.category, c.action, c.text).ok());
+    EXPECT_EQ(ReadBytes(logger.DebugLogPath()), c.expected);
+  }
+}
+
+TEST(LoggerTest, WritesOnlyAboveLevelTwo) {
+  TempFolder folder;
+  TLogger logger = DebugLogger(folder);
+  logger.Level = 2;
+  ASSERT_TRUE(logger.Debug("C", "A", "text").ok());
+  EXPECT_FALSE(std::filesystem::exists(logger.DebugLogPath()));
+  logger.Level = 3;
+  ASSERT_TRUE(logger.Debug("C", "A", "text").ok());
+  EXPECT_TRUE(std::filesystem::exists(logger.DebugLogPath()));
+}
+
+TEST(LoggerTest, RotatesOnlyPastTheLimitToTheFirstFreeNumber) {
+  TempFolder folder;
+  TLogger logger = DebugLogger(folder);
+  const std::string entry = "20261216093005|C                   |A         |x\r\n";  // 50 bytes
+  logger.MaxFileSize = 1048576;
+  WriteBytes(logger.DebugLogPath(), std::string(1048576 - entry.size(), 'a'));
+  ASSERT_TRUE(logger.Debug("C", "A", "x").ok());
+  ASSERT_EQ(GetFileSize(logger.DebugLogPath()), 1048576) << "exactly the limit stays";
+
+  WriteBytes(folder.File("debug00.log"), "zero");
+  WriteBytes(folder.File("debug01.log"), "one");
+  const std::string full = ReadBytes(logger.DebugLogPath());
+  ASSERT_TRUE(logger.Debug("C", "A", "x").ok());
+  EXPECT_EQ(ReadBytes(folder.File("debug02.log")), full + entry);
+  EXPECT_EQ(ReadBytes(folder.File("debug00.log")), "zero");
+  EXPECT_EQ(ReadBytes(folder.File("debug01.log")), "one");
+  EXPECT_FALSE(std::filesystem::exists(logger.DebugLogPath()));
+
+  ASSERT_TRUE(logger.Debug("C", "A", "x").ok());
+  EXPECT_EQ(ReadBytes(logger.DebugLogPath()), entry) << "the next entry starts a new log";
+}
+
+TEST(LoggerTest, NumbersGrowPastTwoDigits) {
+  TempFolder folder;
+  TLogger logger = DebugLogger(folder);
+  logger.MaxFileSize = 10;
+  for (int k = 0; k < 100; ++k) {
+    char name[32];
+    std::snprintf(name, sizeof name, "debug%02d.log", k);
+    WriteBytes(folder.File(name), "old");
+  }
+  ASSERT_TRUE(logger.Debug("C", "A", "x").ok());
+  EXPECT_TRUE(std::filesystem::exists(folder.File("debug100.log")));
+  EXPECT_EQ(ReadBytes(folder.File("debug99.log")), "old");
+}
+
+TEST(LoggerTest, SetLogDirectoryCreatesMissingParentsAndAddsTheDelimiter) {
+  TempFolder folder;
+  TLogger logger;
+  const std::string nested = folder.File("a/b/c");
+  logger.SetLogDirectory(nested);
+  EXPECT_TRUE(std::filesystem::is_directory(nested));
+  EXPECT_EQ(logger.LogDirectory(), nested + "/");
+  EXPECT_EQ(logger.DebugLogPath(), nested + "/debug.log");
+}
+
+TEST(LoggerTest, AppendLineToFile) {
+  TempFolder folder;
+  const std::string path = folder.File("log.txt");
+  ASSERT_TRUE(AppendLineToFile(path, "").ok());
+  EXPECT_EQ(ReadBytes(path), "") << "the file is created, but no line break written";
+  ASSERT_TRUE(AppendLineToFile(path, "one").ok());
+  ASSERT_TRUE(AppendLineToFile(path, "two").ok());
+  EXPECT_EQ(ReadBytes(path), "one\r\ntwo\r\n");
+  std::filesystem::remove(path);
+  ASSERT_TRUE(AppendLineToFile(path, "again").ok());
+  EXPECT_EQ(ReadBytes(path), "again\r\n") << "a deleted log is created again";
+}
+
+TEST(LoggerTest, UnopenableLogLosesTheLineSilently) {
+  TempFolder folder;
+  std::filesystem::create_directory(folder.File("a_folder"));
+  WriteBytes(folder.File("plain_file"), "x");
+  for (const std::string& path : {folder.File("missing/debug.log"), folder.File("a_folder"),
+                                 folder.File("plain_file/debug.log")}) {
+    SCOPED_TRACE(path);
+    EXPECT_TRUE(AppendLineToFile(path, "lost").ok());
+    EXPECT_FALSE(std::filesystem::exists(folder.File("missing")));
+  }
+  EXPECT_EQ(ReadBytes(folder.File("plain_file")), "x");
+}
+
+TEST(LoggerTest, WriteErrorGoesToTheCaller) {
+  // /dev/full refuses every write with ENOSPC, also for root.
+  ASSERT_TRUE(std::filesystem::exists("/dev/full"));
+  const common::Status status = AppendLineToFile("/dev/full", "line");
+  EXPECT_FALSE(status.ok());
+  EXPECT_NE(status.message().find("/dev/full"), std::string::npos) << status.message();
+}
+
+TEST(LoggerTest, TimestampAndFileSize) {
+  EXPECT_EQ(TimestampText(kMorning), "20261216093005");
+  EXPECT_EQ(TimestampText(45292.0), "20240101000000");
+  TempFolder folder;
+  EXPECT_EQ(GetFileSize(folder.File("none")), -1);
+  WriteBytes(folder.File("five"), "12345");
+  EXPECT_EQ(GetFileSize(folder.File("five")), 5);
+}
+
+}  // namespace
+}  // namespace relay

@@ -1,0 +1,92 @@
+#pragma once
+// The lines the relay writes to its TCP clients. The conversation runs one
+// way: the relay writes 8-bit text lines, each ended by CR LF, and ignores
+// whatever a client sends.
+//
+// Record mode (status lines in plain form, then one report per line):
+//   101 Fixrelay 0.72 ready.
+//   101 Format is: Status GPStime LON LAT Speed Sats
+//   200 123519 E11.51667 N48.11730 41 8
+//   ^status ^UTC time ^longitude ^latitude ^km/h ^satellites
+// Raw mode (status lines in NMEA proprietary form, then the receiver's own
+// sentences unchanged):
+//   $PDOVR,101,Fixrelay 0.72 ready
+//   $PDOVR,101,sending raw NMEA data
+//   $GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47
+//
+// Status codes: 101 ... 110 greeting (100 + clients connected, the new one
+// included), 150 refusal (all slots taken; three lines, then the connection
+// closes), 199 shutdown. Report codes, first match wins: 290 simulation,
+// 501 no valid fix, 250 fix older than 20 s, 200 fresh fix with 3 or more
+// satellites, 210 fresh fix with fewer.
+//
+// Every function here returns lines without their CR LF; WithLineEnd adds it.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "relay/core/local_time.h"
+
+namespace relay {
+
+enum class RelayMode { kRecord, kRaw };
+
+inline constexpr int kMaxConnections = 10;
+inline constexpr const char* kLineEnd = "\r\n";
+
+// A fix counts as stale once its last sentence is more than this old.
+inline constexpr double kStaleFixSeconds = 20.0;
+
+// The two greeting lines for a client that makes `active_connections`
+// connected clients (1 to 10), so code 100 + active_connections.
+std::array<std::string, 2> GreetingLines(RelayMode mode, int active_connections);
+// The three lines a client gets when all slots are taken.
+std::array<std::string, 3> RefusalLines(RelayMode mode);
+// The line every client gets when the relay shuts down.
+std::string ShutdownLine(RelayMode mode);
+
+// What the receiver knows, as a report needs it.
+struct ReceiverReport {
+  bool valid = false;           // PValid
+  LocalDays last_fix_time = 0;  // PLastRecTime
+  int32_t satellites = 0;       // NumSats
+  std::string utc_time;         // PTime, as received
+  std::string latitude;         // PLat, decimal degrees, host's separator
+  std::string latitude_hemisphere;
+  std::string longitude;
+  std::string longitude_hemisphere;
+  std::string speed_kmh;        // "-1" while no speed is decoded
+};
+
+// The status code of a data line at local time `now`: 501, 250, 200 or 210.
+int ReportStatusCode(const ReceiverReport& report, LocalDays now);
+
+// "%s %s %s%s %s%s %s %d": status, time, hemisphere and longitude, hemisphere
+// and latitude, speed, satellites. Empty values keep their separating spaces.
+std::string PositionRecordLine(const ReceiverReport& report, LocalDays now);
+
+// "290 hhnnss <simulated_position>", the time being the local clock's `now`.
+std::string SimulationLine(LocalDays now, std::string_view simulated_position);
+
+// True when `text` has the form of a simulated position: "E" and a longitude,
+// "N" and a latitude, each with a decimal comma and five decimals, then the
+// speed and the satellite count as whole numbers, single spaces between,
+// e.g. "E9,99363 N53,55034 0 8". Degrees stay within 0..180 and 0..90.
+bool IsSimulatedPosition(std::string_view text);
+// The simulated position used when none (or a malformed one) is configured.
+inline constexpr const char* kDefaultSimulatedPosition = "E9,99363 N53,55034 0 8";
+
+// A sentence forwarded in raw mode: `sentence` as the receiver delivered it,
+// with any CR or LF at its end taken off, so that WithLineEnd gives exactly
+// one CR LF after the checksum.
+std::string RawSentenceLine(std::string_view sentence);
+
+inline std::string WithLineEnd(std::string_view line) {
+  std::string out(line);
+  out += kLineEnd;
+  return out;
+}
+
+}  // namespace relay

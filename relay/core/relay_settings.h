@@ -1,0 +1,79 @@
+#pragma once
+// What the relay is told at start: the "gpsd" section of monitor.ini, its
+// command line, and where it looks for the settings file and puts its log.
+//
+//   [gpsd]
+//   comport=1            port n is /dev/ttyS{n-1}; only the low 8 bits count; 0 keeps the default
+//   device=/dev/ttyUSB0  any device path; wins over comport
+//   baudrate=4800        1200, 2400, 4800 or 9600; anything else is 4800
+//   rawmode=no           exactly "yes" forwards the receiver's sentences
+//   ipport=2947          the TCP port clients connect to
+//   simposition=E9,99363 N53,55034 0 8   the position sent with -s
+//
+// A missing file or key gives the default. Qt-free.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/core/ini_document.h"
+#include "relay/core/receiver_settings.h"
+#include "relay/core/relay_protocol.h"
+
+namespace relay {
+
+struct RelaySettings {
+  std::string device = kDefaultPortName;
+  TBaudRate baud_rate = br4800;
+  RelayMode mode = RelayMode::kRecord;
+  std::string tcp_port = "2947";
+  std::string simulated_position = kDefaultSimulatedPosition;
+  // Values that were set but could not be used, one sentence each, for the
+  // user to see (e.g. a malformed simposition).
+  std::vector<std::string> warnings;
+};
+
+// The settings of section "gpsd" of `ini`.
+RelaySettings ReadRelaySettings(const common::IniDocument& ini);
+
+// The TCP port a text names: 0 to 65535 (0: any free port); nullopt otherwise.
+std::optional<uint16_t> ParseTcpPort(const std::string& text);
+
+// The command line, the program name left out.
+//   --config FILE  --log-dir DIR  --headless  --help
+// "-d" (debug log) and "-s" (simulation) count when they are the first or
+// second of the parameters left once the long options and their values are
+// taken out; other parameters are ignored.
+struct RelayOptions {
+  std::string config_path;
+  std::string log_directory;
+  bool headless = false;
+  bool help = false;
+  bool debug = false;
+  bool simulation = false;
+  std::string error;  // a usage error: unknown long option, missing value
+};
+RelayOptions ParseRelayArguments(const std::vector<std::string>& args);
+
+// The folders the relay falls back to, from the environment: HOME,
+// XDG_CONFIG_HOME (default ~/.config), XDG_STATE_HOME (default ~/.local/state).
+struct UserFolders {
+  std::string config_home;
+  std::string state_home;
+};
+UserFolders UserFoldersFromEnvironment();
+
+// Where monitor.ini is looked for when no --config is given, in order: the
+// program's own folder, <config home>/karvex, /etc/karvex.
+std::vector<std::string> ConfigFileCandidates(const std::string& program_directory,
+                                              const UserFolders& folders);
+
+// The first candidate that is a file, or "" when none is (defaults apply).
+std::string FindConfigFile(const std::vector<std::string>& candidates);
+
+// The debug log's folder when no --log-dir is given: the program's own
+// folder when it is writable, otherwise <state home>/karvex.
+std::string DefaultLogDirectory(const std::string& program_directory, bool program_dir_writable,
+                                const UserFolders& folders);
+
+}  // namespace relay

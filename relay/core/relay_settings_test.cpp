@@ -1,0 +1,138 @@
+#include "relay/core/relay_settings.h"
+
+#include <gtest/gtest.h>
+
+#include "common/core/testing/temp_folder.h"
+
+namespace relay {
+namespace {
+
+using common::testing::TempFolder;
+using common::testing::WriteBytes;
+
+RelaySettings SettingsFrom(const std::string& gpsd_lines) {
+  TempFolder folder;
+  WriteBytes(folder.File("monitor.ini"), "[monitor]\r\nusegps_port=1\r\n[gpsd]\r\n" + gpsd_lines);
+  common::IniDocument ini;
+  EXPECT_TRUE(ini.Load(folder.File("monitor.ini")).ok());
+  return ReadRelaySettings(ini);
+}
+
+TEST(RelaySettingsTest, DefaultsWithoutFile) {
+  const RelaySettings settings = ReadRelaySettings(common::IniDocument());
+  EXPECT_EQ(settings.device, "/dev/ttyS0");
+  EXPECT_EQ(settings.baud_rate, br4800);
+  EXPECT_EQ(settings.mode, RelayMode::kRecord);
+  EXPECT_EQ(settings.tcp_port, "2947");
+  EXPECT_EQ(settings.simulated_position, kDefaultSimulatedPosition);
+  EXPECT_TRUE(settings.warnings.empty());
+}
+
+TEST(RelaySettingsTest, GpsdSection) {
+  struct Case {
+    const char* name;
+    std::string lines;
+    std::string device;
+    TBaudRate baud_rate;
+    RelayMode mode;
+    std::string tcp_port;
+  };
+  const Case cases[] = {
+      {"comport 0 keeps the default", "comport=0\n", "/dev/ttyS0", br4800, RelayMode::kRecord, "2947"},
+      {"comport 7", "comport=7\n", "/dev/ttyS6", br4800, RelayMode::kRecord, "2947"},
+      {"only the low 8 bits count", "comport=263\n", "/dev/ttyS6", br4800, RelayMode::kRecord, "2947"},
+      {"not a number is the default", "comport=two\n", "/dev/ttyS0", br4800, RelayMode::kRecord, "2947"},
+      {"device wins over comport", "comport=7\ndevice=/dev/ttyUSB0\n", "/dev/ttyUSB0", br4800,
+       RelayMode::kRecord, "2947"},
+      {"9600", "baudrate=9600\n", "/dev/ttyS0", br9600, RelayMode::kRecord, "2947"},
+      {"1200", "baudrate=1200\n", "/dev/ttyS0", br1200, RelayMode::kRecord, "2947"},
+      {"19200 is not offered", "baudrate=19200\n", "/dev/ttyS0", br4800, RelayMode::kRecord, "2947"},
+      {"rawmode yes", "rawmode=yes\n", "/dev/ttyS0", br4800, RelayMode::kRaw, "2947"},
+      {"rawmode YES is not yes", "rawmode=YES\n", "/dev/ttyS0", br4800, RelayMode::kRecord, "2947"},
+      {"ipport", "ipport=12947\n", "/dev/ttyS0", br4800, RelayMode::kRecord, "12947"},
+      {"keys ignore letter case, values are trimmed", "RawMode = yes\r\nIPPORT= 3000 \r\n",
+       "/dev/ttyS0", br4800, RelayMode::kRaw, "3000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RelaySettings settings = SettingsFrom(c.lines);
+    EXPECT_EQ(settings.device, c.device);
+    EXPECT_EQ(settings.baud_rate, c.baud_rate);
+    EXPECT_EQ(settings.mode, c.mode);
+    EXPECT_EQ(settings.tcp_port, c.tcp_port);
+  }
+}
+
+TEST(RelaySettingsTest, SimulatedPositionIsCheckedBeforeUse) {
+  EXPECT_EQ(SettingsFrom("simposition=E8,12345 N50,12345 12 7\n").simulated_position,
+            "E8,12345 N50,12345 12 7");
+  const RelaySettings malformed = SettingsFrom("simposition=E8.12345 N50.12345 12 7\n");
+  EXPECT_EQ(malformed.simulated_position, kDefaultSimulatedPosition);
+  ASSERT_EQ(malformed.warnings.size(), 1u);
+  EXPECT_NE(malformed.warnings[0].find("E8.12345"), std::string::npos);
+}
+
+TEST(RelaySettingsTest, TcpPortText) {
+  EXPECT_EQ(ParseTcpPort("2947"), 2947);
+  EXPECT_EQ(ParseTcpPort("0"), 0);
+  EXPECT_EQ(ParseTcpPort("65535"), 65535);
+  for (const char* bad : {"", "65536", "-1", "+80", "http", "29 47", "2947x"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(ParseTcpPort(bad).has_value());
+  }
+}
+
+TEST(RelaySettingsTest, CommandLine) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool debug, simulation;
+  };
+  const Case cases[] = {
+      {"none", {}, false, false},
+      {"-d", {"-d"}, true, false},
+      {"-s after -d", {"-d", "-s"}, true, true},
+      {"-s first", {"-s", "-d"}, true, true},
+      {"third parameter does not count", {"x", "y", "-d"}, false, false},
+      {"second counts", {"x", "-s"}, false, true},
+      {"long options are taken out first", {"--config", "x.ini", "-d", "-s"}, true, true},
+      {"between long options", {"--headless", "-s", "--log-dir", "/tmp/l", "-d"}, true, true},
+      {"case matters", {"-D", "-S"}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RelayOptions options = ParseRelayArguments(c.args);
+    EXPECT_EQ(options.error, "");
+    EXPECT_EQ(options.debug, c.debug);
+    EXPECT_EQ(options.simulation, c.simulation);
+  }
+  const RelayOptions all =
+      ParseRelayArguments({"--config", "a.ini", "--log-dir", "logs", "--headless", "--help"});
+  EXPECT_EQ(all.config_path, "a.ini");
+  EXPECT_EQ(all.log_directory, "logs");
+  EXPECT_TRUE(all.headless);
+  EXPECT_TRUE(all.help);
+  EXPECT_EQ(ParseRelayArguments({"--config"}).error, "option --config needs a value");
+  EXPECT_EQ(ParseRelayArguments({"--verbose"}).error, "unknown option --verbose");
+}
+
+TEST(RelaySettingsTest, WhereSettingsAndLogAreLooked) {
+  TempFolder folder;
+  const UserFolders user{folder.File("config"), folder.File("state")};
+  const std::vector<std::string> candidates = ConfigFileCandidates(folder.File("bin"), user);
+  EXPECT_EQ(candidates, (std::vector<std::string>{folder.File("bin/monitor.ini"),
+                                                  folder.File("config/karvex/monitor.ini"),
+                                                  "/etc/karvex/monitor.ini"}));
+  std::filesystem::create_directories(folder.File("config/karvex"));
+  std::filesystem::create_directories(folder.File("bin/monitor.ini"));  // a folder is no file
+  const std::vector<std::string> local{candidates[0], candidates[1]};
+  EXPECT_EQ(FindConfigFile(local), "");
+  WriteBytes(folder.File("config/karvex/monitor.ini"), "[gpsd]\n");
+  EXPECT_EQ(FindConfigFile(local), folder.File("config/karvex/monitor.ini"));
+
+  EXPECT_EQ(DefaultLogDirectory("/opt/karvex/bin", true, user), "/opt/karvex/bin");
+  EXPECT_EQ(DefaultLogDirectory("/usr/bin", false, user), folder.File("state") + "/karvex");
+}
+
+}  // namespace
+}  // namespace relay
