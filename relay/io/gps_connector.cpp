@@ -35,11 +35,16 @@ TGPSConnector::~TGPSConnector() { Close(); }
 
 void TGPSConnector::Open() {
   if (IsOpen()) return;
-  if (!port_.Open(QFile::encodeName(port_name_).toStdString())) return;
-  if (!ApplyLineSettings()) {
-    Close();
+  if (!port_.Open(QFile::encodeName(port_name_).toStdString())) {
+    open_error_ = port_.OpenError();
     return;
   }
+  if (!ApplyLineSettings()) {
+    Close();
+    open_error_ = "cannot apply the line settings";
+    return;
+  }
+  open_error_.clear();
   // Reads return at once and writes wait at most a millisecond: the
   // descriptor is non-blocking and ApplyLineSettings set VMIN = VTIME = 0.
   poll_timer_.start(polling_delay_ms_);

@@ -58,6 +58,10 @@ class TGPSConnector : public QObject {
   // Stops polling and releases the port. Safe when closed.
   void Close();
   bool IsOpen() const { return port_.IsOpen(); }
+  // Why the last Open failed ("No such file or directory", "Permission
+  // denied", "not a terminal device", "in use by another program", "cannot
+  // apply the line settings"); empty after a successful one.
+  const std::string& OpenError() const { return open_error_; }
 
   // 8N1 at BaudRate, no flow control, DTR after EnableDTROnOpen, RTS off,
   // both queues purged. A device without modem lines does not make it fail.
@@ -123,6 +127,7 @@ class TGPSConnector : public QObject {
   bool enable_dtr_on_open_ = true;
 
   SerialPort port_;
+  std::string open_error_;
   NmeaDecoder decoder_;
   NmeaFramer framer_;
   QTimer poll_timer_;  // PollTimer: runs exactly while the port is open

@@ -62,6 +62,7 @@ common::Status RelayService::Start() {
   logger_.SetLogDirectory(config_.log_directory);
   Log("Application", "StartUp", "Ready");
   receiver_->Open();
+  NoteReceiverState();
   beacon_.start();
   const std::string& port_text = config_.settings.tcp_port;
   const std::optional<uint16_t> port = ParseTcpPort(port_text);
@@ -213,7 +214,20 @@ std::string RelayService::CurrentReportLine() const {
   return PositionRecordLine(report, now);
 }
 
+void RelayService::NoteReceiverState() {
+  const bool open = receiver_->IsOpen();
+  if (receiver_state_known_ && open == receiver_open_) return;
+  receiver_state_known_ = true;
+  receiver_open_ = open;
+  const QString reason = open ? QString()
+                         : receiver_->OpenError().empty()
+                             ? QStringLiteral("the device went away")
+                             : QString::fromStdString(receiver_->OpenError());
+  emit ReceiverOpenChanged(open, reason);
+}
+
 void RelayService::SendData() {
+  NoteReceiverState();
   if (!receiver_->RawMode()) {
     const std::string line = CurrentReportLine();
     SendToClients(WithLineEnd(line));
@@ -224,7 +238,7 @@ void RelayService::SendData() {
 
 void RelayService::OnBeacon() {
   if (!receiver_->IsOpen()) receiver_->Open();
-  SendData();
+  SendData();  // notes a change of the receiver's state
 }
 
 void RelayService::OnNewGpsData() {

@@ -98,6 +98,8 @@ class RelayService : public QObject {
   void ClientAccepted(const QString& peer, int active);
   void ClientRefused(const QString& peer);
   void ClientDisconnected(const QString& peer, int active, const QString& reason);
+  // The receiver opened, or closed (unplugged, or it failed to open: `reason`).
+  void ReceiverOpenChanged(bool open, const QString& reason);
 
  private:
   void AcceptPendingClients();
@@ -107,6 +109,7 @@ class RelayService : public QObject {
   void SendToClients(const std::string& bytes);
   void SendData();
   void OnBeacon();
+  void NoteReceiverState();
   void OnNewGpsData();
   void OnNewGpsSentence(const QByteArray& sentence);
   void Log(std::string_view category, std::string_view action, std::string_view text);
@@ -120,6 +123,8 @@ class RelayService : public QObject {
   std::array<QTcpSocket*, kMaxConnections> slots_{};
   int active_connections_ = 0;
   bool shut_down_ = false;
+  bool receiver_open_ = false;
+  bool receiver_state_known_ = false;
 };
 
 }  // namespace relay

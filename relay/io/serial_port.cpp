@@ -1,6 +1,7 @@
 #include "relay/io/serial_port.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -36,8 +37,17 @@ bool SerialPort::Open(const std::string& path) {
   // O_NONBLOCK: neither the open (which could wait for a carrier) nor any
   // later read or write may block the GUI thread.
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  if (!::isatty(fd) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  if (fd < 0) {
+    open_error_ = std::strerror(errno);
+    return false;
+  }
+  open_error_.clear();
+  if (!::isatty(fd)) {
+    open_error_ = "not a terminal device";
+  } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    open_error_ = errno == EWOULDBLOCK ? "in use by another program" : std::strerror(errno);
+  }
+  if (!open_error_.empty()) {
     ::close(fd);
     return false;
   }

@@ -32,8 +32,12 @@ class SerialPort : public QueuedByteSource, public ByteWriter {
   // Opens an existing terminal device for reading and writing, for this
   // process alone (an exclusive advisory lock), without making it the
   // controlling terminal. False, and still closed, when the path does not
-  // exist, is no terminal, or is in use by another SerialPort.
+  // exist, is no terminal, or is in use by another SerialPort; OpenError()
+  // then says which.
   bool Open(const std::string& path);
+  // Why the last Open failed, e.g. "No such file or directory", "not a
+  // terminal device", "in use by another program"; empty after a success.
+  const std::string& OpenError() const { return open_error_; }
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
 
@@ -55,6 +59,7 @@ class SerialPort : public QueuedByteSource, public ByteWriter {
 
  private:
   int fd_ = -1;
+  std::string open_error_;
 };
 
 }  // namespace relay

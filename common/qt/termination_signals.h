@@ -1,0 +1,17 @@
+#pragma once
+// Turns SIGINT and SIGTERM into a call on the event loop's thread, so that a
+// program can say good-bye to its peers and end with exit code 0 instead of
+// being killed in the middle of a write.
+//
+// The signal handler only writes one byte to a pipe; a QSocketNotifier on
+// the other end calls `on_signal` from the event loop, once per signal.
+// Call once per process, after the application object exists; `on_signal`
+// must stay valid for the rest of the run.
+
+#include <functional>
+
+namespace common {
+
+void CallOnTerminationSignals(std::function<void(int signal_number)> on_signal);
+
+}  // namespace common

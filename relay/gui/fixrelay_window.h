@@ -1,0 +1,52 @@
+#pragma once
+// TfmFixrelay: the relay's small always-on-top window. It shows two labels
+// (connections, satellites and time of the receiver) refreshed after every
+// report while it is showing, and sits in the notification area when the
+// desktop has one: minimising then hides the window and a double click on
+// the icon brings it back. Without a notification area it minimises as any
+// window does, so it can always be brought back. Closing it shuts the relay
+// down, with the closing line to every client.
+//
+// The window only shows the service's state; the service outlives it.
+
+#include <QLabel>
+#include <QSystemTrayIcon>
+#include <QWidget>
+
+#include "relay/io/relay_service.h"
+
+namespace relay {
+
+class TfmFixrelay : public QWidget {
+  Q_OBJECT
+
+ public:
+  // `settings_note` says which settings file and log folder are in use; it
+  // is the labels' tool tip. `service` must outlive the window.
+  TfmFixrelay(RelayService& service, const QString& settings_note, QWidget* parent = nullptr);
+
+  QLabel* lbNumConnections;
+  QLabel* lbStatus;
+
+  bool HasTrayIcon() const { return tray_icon_ != nullptr; }
+
+  // Shows a listening failure in a message box; the relay runs on.
+  void ShowListenError(const QString& message);
+
+ protected:
+  void changeEvent(QEvent* event) override;  // minimise into the notification area
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void SendDataLabels();
+  void TaskbarEvent(QSystemTrayIcon::ActivationReason reason);
+  void ShowFromTray();
+
+  RelayService& service_;
+  QSystemTrayIcon* tray_icon_ = nullptr;
+};
+
+// The relay's icon, drawn: a receiver's round face with a position mark.
+QIcon FixrelayIcon();
+
+}  // namespace relay

@@ -1,0 +1,200 @@
+// fixrelay: reads a serial GPS receiver and relays its position to up to ten
+// TCP clients. A small window by default; --headless runs the same relay as
+// a service without any display.
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/core/decimal_separator.h"
+#include "common/core/ini_document.h"
+#include "common/qt/termination_signals.h"
+#include "relay/core/relay_settings.h"
+#include "relay/gui/fixrelay_window.h"
+#include "relay/io/relay_service.h"
+
+namespace {
+
+using relay::RelayOptions;
+using relay::RelayService;
+
+constexpr const char* kUsage =
+    "usage: fixrelay [--config FILE] [--log-dir DIR] [--headless] [-d] [-s]\n"
+    "\n"
+    "Reads NMEA 0183 from a serial GPS receiver and relays the position to up to\n"
+    "10 TCP clients (port 2947 unless monitor.ini says otherwise).\n"
+    "\n"
+    "  -d              write a debug log (debug.log, rotated past 1 MiB)\n"
+    "  -s              simulation: send a fixed position instead of the receiver's\n"
+    "                  (-d and -s count as the first or second plain parameter)\n"
+    "  --config FILE   read the settings from FILE\n"
+    "  --log-dir DIR   write the debug log into DIR\n"
+    "  --headless      run without a window; clients are listed on standard error;\n"
+    "                  SIGINT or SIGTERM says good-bye to every client and ends\n"
+    "  --help          show this text\n"
+    "\n"
+    "monitor.ini, section [gpsd] (a missing file or key gives the default):\n"
+    "  comport=1            serial port n is /dev/ttyS{n-1}\n"
+    "  device=/dev/ttyUSB0  any device path; wins over comport\n"
+    "  baudrate=4800        1200, 2400, 4800 or 9600\n"
+    "  rawmode=no           \"yes\": forward the receiver's own sentences\n"
+    "  ipport=2947          TCP port for the clients\n"
+    "  simposition=E9,99363 N53,55034 0 8   position sent with -s\n";
+
+// Where the relay takes its settings and writes its log, and what it read.
+struct StartUp {
+  RelayService::Config config;
+  std::string config_file;  // empty: no file, defaults
+};
+
+std::string ProgramDirectory() {
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string(".") : exe.parent_path().string();
+}
+
+// Settles settings and folders; exit code 2 or 1 in `exit_code` on failure.
+bool Prepare(const RelayOptions& options, StartUp& start, int& exit_code) {
+  const std::string program_directory = ProgramDirectory();
+  const relay::UserFolders folders = relay::UserFoldersFromEnvironment();
+  if (!options.config_path.empty()) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(options.config_path, ec)) {
+      std::fprintf(stderr, "fixrelay: settings file %s: no such file\n", options.config_path.c_str());
+      exit_code = 2;
+      return false;
+    }
+    start.config_file = options.config_path;
+  } else {
+    start.config_file =
+        relay::FindConfigFile(relay::ConfigFileCandidates(program_directory, folders));
+  }
+  common::IniDocument ini;
+  if (!start.config_file.empty()) {
+    const common::Status loaded = ini.Load(start.config_file);
+    if (!loaded.ok()) {
+      std::fprintf(stderr, "fixrelay: %s\n", loaded.message().c_str());
+      exit_code = 1;
+      return false;
+    }
+  }
+  RelayService::Config& config = start.config;
+  config.settings = relay::ReadRelaySettings(ini);
+  for (const std::string& warning : config.settings.warnings) {
+    std::fprintf(stderr, "fixrelay: %s: %s\n", start.config_file.c_str(), warning.c_str());
+  }
+  config.debug = options.debug;
+  config.simulation = options.simulation;
+  config.log_directory = !options.log_directory.empty()
+                             ? options.log_directory
+                             : relay::DefaultLogDirectory(
+                                   program_directory,
+                                   ::access(program_directory.c_str(), W_OK) == 0, folders);
+  config.decimal_separator = common::SystemDecimalSeparator();
+  return true;
+}
+
+std::string SettingsNote(const StartUp& start) {
+  const RelayService::Config& config = start.config;
+  std::string note = "Settings: " + (start.config_file.empty() ? std::string("defaults (no monitor.ini found)")
+                                                              : start.config_file);
+  note += "\nReceiver: " + config.settings.device;
+  note += "\nTCP port: " + config.settings.tcp_port;
+  note += config.settings.mode == relay::RelayMode::kRaw ? " (raw NMEA)" : " (records)";
+  note += "\nDebug log: " + config.log_directory + (config.debug ? "" : " (only with -d)");
+  return note;
+}
+
+void PrintHelp(const StartUp& start) {
+  std::printf("%s\nIn use now:\n", kUsage);
+  const std::string note = SettingsNote(start);
+  size_t begin = 0;
+  while (begin <= note.size()) {
+    const size_t end = note.find('\n', begin);
+    std::printf("  %s\n", note.substr(begin, end - begin).c_str());
+    if (end == std::string::npos) break;
+    begin = end + 1;
+  }
+}
+
+int RunHeadless(int argc, char** argv, const StartUp& start) {
+  QCoreApplication app(argc, argv);
+  RelayService service(start.config);
+  auto say = [](const QString& text) {
+    std::fprintf(stderr, "fixrelay: %s\n", text.toLocal8Bit().constData());
+  };
+  QObject::connect(&service, &RelayService::ClientAccepted, [&](const QString& peer, int active) {
+    say(QStringLiteral("client %1 connected (%2 active)").arg(peer).arg(active));
+  });
+  QObject::connect(&service, &RelayService::ClientRefused, [&](const QString& peer) {
+    say(QStringLiteral("client %1 refused: all %2 slots are taken").arg(peer).arg(relay::kMaxConnections));
+  });
+  QObject::connect(&service, &RelayService::ClientDisconnected,
+                   [&](const QString& peer, int active, const QString& reason) {
+                     say(QStringLiteral("client %1 disconnected: %2 (%3 active)")
+                             .arg(peer, reason)
+                             .arg(active));
+                   });
+  QObject::connect(&service, &RelayService::ReceiverOpenChanged,
+                   [&](bool open, const QString& reason) {
+                     const QString device = service.Receiver().PortName();
+                     say(open ? QStringLiteral("receiver %1 open").arg(device)
+                              : QStringLiteral("receiver %1 not open: %2; trying again every %3 s")
+                                    .arg(device, reason)
+                                    .arg(start.config.beacon_interval_ms / 1000));
+                   });
+  const common::Status status = service.Start();
+  if (!status.ok()) {
+    std::fprintf(stderr, "fixrelay: %s\n", status.message().c_str());
+    return 1;
+  }
+  say(QStringLiteral("listening on TCP port %1%2").arg(service.ServerPort()).arg(
+      start.config.simulation ? QStringLiteral(", simulation mode") : QString()));
+  common::CallOnTerminationSignals([&](int) {
+    service.Shutdown();
+    app.quit();
+  });
+  return app.exec();
+}
+
+int RunWindow(int argc, char** argv, const StartUp& start) {
+  QApplication app(argc, argv);
+  RelayService service(start.config);
+  relay::TfmFixrelay window(service, QString::fromStdString(SettingsNote(start)));
+  window.show();
+  const common::Status status = service.Start();
+  if (!status.ok()) window.ShowListenError(QString::fromStdString(status.message()));
+  common::CallOnTerminationSignals([&](int) { window.close(); });
+  return app.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const RelayOptions options =
+      relay::ParseRelayArguments(std::vector<std::string>(argv + 1, argv + argc));
+  if (!options.error.empty()) {
+    std::fprintf(stderr, "fixrelay: %s\n%s", options.error.c_str(), kUsage);
+    return 2;
+  }
+  StartUp start;
+  int exit_code = 0;
+  if (!Prepare(options, start, exit_code)) return exit_code;
+  if (options.help) {
+    PrintHelp(start);
+    return 0;
+  }
+  if (options.headless) return RunHeadless(argc, argv, start);
+  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+      qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    std::fprintf(stderr, "fixrelay: no display to open the window on; use --headless\n");
+    return 2;
+  }
+  return RunWindow(argc, argv, start);
+}
