@@ -1,0 +1,47 @@
+#pragma once
+// Where the viewer finds the relay: section "monitor" of monitor.ini.
+//
+//   [monitor]
+//   usegps_port=2947        TCP port of the relay, default "2947"
+//   usegps_addr=127.0.0.1   host name or address of the relay, default "127.0.0.1"
+//
+// The file is only read, never written. A missing key, or a missing section,
+// gives the default; so does a missing file, unless the caller insists on it.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/core/status.h"
+
+namespace common {
+class IniDocument;
+}
+
+namespace display {
+
+inline constexpr char kDefaultSettingsPath[] = "./monitor.ini";
+
+struct ViewerSettings {
+  std::string relay_port = "2947";          // RelayPort, as text
+  std::string relay_address = "127.0.0.1";  // RelayAddress
+
+  bool operator==(const ViewerSettings&) const = default;
+};
+
+// The settings in section "monitor" of `ini`, defaults where keys are missing.
+ViewerSettings ReadViewerSettings(const common::IniDocument& ini);
+
+// Reads `path` into `settings`. A file that does not exist gives the defaults
+// and Ok, unless `must_exist` is set: then an IoError naming it. A file that
+// exists but cannot be read (a folder, no permission) gives an IoError. On
+// error `settings` holds the defaults.
+common::Status LoadViewerSettings(const std::string& path, bool must_exist,
+                                  ViewerSettings& settings);
+
+// `port_text` read as a TCP port: a whole number 1 to 65535, blanks around it
+// allowed; nullopt for anything else.
+std::optional<uint16_t> RelayPortNumber(std::string_view port_text);
+
+}  // namespace display

@@ -1,0 +1,98 @@
+#include "display/core/viewer_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "common/core/testing/temp_folder.h"
+
+namespace display {
+namespace {
+
+using common::testing::ScopedWorkingFolder;
+using common::testing::TempFolder;
+using common::testing::WriteBytes;
+
+TEST(ViewerSettingsTest, ReadsSectionMonitorWithDefaultsForMissingKeys) {
+  const ViewerSettings defaults;
+  struct SettingsCase {
+    const char* name;
+    const char* ini;  // nullptr: no file
+    ViewerSettings settings;
+  };
+  const SettingsCase cases[] = {
+      {"no file", nullptr, defaults},
+      {"empty file", "", defaults},
+      {"both keys", "[monitor]\r\nusegps_port=3000\r\nusegps_addr=gps.local\r\n",
+       {"3000", "gps.local"}},
+      {"port only", "[monitor]\nusegps_port=3001\n", {"3001", defaults.relay_address}},
+      {"address only", "[monitor]\nusegps_addr=::1\n", {defaults.relay_port, "::1"}},
+      {"blanks around keys and values, any letter case",
+       "[Monitor]\n  USEGPS_PORT = 3002 \n", {"3002", defaults.relay_address}},
+      {"the relay's section is not ours",
+       "[gpsd]\nusegps_port=4000\nrawmode=1\n[monitor]\nusegps_addr=10.0.0.7\n",
+       {defaults.relay_port, "10.0.0.7"}},
+      {"port kept as text, even when it is no number", "[monitor]\nusegps_port=gps\n",
+       {"gps", defaults.relay_address}},
+  };
+  for (const SettingsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::string path = folder.File("monitor.ini");
+    if (c.ini != nullptr) WriteBytes(path, c.ini);
+    ViewerSettings settings{"x", "y"};
+    EXPECT_TRUE(LoadViewerSettings(path, false, settings).ok());
+    EXPECT_EQ(settings, c.settings);
+  }
+}
+
+TEST(ViewerSettingsTest, DefaultPathIsMonitorIniInTheWorkingFolder) {
+  TempFolder folder;
+  WriteBytes(folder.File("monitor.ini"), "[monitor]\nusegps_port=2950\n");
+  ScopedWorkingFolder here(folder.path());
+  ViewerSettings settings;
+  ASSERT_TRUE(LoadViewerSettings(kDefaultSettingsPath, false, settings).ok());
+  EXPECT_EQ(settings.relay_port, "2950");
+}
+
+TEST(ViewerSettingsTest, FileThatMustExistOrCannotBeReadIsAnError) {
+  TempFolder folder;
+  std::filesystem::create_directory(folder.File("monitor.ini"));
+  struct ErrorCase {
+    const char* name;
+    std::string path;
+    bool must_exist;
+  };
+  const ErrorCase cases[] = {
+      {"missing, but required", folder.File("typo.ini"), true},
+      {"a folder", folder.File("monitor.ini"), false},
+      {"a folder, required", folder.File("monitor.ini"), true},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ViewerSettings settings{"x", "y"};
+    const common::Status status = LoadViewerSettings(c.path, c.must_exist, settings);
+    EXPECT_FALSE(status.ok());
+    EXPECT_NE(status.message().find(c.path), std::string::npos) << status.message();
+    EXPECT_EQ(settings, ViewerSettings());
+  }
+}
+
+TEST(ViewerSettingsTest, PortTextMustBeATcpPort) {
+  struct PortCase {
+    const char* text;
+    std::optional<uint16_t> port;
+  };
+  const PortCase cases[] = {
+      {"2947", 2947}, {" 2947\t", 2947}, {"1", 1},          {"65535", 65535},
+      {"0", {}},      {"65536", {}},     {"-1", {}},        {"", {}},
+      {"29 47", {}},  {"2947x", {}},     {"0x10", {}},      {"99999999999", {}},
+  };
+  for (const PortCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(RelayPortNumber(c.text), c.port);
+  }
+}
+
+}  // namespace
+}  // namespace display

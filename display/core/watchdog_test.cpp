@@ -1,0 +1,81 @@
+#include "display/core/watchdog.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace display {
+namespace {
+
+// The ticks, counted from 0, on which a closed socket is tried again.
+std::vector<uint32_t> AttemptTicks(Watchdog& watchdog, int ticks, bool (*closed)(int tick)) {
+  std::vector<uint32_t> attempts;
+  for (int tick = 0; tick < ticks; ++tick) {
+    if (watchdog.Tick(closed(tick), 1000u * tick).connect) attempts.push_back(tick);
+  }
+  return attempts;
+}
+
+TEST(WatchdogTest, TriesAClosedSocketOnEveryTenthTick) {
+  Watchdog always_closed;
+  EXPECT_EQ(AttemptTicks(always_closed, 31, [](int) { return true; }),
+            (std::vector<uint32_t>{0, 10, 20, 30}));
+  EXPECT_EQ(always_closed.WatchdogTicks(), 31u);
+
+  // Open on tick 10 and closed again from tick 11: the next try waits for 20.
+  Watchdog reopened;
+  EXPECT_EQ(AttemptTicks(reopened, 21, [](int tick) { return tick != 10; }),
+            (std::vector<uint32_t>{0, 20}));
+
+  Watchdog open;
+  EXPECT_TRUE(AttemptTicks(open, 30, [](int) { return false; }).empty());
+}
+
+TEST(WatchdogTest, WrappingTickCountOnlyShiftsTheRhythm) {
+  Watchdog watchdog(0xFFFFFFFEu);  // 4294967294 % 10 == 4
+  std::vector<int> attempts;
+  for (int i = 0; i < 14; ++i) {
+    if (watchdog.Tick(true, 0).connect) attempts.push_back(i);
+  }
+  EXPECT_EQ(attempts, (std::vector<int>{2, 12}));  // ticks 0 and 10 after the wrap
+}
+
+// "timeout" comes on every tick more than 10000 ms after the last line, and
+// never before the first line.
+TEST(WatchdogTest, TimeoutAfterMoreThanTenSecondsWithoutALine) {
+  struct TimeoutCase {
+    const char* name;
+    bool had_line;
+    uint32_t line_ms;
+    uint32_t tick_ms;
+    bool timeout;
+  };
+  const TimeoutCase cases[] = {
+      {"no line yet, however late", false, 0, 0xFFFFFFFFu, false},
+      {"exactly 10000 ms", true, 1000, 11000, false},
+      {"10001 ms", true, 1000, 11001, true},
+      {"a line at tick count 0 counts", true, 0, 10001, true},
+      {"across the wrap, 8192 ms", true, 0xFFFFF000u, 0x00001000u, false},
+      {"across the wrap, 10001 ms", true, 0xFFFFF000u, 0x00001711u, true},
+  };
+  for (const TimeoutCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Watchdog watchdog;
+    if (c.had_line) watchdog.LineHandled(c.line_ms);
+    EXPECT_EQ(watchdog.Tick(false, c.tick_ms).timeout, c.timeout);
+  }
+}
+
+TEST(WatchdogTest, TimeoutRepeatsUntilTheNextLine) {
+  Watchdog watchdog;
+  watchdog.LineHandled(1000);
+  for (uint32_t now = 12000; now < 20000; now += 1000) {
+    EXPECT_TRUE(watchdog.Tick(false, now).timeout) << now;
+  }
+  watchdog.LineHandled(20000);
+  EXPECT_FALSE(watchdog.Tick(false, 21000).timeout);
+  EXPECT_TRUE(watchdog.Tick(false, 30001).timeout);
+}
+
+}  // namespace
+}  // namespace display
