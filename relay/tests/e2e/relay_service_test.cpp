@@ -1,0 +1,423 @@
+// The relay service with real parts: a pseudo-terminal plays the GPS
+// receiver (reached through a symbolic link, as /dev/ttyUSB0 would be), and
+// real TCP clients on the loopback interface read what the relay sends.
+
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/core/decimal_separator.h"
+#include "common/core/testing/temp_folder.h"
+#include "relay/io/relay_service.h"
+#include "relay/tests/capture_file.h"
+#include "relay/tests/qt_test_env.h"
+
+namespace relay {
+namespace {
+
+using common::testing::ReadBytes;
+using common::testing::TempFolder;
+
+const std::string kGga = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
+const std::string kRmc =
+    "$GPRMC,123520,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*60\r\n";
+// 2026-12-16 09:30:00 local time.
+constexpr LocalDays kMorning = 46372.0 + (9.5 * 3600) / kSecondsPerDay;
+
+bool WaitFor(const std::function<bool()>& done, int limit_ms = 10000) {
+  for (int waited = 0; waited < limit_ms && !done(); waited += 5) QTest::qWait(5);
+  return done();
+}
+
+// A client that collects the lines it gets.
+class Client {
+ public:
+  explicit Client(quint16 port) {
+    socket_.connectToHost(QHostAddress::LocalHost, port);
+    QObject::connect(&socket_, &QTcpSocket::readyRead, [this] { received_ += socket_.readAll().toStdString(); });
+  }
+  // Lines complete so far, without their CR LF.
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = received_.find("\r\n", start)) != std::string::npos; start = end + 2) {
+      lines.push_back(received_.substr(start, end - start));
+    }
+    return lines;
+  }
+  bool WaitForLines(size_t count) { return WaitFor([&] { return Lines().size() >= count; }); }
+  bool WaitForClose() {
+    return WaitFor([&] { return socket_.state() == QAbstractSocket::UnconnectedState; });
+  }
+  const std::string& received() const { return received_; }
+  QTcpSocket& socket() { return socket_; }
+
+ private:
+  QTcpSocket socket_;
+  std::string received_;
+};
+
+class RelayServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(common::SystemDecimalSeparator(), testing::ExpectedDecimalSeparator());
+    device_link_ = folder_.File("ttyGPS");
+    PlugReceiver();
+  }
+  void TearDown() override {
+    service_.reset();
+    UnplugReceiver();
+  }
+
+  // A new pseudo-terminal behind the device link.
+  void PlugReceiver() {
+    int slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(::openpty(&master_, &slave, name, nullptr, nullptr), 0);
+    ::close(slave);  // the relay opens it by its path
+    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    std::filesystem::remove(device_link_);
+    std::filesystem::create_symlink(name, device_link_);
+  }
+  void UnplugReceiver() {
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+  }
+
+  // Writes receiver output, letting the relay run while the pty is full.
+  void Send(const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
+      if (n > 0) {
+        done += static_cast<size_t>(n);
+      } else {
+        QTest::qWait(2);
+      }
+    }
+  }
+
+  RelayService::Config Config() {
+    RelayService::Config config;
+    config.settings.device = device_link_;
+    config.settings.tcp_port = "0";
+    config.log_directory = folder_.File("log");
+    config.decimal_separator = common::SystemDecimalSeparator();
+    config.clock = [this] { return now_; };
+    config.beacon_interval_ms = 300;
+    return config;
+  }
+
+  RelayService& Start(RelayService::Config config) {
+    service_ = std::make_unique<RelayService>(std::move(config));
+    service_->Receiver().SetPollingDelay(5);
+    const common::Status status = service_->Start();
+    EXPECT_TRUE(status.ok()) << status.message();
+    return *service_;
+  }
+  RelayService& Start() { return Start(Config()); }
+
+  std::unique_ptr<Client> Connect() { return std::make_unique<Client>(service_->ServerPort()); }
+
+  // The position of kGga and kRmc as the relay writes it.
+  std::string Decimal(const char* whole, const char* fraction) {
+    return std::string(whole) + testing::ExpectedDecimalSeparator() + fraction;
+  }
+
+  TempFolder folder_;
+  std::string device_link_;
+  int master_ = -1;
+  LocalDays now_ = kMorning;
+  std::unique_ptr<RelayService> service_;
+};
+
+TEST_F(RelayServiceTest, GreetsWithTheClientCountAndRefusesTheEleventh) {
+  Start();
+  std::vector<std::unique_ptr<Client>> clients;
+  for (int n = 1; n <= 10; ++n) {
+    SCOPED_TRACE(n);
+    clients.push_back(Connect());
+    ASSERT_TRUE(clients.back()->WaitForLines(2));
+    EXPECT_EQ(clients.back()->Lines()[0], std::to_string(100 + n) + " Fixrelay 0.72 ready.");
+    EXPECT_EQ(clients.back()->Lines()[1],
+              std::to_string(100 + n) + " Format is: Status GPStime LON LAT Speed Sats");
+  }
+  Client eleventh(service_->ServerPort());
+  ASSERT_TRUE(eleventh.WaitForClose());
+  EXPECT_EQ(eleventh.received(),
+            "150 Fixrelay 0.72 by dovra not ready.\r\n"
+            "150 Maximum number of connections reached. Goodbye.\r\n"
+            "150 Fixrelay 0.72 by dovra connection closed.\r\n");
+  EXPECT_EQ(service_->ActiveConnections(), 10);
+  for (auto& client : clients) EXPECT_EQ(client->socket().state(), QAbstractSocket::ConnectedState);
+
+  clients[3]->socket().disconnectFromHost();
+  ASSERT_TRUE(WaitFor([&] { return service_->ActiveConnections() == 9; }));
+  Client again(service_->ServerPort());
+  ASSERT_TRUE(again.WaitForLines(1));
+  EXPECT_EQ(again.Lines()[0], "110 Fixrelay 0.72 ready.");
+}
+
+TEST_F(RelayServiceTest, AFreedSlotIsTakenFirst) {
+  Start();
+  std::vector<std::unique_ptr<Client>> clients;
+  for (int n = 0; n < 5; ++n) {
+    clients.push_back(Connect());
+    ASSERT_TRUE(clients.back()->WaitForLines(2));
+    EXPECT_EQ(service_->SlotOfClientPort(clients.back()->socket().localPort()), n);
+  }
+  clients[2]->socket().disconnectFromHost();
+  ASSERT_TRUE(WaitFor([&] { return service_->ActiveConnections() == 4; }));
+  Client next(service_->ServerPort());
+  ASSERT_TRUE(next.WaitForLines(1));
+  EXPECT_EQ(next.Lines()[0], "105 Fixrelay 0.72 ready.");
+  EXPECT_EQ(service_->SlotOfClientPort(next.socket().localPort()), 2);
+}
+
+TEST_F(RelayServiceTest, ReportsFollowTheReceiver) {
+  UnplugReceiver();  // no receiver yet
+  RelayService& service = Start();
+  auto client = Connect();
+  ASSERT_TRUE(client->WaitForLines(3));
+  EXPECT_EQ(client->Lines()[2], "501 000000   -1 0") << "beacon without a receiver";
+  EXPECT_EQ(service.NumConnectionsText(), "no GPS attached");
+
+  PlugReceiver();
+  ASSERT_TRUE(WaitFor([&] { return service.Receiver().IsOpen(); })) << "picked up on a beacon tick";
+  const size_t before = client->Lines().size();
+  Send(kGga);
+  Send(kRmc);
+  const std::string fix = "200 123520 E" + Decimal("11", "51667") + " N" + Decimal("48", "11730") + " 42 8";
+  ASSERT_TRUE(WaitFor([&] { return client->Lines().back() == fix; })) << client->received();
+  EXPECT_GT(client->Lines().size(), before);
+  EXPECT_EQ(service.NumConnectionsText(), "1 active connection(s)");
+  EXPECT_EQ(service.StatusText(), "8 visible Sats (123520)");
+
+  now_ += 21 / kSecondsPerDay;  // no sentence for 21 s
+  const std::string stale = "250" + fix.substr(3);
+  ASSERT_TRUE(WaitFor([&] { return client->Lines().back() == stale; })) << client->received();
+}
+
+TEST_F(RelayServiceTest, TheBeaconWaitsForSilenceOnTheSerialLine) {
+  RelayService::Config config = Config();
+  config.beacon_interval_ms = 400;
+  Start(std::move(config));
+  auto client = Connect();
+  ASSERT_TRUE(client->WaitForLines(2));
+  ASSERT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
+  // A sentence every 100 ms for 1.2 s: every report follows a read, none is a beacon's.
+  for (int i = 0; i < 12; ++i) {
+    Send(kGga);
+    QTest::qWait(100);
+  }
+  const std::vector<std::string> lines = client->Lines();
+  for (size_t i = 2; i < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i]);
+    EXPECT_EQ(lines[i].substr(0, 10), "200 123519");
+  }
+  EXPECT_GE(lines.size(), 2u + 8u);
+  EXPECT_LE(lines.size(), 2u + 13u) << "one report per read, no beacon in between";
+}
+
+TEST_F(RelayServiceTest, SimulationSendsTheFixedPosition) {
+  RelayService::Config config = Config();
+  config.simulation = true;
+  config.settings.simulated_position = "E8,12345 N50,12345 12 7";
+  RelayService& service = Start(std::move(config));
+  auto client = Connect();
+  ASSERT_TRUE(client->WaitForLines(3));
+  EXPECT_EQ(client->Lines()[2], "290 093000 E8,12345 N50,12345 12 7");
+  Send(kGga);  // the receiver's values play no part
+  ASSERT_TRUE(client->WaitForLines(4));
+  EXPECT_EQ(client->Lines()[3], "290 093000 E8,12345 N50,12345 12 7");
+  UnplugReceiver();
+  ASSERT_TRUE(WaitFor([&] { return !service.Receiver().IsOpen(); }));
+  ASSERT_TRUE(WaitFor([&] { return service.StatusText() == "simulation mode"; }));
+  EXPECT_EQ(service.NumConnectionsText(), "1 active connection(s)");
+}
+
+TEST_F(RelayServiceTest, RawModeForwardsSentencesWithOneLineEnd) {
+  RelayService::Config config = Config();
+  config.settings.mode = RelayMode::kRaw;
+  UnplugReceiver();
+  Start(std::move(config));
+  auto client = Connect();
+  ASSERT_TRUE(client->WaitForLines(2));
+  QTest::qWait(3 * 300);
+  EXPECT_EQ(client->received(),
+            "$PDOVR,101,Fixrelay 0.72 ready\r\n$PDOVR,101,sending raw NMEA data\r\n")
+      << "nothing but the greeting without a receiver";
+
+  PlugReceiver();
+  ASSERT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
+  const std::string other_talker = "$GLGSV,1,1,00*65\r";  // CR only, as some receivers send
+  Send(kGga + other_talker + kRmc);
+  ASSERT_TRUE(client->WaitForLines(5));
+  const std::vector<std::string> lines = client->Lines();
+  EXPECT_EQ(client->received().substr(client->received().size() - kRmc.size()), kRmc);
+  EXPECT_EQ(lines[2] + "\r\n", kGga);
+  EXPECT_EQ(lines[3], "$GLGSV,1,1,00*65");
+  EXPECT_EQ(lines[4] + "\r\n", kRmc);
+}
+
+TEST_F(RelayServiceTest, ShutdownSaysGoodByeToEveryClient) {
+  for (RelayMode mode : {RelayMode::kRecord, RelayMode::kRaw}) {
+    SCOPED_TRACE(mode == RelayMode::kRaw ? "raw" : "record");
+    RelayService::Config config = Config();
+    config.settings.mode = mode;
+    Start(std::move(config));
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int n = 0; n < 3; ++n) {
+      clients.push_back(Connect());
+      ASSERT_TRUE(clients.back()->WaitForLines(2));
+    }
+    service_->Shutdown();
+    for (auto& client : clients) {
+      ASSERT_TRUE(client->WaitForClose());
+      EXPECT_EQ(client->Lines().back(), ShutdownLine(mode));
+    }
+    service_.reset();
+  }
+}
+
+TEST_F(RelayServiceTest, UnpluggedReceiverIsPickedUpAgain) {
+  RelayService& service = Start();
+  QSignalSpy changes(&service, &RelayService::ReceiverOpenChanged);
+  auto client = Connect();
+  ASSERT_TRUE(client->WaitForLines(2));
+  Send(kGga);
+  ASSERT_TRUE(WaitFor([&] { return client->Lines().back().substr(0, 3) == "200"; }));
+
+  UnplugReceiver();
+  ASSERT_TRUE(WaitFor([&] { return !changes.isEmpty(); }));
+  EXPECT_EQ(changes.takeFirst().at(0).toBool(), false);
+  ASSERT_TRUE(WaitFor([&] { return service.NumConnectionsText() == "no GPS attached"; }));
+
+  PlugReceiver();
+  ASSERT_TRUE(WaitFor([&] { return !changes.isEmpty(); }));
+  EXPECT_EQ(changes.takeFirst().at(0).toBool(), true);
+  now_ += 1 / kSecondsPerDay;
+  Send("$GPGGA,123600,4807.038,N,01131.000,E,1,05,0.9,545.4,M,46.9,M,,*41\r\n");
+  ASSERT_TRUE(WaitFor([&] { return client->Lines().back().substr(0, 10) == "200 123600"; }))
+      << client->received();
+  EXPECT_EQ(client->socket().state(), QAbstractSocket::ConnectedState);
+  EXPECT_EQ(service.ActiveConnections(), 1);
+}
+
+TEST_F(RelayServiceTest, AStalledClientIsDroppedAndTheOthersMissNothing) {
+  RelayService::Config config = Config();
+  config.settings.mode = RelayMode::kRaw;  // every sentence is forwarded at once
+  Start(std::move(config));
+  ASSERT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
+  std::vector<std::unique_ptr<Client>> readers;
+  for (int n = 0; n < 9; ++n) {
+    readers.push_back(Connect());
+    ASSERT_TRUE(readers.back()->WaitForLines(2));
+  }
+  // The stalled client: a small receive window and never a read.
+  const int stalled = ::socket(AF_INET, SOCK_STREAM, 0);
+  const int small = 2048;
+  ASSERT_EQ(::setsockopt(stalled, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(service_->ServerPort());
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(stalled, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_TRUE(WaitFor([&] { return service_->ActiveConnections() == 10; }));
+
+  QSignalSpy dropped(service_.get(), &RelayService::ClientDisconnected);
+  // The kernel buffers a few MB for a client that does not read before the
+  // relay's own queue starts to grow: about 3 MB in all.
+  constexpr int kSentences = 45000;
+  std::string stream;
+  for (int i = 0; i < kSentences; ++i) stream += kGga;
+  Send(stream);
+  ASSERT_TRUE(WaitFor([&] { return !dropped.isEmpty(); }, 30000)) << "the stalled client stays";
+  EXPECT_EQ(dropped.first().at(2).toString(), "stopped reading");
+  EXPECT_EQ(service_->ActiveConnections(), 9);
+  for (auto& reader : readers) {
+    ASSERT_TRUE(reader->WaitForLines(2 + kSentences)) << reader->Lines().size();
+    EXPECT_EQ(reader->Lines().size(), 2u + kSentences);
+    EXPECT_EQ(reader->socket().state(), QAbstractSocket::ConnectedState);
+  }
+  ::close(stalled);
+}
+
+TEST_F(RelayServiceTest, ARealCaptureReachesTheClients) {
+  RelayService& service = Start();
+  ASSERT_TRUE(WaitFor([&] { return service.Receiver().IsOpen(); }));
+  auto client = Connect();
+  ASSERT_TRUE(client->WaitForLines(2));
+  for (const std::string& line : testing::ReceiverLines("mtk-3329.log")) Send(line + "\r\n");
+  // The capture's last fix: 5129.0620 N, 00632.2904 E, 0.22 knots, 4 satellites.
+  const std::string last = "200 102131.000 E" + Decimal("6", "53817") + " N" + Decimal("51", "48437") + " 0 4";
+  ASSERT_TRUE(WaitFor([&] { return client->Lines().back() == last; })) << client->Lines().back();
+}
+
+TEST_F(RelayServiceTest, DebugLogRecordsClientsAndReports) {
+  RelayService::Config config = Config();
+  config.debug = true;
+  config.simulation = true;
+  Start(std::move(config));
+  {
+    auto client = Connect();
+    ASSERT_TRUE(client->WaitForLines(3));
+    client->socket().disconnectFromHost();
+    ASSERT_TRUE(WaitFor([&] { return service_->ActiveConnections() == 0; }));
+  }
+  const std::string log = ReadBytes(folder_.File("log/debug.log"));
+  for (const char* entry : {"|Application         |StartUp   |Ready\r\n",
+                            "|Connection          |Accept    |from 127.0.0.1:",
+                            "|SendData            |Sending   |290 093000 E9,99363 N53,55034 0 8\r\n",
+                            "|Connection          |Disconnect|from 127.0.0.1:"}) {
+    SCOPED_TRACE(entry);
+    EXPECT_NE(log.find(entry), std::string::npos) << log;
+  }
+}
+
+TEST_F(RelayServiceTest, AnUnwritableLogDoesNotStopTheRelay) {
+  RelayService::Config config = Config();
+  config.debug = true;
+  // A path through a regular file cannot be created, also not by root.
+  common::testing::WriteBytes(folder_.File("file"), "x");
+  config.log_directory = folder_.File("file/log");
+  Start(std::move(config));
+  auto client = Connect();
+  ASSERT_TRUE(client->WaitForLines(3));
+  EXPECT_FALSE(std::filesystem::exists(folder_.File("file/log")));
+}
+
+TEST_F(RelayServiceTest, ATakenPortIsReportedWithItsNumber) {
+  RelayService& first = Start();
+  RelayService::Config config = Config();
+  const std::string taken = std::to_string(first.ServerPort());
+  config.settings.tcp_port = taken;
+  RelayService second(std::move(config));
+  const common::Status status = second.Start();
+  ASSERT_FALSE(status.ok());
+  EXPECT_NE(status.message().find("TCP port " + taken + ":"), std::string::npos)
+      << status.message();
+  EXPECT_NE(status.message().find("already in use"), std::string::npos) << status.message();
+
+  RelayService::Config bad = Config();
+  bad.settings.tcp_port = "gps";
+  RelayService third(std::move(bad));
+  EXPECT_EQ(third.Start().message(), "Cannot listen on TCP port gps: not a port number (0 to 65535)");
+}
+
+}  // namespace
+}  // namespace relay
