@@ -20,11 +20,18 @@
 
 namespace {
 
-int Usage(const char* message) {
-  if (message != nullptr) std::fprintf(stderr, "gps_probe: %s\n", message);
-  std::fprintf(stderr,
-               "usage: gps_probe --port-name DEVICE [--baud 1200|2400|4800|9600]\n"
-               "                 [--sentences gga|rmc|both] [--raw] [--seconds N]\n");
+constexpr const char* kUsage =
+    "usage: gps_probe --port-name DEVICE [--baud 1200|2400|4800|9600]\n"
+    "                 [--sentences gga|rmc|both] [--raw] [--seconds N]\n"
+    "\n"
+    "  --port-name DEVICE  the receiver, e.g. /dev/ttyUSB0 or /dev/ttyACM0\n"
+    "  --baud N            line speed (default 4800)\n"
+    "  --sentences WHICH   sentences decoded: gga (the default), rmc or both\n"
+    "  --raw               print every sentence as received instead\n"
+    "  --seconds N         end after N seconds (default: when the device goes away)\n";
+
+int Usage(const std::string& message) {
+  std::fprintf(stderr, "gps_probe: %s\n%s", message.c_str(), kUsage);
   return 2;
 }
 
@@ -44,13 +51,20 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string option = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-    if (option == "--help") return Usage(nullptr);
+    if (option == "--help") {
+      std::printf("%s", kUsage);
+      return 0;
+    }
     if (option == "--raw") {
       gps.SetRawMode(true);
       continue;
     }
+    if (option != "--port-name" && option != "--baud" && option != "--sentences" &&
+        option != "--seconds") {
+      return Usage("unknown option " + option);
+    }
     const char* text = value();
-    if (text == nullptr) return Usage(("option " + option + " needs a value").c_str());
+    if (text == nullptr) return Usage("option " + option + " needs a value");
     std::string v = text;
     if (option == "--port-name") {
       gps.SetPortName(QString::fromLocal8Bit(text));
@@ -69,8 +83,6 @@ int main(int argc, char** argv) {
     } else if (option == "--seconds") {
       seconds = std::atoi(text);
       if (seconds <= 0) return Usage("--seconds takes a whole number above 0");
-    } else {
-      return Usage(("unknown option " + option).c_str());
     }
   }
   if (!have_port) return Usage("--port-name is required");
@@ -93,7 +105,8 @@ int main(int argc, char** argv) {
 
   gps.Open();
   if (!gps.IsOpen()) {
-    std::fprintf(stderr, "gps_probe: cannot open %s\n", gps.PortName().toLocal8Bit().constData());
+    std::fprintf(stderr, "gps_probe: cannot open %s: %s\n", gps.PortName().toLocal8Bit().constData(),
+                 gps.OpenError().c_str());
     return 1;
   }
   // The component closes a device that went away; end then.

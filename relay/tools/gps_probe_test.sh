@@ -17,6 +17,20 @@ probe_pid=$!
 # The probe has opened the port once its init command arrives.
 timeout 10 head -c 13 "$work/receiver" >"$work/init" || true
 grep -q 'AT^SGPSS=1,1' "$work/init" || { echo "FAIL: no init command"; exit 1; }
+
+# Why a port does not open, and a mistyped option, as a user sees them.
+expect_refusal() {  # exit-code message args...
+  local code=$1 message=$2; shift 2
+  "$probe" "$@" >/dev/null 2>"$work/refusal"
+  local status=$?
+  [ $status -eq "$code" ] && grep -q -- "$message" "$work/refusal" ||
+    { echo "FAIL: $* gave $status: $(cat "$work/refusal")"; exit 1; }
+}
+expect_refusal 1 "cannot open $work/computer: in use by another program" --port-name "$work/computer"
+expect_refusal 1 "cannot open $work/none: No such file or directory" --port-name "$work/none"
+expect_refusal 1 "cannot open $capture: not a terminal device" --port-name "$capture"
+expect_refusal 2 "unknown option --rwa" --port-name "$work/computer" --rwa
+"$probe" --help | grep -q "gga (the default)" || { echo "FAIL: --help"; exit 1; }
 # A receiver ends every sentence with CR LF; the capture's comment lines are no output.
 grep -v '^#' "$capture" | sed 's/\r$//; s/$/\r/' >"$work/receiver"
 sleep 1

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# fixrelay --headless as a user runs it: settings from a file, -d and -s
+# after the long options, a client reading with socat, SIGTERM ending it with
+# the closing line; a taken port, a missing settings file and a mistyped
+# option each ending with their exit code and message.
+#   fixrelay_headless_test.sh FIXRELAY
+set -u
+fixrelay=$1
+work=$(mktemp -d)
+pids=()
+trap 'kill "${pids[@]}" 2>/dev/null; rm -rf "$work"' EXIT
+cd "$work"
+
+fail() { echo "FAIL: $*"; for f in "$work"/*.err "$work"/*.out; do [ -f "$f" ] && { echo "--- $f"; cat -A "$f"; }; done; exit 1; }
+
+# Starts a headless relay in the background; its port lands in $port.
+start_relay() {  # name args...
+  local name=$1; shift
+  "$fixrelay" --headless "$@" 2>"$name.err" &
+  relay_pid=$!
+  pids+=("$relay_pid")
+  port=
+  for _ in $(seq 100); do
+    port=$(sed -n 's/.*listening on TCP port \([0-9]*\).*/\1/p' "$name.err")
+    [ -n "$port" ] && return 0
+    kill -0 "$relay_pid" 2>/dev/null || return 1
+    sleep 0.05
+  done
+  return 1
+}
+
+printf '[gpsd]\r\nipport=0\r\ndevice=%s/no-receiver\r\n' "$work" >monitor.ini
+
+# Simulation and debug log, SIGTERM.
+start_relay sim --config monitor.ini -d -s --log-dir "$work/logs" || fail "relay did not start"
+socat -u TCP:127.0.0.1:"$port" - >client.out &
+client_pid=$!
+for _ in $(seq 100); do grep -q '^290 ' client.out 2>/dev/null && break; sleep 0.05; done
+kill -TERM "$relay_pid"
+wait "$relay_pid"; status=$?
+wait "$client_pid"
+[ $status -eq 0 ] || fail "exit status $status after SIGTERM"
+head -1 client.out | grep -q $'^101 Fixrelay 0.72 ready.\r$' || fail "no greeting"
+grep -q $'^290 [0-9]\\{6\\} E9,99363 N53,55034 0 8\r$' client.out || fail "no simulation line"
+[ "$(tail -1 client.out)" = $'199 Fixrelay 0.72 closing. Good bye.\r' ] || fail "no closing line last"
+grep -q 'client 127.0.0.1:[0-9]* connected (1 active)' sim.err || fail "connect not listed"
+grep -q 'receiver .*/no-receiver not open: No such file or directory' sim.err || fail "missing receiver not named"
+grep -q '|Application         |StartUp   |Ready' logs/debug.log || fail "no debug log"
+
+# A taken port: message with the port, exit 1.
+start_relay first --config monitor.ini || fail "first relay did not start"
+printf '[gpsd]\nipport=%s\n' "$port" >taken.ini
+"$fixrelay" --headless --config taken.ini 2>taken.err
+status=$?
+[ $status -eq 1 ] || fail "taken port: exit status $status"
+grep -q "Cannot listen on TCP port $port: .*in use" taken.err || fail "taken port: message"
+
+# Usage errors: exit 2, naming the fault.
+"$fixrelay" --headless --config "$work/none.ini" 2>missing.err
+[ $? -eq 2 ] && grep -q "none.ini: no such file" missing.err || fail "missing settings file"
+"$fixrelay" --headles 2>typo.err
+[ $? -eq 2 ] && grep -q "unknown option --headles" typo.err || fail "mistyped option"
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$fixrelay" --config monitor.ini 2>nodisplay.err
+[ $? -eq 2 ] && grep -q "use --headless" nodisplay.err || fail "no display"
+"$fixrelay" --help --config monitor.ini >help.out || fail "--help"
+grep -q "Settings: monitor.ini" help.out || fail "--help does not name the settings file"
+echo "ok"
