@@ -1,0 +1,118 @@
+#pragma once
+// The viewer's connection to the relay: a TCP client socket (`GpsData`) and
+// the watchdog timer (`tmWatchDog`), both on the thread that creates the
+// client, and what the window shows of the lines that come in. The window and
+// the print mode only read Shown() and StateText() when shownChanged() fires.
+//
+// Lines: received bytes are read 2048 at a time and cut at CR LF
+// (LineAssembler, whose buffer outlives connections); each complete line
+// goes through ParseLine. Nothing is ever sent to the relay.
+//
+// State text (lbGpsState), from Qt's socket states:
+//   UnconnectedState                  "connection closed"
+//   HostLookupState, ConnectingState  "trying connection" (a name lookup is
+//                                     part of trying)
+//   ConnectedState                    "connected"
+//   BoundState, ListeningState,       unchanged (ClosingState is always
+//   ClosingState                      followed by UnconnectedState)
+// plus "timeout" from the watchdog, so the text shows whichever came last.
+// Qt has no state for an opened or an invalid socket, so "port opened" and
+// "invalid" are never shown. Before the first attempt the text is "...".
+//
+// Failures: an attempt that fails (refused, name not found, no route) or a
+// connection that ends leaves the socket closed, shown as "connection
+// closed"; the watchdog tries again on its next tick whose count is a
+// multiple of 10. A port setting that is no port number 1 to 65535 makes
+// every attempt fail the same way, without touching the network. A silent
+// but open connection is never dropped: after more than 10 s without a
+// complete line the text says "timeout", again on every tick.
+//
+// Not thread-safe; lives on one thread with an event loop.
+
+#include <QAbstractSocket>
+#include <QObject>
+#include <QTcpSocket>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "display/core/line_assembler.h"
+#include "display/core/parse_line.h"
+#include "display/core/viewer_settings.h"
+#include "display/core/watchdog.h"
+
+namespace display {
+
+// lbGpsState for a new socket state; nullopt where the text stays as it is.
+std::optional<std::string> StateTextFor(QAbstractSocket::SocketState state);
+
+class PositionClient : public QObject {
+  Q_OBJECT
+
+ public:
+  struct Options {
+    char decimal_separator = '.';  // the host's, for positions in decimal degrees
+    bool decimal_degrees = false;  // DecimalDegreesMode at start
+    int watchdog_interval_ms = 1000;
+    // The millisecond tick count; unset: a steady clock. Tests pass their own.
+    std::function<uint32_t()> tick_count_ms;
+  };
+
+  // Nothing happens until Start().
+  PositionClient(ViewerSettings settings, Options options, QObject* parent = nullptr);
+  ~PositionClient() override;
+
+  // Starts the watchdog and makes the first connection attempt (FormShow).
+  void Start();
+
+  // Starts a connection attempt to the relay if the socket is closed; in
+  // any other state nothing happens.
+  void OpenGps();
+
+  // One watchdog tick; the timer calls it, tests may too.
+  void tmWatchDogTimer();
+
+  // Handles one complete line, as if it had come from the relay.
+  void ParseLine(std::string_view line);
+
+  // Positions in decimal degrees (true) or degrees, minutes, seconds. A
+  // change shows with the next position line.
+  bool DecimalDegreesMode() const { return decimal_degrees_; }
+  void SetDecimalDegreesMode(bool decimal_degrees) { decimal_degrees_ = decimal_degrees; }
+  void ToggleDecimalDegreesMode() { decimal_degrees_ = !decimal_degrees_; }
+
+  const ShownTexts& Shown() const { return shown_; }
+  const std::string& StateText() const { return state_text_; }  // lbGpsState
+  QAbstractSocket::SocketState SocketState() const { return gps_data_.state(); }
+  const ViewerSettings& Settings() const { return settings_; }
+  const Watchdog& WatchdogState() const { return watchdog_; }
+
+ signals:
+  // Shown() or StateText() now differ from what they were.
+  void shownChanged();
+
+ private slots:
+  void GpsDataChangeState(QAbstractSocket::SocketState state);
+  void GpsDataDataAvailable();
+  void GpsDataError(QAbstractSocket::SocketError error);
+
+ private:
+  uint32_t TickCount() const;
+  void SetStateText(const std::string& text);
+
+  const ViewerSettings settings_;
+  const char decimal_separator_;
+  bool decimal_degrees_;
+  std::function<uint32_t()> tick_count_ms_;
+
+  QTcpSocket gps_data_;  // GpsData
+  QTimer watchdog_timer_;  // tmWatchDog
+  LineAssembler lines_;  // holds ReceiveBuffer
+  Watchdog watchdog_;    // WatchdogTicks, LastLineTick
+  ShownTexts shown_ = InitialTexts();
+  std::string state_text_ = "...";
+};
+
+}  // namespace display

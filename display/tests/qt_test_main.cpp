@@ -1,0 +1,43 @@
+// Runs GoogleTest inside a Qt application object, as the viewer runs, so
+// that sockets, timers and widgets work and the C library's locale is the one
+// the environment names (the application object calls setlocale).
+//
+// The locale is pinned: C.UTF-8, or de_DE.UTF-8 when the run is given
+// --comma-locale; tests check that it took (display/tests/test_locale.h).
+// Without a platform named in the environment, the offscreen one is used.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "display/tests/test_locale.h"
+
+#ifdef DISPLAY_TEST_WIDGETS
+#include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#endif
+
+int main(int argc, char** argv) {
+  const char* locale = "C.UTF-8";
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--comma-locale") == 0) {
+      locale = "de_DE.UTF-8";
+      display::testing::expected_decimal_separator = ',';
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  setenv("LC_ALL", locale, 1);
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  setenv("XDG_RUNTIME_DIR", "/tmp", 0);
+
+  TestApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
