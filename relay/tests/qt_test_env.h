@@ -3,14 +3,15 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 
 namespace relay::testing {
 
-// The decimal separator the run's locale is expected to give: "," in the
-// run registered under de_DE.UTF-8, "." otherwise.
+// The decimal separator the run's locale must give: "," when LC_ALL names a
+// German locale (the run registered with the prefix "de_DE."), "." otherwise.
 inline char ExpectedDecimalSeparator() {
-  const char* expected = std::getenv("RELAY_EXPECT_DECIMAL_SEPARATOR");
-  return expected != nullptr && expected[0] != '\0' ? expected[0] : '.';
+  const char* locale = std::getenv("LC_ALL");
+  return locale != nullptr && std::strncmp(locale, "de_", 3) == 0 ? ',' : '.';
 }
 
 // The point the C library's number routines use right now.
