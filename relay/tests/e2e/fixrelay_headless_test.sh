@@ -47,6 +47,19 @@ grep -q 'client 127.0.0.1:[0-9]* connected (1 active)' sim.err || fail "connect 
 grep -q 'receiver .*/no-receiver not open: No such file or directory' sim.err || fail "missing receiver not named"
 grep -q '|Application         |StartUp   |Ready' logs/debug.log || fail "no debug log"
 
+# A debug log that cannot be written (a full device, as root cannot help):
+# said once on standard error, and the relay runs on.
+mkdir fulllog && ln -s /dev/full fulllog/debug.log
+start_relay full --config monitor.ini -d -s --log-dir "$work/fulllog" || fail "relay with a full log did not start"
+socat -u TCP:127.0.0.1:"$port" - >full.out &
+client_pid=$!
+for _ in $(seq 100); do [ "$(grep -c '^290 ' full.out)" -ge 2 ] && break; sleep 0.05; done
+kill -TERM "$relay_pid"; wait "$relay_pid"; status=$?; wait "$client_pid"
+[ $status -eq 0 ] || fail "full log: exit status $status"
+[ "$(grep -c '^290 ' full.out)" -ge 2 ] || fail "full log: reports stopped"
+[ "$(grep -c 'debug log: Cannot write file .*/debug.log: No space left on device' full.err)" -eq 1 ] ||
+  fail "full log: not reported exactly once"
+
 # A taken port: message with the port, exit 1.
 start_relay first --config monitor.ini || fail "first relay did not start"
 printf '[gpsd]\nipport=%s\n' "$port" >taken.ini
