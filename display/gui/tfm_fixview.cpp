@@ -1,0 +1,160 @@
+#include "display/gui/tfm_fixview.h"
+
+#include <QEvent>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include "common/qt/led_meter.h"
+#include "display/client/position_client.h"
+
+namespace display {
+namespace {
+
+// The value font: fixed pitch, 21 pixels, bold.
+QFont ValueFont(bool bold) {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  font.setPixelSize(21);
+  font.setBold(bold);
+  return font;
+}
+
+QLabel* MakeLabel(const char* name, const QString& text, const QFont& font, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  if (name != nullptr) label->setObjectName(name);
+  label->setFont(font);
+  label->setTextFormat(Qt::PlainText);
+  label->setContentsMargins(0, 0, 0, 0);
+  return label;
+}
+
+// A label whose text comes from the wire: a text too long for its place is
+// cut off instead of widening the window.
+QLabel* MakeValueLabel(const char* name, const std::string& text, const QFont& font,
+                       int min_width, QWidget* parent) {
+  QLabel* label = MakeLabel(name, QString::fromLatin1(text), font, parent);
+  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  label->setMinimumWidth(min_width);
+  return label;
+}
+
+}  // namespace
+
+TfmFixview::TfmFixview(PositionClient* client, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
+      client_(client) {
+  setObjectName("fmFixview");
+  setWindowTitle("Fixview");
+
+  const QFont value_font = ValueFont(true);
+  const QFont caption_font = ValueFont(false);
+  const QFontMetrics value_metrics(value_font);
+  const int position_width = value_metrics.horizontalAdvance(QString(12, QChar('W')));
+  const int value_width = value_metrics.horizontalAdvance(QString(7, QChar('0')));
+  const ShownTexts& shown = client_->Shown();
+
+  lb_pos_e_ = MakeValueLabel("lbPosE", shown.pos_e, value_font, position_width, this);
+  lb_pos_n_ = MakeValueLabel("lbPosN", shown.pos_n, value_font, position_width, this);
+  lb_speed_ = MakeValueLabel("lbSpeed", shown.speed, value_font, value_width, this);
+  lb_utc_ = MakeValueLabel("lbUtc", shown.utc, value_font, value_width, this);
+  lb_pos_e_->installEventFilter(this);
+  lb_pos_n_->installEventFilter(this);
+
+  lm_num_sats_ = new common::LedMeter(this);
+  lm_num_sats_->setObjectName("lmNumSats");
+  lm_num_sats_->setSegments(10);
+  lm_num_sats_->setRange(0, 10);
+  lm_num_sats_->setZoneColours(Qt::red, Qt::yellow, QColor(0x32, 0xCD, 0x32));
+  lm_num_sats_->setZoneStarts(2, 4);
+  lm_num_sats_->setSeparatorColour(Qt::black);
+  lm_num_sats_->setFixedSize(143, 16);
+
+  auto* state_caption = MakeLabel(nullptr, "State:", font(), this);
+  lb_gps_state_ = MakeValueLabel("lbGpsState", client_->StateText(), font(),
+                                 fontMetrics().horizontalAdvance("connection closed"), this);
+
+  auto* values = new QGridLayout;
+  values->setContentsMargins(0, 0, 0, 0);
+  values->setHorizontalSpacing(6);
+  values->setVerticalSpacing(0);
+  values->addWidget(lb_pos_e_, 0, 0, 1, 2);
+  values->addWidget(lb_pos_n_, 1, 0, 1, 2);
+  values->setRowMinimumHeight(2, 5);
+  values->addWidget(MakeLabel(nullptr, "SOG:", caption_font, this), 3, 0);
+  values->addWidget(lb_speed_, 3, 1);
+  values->addWidget(MakeLabel(nullptr, "UTC:", caption_font, this), 4, 0);
+  values->addWidget(lb_utc_, 4, 1);
+  values->setColumnStretch(1, 1);
+
+  auto* state = new QHBoxLayout;
+  state->setContentsMargins(0, 0, 0, 0);
+  state->setSpacing(6);
+  state->addWidget(state_caption);
+  state->addWidget(lb_gps_state_, 1);
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(5, 5, 5, 4);
+  column->setSpacing(4);
+  column->addLayout(values);
+  column->addWidget(lm_num_sats_);
+  column->addLayout(state);
+
+  setFixedSize(sizeHint().expandedTo(QSize(151, 147)));
+  move(356, 120);
+
+  connect(client_, &PositionClient::shownChanged, this, &TfmFixview::ShowClientState);
+  ShowClientState();
+}
+
+void TfmFixview::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!shown_once_) {
+    shown_once_ = true;
+    FormShow();
+  }
+}
+
+void TfmFixview::FormShow() { client_->Start(); }
+
+void TfmFixview::FormDblClick() { client_->ToggleDecimalDegreesMode(); }
+void TfmFixview::lbPosEDblClick() { client_->ToggleDecimalDegreesMode(); }
+void TfmFixview::lbPosNDblClick() { client_->ToggleDecimalDegreesMode(); }
+
+void TfmFixview::mouseDoubleClickEvent(QMouseEvent* event) {
+  // Double clicks on the other labels and the bar come here too; only the
+  // background counts.
+  if (childAt(event->position().toPoint()) == nullptr) FormDblClick();
+  event->accept();
+}
+
+bool TfmFixview::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonDblClick) {
+    if (watched == lb_pos_e_) {
+      lbPosEDblClick();
+      return true;
+    }
+    if (watched == lb_pos_n_) {
+      lbPosNDblClick();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TfmFixview::ShowClientState() {
+  const ShownTexts& shown = client_->Shown();
+  lb_pos_e_->setText(QString::fromLatin1(shown.pos_e));
+  lb_pos_n_->setText(QString::fromLatin1(shown.pos_n));
+  lb_speed_->setText(QString::fromLatin1(shown.speed));
+  lb_utc_->setText(QString::fromLatin1(shown.utc));
+  lm_num_sats_->setPosition(shown.num_sats);
+  lb_gps_state_->setText(QString::fromLatin1(client_->StateText()));
+}
+
+}  // namespace display

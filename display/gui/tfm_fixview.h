@@ -1,0 +1,62 @@
+#pragma once
+// fmFixview, the viewer's window: a small fixed-size window that stays on
+// top of all others and shows what its PositionClient reports: longitude
+// (lbPosE), latitude (lbPosN), speed over ground (lbSpeed), UTC time (lbUtc),
+// satellites on a 10-segment bar (lmNumSats) and the connection (lbGpsState).
+//
+// It holds no state of its own: labels are set from the client whenever the
+// client signals a change, texts decoded as Latin-1 and shown as plain text
+// (a line from the wire is never taken for markup). The first time the window
+// is shown it starts the client (FormShow). A double click on the window's
+// background or on either position label switches the client between
+// degrees-minutes-seconds and decimal degrees; the labels change with the
+// next position line.
+//
+// The size is about 151 x 147 pixels, a little more where the fixed-width
+// font needs it, so that 12 characters ("W 179.99999°") fit the position
+// labels. Lives on the GUI thread.
+
+#include <QWidget>
+
+class QLabel;
+
+namespace common {
+class LedMeter;
+}
+
+namespace display {
+
+class PositionClient;
+
+class TfmFixview : public QWidget {
+  Q_OBJECT
+
+ public:
+  // `client` must outlive the window.
+  explicit TfmFixview(PositionClient* client, QWidget* parent = nullptr);
+
+  void FormDblClick();
+  void lbPosEDblClick();
+  void lbPosNDblClick();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void FormShow();
+  // Sets every label and the bar from the client.
+  void ShowClientState();
+
+  PositionClient* const client_;
+  bool shown_once_ = false;
+  QLabel* lb_pos_e_;
+  QLabel* lb_pos_n_;
+  QLabel* lb_speed_;
+  QLabel* lb_utc_;
+  common::LedMeter* lm_num_sats_;
+  QLabel* lb_gps_state_;
+};
+
+}  // namespace display

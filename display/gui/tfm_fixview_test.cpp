@@ -1,0 +1,198 @@
+#include "display/gui/tfm_fixview.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontInfo>
+#include <QLabel>
+#include <QTcpServer>
+#include <QTest>
+#include <memory>
+#include <string>
+
+#include "common/core/decimal_separator.h"
+#include "common/qt/led_meter.h"
+#include "display/client/position_client.h"
+#include "display/tests/test_locale.h"
+
+// Readable QStrings in failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace display {
+namespace {
+
+constexpr char kWorkedLine[] = "200 123456 E8.12345 N50.12345 12 7";
+const QColor kRed(Qt::red), kYellow(Qt::yellow), kLimeGreen(0x32, 0xCD, 0x32);
+
+// A port on which nothing listens: the window's client tries it in vain.
+quint16 ClosedPort() {
+  QTcpServer server;
+  server.listen(QHostAddress::LocalHost);
+  return server.serverPort();
+}
+
+// The window over a client whose relay is not there; lines are fed to the
+// client directly.
+class TfmFixviewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(testing::ExpectPinnedLocale());
+    PositionClient::Options options;
+    options.decimal_separator = common::SystemDecimalSeparator();
+    client_ = std::make_unique<PositionClient>(
+        ViewerSettings{std::to_string(ClosedPort()), "127.0.0.1"}, options);
+    window_ = std::make_unique<TfmFixview>(client_.get());
+  }
+
+  QLabel* Label(const char* name) {
+    auto* label = window_->findChild<QLabel*>(name);
+    if (label == nullptr) ADD_FAILURE() << "no label " << name;
+    return label;
+  }
+  QString Text(const char* name) { return Label(name)->text(); }
+  common::LedMeter* Meter() { return window_->findChild<common::LedMeter*>("lmNumSats"); }
+  QLabel* Caption(const QString& text) {
+    for (QLabel* label : window_->findChildren<QLabel*>()) {
+      if (label->text() == text) return label;
+    }
+    ADD_FAILURE() << "no caption " << text.toStdString();
+    return nullptr;
+  }
+
+  std::unique_ptr<PositionClient> client_;
+  std::unique_ptr<TfmFixview> window_;
+};
+
+TEST_F(TfmFixviewTest, StartsWithItsCaptionsAndInitialTexts) {
+  EXPECT_EQ(window_->windowTitle(), "Fixview");
+  EXPECT_TRUE(window_->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_FALSE(window_->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_EQ(window_->minimumSize(), window_->maximumSize());
+  EXPECT_GE(window_->width(), 151);
+  EXPECT_GE(window_->height(), 147);
+
+  const std::pair<const char*, const char*> initial[] = {
+      {"lbPosE", "- --.--"}, {"lbPosN", "- --.--"}, {"lbSpeed", "0"},
+      {"lbUtc", "000000"},   {"lbGpsState", "..."},
+  };
+  for (const auto& [name, text] : initial) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Text(name), text);
+  }
+  EXPECT_EQ(Meter()->litSegments(), 0);
+  for (const char* caption : {"SOG:", "UTC:", "State:"}) EXPECT_NE(Caption(caption), nullptr);
+}
+
+TEST_F(TfmFixviewTest, ValuesInABoldFixedWidthFontCaptionsNotBold) {
+  for (const char* name : {"lbPosE", "lbPosN", "lbSpeed", "lbUtc"}) {
+    SCOPED_TRACE(name);
+    const QFont font = Label(name)->font();
+    EXPECT_TRUE(font.bold());
+    EXPECT_EQ(font.pixelSize(), 21);
+    EXPECT_TRUE(QFontInfo(font).fixedPitch()) << QFontInfo(font).family().toStdString();
+  }
+  for (const char* caption : {"SOG:", "UTC:"}) {
+    SCOPED_TRACE(caption);
+    EXPECT_FALSE(Caption(caption)->font().bold());
+    EXPECT_EQ(Caption(caption)->font().pixelSize(), 21);
+  }
+  EXPECT_FALSE(Label("lbGpsState")->font().bold());
+}
+
+TEST_F(TfmFixviewTest, PositionLineFillsLabelsAndSatelliteBar) {
+  client_->ParseLine(kWorkedLine);
+  EXPECT_EQ(Text("lbPosE"), QString::fromUtf8("E 08°07'24\""));
+  EXPECT_EQ(Text("lbPosN"), QString::fromUtf8("N 50°07'24\""));
+  EXPECT_EQ(Text("lbSpeed"), "12");
+  EXPECT_EQ(Text("lbUtc"), "123456");
+  // Seven segments: two red, two yellow, three lime green.
+  ASSERT_EQ(Meter()->litSegments(), 7);
+  const QColor lit[] = {kRed, kRed, kYellow, kYellow, kLimeGreen, kLimeGreen, kLimeGreen};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(Meter()->segmentColour(i), lit[i]) << i;
+  EXPECT_NE(Meter()->segmentColour(7), kLimeGreen);
+
+  const std::pair<const char*, int> counts[] = {{"12", 10}, {"0", 0}, {"x", 0}, {"10", 10}};
+  for (const auto& [count, segments] : counts) {
+    SCOPED_TRACE(count);
+    client_->ParseLine(std::string("200 123456 E8.12345 N50.12345 12 ") + count);
+    EXPECT_EQ(Meter()->litSegments(), segments);
+  }
+
+  client_->ParseLine("101 Fixrelay 0.72 ready.");
+  EXPECT_EQ(Text("lbPosE"), "- --.-----");
+  EXPECT_EQ(Text("lbPosN"), "- --.-----");
+  EXPECT_EQ(Text("lbSpeed"), "0");
+  EXPECT_EQ(Text("lbUtc"), "000000");
+  client_->ParseLine("250 123456 E8.12345 N50.12345 12 7");
+  EXPECT_EQ(Text("lbPosE"), "Timeout");
+  EXPECT_EQ(Text("lbUtc"), "");
+}
+
+// The longest position texts, a time without fraction and a four-digit speed
+// fit their labels; a line from the wire is never taken for markup.
+TEST_F(TfmFixviewTest, TextsAreNotClippedNorReadAsMarkup) {
+  for (bool decimal : {false, true}) {
+    client_->SetDecimalDegreesMode(decimal);
+    client_->ParseLine("200 235959 W179.99999 S89.99999 1234 12");
+    for (const char* name : {"lbPosE", "lbPosN", "lbSpeed", "lbUtc"}) {
+      SCOPED_TRACE(std::string(name) + (decimal ? " decimal" : ""));
+      QLabel* label = Label(name);
+      EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
+    }
+  }
+  client_->ParseLine("200 <b>1</b> E1 N1 <img&nbsp;src=x> 3");
+  EXPECT_EQ(Label("lbUtc")->textFormat(), Qt::PlainText);
+  EXPECT_EQ(Text("lbUtc"), "<b>1</b>");
+}
+
+// A double click on the background or a position label switches the format
+// for the next position line; elsewhere it does nothing.
+TEST_F(TfmFixviewTest, DoubleClickSwitchesTheFormatFromTheNextLineOn) {
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  const QString point(QChar(testing::expected_decimal_separator));
+  const QString dms = QString::fromUtf8("E 08°07'24\"");
+  const QString decimal = "E  8" + point + QString::fromUtf8("12345°");
+
+  struct ClickCase {
+    const char* name;
+    QWidget* target;
+    QPoint at;  // inside the target; null: its middle
+    bool switches;
+  };
+  const QPoint corner(window_->width() - 2, window_->height() - 2);
+  ASSERT_EQ(window_->childAt(corner), nullptr) << "the corner is not background";
+  const ClickCase cases[] = {
+      {"background", window_.get(), corner, true},
+      {"longitude", Label("lbPosE"), {}, true},
+      {"latitude", Label("lbPosN"), {}, true},
+      {"speed caption", Caption("SOG:"), {}, false},
+      {"time", Label("lbUtc"), {}, false},
+      {"satellite bar", Meter(), {}, false},
+  };
+  for (const ClickCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    client_->SetDecimalDegreesMode(false);
+    client_->ParseLine(kWorkedLine);
+    const QPoint at = c.at.isNull() ? c.target->rect().center() : c.at;
+    QTest::mouseDClick(c.target, Qt::LeftButton, {}, at);
+    EXPECT_EQ(Text("lbPosE"), dms);  // unchanged until the next line
+    client_->ParseLine(kWorkedLine);
+    EXPECT_EQ(Text("lbPosE"), c.switches ? decimal : dms);
+    if (c.switches) {
+      EXPECT_EQ(Text("lbPosN"), "N 50" + point + QString::fromUtf8("12345°"));
+      QTest::mouseDClick(c.target, Qt::LeftButton, {}, at);
+      client_->ParseLine(kWorkedLine);
+      EXPECT_EQ(Text("lbPosE"), dms);
+    }
+  }
+}
+
+// Showing the window starts the client; the state label follows it.
+TEST_F(TfmFixviewTest, ShowingTheWindowStartsTheConnection) {
+  EXPECT_EQ(client_->StateText(), "...");
+  window_->show();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Text("lbGpsState") == "connection closed"; }, 5000));
+}
+
+}  // namespace
+}  // namespace display

@@ -1,0 +1,46 @@
+// The viewer: its window by default, window-less lines with --print.
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "common/core/decimal_separator.h"
+#include "display/cli/print_mode.h"
+#include "display/core/command_line.h"
+#include "display/core/viewer_settings.h"
+#include "display/gui/fixview_window.h"
+
+int main(int argc, char** argv) {
+  using namespace display;
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  CommandLine command_line;
+  if (std::optional<std::string> error = ParseCommandLine(args, command_line)) {
+    std::cerr << "fixview: " << *error << "\nTry 'fixview --help'.\n";
+    return kExitUsage;
+  }
+  if (command_line.help) {
+    std::cout << UsageText();
+    return kExitOk;
+  }
+
+  // ./monitor.ini may be missing; a file named with --config must be there.
+  ViewerSettings settings;
+  const std::string path = command_line.config_path.value_or(kDefaultSettingsPath);
+  const common::Status status =
+      LoadViewerSettings(path, command_line.config_path.has_value(), settings);
+  if (!status.ok()) {
+    std::cerr << "fixview: " << status.message() << "\n";
+    if (command_line.config_path) return kExitUsage;
+    std::cerr << "fixview: using the default settings\n";
+  }
+  if (!RelayPortNumber(settings.relay_port)) {
+    std::cerr << "fixview: usegps_port \"" << settings.relay_port << "\" in " << path
+              << " is no port number (1 to 65535); no connection can be made\n";
+  }
+
+  PositionClient::Options options;
+  options.decimal_separator = common::SystemDecimalSeparator();
+  options.decimal_degrees = command_line.decimal;
+  return command_line.print ? RunPrintMode(argv[0], settings, options)
+                            : RunFixviewWindow(argv[0], settings, options);
+}
