@@ -1,9 +1,11 @@
 #include "daviderez/core/overlay_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
 #include "common/core/number_text.h"
+#include "common/core/text_case.h"
 #include "daviderez/core/overlay_format.h"
 
 namespace daviderez {
@@ -99,6 +101,22 @@ class SymbolLines {
   std::string& text_;
 };
 
+// The highest number N of a section "Symbol N" (any letter case), or 0.
+int64_t HighestSymbolNumber(const common::IniDocument& document) {
+  int64_t highest = 0;
+  for (const std::string& name : document.SectionNames()) {
+    if (name.size() <= kSymbolSectionPrefix.size() ||
+        !common::EqualsIgnoringCase(std::string_view(name).substr(0, kSymbolSectionPrefix.size()),
+                                    kSymbolSectionPrefix))
+      continue;
+    int64_t number = 0;
+    const char* digits = name.data() + kSymbolSectionPrefix.size();
+    auto [end, error] = std::from_chars(digits, name.data() + name.size(), number);
+    if (error == std::errc() && end == name.data() + name.size()) highest = std::max(highest, number);
+  }
+  return highest;
+}
+
 }  // namespace
 
 std::string SymbolSectionName(int64_t number) {
@@ -153,11 +171,14 @@ Status OverlayWriter::SwitchFile(const std::string& path) {
 
 void OverlayWriter::WriteSymbol(std::string_view lines) {
   std::string name = SymbolSectionName(symbol_number_);
+  if (document_->HasSection(name)) {
+    // The file's count was lower than the symbols it holds: number on after
+    // the highest of them rather than write into an old symbol.
+    symbol_number_ = HighestSymbolNumber(*document_) + 1;
+    name = SymbolSectionName(symbol_number_);
+  }
   ++symbol_number_;
-  if (document_->AppendSectionLinesIfAbsent(name, lines)) return;
-  // An older symbol of that number: its keys are overwritten, and keys this
-  // template does not write stay.
-  document_->WriteKeyLines(name, lines);
+  document_->AppendSectionLines(name, lines);
 }
 
 void OverlayWriter::WriteCellMarker(char cell_letter, const Wgs84Position& position) {

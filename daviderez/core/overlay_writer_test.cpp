@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 #include "common/core/testing/temp_folder.h"
 
 namespace daviderez {
@@ -77,17 +80,51 @@ TEST(OverlayWriterTest, OpenForAppendNumbersOnFromTheCount) {
   }
 }
 
-TEST(OverlayWriterTest, NewSymbolsOverwriteOldSectionsKeyByKey) {
-  TempFolder folder;
-  std::string path = folder.File("old.ovl");
-  WriteBytes(path, "[Symbol 1]\r\nTyp=2\r\nText=old\r\nExtra=kept\r\n");
-  OverlayWriter writer;
-  ASSERT_TRUE(writer.OpenForAppend(path).ok());
-  writer.WriteCellMarker('a', kExample);
-  ASSERT_TRUE(writer.Save().ok());
-  EXPECT_EQ(ReadBytes(path),
-            "[Symbol 1]\r\nTyp=6\r\nText=old\r\nExtra=kept\r\nWidth=8\r\nHeight=8\r\nCol=3\r\n"
-            "Art=1\r\nZoom=2\r\nSize=3\r\nArea=2\r\nXKoord=10.05595569\r\nYKoord=53.58673053\r\n\r\n");
+TEST(OverlayWriterTest, NewSymbolNeverLandsInAnExistingSection) {
+  // A count lower than the symbols held (a hand edit, a run killed before
+  // its recount) must not make a new symbol share a section with an old one.
+  struct Case {
+    const char* name;
+    std::string file;
+    bool switch_file;                // opened by SwitchFile, else OpenForAppend
+    std::vector<std::string> added;  // sections the three new markers get
+  } cases[] = {
+      {"count of 0, Symbol 1 held", "[Symbol 1]\r\nTyp=2\r\nText=old\r\n\r\n"
+       "[Overlay]\r\nSymbols=0\r\n\r\n", false, {"Symbol 2", "Symbol 3", "Symbol 4"}},
+      {"count too low, numbers above it taken",
+       "[Symbol 1]\r\nTyp=6\r\n[Symbol 2]\r\nTyp=6\r\n[symbol 7]\r\nTyp=6\r\n"
+       "[Overlay]\r\nSymbols=1\r\n", false, {"Symbol 8", "Symbol 9", "Symbol 10"}},
+      {"a gap is filled until a taken number is met",
+       "[Symbol 1]\r\nTyp=6\r\n[Symbol 5]\r\nTyp=6\r\n[Overlay]\r\nSymbols=2\r\n", true,
+       {"Symbol 3", "Symbol 4", "Symbol 6"}},
+      {"consistent file", "[Symbol 1]\r\nTyp=6\r\n[Overlay]\r\nSymbols=1\r\n", false,
+       {"Symbol 2", "Symbol 3", "Symbol 4"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    std::string path = folder.File("old.ovl");
+    WriteBytes(path, c.file);
+    common::IniDocument before;
+    ASSERT_TRUE(before.Load(path).ok());
+    OverlayWriter writer;
+    ASSERT_TRUE((c.switch_file ? writer.SwitchFile(path) : writer.OpenForAppend(path)).ok());
+    for (int i = 0; i < 3; ++i) writer.WriteCellMarker('a', kExample);
+    ASSERT_TRUE(writer.Save().ok());
+    common::IniDocument after;
+    ASSERT_TRUE(after.Load(path).ok());
+    // Every old symbol section is as it was, and each new one stands alone.
+    for (const std::string& name : before.SectionNames()) {
+      if (name == "Overlay") continue;
+      EXPECT_EQ(after.ReadString(name, "Typ", "-"), before.ReadString(name, "Typ", "-")) << name;
+      EXPECT_EQ(after.ReadString(name, "Text", "-"), before.ReadString(name, "Text", "-")) << name;
+      EXPECT_EQ(after.ReadString(name, "Width", "-"), "-") << name;
+    }
+    std::vector<std::string> names = after.SectionNames();
+    std::vector<std::string> added(names.end() - 3, names.end());
+    EXPECT_EQ(added, c.added);
+    for (const std::string& name : c.added) EXPECT_EQ(after.ReadString(name, "Width", ""), "8");
+  }
 }
 
 TEST(OverlayWriterTest, SwitchFileSavesAndNumbersOnFromTheSectionCount) {
