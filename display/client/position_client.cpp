@@ -3,6 +3,11 @@
 #include <chrono>
 
 namespace display {
+namespace {
+
+constexpr qint64 kSocketReadAhead = 64 * 1024;
+
+}  // namespace
 
 std::optional<std::string> StateTextFor(QAbstractSocket::SocketState state) {
   switch (state) {
@@ -36,6 +41,9 @@ PositionClient::PositionClient(ViewerSettings settings, Options options, QObject
           std::chrono::duration_cast<std::chrono::milliseconds>(since_boot).count());
     };
   }
+  // Qt reads no more than this from the kernel ahead of us; a peer that
+  // floods is held back by TCP itself, and each read event is short.
+  gps_data_.setReadBufferSize(kSocketReadAhead);
   watchdog_timer_.setInterval(options.watchdog_interval_ms);
   connect(&watchdog_timer_, &QTimer::timeout, this, &PositionClient::tmWatchDogTimer);
   connect(&gps_data_, &QAbstractSocket::stateChanged, this, &PositionClient::GpsDataChangeState);

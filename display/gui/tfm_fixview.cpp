@@ -7,7 +7,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "common/qt/led_meter.h"
 #include "display/client/position_client.h"
@@ -120,7 +122,19 @@ void TfmFixview::showEvent(QShowEvent* event) {
   }
 }
 
-void TfmFixview::FormShow() { client_->Start(); }
+void TfmFixview::FormShow() {
+  KeepOnScreen();
+  client_->Start();
+}
+
+void TfmFixview::KeepOnScreen() {
+  if (screen() == nullptr) return;
+  const QRect available = screen()->availableGeometry();
+  const QRect frame = frameGeometry();
+  const int x = std::max(available.left(), std::min(frame.left(), available.right() - frame.width()));
+  const int y = std::max(available.top(), std::min(frame.top(), available.bottom() - frame.height()));
+  if (x != frame.left() || y != frame.top()) move(x, y);
+}
 
 void TfmFixview::FormDblClick() { client_->ToggleDecimalDegreesMode(); }
 void TfmFixview::lbPosEDblClick() { client_->ToggleDecimalDegreesMode(); }

@@ -46,6 +46,9 @@ class TfmFixview : public QWidget {
 
  private:
   void FormShow();
+  // Moves the window inside its screen's available area when its place
+  // (left 356, top 120) lies partly outside it, as on a small screen.
+  void KeepOnScreen();
   // Sets every label and the bar from the client.
   void ShowClientState();
 

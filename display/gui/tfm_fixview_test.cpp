@@ -4,6 +4,7 @@
 
 #include <QFontInfo>
 #include <QLabel>
+#include <QScreen>
 #include <QTcpServer>
 #include <QTest>
 #include <memory>
@@ -192,6 +193,17 @@ TEST_F(TfmFixviewTest, ShowingTheWindowStartsTheConnection) {
   EXPECT_EQ(client_->StateText(), "...");
   window_->show();
   EXPECT_TRUE(QTest::qWaitFor([&] { return Text("lbGpsState") == "connection closed"; }, 5000));
+}
+
+// At left 356, top 120 where the screen allows it, inside the screen where not.
+TEST_F(TfmFixviewTest, OpensAtItsPlaceAndWithinTheScreen) {
+  EXPECT_EQ(window_->pos(), QPoint(356, 120));
+  const QRect available = window_->screen()->availableGeometry();
+  window_->move(available.right() - 20, available.bottom() - 10);
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  EXPECT_TRUE(available.contains(window_->frameGeometry()))
+      << window_->frameGeometry().x() << "," << window_->frameGeometry().y();
 }
 
 }  // namespace
