@@ -1,0 +1,767 @@
+// The relay "fixrelay --headless" between a pseudo-terminal that plays the
+// GPS receiver and TCP clients on the loopback interface. Three runs:
+//   1. GGA + RMC pairs at 5 Hz, ten readers;
+//   2. pairs at 10 Hz, ten readers;
+//   3. pairs at 5 Hz, nine readers and one client that never reads (the
+//      relay keeps ten clients, so the stalled one takes the tenth slot).
+// Each run prints the relay's CPU share of one core, its peak and current
+// resident memory, the latency from a pair written to the pty to its report
+// line at each reader (median, p99, max), and the reports each reader
+// missed; the targets are printed beside the figures. Figures never make the
+// program fail: it exits 0 unless the set-up itself fails.
+//
+//   relay_bench [--seconds N] [--fixrelay PATH]     (default 60 s per run)
+//
+// fixrelay is taken from --fixrelay, else $FIXRELAY, else this build tree's.
+//
+// Every pair carries a time of its own (hhmmss.sss, stepping by the nominal
+// period), and the relay copies the time into its report line, so every line
+// is matched to the write that caused it. The relay reads the receiver every
+// polling delay (100 ms); a pair written on a fixed grid would keep one phase
+// against those reads for the whole run and give one latency over and over.
+// A real receiver's clock walks against the host's, so the pairs here are
+// spaced one polling delay / pair count longer than the nominal period: over
+// a run the write phase walks once through the whole read cycle.
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "bench/child_process.h"
+#include "relay/core/receiver_settings.h"
+
+#ifndef FIXRELAY_PATH
+#define FIXRELAY_PATH ""
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kPollingDelayMs = relay::kPollingDelayInitial_ms;
+constexpr double kCpuTargetPercent = 1.0;
+constexpr double kMemoryTargetMb = 20.0;
+constexpr double kLatencyTargetMs = kPollingDelayMs + 5.0;
+constexpr double kStalledMemoryToleranceMb = 1.0;
+constexpr double kStalledLatencyToleranceMs = 5.0;
+constexpr long kRelayQueueLimit = 64 * 1024;  // the relay drops a client past this
+constexpr int kStalledReceiveBuffer = 2048;
+// After the last pair: time for its report to arrive everywhere.
+constexpr auto kDrain = std::chrono::milliseconds(10 * kPollingDelayMs);
+constexpr auto kStartTimeout = std::chrono::seconds(10);
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Mb(long kib) { return kib / 1024.0; }
+const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
+
+// ---- receiver output ------------------------------------------------------
+
+// "$body*hh\r\n", hh the XOR of the body's bytes.
+std::string Sentence(const std::string& body) {
+  unsigned char sum = 0;
+  for (char c : body) sum ^= static_cast<unsigned char>(c);
+  char tail[8];
+  std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
+  return "$" + body + tail;
+}
+
+// hhmmss.sss of a millisecond of the day.
+std::string UtcField(long ms) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02ld%02ld%02ld.%03ld", ms / 3600000 % 24, ms / 60000 % 60,
+                ms / 1000 % 60, ms % 1000);
+  return text;
+}
+
+// One receiver cycle: a fix with eight satellites at 22.4 knots.
+std::string Pair(const std::string& utc) {
+  return Sentence("GPGGA," + utc + ",4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,") +
+         Sentence("GPRMC," + utc + ",A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W");
+}
+
+// A pseudo-terminal: the bench writes the master, the relay opens the slave
+// by its path. The bench keeps a slave descriptor of its own, in raw mode,
+// so that the line stays up whatever the relay does with its own.
+struct Pty {
+  int master = -1;
+  int slave = -1;
+  std::string name;
+
+  bool Open(std::string& error) {
+    char path[256] = {};
+    if (::openpty(&master, &slave, path, nullptr, nullptr) != 0) {
+      error = std::string("openpty: ") + std::strerror(errno);
+      return false;
+    }
+    name = path;
+    termios tio{};
+    ::tcgetattr(slave, &tio);
+    ::cfmakeraw(&tio);
+    ::tcsetattr(slave, TCSANOW, &tio);
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    return true;
+  }
+  ~Pty() {
+    if (master >= 0) ::close(master);
+    if (slave >= 0) ::close(slave);
+  }
+};
+
+// ---- the relay process ----------------------------------------------------
+
+struct StderrLine {
+  Clock::time_point at;
+  std::string text;
+};
+
+class RelayProcess {
+ public:
+  ~RelayProcess() { Stop(); }
+
+  bool Start(const std::string& program, const std::string& config, const std::string& log_dir,
+             std::string& error) {
+    int pipe_fds[2];
+    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
+      error = std::string("pipe: ") + std::strerror(errno);
+      return false;
+    }
+    std::fflush(nullptr);
+    pid_ = ::fork();
+    if (pid_ < 0) {
+      error = std::string("fork: ") + std::strerror(errno);
+      return false;
+    }
+    if (pid_ == 0) {
+      ::dup2(pipe_fds[1], 2);
+      const int null = ::open("/dev/null", O_RDWR);
+      if (null >= 0) {
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+      }
+      ::setenv("LC_ALL", "C", 1);  // a decimal point, whatever the caller's locale
+      std::vector<std::string> args = {program, "--headless", "--config", config,
+                                       "--log-dir", log_dir};
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
+      std::fprintf(stderr, "fixrelay: cannot run %s: %s\n", program.c_str(), std::strerror(errno));
+      _exit(127);
+    }
+    ::close(pipe_fds[1]);
+    err_fd_ = pipe_fds[0];
+    ::fcntl(err_fd_, F_SETFL, ::fcntl(err_fd_, F_GETFL) | O_NONBLOCK);
+    return true;
+  }
+
+  pid_t pid() const { return pid_; }
+  int stderr_fd() const { return err_fd_; }
+  const std::vector<StderrLine>& lines() const { return lines_; }
+
+  // Takes what the relay wrote to standard error so far.
+  void ReadStderr() {
+    if (err_fd_ < 0) return;
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = ::read(err_fd_, buffer, sizeof buffer);
+      if (n <= 0) {
+        if (n == 0) {
+          ::close(err_fd_);
+          err_fd_ = -1;
+        }
+        break;
+      }
+      partial_.append(buffer, static_cast<size_t>(n));
+    }
+    const Clock::time_point now = Clock::now();
+    size_t start = 0;
+    for (size_t end; (end = partial_.find('\n', start)) != std::string::npos; start = end + 1) {
+      lines_.push_back({now, partial_.substr(start, end - start)});
+    }
+    partial_.erase(0, start);
+  }
+
+  // Waits for a line `found` accepts, reading standard error; nullopt when
+  // none came within `limit` or the relay ended.
+  std::optional<std::string> WaitForLine(const std::function<bool(const std::string&)>& found,
+                                         Clock::duration limit, size_t from = 0) {
+    const Clock::time_point end = Clock::now() + limit;
+    for (;;) {
+      for (size_t i = from; i < lines_.size(); ++i) {
+        if (found(lines_[i].text)) return lines_[i].text;
+      }
+      from = lines_.size();
+      if (err_fd_ < 0 || Clock::now() >= end) return std::nullopt;
+      pollfd p{err_fd_, POLLIN, 0};
+      ::poll(&p, 1, 20);
+      ReadStderr();
+    }
+  }
+
+  // SIGTERM, then SIGKILL after 5 s.
+  void Stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(5);
+    while (::waitpid(pid_, &status, WNOHANG) == 0) {
+      if (Clock::now() >= end) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status, 0);
+        break;
+      }
+      ::usleep(10000);
+    }
+    pid_ = -1;
+    ReadStderr();
+    if (err_fd_ >= 0) ::close(err_fd_);
+    err_fd_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int err_fd_ = -1;
+  std::string partial_;
+  std::vector<StderrLine> lines_;
+};
+
+// utime + stime of a process, in seconds.
+double CpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t close = text.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  // After the name: state is field 3; utime and stime are fields 14 and 15.
+  for (int number = 3; number <= 15 && fields >> field; ++number) {
+    if (number == 14) utime = std::atol(field.c_str());
+    if (number == 15) stime = std::atol(field.c_str());
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// A "VmHWM:"-like value of /proc/<pid>/status in KiB; -1 when absent.
+long StatusKib(pid_t pid, const std::string& key) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(key + ":", 0) == 0) return std::atol(line.c_str() + key.size() + 1);
+  }
+  return -1;
+}
+
+// The kernel's send queue of the relay's end of a connection (local port
+// `relay_port`, peer port `client_port`), from /proc/net/tcp and tcp6; -1
+// when the connection is not listed.
+long RelaySendQueue(uint16_t relay_port, uint16_t client_port) {
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);  // heading
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state, queues;
+      if (!(fields >> slot >> local >> remote >> state >> queues)) continue;
+      auto port_of = [](const std::string& address) {
+        return static_cast<uint16_t>(std::strtoul(address.substr(address.rfind(':') + 1).c_str(), nullptr, 16));
+      };
+      if (port_of(local) == relay_port && port_of(remote) == client_port) {
+        return static_cast<long>(std::strtoul(queues.substr(0, queues.find(':')).c_str(), nullptr, 16));
+      }
+    }
+  }
+  return -1;
+}
+
+// ---- clients ---------------------------------------------------------------
+
+struct Client {
+  int fd = -1;
+  bool reader = true;
+  uint16_t local_port = 0;
+  std::string pending;  // bytes after the last complete line
+  long bytes = 0;
+  int greeting_lines = 0;
+  long greeting_bytes = 0;
+  long repeated_lines = 0;  // a report with a time seen before
+  long other_lines = 0;     // neither greeting nor a pair's report
+  bool closed = false;
+  std::vector<Clock::time_point> arrival;  // per pair; epoch: not (yet) received
+};
+
+int ConnectTo(uint16_t port, int receive_buffer, uint16_t& local_port, std::string& error) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    error = std::string("socket: ") + std::strerror(errno);
+    return -1;
+  }
+  if (receive_buffer > 0) {
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+  }
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    error = std::string("connect: ") + std::strerror(errno);
+    ::close(fd);
+    return -1;
+  }
+  sockaddr_in mine{};
+  socklen_t size = sizeof mine;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&mine), &size);
+  local_port = ntohs(mine.sin_port);
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  return fd;
+}
+
+// Reads what a reader has, cuts it into lines and matches each report to
+// its pair by the time field.
+void ReadClient(Client& client, const std::unordered_map<std::string, int>& pair_of_time) {
+  char buffer[16384];
+  for (;;) {
+    const ssize_t n = ::recv(client.fd, buffer, sizeof buffer, 0);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+      client.closed = true;
+      return;
+    }
+    if (n < 0) return;
+    const Clock::time_point now = Clock::now();
+    client.bytes += n;
+    client.pending.append(buffer, static_cast<size_t>(n));
+    size_t start = 0;
+    for (size_t end; (end = client.pending.find("\r\n", start)) != std::string::npos; start = end + 2) {
+      const std::string_view line(client.pending.data() + start, end - start);
+      // "101 Fixrelay ..." to "110 ...": the greeting; then "200 hhmmss.sss E... N... 41 8".
+      const int code = line.size() > 4 && line[3] == ' ' ? std::atoi(std::string(line.substr(0, 3)).c_str()) : 0;
+      if (code >= 101 && code <= 110) {
+        ++client.greeting_lines;
+        client.greeting_bytes += static_cast<long>(line.size()) + 2;
+        continue;
+      }
+      const size_t time_end = line.size() > 4 ? line.find(' ', 4) : std::string_view::npos;
+      const auto found = time_end == std::string_view::npos
+                             ? pair_of_time.end()
+                             : pair_of_time.find(std::string(line.substr(4, time_end - 4)));
+      if (found == pair_of_time.end()) {
+        ++client.other_lines;
+      } else if (client.arrival[found->second] != Clock::time_point{}) {
+        ++client.repeated_lines;
+      } else {
+        client.arrival[found->second] = now;
+      }
+    }
+    client.pending.erase(0, start);
+  }
+}
+
+// ---- one run ---------------------------------------------------------------
+
+struct RunSpec {
+  const char* title;
+  int rate_hz;
+  int readers;
+  bool stalled;
+};
+
+struct RunResult {
+  bool ok = false;
+  std::string error;
+  int pairs = 0;
+  double period_ms = 0;
+  double wall_s = 0;
+  double cpu_s = 0;
+  long hwm_kib = 0;
+  long rss_kib = 0;
+  long rss_anon_kib = 0;  // heap and stacks
+  long rss_file_kib = 0;  // mapped files: the program and its libraries
+  std::vector<double> latencies_ms;  // every report at every reader
+  std::vector<double> spreads_ms;    // first to last reader, per pair all got
+  std::vector<int> lost;             // per reader
+  long repeated = 0;
+  long other = 0;
+  int readers_closed = 0;
+  int greetings_short = 0;
+  // The stalled client.
+  bool stalled_dropped = false;
+  double stalled_dropped_after_s = 0;
+  std::string stalled_drop_line;
+  long stalled_sent = -1;       // bytes the relay wrote to it, about
+  long stalled_receive_q = -1;  // in its own receive queue
+  long stalled_send_q = -1;     // in the kernel's send queue of the relay's end
+};
+
+double Percentile(const std::vector<double>& sorted, double fraction) {
+  if (sorted.empty()) return 0;
+  size_t rank = static_cast<size_t>(std::ceil(fraction * static_cast<double>(sorted.size())));
+  rank = std::clamp<size_t>(rank, 1, sorted.size());
+  return sorted[rank - 1];
+}
+
+RunResult Run(const RunSpec& spec, double seconds, const std::string& program) {
+  RunResult result;
+  const std::string folder = bench::MakeScratchFolder("relay-bench");
+  struct Cleanup {
+    std::string folder;
+    ~Cleanup() { std::filesystem::remove_all(folder); }
+  } cleanup{folder};
+
+  Pty pty;
+  if (!pty.Open(result.error)) return result;
+  const std::string device = folder + "/ttyGPS";
+  std::filesystem::create_symlink(pty.name, device);
+  const std::string config = folder + "/monitor.ini";
+  {
+    std::ofstream ini(config, std::ios::binary);
+    ini << "[gpsd]\r\ndevice=" << device << "\r\nipport=0\r\nrawmode=no\r\n";
+  }
+
+  RelayProcess relay;
+  if (!relay.Start(program, config, folder, result.error)) return result;
+  const auto listening = relay.WaitForLine(
+      [](const std::string& l) { return l.find("listening on TCP port ") != std::string::npos; },
+      kStartTimeout);
+  if (!listening) {
+    result.error = "fixrelay did not start listening; it said:";
+    for (const StderrLine& l : relay.lines()) result.error += "\n  " + l.text;
+    return result;
+  }
+  for (const StderrLine& l : relay.lines()) {
+    if (l.text.find("receiver") != std::string::npos && l.text.find("not open") != std::string::npos) {
+      result.error = "the relay did not open the pseudo-terminal: " + l.text;
+      return result;
+    }
+  }
+  const uint16_t port = static_cast<uint16_t>(
+      std::atoi(listening->c_str() + listening->find("TCP port ") + std::strlen("TCP port ")));
+
+  // The pairs and their times.
+  result.pairs = std::max(1, static_cast<int>(std::lround(seconds * spec.rate_hz)));
+  const double nominal_ms = 1000.0 / spec.rate_hz;
+  result.period_ms = nominal_ms + static_cast<double>(kPollingDelayMs) / result.pairs;
+  std::vector<std::string> pairs;
+  std::unordered_map<std::string, int> pair_of_time;
+  const long first_ms = 10L * 3600 * 1000;  // 10:00:00.000 UTC
+  for (int k = 0; k < result.pairs; ++k) {
+    const std::string utc = UtcField(first_ms + std::lround(k * nominal_ms));
+    pairs.push_back(Pair(utc));
+    pair_of_time[utc] = k;
+  }
+
+  // Clients: the readers first, then the stalled one.
+  std::vector<Client> clients(spec.readers + (spec.stalled ? 1 : 0));
+  for (size_t i = 0; i < clients.size(); ++i) {
+    Client& c = clients[i];
+    c.reader = static_cast<int>(i) < spec.readers;
+    c.arrival.assign(result.pairs, Clock::time_point{});
+    c.fd = ConnectTo(port, c.reader ? 0 : kStalledReceiveBuffer, c.local_port, result.error);
+    if (c.fd < 0) return result;
+  }
+  const std::string all_connected = "(" + std::to_string(clients.size()) + " active)";
+  if (!relay.WaitForLine([&](const std::string& l) { return l.find(all_connected) != std::string::npos; },
+                         kStartTimeout)) {
+    result.error = "the relay did not take all " + std::to_string(clients.size()) + " clients";
+    return result;
+  }
+  const size_t stderr_seen = relay.lines().size();
+  // Greetings, and a mark of what a reader had when the stalled client came.
+  const Clock::time_point greet_end = Clock::now() + kStartTimeout;
+  for (;;) {
+    bool all = true;
+    for (Client& c : clients) {
+      if (!c.reader) continue;
+      ReadClient(c, pair_of_time);
+      all = all && c.greeting_lines >= 2;
+    }
+    if (all || Clock::now() >= greet_end) break;
+    ::usleep(2000);
+  }
+  const long reader_bytes_at_start = clients[0].bytes;
+
+  // The run: write pairs on their schedule, read everything that comes.
+  std::vector<pollfd> fds;
+  for (const Client& c : clients) fds.push_back({c.fd, static_cast<short>(c.reader ? POLLIN : 0), 0});
+  fds.push_back({pty.master, POLLIN, 0});  // the relay's init command comes back here
+  fds.push_back({relay.stderr_fd(), POLLIN, 0});
+  std::vector<Clock::time_point> written(result.pairs);
+  const double cpu_start = CpuSeconds(relay.pid());
+  const Clock::time_point wall_start = Clock::now();
+  const Clock::time_point first_write = wall_start + std::chrono::milliseconds(2 * kPollingDelayMs);
+  auto due = [&](int k) {
+    return first_write + std::chrono::duration_cast<Clock::duration>(
+                             std::chrono::duration<double, std::milli>(k * result.period_ms));
+  };
+  int next = 0;
+  Clock::time_point drain_end{};
+  for (;;) {
+    const Clock::time_point now = Clock::now();
+    if (next < result.pairs && now >= due(next)) {
+      written[next] = Clock::now();
+      const std::string& bytes = pairs[next];
+      const ssize_t n = ::write(pty.master, bytes.data(), bytes.size());
+      if (n != static_cast<ssize_t>(bytes.size())) {
+        result.error = "short write to the pseudo-terminal: " + std::to_string(n) + " of " +
+                       std::to_string(bytes.size()) + " bytes";
+        return result;
+      }
+      if (++next == result.pairs) drain_end = Clock::now() + kDrain;
+      continue;
+    }
+    if (next == result.pairs && now >= drain_end) break;
+    const Clock::time_point wake = next < result.pairs ? due(next) : drain_end;
+    const auto wait_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wake - now).count();
+    timespec timeout{static_cast<time_t>(wait_ns / 1000000000), static_cast<long>(wait_ns % 1000000000)};
+    fds.back().fd = relay.stderr_fd();
+    if (::ppoll(fds.data(), fds.size(), &timeout, nullptr) <= 0) continue;
+    for (size_t i = 0; i < clients.size(); ++i) {
+      if (fds[i].revents == 0) continue;
+      ReadClient(clients[i], pair_of_time);
+      if (clients[i].closed) fds[i].fd = -1;  // poll skips it from now on
+    }
+    if (fds[clients.size()].revents != 0) {
+      char scrap[256];
+      while (::read(pty.master, scrap, sizeof scrap) > 0) {
+      }
+    }
+    if (fds.back().revents != 0) relay.ReadStderr();
+  }
+  result.wall_s = std::chrono::duration<double>(Clock::now() - wall_start).count();
+  result.cpu_s = CpuSeconds(relay.pid()) - cpu_start;
+  result.hwm_kib = StatusKib(relay.pid(), "VmHWM");
+  result.rss_kib = StatusKib(relay.pid(), "VmRSS");
+  result.rss_anon_kib = StatusKib(relay.pid(), "RssAnon");
+  result.rss_file_kib = StatusKib(relay.pid(), "RssFile");
+  relay.ReadStderr();
+
+  // What the readers got.
+  for (int k = 0; k < result.pairs; ++k) {
+    Clock::time_point first{}, last{};
+    int got = 0;
+    for (const Client& c : clients) {
+      if (!c.reader || c.arrival[k] == Clock::time_point{}) continue;
+      result.latencies_ms.push_back(Ms(c.arrival[k] - written[k]));
+      if (got == 0 || c.arrival[k] < first) first = c.arrival[k];
+      if (got == 0 || c.arrival[k] > last) last = c.arrival[k];
+      ++got;
+    }
+    if (got == spec.readers) result.spreads_ms.push_back(Ms(last - first));
+  }
+  std::sort(result.latencies_ms.begin(), result.latencies_ms.end());
+  std::sort(result.spreads_ms.begin(), result.spreads_ms.end());
+  for (const Client& c : clients) {
+    if (!c.reader) continue;
+    result.lost.push_back(static_cast<int>(
+        std::count(c.arrival.begin(), c.arrival.end(), Clock::time_point{})));
+    result.repeated += c.repeated_lines;
+    result.other += c.other_lines;
+    if (c.closed) ++result.readers_closed;
+    if (c.greeting_lines < 2) ++result.greetings_short;
+  }
+
+  // The stalled client: dropped, or where its bytes wait.
+  if (spec.stalled) {
+    const Client& s = clients.back();
+    const std::string peer = ":" + std::to_string(s.local_port) + " disconnected";
+    for (size_t i = stderr_seen; i < relay.lines().size(); ++i) {
+      const StderrLine& l = relay.lines()[i];
+      if (l.text.find(peer) == std::string::npos) continue;
+      result.stalled_dropped = true;
+      result.stalled_dropped_after_s = std::chrono::duration<double>(l.at - first_write).count();
+      result.stalled_drop_line = l.text;
+      break;
+    }
+    if (!result.stalled_dropped) {
+      int queued = 0;
+      if (::ioctl(s.fd, FIONREAD, &queued) == 0) result.stalled_receive_q = queued;
+      result.stalled_send_q = RelaySendQueue(port, s.local_port);
+      // It was sent what a reader got since, and a greeting as long as a reader's.
+      result.stalled_sent = clients[0].bytes - reader_bytes_at_start + clients[0].greeting_bytes;
+    }
+  }
+
+  for (Client& c : clients) ::close(c.fd);
+  relay.Stop();
+  result.ok = true;
+  return result;
+}
+
+// ---- printing --------------------------------------------------------------
+
+struct Printed {
+  double cpu_percent;
+  double hwm_mb;
+  double p99_ms;
+};
+
+// "  label  figures  target: met", the targets in one column.
+void Row(const char* label, const std::string& figures, const std::string& target = "") {
+  if (target.empty()) {
+    std::printf("  %-15s %s\n", label, figures.c_str());
+  } else {
+    std::printf("  %-15s %-60s %s\n", label, figures.c_str(), target.c_str());
+  }
+}
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  return text;
+}
+
+Printed Print(const RunSpec& spec, const RunResult& r) {
+  const double cpu_percent = r.wall_s > 0 ? 100.0 * r.cpu_s / r.wall_s : 0;
+  const double p50 = Percentile(r.latencies_ms, 0.50);
+  const double p99 = Percentile(r.latencies_ms, 0.99);
+  const double max = r.latencies_ms.empty() ? 0 : r.latencies_ms.back();
+  long lost_total = 0;
+  int lost_worst = 0;
+  for (int lost : r.lost) {
+    lost_total += lost;
+    lost_worst = std::max(lost_worst, lost);
+  }
+  std::printf("%s\n", spec.title);
+  Row("pairs written", Format("%d, one every %.2f ms (%d Hz nominal), %.1f s measured", r.pairs,
+                              r.period_ms, spec.rate_hz, r.wall_s));
+  Row("clients", Format("%d readers%s", spec.readers,
+                        spec.stalled ? " + 1 stalled (SO_RCVBUF 2048, never reads)" : ""));
+  Row("relay CPU", Format("%.3f %% of one core (%.2f s in %.1f s)", cpu_percent, r.cpu_s, r.wall_s),
+      Format("target <= %.0f %%: %s", kCpuTargetPercent, Verdict(cpu_percent <= kCpuTargetPercent)));
+  Row("relay memory", Format("VmHWM %.1f MB, VmRSS %.1f MB", Mb(r.hwm_kib), Mb(r.rss_kib)),
+      Format("target VmHWM <= %.0f MB: %s", kMemoryTargetMb, Verdict(Mb(r.hwm_kib) <= kMemoryTargetMb)));
+  Row("", Format("of VmRSS: %.1f MB mapped files (program, libraries), %.1f MB anonymous",
+                 Mb(r.rss_file_kib), Mb(r.rss_anon_kib)));
+  Row("latency", Format("median %.1f ms, p99 %.1f ms, max %.1f ms (%zu lines)", p50, p99, max,
+                        r.latencies_ms.size()),
+      Format("target p99 <= %.0f ms: %s", kLatencyTargetMs, Verdict(p99 <= kLatencyTargetMs)));
+  if (!r.spreads_ms.empty()) {
+    Row("fan-out", Format("first to last reader: median %.2f ms, max %.2f ms",
+                          Percentile(r.spreads_ms, 0.5), r.spreads_ms.back()));
+  }
+  const std::string lost = Format("%ld in all, worst reader %d of %d (%.1f %%)", lost_total, lost_worst,
+                                  r.pairs, r.pairs > 0 ? 100.0 * lost_worst / r.pairs : 0.0);
+  if (spec.rate_hz <= 5) {
+    Row("lines lost", lost,
+        Format("target none at 5 Hz: %s", Verdict(lost_total == 0 && r.readers_closed == 0)));
+  } else {
+    Row("lines lost", lost, Format("no target at %d Hz", spec.rate_hz));
+  }
+  Row("other lines", Format("%ld repeated reports, %ld with no pair's time", r.repeated, r.other));
+  Row("readers", Format("%d closed, %d short of their greeting", r.readers_closed, r.greetings_short));
+  if (spec.stalled) {
+    if (r.stalled_dropped) {
+      Row("stalled client", Format("dropped %.1f s after the first pair", r.stalled_dropped_after_s));
+      Row("", r.stalled_drop_line);
+    } else {
+      const long in_kernel = std::max(0L, r.stalled_receive_q) + std::max(0L, r.stalled_send_q);
+      const long in_relay = std::max(0L, r.stalled_sent - in_kernel);
+      Row("stalled client", Format("not dropped; about %ld B sent to it (%.0f B/s), of which", r.stalled_sent,
+                                   r.wall_s > 0 ? r.stalled_sent / r.wall_s : 0.0));
+      Row("", Format("%ld B wait in its receive queue,", r.stalled_receive_q));
+      Row("", Format("%ld B in the kernel's send queue of the relay's end,", r.stalled_send_q));
+      Row("", Format("about %ld B in the relay's own queue (dropped past %ld B)", in_relay, kRelayQueueLimit));
+    }
+  }
+  std::printf("\n");
+  return {cpu_percent, Mb(r.hwm_kib), p99};
+}
+
+std::string FindRelay(const std::string& given) {
+  if (!given.empty()) return given;
+  if (const char* env = std::getenv("FIXRELAY"); env != nullptr && *env != '\0') return env;
+  return FIXRELAY_PATH;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  double seconds = 60;
+  std::string program;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--seconds" && i + 1 < argc) {
+      seconds = std::atof(argv[++i]);
+    } else if (arg == "--fixrelay" && i + 1 < argc) {
+      program = argv[++i];
+    } else {
+      std::fprintf(stderr, "usage: relay_bench [--seconds N] [--fixrelay PATH]\n");
+      return 2;
+    }
+  }
+  if (!(seconds >= 1 && seconds <= 3600)) {
+    std::fprintf(stderr, "relay_bench: --seconds wants 1 to 3600\n");
+    return 2;
+  }
+  program = FindRelay(program);
+  std::error_code ec;
+  if (program.empty() || !std::filesystem::is_regular_file(program, ec)) {
+    std::fprintf(stderr, "relay_bench: no fixrelay program (%s); give --fixrelay PATH or set FIXRELAY\n",
+                 program.empty() ? "none built here" : program.c_str());
+    return 2;
+  }
+  program = std::filesystem::canonical(program).string();
+  ::signal(SIGPIPE, SIG_IGN);
+
+  std::printf("fixrelay --headless: %s\n", program.c_str());
+  std::printf("a pseudo-terminal receiver, GGA + RMC per write; %.0f s per run; the relay reads "
+              "every %d ms\n", seconds, kPollingDelayMs);
+  std::printf("pairs are spaced %d ms / pair count longer than the nominal period, so the write "
+              "phase walks once through the relay's read cycle\n\n", kPollingDelayMs);
+  std::fflush(stdout);
+
+  const RunSpec specs[] = {
+      {"run 1: 5 Hz, ten readers", 5, 10, false},
+      {"run 2: 10 Hz, ten readers", 10, 10, false},
+      {"run 3: 5 Hz, nine readers + one stalled client", 5, 9, true},
+  };
+  std::vector<Printed> printed;
+  for (const RunSpec& spec : specs) {
+    const RunResult result = Run(spec, seconds, program);
+    if (!result.ok) {
+      std::printf("%s\n  set-up failed: %s\n", spec.title, result.error.c_str());
+      return 1;
+    }
+    printed.push_back(Print(spec, result));
+    std::fflush(stdout);
+  }
+
+  const double hwm_change = printed[2].hwm_mb - printed[0].hwm_mb;
+  const double p99_change = printed[2].p99_ms - printed[0].p99_ms;
+  std::printf("stalled client beside the readers, run 3 against run 1:\n");
+  Row("readers' p99", Format("%+.1f ms", p99_change),
+      Format("target unchanged (within %.0f ms): %s", kStalledLatencyToleranceMs,
+             Verdict(std::fabs(p99_change) <= kStalledLatencyToleranceMs)));
+  Row("relay VmHWM", Format("%+.2f MB", hwm_change),
+      Format("target unchanged (within %.0f MB): %s", kStalledMemoryToleranceMb,
+             Verdict(std::fabs(hwm_change) <= kStalledMemoryToleranceMb)));
+  return 0;
+}
