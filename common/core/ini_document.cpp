@@ -299,6 +299,7 @@ IniDocument& IniDocument::operator=(IniDocument&&) noexcept = default;
 void IniDocument::Clear() {
   impl_->Clear();
   live_sections_ = 0;
+  not_ini_reason_.clear();
 }
 
 std::vector<std::string> IniDocument::SectionNames() const {
@@ -498,7 +499,10 @@ class LoadParser {
       return;
     }
     if (!in_section_ || state_ != kInSection) saved_form_ = false;
-    if (!in_section_) return;
+    if (!in_section_) {
+      text_before_sections_ = true;
+      return;
+    }
     size_t eq = line.find('=');
     bool blank_around_eq = eq != std::string_view::npos &&
                            ((eq > 0 && IsBlankOrControl(line[eq - 1])) ||
@@ -516,6 +520,8 @@ class LoadParser {
 
   // A line end was a CR alone.
   void NotSavedForm() { saved_form_ = false; }
+  // Some line other than a comment stood before the first section.
+  bool text_before_sections() const { return text_before_sections_; }
 
   // Returns whether the whole file was in saved form.
   bool Finish() {
@@ -541,6 +547,7 @@ class LoadParser {
   bool in_section_ = false;
   State state_ = kStart;
   bool saved_form_ = true;
+  bool text_before_sections_ = false;
 };
 
 std::string ErrnoText(int error) { return std::strerror(error); }
@@ -592,6 +599,7 @@ Status IniDocument::Load(const std::string& path) {
   std::string pending;      // the unfinished line at the end of a chunk
   bool pending_cr = false;  // the last chunk ended in CR: skip one LF
   std::vector<char> chunk(kReadChunkSize);
+  bool holds_nul = false;
   for (;;) {
     ssize_t n = ::read(fd, chunk.data(), chunk.size());
     if (n < 0) {
@@ -602,6 +610,7 @@ Status IniDocument::Load(const std::string& path) {
       return Status::FileError("Cannot read file", path, ErrnoText(error));
     }
     if (n == 0) break;
+    if (std::memchr(chunk.data(), '\0', static_cast<size_t>(n)) != nullptr) holds_nul = true;
     const char* p = chunk.data();
     const char* end = p + n;
     if (pending_cr) {
@@ -644,6 +653,11 @@ Status IniDocument::Load(const std::string& path) {
   if (pending_cr) parser.NotSavedForm();
   if (!pending.empty()) parser.Line(pending, false);
   bool saved_form = parser.Finish();
+  if (holds_nul) {
+    not_ini_reason_ = "it holds a NUL byte";
+  } else if (live_sections_ == 0 && parser.text_before_sections()) {
+    not_ini_reason_ = "it holds text but no section";
+  }
   ::fstat(fd, &st);
   ::close(fd);
   impl_->saved_form_on_disk = saved_form;

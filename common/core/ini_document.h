@@ -48,6 +48,12 @@ class IniDocument {
   // gives an IoError naming it, and the document is left empty.
   Status Load(const std::string& path);
 
+  // Why the file last loaded is no INI text, e.g. an overlay in a binary
+  // form: "it holds a NUL byte", or "it holds text but no section" (comments
+  // and blank lines alone are an empty INI text). Empty for an INI text, a
+  // missing file, or a document not loaded from a file.
+  const std::string& NotIniReason() const { return not_ini_reason_; }
+
   // Writes the document to its bound path (see the class comment). On
   // failure the document and the previous file stay unchanged.
   Status Save();
@@ -99,6 +105,7 @@ class IniDocument {
  private:
   struct Impl;
   std::string path_;
+  std::string not_ini_reason_;
   size_t live_sections_ = 0;
   std::unique_ptr<Impl> impl_;
 };

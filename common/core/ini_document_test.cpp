@@ -58,6 +58,31 @@ TEST_F(IniDocumentTest, LoadNormalisesWhatItKeeps) {
   }
 }
 
+TEST_F(IniDocumentTest, TellsAFileThatIsNoIniText) {
+  struct Case {
+    const char* name;
+    std::string file;
+    const char* reason;
+  } cases[] = {
+      {"a NUL byte in a section", std::string("[A]\r\nk=v\0\r\n", 11), "it holds a NUL byte"},
+      {"a binary header", std::string("OVL\0\1\2", 6), "it holds a NUL byte"},
+      {"text and no section", "a note\nanother line\n", "it holds text but no section"},
+      {"text before a section", "a note\n[A]\r\nk=v\r\n", ""},
+      {"comments only", "; a\r\n\r\n", ""},
+      {"empty file", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(path_, c.file);
+    IniDocument doc;
+    ASSERT_TRUE(doc.Load(path_).ok());
+    EXPECT_EQ(doc.NotIniReason(), c.reason);
+  }
+  IniDocument doc;
+  ASSERT_TRUE(doc.Load(folder_.File("none.ini")).ok());
+  EXPECT_EQ(doc.NotIniReason(), "");
+}
+
 TEST_F(IniDocumentTest, LookupsIgnoreCaseAndFindTheLastOccurrence) {
   WriteBytes(path_, "[Site]\r\nKey=first\r\nkey=second\r\n[SITE]\r\nCellA=1\r\n[\xC4rger]\r\nx=7\r\n");
   IniDocument doc;

@@ -53,6 +53,8 @@ int RunSitesCommand(std::span<const std::string> args) {
   SiteConversionResult result = RunSiteConversion(
       settings, writer, [&](int objects) { progress.Show(ObjectsConvertedText(objects)); });
   progress.Finish();
+  for (const std::string& warning : result.warnings)
+    std::cerr << "daviderez sites: " << warning << "\n";
   if (!result.status.ok()) {
     std::cerr << "daviderez sites: " << result.status.message() << "\n";
     return kExitFileError;

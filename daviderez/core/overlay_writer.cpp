@@ -117,6 +117,16 @@ int64_t HighestSymbolNumber(const common::IniDocument& document) {
   return highest;
 }
 
+// Loads an overlay file into `document`; a file that is no INI text is
+// refused, since writing it back would destroy it.
+Status LoadOverlay(common::IniDocument& document, const std::string& path) {
+  Status s = document.Load(path);
+  if (s.ok() && !document.NotIniReason().empty())
+    s = Status::FileError("Cannot open file", path,
+                          "not an INI text file (" + document.NotIniReason() + ")");
+  return s;
+}
+
 }  // namespace
 
 std::string SymbolSectionName(int64_t number) {
@@ -131,7 +141,7 @@ OverlayWriter::~OverlayWriter() = default;
 Status OverlayWriter::OpenForAppend(const std::string& path) {
   Release();
   auto document = std::make_unique<common::IniDocument>();
-  Status s = document->Load(path);
+  Status s = LoadOverlay(*document, path);
   if (!s.ok()) return s;
   int symbols = document->ReadInteger(kOverlaySection, kSymbolsKey, 0);
   if (symbols > 0) document->EraseSection(kOverlaySection);
@@ -159,7 +169,7 @@ Status OverlayWriter::SwitchFile(const std::string& path) {
   std::unique_ptr<common::IniDocument> document = TakeParked(path);
   if (!document) {
     document = std::make_unique<common::IniDocument>();
-    Status s = document->Load(path);
+    Status s = LoadOverlay(*document, path);
     if (!s.ok()) return s;
   }
   document->EraseSection(kOverlaySection);
@@ -211,7 +221,8 @@ Status OverlayWriter::Save() {
   return document_->Save();
 }
 
-Status OverlayWriter::SymbolRecount(const std::string& path) {
+Status OverlayWriter::SymbolRecount(const std::string& path, std::string& warning) {
+  warning.clear();
   // A document in hand whose file is unchanged since it was saved is what
   // loading the file would give.
   if (document_) parked_[document_->path()] = std::move(document_);
@@ -219,6 +230,12 @@ Status OverlayWriter::SymbolRecount(const std::string& path) {
   if (!document_) {
     document_ = std::make_unique<common::IniDocument>();
     Status s = document_->Load(path);
+    if (s.ok() && !document_->NotIniReason().empty()) {
+      warning = "Left unchanged " + path + ": not an INI text file (" +
+                document_->NotIniReason() + ")";
+      document_.reset();
+      return Status::Ok();
+    }
     if (!s.ok()) {
       document_.reset();
       return s;

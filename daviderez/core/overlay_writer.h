@@ -32,6 +32,8 @@ class OverlayWriter {
   OverlayWriter(const OverlayWriter&) = delete;
   OverlayWriter& operator=(const OverlayWriter&) = delete;
 
+  // A file that is no INI text is refused with an error naming it, here and
+  // in SwitchFile.
   // Loads `path` (none there: empty) into a new document; S is its
   // "Overlay"/"Symbols" count or 0. With S > 0 "Overlay" is erased; the next
   // symbol number is S + 1.
@@ -54,8 +56,10 @@ class OverlayWriter {
 
   // Loads `path`, erases its "Overlay" section (every one, should there be
   // several), and writes it back at the end with "Symbols" set to the number
-  // of the other sections.
-  common::Status SymbolRecount(const std::string& path);
+  // of the other sections. A file that is no INI text (an overlay in a
+  // binary form, a note) is left as it is: the result is Ok and `warning`
+  // names the file and why; otherwise `warning` is emptied.
+  common::Status SymbolRecount(const std::string& path, std::string& warning);
 
   // Finishes the current numbered file, if any, then starts the file
   // prefix + file_number ("%.2d") + ".ovl" from empty; an existing file of

@@ -26,7 +26,9 @@ TEST(OverlayWriterTest, SiteSymbolsAndRecountSaveInTheFileFormat) {
   writer.WriteSiteSymbols("0001", "1", kExample);
   EXPECT_EQ(writer.symbol_number(), 3);
   ASSERT_TRUE(writer.Save().ok());
-  ASSERT_TRUE(writer.SymbolRecount(path).ok());
+  std::string warning;
+  ASSERT_TRUE(writer.SymbolRecount(path, warning).ok());
+  EXPECT_EQ(warning, "");
   EXPECT_EQ(ReadBytes(path),
             "[Symbol 1]\r\nTyp=6\r\nWidth=14\r\nHeight=14\r\nCol=1\r\nArt=1\r\nZoom=1\r\n"
             "Size=101\r\nArea=2\r\nXKoord=10.05595569\r\nYKoord=53.58673053\r\n\r\n"

@@ -71,16 +71,19 @@ std::vector<std::string> OverlayFilesOfWorkingFolder() {
 
 // Recounts the working folder's overlays, then every file this run wrote
 // that they do not include (one elsewhere, or not named *.ovl).
-Status RecountAll(OverlayWriter& writer, const std::set<std::string>& written) {
+Status RecountAll(OverlayWriter& writer, const std::set<std::string>& written,
+                  std::vector<std::string>& warnings) {
   std::vector<std::string> paths = OverlayFilesOfWorkingFolder();
   std::set<fs::path> listed;
   std::error_code ec;
   for (const std::string& path : paths) listed.insert(fs::weakly_canonical(path, ec));
   for (const std::string& path : written)
     if (listed.insert(fs::weakly_canonical(path, ec)).second) paths.push_back(path);
+  std::string warning;
   for (const std::string& path : paths) {
-    Status s = writer.SymbolRecount(path);
+    Status s = writer.SymbolRecount(path, warning);
     if (!s.ok()) return s;
+    if (!warning.empty()) warnings.push_back(warning);
   }
   return Status::Ok();
 }
@@ -181,7 +184,7 @@ SiteConversionResult RunSiteConversion(const SiteConversionSettings& settings,
 
   s = writer.Save();
   if (!s.ok()) return fail(s);
-  s = RecountAll(writer, written);
+  s = RecountAll(writer, written, result.warnings);
   if (!s.ok()) return fail(s);
   writer.Release();
   return result;

@@ -10,13 +10,16 @@
 //                              northing (7 chars), blanks allowed in front
 // A run adds to an existing target; at its end every *.ovl file of the
 // working folder (by name, case-sensitive), and every other file the run
-// wrote, gets its "Overlay" section recounted.
+// wrote, gets its "Overlay" section recounted. A file that is no INI text
+// is never written: as the target it ends the run with an error, in the
+// recount it is left as it is with a warning.
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/core/status.h"
 #include "daviderez/core/gauss_krueger.h"
@@ -49,6 +52,9 @@ using SiteProgress = std::function<void(int objects_converted)>;
 struct SiteConversionResult {
   common::Status status;  // the first file error, which ended the run
   int objects = 0;        // sites processed
+  // One text per file of the folder that the recount left as it was because
+  // it is no INI text, naming the file: "Left unchanged ./x.ovl: ...".
+  std::vector<std::string> warnings;
 };
 
 // Runs a whole conversion in the current working folder's context. The

@@ -13,6 +13,12 @@ using common::testing::ScopedWorkingFolder;
 using common::testing::TempFolder;
 using common::testing::WriteBytes;
 
+// A literal's bytes, NUL bytes included.
+template <size_t N>
+std::string Bytes(const char (&literal)[N]) {
+  return std::string(literal, N - 1);
+}
+
 TEST(SiteConversionTest, ParsesCellPositions) {
   struct Case {
     const char* value;
@@ -134,6 +140,57 @@ TEST(SiteConversionTest, FileErrorEndsTheRunAndKeepsSavedFiles) {
   EXPECT_NE(ReadBytes(work.File("viagovlAAA.ovl")).find("[Symbol 2]"), std::string::npos);
   EXPECT_EQ(ReadBytes(work.File("viagovlBBB.ovl")), "[Symbol 1]\r\nTyp=6\r\n");
   EXPECT_FALSE(writer.HasDocument());
+}
+
+TEST(SiteConversionTest, RecountLeavesFilesThatAreNoIniTextAsTheyAre) {
+  // An overlay in the viewer's binary form, or a note that happens to end in
+  // .ovl, would come out of a recount as an empty overlay.
+  struct Foreign {
+    const char* name;
+    std::string bytes;
+  } foreign[] = {
+      {"binary.ovl", Bytes("OVL2\0\1\0\0[Symbol 1]\r\nTyp=6\r\n\0\xff")},
+      {"notes.ovl", "notes on the drive of 12 May\nno sections here\n"},
+      {"nul-in-a-section.ovl", Bytes("[Symbol 1]\r\nTyp=6\0\r\n")},
+  };
+  TempFolder work;
+  WriteBytes(work.File("trace_dozo221.log"), "[ABC0012345]\r\nCellA=35700005940000\r\n");
+  for (const Foreign& f : foreign) WriteBytes(work.File(f.name), f.bytes);
+  WriteBytes(work.File("comments-only.ovl"), "; nothing yet\r\n");
+  ScopedWorkingFolder cwd(work.path());
+  OverlayWriter writer;
+  SiteConversionResult result = RunSiteConversion(SiteConversionSettings{}, writer, nullptr);
+  ASSERT_TRUE(result.status.ok()) << result.status.message();
+  ASSERT_EQ(result.warnings.size(), std::size(foreign));
+  for (size_t i = 0; i < std::size(foreign); ++i) {
+    SCOPED_TRACE(foreign[i].name);
+    EXPECT_EQ(ReadBytes(work.File(foreign[i].name)), foreign[i].bytes);
+    EXPECT_NE(result.warnings[i].find(std::string("./") + foreign[i].name), std::string::npos)
+        << result.warnings[i];
+  }
+  // Text without symbols is still an overlay text, and is recounted.
+  EXPECT_EQ(ReadBytes(work.File("comments-only.ovl")), "[Overlay]\r\nSymbols=0\r\n\r\n");
+  EXPECT_NE(ReadBytes(work.File("viagovl.ovl")).find("Symbols=2"), std::string::npos);
+}
+
+TEST(SiteConversionTest, TargetThatIsNoIniTextIsRefused) {
+  const std::string binary = Bytes("OVL2\0\1\0\0");
+  for (int mode : {kNormalSingleFile, kNormalPerRegion}) {
+    SCOPED_TRACE(mode);
+    TempFolder work;
+    WriteBytes(work.File("trace_dozo221.log"), "[ABC0012345]\r\nCellA=35700005940000\r\n");
+    const std::string taken = mode == kNormalSingleFile ? "viagovl.ovl" : "viagovlABC.ovl";
+    WriteBytes(work.File(taken), binary);
+    ScopedWorkingFolder cwd(work.path());
+    OverlayWriter writer;
+    SiteConversionSettings settings;
+    settings.mode = mode;
+    SiteConversionResult result = RunSiteConversion(settings, writer, nullptr);
+    ASSERT_FALSE(result.status.ok());
+    EXPECT_NE(result.status.message().find("./" + taken), std::string::npos)
+        << result.status.message();
+    EXPECT_EQ(ReadBytes(work.File(taken)), binary);
+  }
 }
 
 }  // namespace

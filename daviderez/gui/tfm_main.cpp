@@ -230,6 +230,12 @@ void TfmMain::bt_makeoverlayClick() {
     QMessageBox::critical(this, QCoreApplication::applicationName(),
                           QString::fromLocal8Bit(result.status.message()));
   }
+  if (!result.warnings.empty()) {
+    // Files of the folder that the recount did not touch.
+    QStringList lines;
+    for (const std::string& warning : result.warnings) lines << QString::fromLocal8Bit(warning);
+    QMessageBox::warning(this, QCoreApplication::applicationName(), lines.join('\n'));
+  }
   lock_.Release();
 }
 

@@ -188,6 +188,33 @@ class TfmMainTest : public QObject {
     QCOMPARE(ReadBytes("viagovl.ovl"), old_overlay);
   }
 
+  // A file of the folder that is no INI text is left as it is, and a
+  // warning box names it after the run.
+  void WarnsOfFilesTheRecountLeftAsTheyAre() {
+    TempFolder folder;
+    ScopedWorkingFolder in(folder.path());
+    WriteBytes("trace_dozo221.log", kThreeSites);
+    const std::string binary("OVL2\0\1[Symbol 1]\r\n", 18);
+    WriteBytes("from-viewer.ovl", binary);
+    TfmMain window;
+    window.show();
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    ModalAnswerer answer([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      QVERIFY(box != nullptr);
+      text = box->text();
+      icon = box->icon();
+      box->accept();
+    });
+    window.bt_makeoverlayClick();
+    QCOMPARE(answer.count(), 1);
+    QCOMPARE(icon, QMessageBox::Warning);
+    QVERIFY2(text.contains("./from-viewer.ovl") && text.contains("NUL"), qPrintable(text));
+    QCOMPARE(ReadBytes("from-viewer.ovl"), binary);
+    QCOMPARE(Child<QLabel>(window, "lb_counter")->text(), QString("3 objects converted."));
+  }
+
   // The dialog's path is kept as chosen, capitals included; cancelling
   // changes nothing.
   void KeepsTheChosenPathAsItIs() {
