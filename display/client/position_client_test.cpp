@@ -29,7 +29,7 @@ constexpr int kWait_ms = 5000;  // only reached when a test fails
 constexpr char kWorkedLine[] = "200 123456 E8.12345 N50.12345 12 7\r\n";
 const ShownTexts kWorkedDms{"E 08\xB0" "07'24\"", "N 50\xB0" "07'24\"", "12", "123456", 7};
 
-TEST(StateTextTest, FollowsQtSocketStates) {
+TEST(SocketStateTextTest, FollowsQtSocketStates) {
   struct StateCase {
     QAbstractSocket::SocketState state;
     std::optional<std::string> text;

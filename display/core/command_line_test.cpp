@@ -16,7 +16,7 @@ CommandLine Parsed(bool help, bool print, bool decimal, std::optional<std::strin
   return parsed;
 }
 
-TEST(CommandLineTest, AcceptsTheViewersOptions) {
+TEST(ViewerCommandLineTest, AcceptsTheViewersOptions) {
   struct AcceptedCase {
     std::vector<std::string> args;
     CommandLine expected;
@@ -41,7 +41,7 @@ TEST(CommandLineTest, AcceptsTheViewersOptions) {
   }
 }
 
-TEST(CommandLineTest, RejectsWhatItDoesNotKnow) {
+TEST(ViewerCommandLineTest, RejectsWhatItDoesNotKnow) {
   const std::vector<std::string> rejected[] = {
       {"--config"}, {"--config", ""}, {"--config="}, {"--prnt"}, {"-p"}, {"monitor.ini"},
       {"--print", "extra"}, {"-platform", "offscreen"},
