@@ -6,10 +6,13 @@
 // --comma-locale; tests check that it took (display/tests/test_locale.h).
 // Without a platform named in the environment, the offscreen one is used.
 
+#include <stdlib.h>
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "display/tests/test_locale.h"
 
@@ -35,9 +38,26 @@ int main(int argc, char** argv) {
   argc = kept;
   setenv("LC_ALL", locale, 1);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  setenv("XDG_RUNTIME_DIR", "/tmp", 0);
 
-  TestApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  // Qt wants a private runtime folder; a shared one earns a warning per run.
+  std::string runtime_dir;
+  if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
+    char templ[] = "/tmp/display-test-XXXXXX";
+    if (mkdtemp(templ) != nullptr) {
+      runtime_dir = templ;
+      setenv("XDG_RUNTIME_DIR", templ, 1);
+    }
+  }
+
+  int result;
+  {
+    TestApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    result = RUN_ALL_TESTS();
+  }
+  if (!runtime_dir.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(runtime_dir, ignored);
+  }
+  return result;
 }
