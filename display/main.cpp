@@ -1,5 +1,6 @@
 // The viewer: its window by default, window-less lines with --print.
 
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -9,6 +10,20 @@
 #include "display/core/command_line.h"
 #include "display/core/viewer_settings.h"
 #include "display/gui/fixview_window.h"
+
+namespace {
+
+constexpr int kExitNoDisplay = 1;
+
+bool HasDisplay() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && value[0] != '\0') return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace display;
@@ -36,6 +51,12 @@ int main(int argc, char** argv) {
   if (!RelayPortNumber(settings.relay_port)) {
     std::cerr << "fixview: usegps_port \"" << settings.relay_port << "\" in " << path
               << " is no port number (1 to 65535); no connection can be made\n";
+  }
+
+  // Qt would abort with a long message; say what to do instead.
+  if (!command_line.print && !HasDisplay()) {
+    std::cerr << "fixview: no display to open the window on; use --print in a terminal\n";
+    return kExitNoDisplay;
   }
 
   PositionClient::Options options;

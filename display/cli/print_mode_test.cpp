@@ -137,7 +137,7 @@ TEST_F(PrintModeTest, SettingsFromTheWorkingFolderOrTheNamedFile) {
   EXPECT_NE(fixview_.readAllStandardError().indexOf("typo.ini"), -1);
 }
 
-TEST_F(PrintModeTest, HelpAndUsageErrorsNeedNoDisplay) {
+TEST_F(PrintModeTest, WithoutDisplayHelpAndErrorsStillSpeak) {
   struct ArgsCase {
     QStringList args;
     int exit_code;
@@ -148,6 +148,7 @@ TEST_F(PrintModeTest, HelpAndUsageErrorsNeedNoDisplay) {
       {{"--help"}, 0, "[monitor]"},
       {{"--frobnicate"}, 2, "unknown option --frobnicate"},
       {{"--config"}, 2, "--config needs a file name"},
+      {{}, 1, "use --print"},  // the window, without a display
   };
   for (const ArgsCase& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());
