@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "common/core/testing/temp_folder.h"
-#include "display/tests/test_locale.h"
+#include "common/qt/testing/pinned_locale.h"
 
 namespace display {
 namespace {
@@ -27,7 +27,7 @@ constexpr int kWait_ms = 10000;  // only reached when a test fails
 class PrintModeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(testing::ExpectPinnedLocale());
+    ASSERT_NO_FATAL_FAILURE(common::testing::ExpectPinnedLocale());
     ASSERT_TRUE(server_.listen(QHostAddress::LocalHost));
     QObject::connect(&server_, &QTcpServer::newConnection,
                      [this] { peer_ = server_.nextPendingConnection(); });
@@ -110,7 +110,7 @@ TEST_F(PrintModeTest, DecimalDegreesWithTheHostsSeparator) {
   EXPECT_EQ(NextLine(), "- --.--  - --.--  SOG 0  UTC 000000  sats 0  trying connection");
   EXPECT_EQ(NextLine(), "- --.--  - --.--  SOG 0  UTC 000000  sats 0  connected");
   Send("290 101112 E8,12345 N50,12345 0 9\r\n");
-  const std::string point(1, testing::expected_decimal_separator);
+  const std::string point(1, common::testing::expected_decimal_separator);
   EXPECT_EQ(NextLine(), "E  8" + point + "12345°  N 50" + point +
                             "12345°  SOG 0  UTC 101112  sats 9  connected");
   Send("199 Fixrelay 0.72 closing. Good bye.\r\n");

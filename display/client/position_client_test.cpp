@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/core/decimal_separator.h"
-#include "display/tests/test_locale.h"
+#include "common/qt/testing/pinned_locale.h"
 
 namespace display {
 
@@ -93,7 +93,7 @@ class ScriptedRelay {
 class PositionClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(testing::ExpectPinnedLocale());
+    ASSERT_NO_FATAL_FAILURE(common::testing::ExpectPinnedLocale());
     ASSERT_TRUE(relay_.Listen());
   }
 
@@ -160,7 +160,7 @@ TEST_F(PositionClientTest, GreetingThenPositionLinesReachTheLabels) {
   client_->ToggleDecimalDegreesMode();
   EXPECT_EQ(client_->Shown(), kWorkedDms);
   relay_.Send("501 000000   -1 0\r\n200 123456 E8.12345 N50.12345 12 7\r\n");
-  const char point = testing::expected_decimal_separator;
+  const char point = common::testing::expected_decimal_separator;
   const ShownTexts decimal{"E  8"s + point + "12345\xB0", "N 50"s + point + "12345\xB0", "12",
                            "123456", 7};
   ASSERT_TRUE(WaitForShown(decimal));

@@ -13,7 +13,7 @@
 #include "common/core/decimal_separator.h"
 #include "common/qt/led_meter.h"
 #include "display/client/position_client.h"
-#include "display/tests/test_locale.h"
+#include "common/qt/testing/pinned_locale.h"
 
 // Readable QStrings in failure messages.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
@@ -36,7 +36,7 @@ quint16 ClosedPort() {
 class TfmFixviewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(testing::ExpectPinnedLocale());
+    ASSERT_NO_FATAL_FAILURE(common::testing::ExpectPinnedLocale());
     PositionClient::Options options;
     options.decimal_separator = common::SystemDecimalSeparator();
     client_ = std::make_unique<PositionClient>(
@@ -150,7 +150,7 @@ TEST_F(TfmFixviewTest, TextsAreNotClippedNorReadAsMarkup) {
 TEST_F(TfmFixviewTest, DoubleClickSwitchesTheFormatFromTheNextLineOn) {
   window_->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-  const QString point(QChar(testing::expected_decimal_separator));
+  const QString point(QChar(common::testing::expected_decimal_separator));
   const QString dms = QString::fromUtf8("E 08°07'24\"");
   const QString decimal = "E  8" + point + QString::fromUtf8("12345°");
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "common/core/testing/temp_folder.h"
-#include "relay/tests/qt_test_env.h"
+#include "common/qt/testing/pinned_locale.h"
 
 namespace relay {
 namespace {
@@ -114,8 +114,8 @@ TEST(GpsConnectorTest, DecimalSeparatorComesFromTheLocale) {
   // Runs twice: under C.UTF-8 and, prefixed "de_DE.", under de_DE.UTF-8
   // with the application object alive, where the C library's own number
   // routines would stop reading "4807.038" at the point.
-  const char expected = testing::ExpectedDecimalSeparator();
-  ASSERT_EQ(testing::CLibraryDecimalPoint(), expected) << "is the locale installed?";
+  const char expected = common::testing::expected_decimal_separator;
+  ASSERT_EQ(common::testing::CLibraryDecimalPoint(), expected) << "is the locale installed?";
   TGPSConnector gps;
   EXPECT_EQ(gps.DecimalSeparator(), expected);
   gps.SetSentences(usBOTH);

@@ -18,7 +18,7 @@
 
 #include "relay/io/gps_connector.h"
 #include "relay/tests/capture_file.h"
-#include "relay/tests/qt_test_env.h"
+#include "common/qt/testing/pinned_locale.h"
 
 namespace relay {
 namespace {
@@ -137,7 +137,7 @@ TEST_F(GpsConnectorPtyTest, SentencesWrittenInPiecesAreDecoded) {
   Write(kGga.substr(40) + kRmc);
   ASSERT_TRUE(WaitFor([&] { return gps.Speed() == "42"; }));
 
-  const char sep = testing::ExpectedDecimalSeparator();
+  const char sep = common::testing::expected_decimal_separator;
   EXPECT_EQ(gps.PTime(), "123520");
   EXPECT_EQ(gps.PLat(), std::string("48") + sep + "11730");
   EXPECT_EQ(gps.HLat(), "N");
@@ -295,7 +295,7 @@ TEST_F(GpsConnectorPtyTest, CapturesOfRealReceiversReplayed) {
       {"gps-360.log", "021625.949", "50|48969", "N", "104|68398", "W", "0", 4, 61},
       {"mtk-3329.log", "102131.000", "51|48437", "N", "6|53817", "E", "0", 4, 28},
   };
-  const char sep = testing::ExpectedDecimalSeparator();
+  const char sep = common::testing::expected_decimal_separator;
   auto localise = [sep](std::string text) {
     text[text.find('|')] = sep;
     return text;

@@ -24,7 +24,7 @@
 #include "common/core/testing/temp_folder.h"
 #include "relay/io/relay_service.h"
 #include "relay/tests/capture_file.h"
-#include "relay/tests/qt_test_env.h"
+#include "common/qt/testing/pinned_locale.h"
 
 namespace relay {
 namespace {
@@ -74,7 +74,7 @@ class Client {
 class RelayServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(common::SystemDecimalSeparator(), testing::ExpectedDecimalSeparator());
+    ASSERT_EQ(common::SystemDecimalSeparator(), common::testing::expected_decimal_separator);
     device_link_ = folder_.File("ttyGPS");
     PlugReceiver();
   }
@@ -135,7 +135,7 @@ class RelayServiceTest : public ::testing::Test {
 
   // The position of kGga and kRmc as the relay writes it.
   std::string Decimal(const char* whole, const char* fraction) {
-    return std::string(whole) + testing::ExpectedDecimalSeparator() + fraction;
+    return std::string(whole) + common::testing::expected_decimal_separator + fraction;
   }
 
   TempFolder folder_;

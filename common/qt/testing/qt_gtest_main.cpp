@@ -1,22 +1,25 @@
-// Runs GoogleTest inside a Qt application object, as the viewer runs, so
+// Runs GoogleTest inside a Qt application object, as the programs run, so
 // that sockets, timers and widgets work and the C library's locale is the one
 // the environment names (the application object calls setlocale).
 //
 // The locale is pinned: C.UTF-8, or de_DE.UTF-8 when the run is given
-// --comma-locale; tests check that it took (display/tests/test_locale.h).
-// Without a platform named in the environment, the offscreen one is used.
+// --comma-locale (passed as an argument because a discovered test keeps only
+// one variable of its ENVIRONMENT). A run whose locale did not take fails at
+// once instead of passing under "C". Without a platform named in the
+// environment, the offscreen one is used.
 
 #include <stdlib.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
-#include "display/tests/test_locale.h"
+#include "common/qt/testing/pinned_locale.h"
 
-#ifdef DISPLAY_TEST_WIDGETS
+#ifdef SUITE_TEST_WIDGETS
 #include <QApplication>
 using TestApplication = QApplication;
 #else
@@ -30,7 +33,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--comma-locale") == 0) {
       locale = "de_DE.UTF-8";
-      display::testing::expected_decimal_separator = ',';
+      common::testing::expected_decimal_separator = ',';
     } else {
       argv[kept++] = argv[i];
     }
@@ -42,18 +45,25 @@ int main(int argc, char** argv) {
   // Qt wants a private runtime folder; a shared one earns a warning per run.
   std::string runtime_dir;
   if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
-    char templ[] = "/tmp/display-test-XXXXXX";
+    char templ[] = "/tmp/suite-test-runtime-XXXXXX";
     if (mkdtemp(templ) != nullptr) {
       runtime_dir = templ;
       setenv("XDG_RUNTIME_DIR", templ, 1);
     }
   }
 
-  int result;
+  int result = 1;
   {
     TestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    result = RUN_ALL_TESTS();
+    const char expected = common::testing::expected_decimal_separator;
+    if (common::testing::CLibraryDecimalPoint() != expected ||
+        common::SystemDecimalSeparator() != expected) {
+      std::fprintf(stderr, "this run is pinned to %s, whose decimal point '%c' is not in force\n",
+                   locale, expected);
+    } else {
+      result = RUN_ALL_TESTS();
+    }
   }
   if (!runtime_dir.empty()) {
     std::error_code ignored;
