@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# fixview --print against the real relay: the relay in simulation mode on a
+# free port shows its position in the viewer; the relay stopped is seen as
+# "connection closed", and started again on the same port it is found again
+# by the viewer's watchdog.
+#   fixview_with_relay_test.sh FIXRELAY FIXVIEW
+set -u
+fixrelay=$1
+fixview=$2
+work=$(mktemp -d)
+pids=()
+trap 'kill "${pids[@]}" 2>/dev/null; rm -rf "$work"' EXIT
+cd "$work"
+fail() { echo "FAIL: $*"; for f in "$work"/*.err "$work"/*.out; do [ -f "$f" ] && { echo "--- $f"; cat "$f"; }; done; exit 1; }
+
+start_relay() {  # ipport
+  printf '[gpsd]\nipport=%s\ndevice=%s/no-receiver\n' "$1" "$work" >relay.ini
+  "$fixrelay" --headless -s --config relay.ini 2>relay.err &
+  relay_pid=$!
+  pids+=("$relay_pid")
+  port=
+  for _ in $(seq 100); do
+    port=$(sed -n 's/.*listening on TCP port \([0-9]*\).*/\1/p' relay.err)
+    [ -n "$port" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# Waits up to $1 seconds for a viewer line matching $2 after line $3.
+await() {
+  for _ in $(seq $(($1 * 20))); do
+    tail -n +"$3" viewer.out | grep -q -- "$2" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+start_relay 0 || fail "relay did not start"
+printf '[monitor]\nusegps_addr=127.0.0.1\nusegps_port=%s\n' "$port" >viewer.ini
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM LC_ALL=C.UTF-8 \
+  "$fixview" --print --config viewer.ini >viewer.out 2>viewer.err &
+viewer_pid=$!
+pids+=("$viewer_pid")
+# The simulated position E9,99363 N53,55034, 0 km/h, 8 satellites.
+position='E 09°59'"'"'37"  N 53°33'"'"'01"  SOG 0  UTC [0-9]\{6\}  sats 8  connected'
+await 10 "$position" 1 || fail "the relay's position was not shown"
+
+kill -TERM "$relay_pid"
+wait "$relay_pid" || fail "relay exit status $?"
+seen=$(wc -l <viewer.out)
+await 5 "connection closed" "$seen" || fail "the relay's end was not seen"
+
+seen=$(wc -l <viewer.out)
+start_relay "$port" || fail "relay did not start again on port $port"
+await 15 "$position" "$seen" || fail "the relay was not found again"
+
+kill -TERM "$viewer_pid"
+wait "$viewer_pid" || fail "viewer exit status $?"
+echo "ok"
