@@ -1,12 +1,15 @@
 // "daviderez sites" on 100,000 sites with three cells each, detailed mode:
-// one target file, then one file per region over 100 regions.
+// one target file, then one file per region over 100 regions. Each mode
+// runs three times; the median run is shown.
 //
 //   DAVIDEREZ=path/to/daviderez sites_bench [SITES]
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "bench/child_process.h"
 
@@ -30,20 +33,35 @@ void WriteSiteList(const std::string& path, int sites) {
   }
 }
 
-uint64_t LargestOverlay(const std::string& folder) {
+struct OverlaySizes {
   uint64_t largest = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    if (entry.path().extension() == ".ovl") largest = std::max<uint64_t>(largest, entry.file_size());
-  return largest;
+  uint64_t total = 0;  // the bytes the run wrote
+};
+
+OverlaySizes SizesOfOverlays(const std::string& folder) {
+  OverlaySizes sizes;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".ovl") continue;
+    sizes.largest = std::max<uint64_t>(sizes.largest, entry.file_size());
+    sizes.total += entry.file_size();
+  }
+  return sizes;
 }
 
-bench::ChildRun RunMode(const std::string& binary, int sites, const char* mode, uint64_t& largest) {
-  std::string folder = bench::MakeScratchFolder("sites-bench");
-  WriteSiteList(folder + "/trace_dozo221.log", sites);
-  bench::ChildRun run = bench::RunChild({binary, "sites", "--mode", mode}, folder);
-  largest = LargestOverlay(folder);
-  std::filesystem::remove_all(folder);
-  return run;
+// The median of three runs, by time.
+bench::ChildRun RunMode(const std::string& binary, int sites, const char* mode,
+                        OverlaySizes& sizes) {
+  std::vector<bench::ChildRun> runs;
+  for (int i = 0; i < 3; ++i) {
+    std::string folder = bench::MakeScratchFolder("sites-bench");
+    WriteSiteList(folder + "/trace_dozo221.log", sites);
+    runs.push_back(bench::RunChild({binary, "sites", "--mode", mode}, folder));
+    sizes = SizesOfOverlays(folder);
+    std::filesystem::remove_all(folder);
+  }
+  std::sort(runs.begin(), runs.end(),
+            [](const bench::ChildRun& a, const bench::ChildRun& b) { return a.seconds < b.seconds; });
+  return runs[1];
 }
 
 }  // namespace
@@ -57,20 +75,21 @@ int main(int argc, char** argv) {
   std::string binary = std::filesystem::canonical(daviderez).string();
   int sites = argc > 1 ? std::atoi(argv[1]) : 100000;
 
-  uint64_t single_largest = 0;
-  uint64_t region_largest = 0;
-  bench::ChildRun single = RunMode(binary, sites, "2", single_largest);
-  bench::ChildRun region = RunMode(binary, sites, "3", region_largest);
+  OverlaySizes single_sizes;
+  OverlaySizes region_sizes;
+  bench::ChildRun single = RunMode(binary, sites, "2", single_sizes);
+  bench::ChildRun region = RunMode(binary, sites, "3", region_sizes);
 
-  std::printf("daviderez sites: %d sites with 3 cells, detailed\n", sites);
+  std::printf("daviderez sites: %d sites with 3 cells, detailed (median of 3 runs)\n", sites);
   std::printf("  single file   %7.3f s  %9.0f sites/s (target >= 200000)  peak %6.1f MB = %.2f x "
               "largest file %.1f MB (target <= 2)%s\n",
               single.seconds, sites / single.seconds, single.peak_rss_kib / 1024.0,
-              single.peak_rss_kib * 1024.0 / single_largest, single_largest / 1e6,
+              single.peak_rss_kib * 1024.0 / single_sizes.largest, single_sizes.largest / 1e6,
               single.exit_code == 0 ? "" : "  [FAILED RUN]");
   std::printf("  per region    %7.3f s  %9.0f sites/s  %.2f x single file time (target <= 2)  "
-              "peak %6.1f MB%s\n",
+              "peak %6.1f MB = %.2f x bytes written %.1f MB (target <= 2)%s\n",
               region.seconds, sites / region.seconds, region.seconds / single.seconds,
-              region.peak_rss_kib / 1024.0, region.exit_code == 0 ? "" : "  [FAILED RUN]");
+              region.peak_rss_kib / 1024.0, region.peak_rss_kib * 1024.0 / region_sizes.total,
+              region_sizes.total / 1e6, region.exit_code == 0 ? "" : "  [FAILED RUN]");
   return 0;
 }

@@ -162,42 +162,4 @@ Status AtomicFileWriter::Fail(const std::string& reason) {
   return Status::FileError("Cannot write file", target_, reason);
 }
 
-bool SameFileState(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
-}
-
-Status AppendToFile(const std::string& path, std::string_view text, const struct stat& expected,
-                    struct stat* after, bool* changed) {
-  *changed = false;
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  if (fd < 0) {
-    // Gone or replaced by a folder: not the file that was saved.
-    if (errno == ENOENT || errno == EISDIR) {
-      *changed = true;
-      return Status::Ok();
-    }
-    return Status::FileError("Cannot write file", path, ErrnoText(errno));
-  }
-  struct stat st {};
-  int error = ::fstat(fd, &st) != 0 ? errno : 0;
-  if (error == 0 && !SameFileState(st, expected)) {
-    ::close(fd);
-    *changed = true;
-    return Status::Ok();
-  }
-  if (error == 0 && (st.st_mode & 0222) == 0) {
-    ::close(fd);
-    return Status::FileError("Cannot write file", path, kReadOnlyReason);
-  }
-  if (error == 0 && !text.empty()) {
-    error = WriteAll(fd, text);
-    if (error != 0 && ::ftruncate(fd, st.st_size) != 0) { /* the write error is what counts */ }
-  }
-  if (error == 0 && after != nullptr && ::fstat(fd, after) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error != 0) return Status::FileError("Cannot write file", path, ErrnoText(error));
-  return Status::Ok();
-}
-
 }  // namespace common

@@ -55,18 +55,4 @@ class AtomicFileWriter {
   uint64_t size_ = 0;
 };
 
-// True when `a` and `b` describe the same file in the same state: device,
-// inode, size and modification time.
-bool SameFileState(const struct stat& a, const struct stat& b);
-
-// Appends `text` to the end of the existing file `path`, provided the file
-// still is as `expected` describes it (see SameFileState); otherwise nothing
-// is written, *changed is set and Ok returned, so that the caller can
-// replace the file whole instead. On success `after` holds the file's status
-// once written. A read-only file (no write permission bit) is refused even
-// when `text` is empty. On a write failure the file is cut back to its
-// former length. Errors name the file.
-Status AppendToFile(const std::string& path, std::string_view text, const struct stat& expected,
-                    struct stat* after, bool* changed);
-
 }  // namespace common

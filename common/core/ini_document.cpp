@@ -1,16 +1,14 @@
 #include "common/core/ini_document.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <limits>
-#include <new>
+#include <memory>
 
 #include "common/core/atomic_file.h"
 #include "common/core/number_text.h"
@@ -30,16 +28,11 @@ constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
 constexpr size_t kReadChunkSize = 1 << 20;
 constexpr std::string_view kLineEnd = "\r\n";
 
-// Append-only storage of section texts. Blocks grow from 64 KiB to 2 MiB,
-// so that small documents stay small; each is mapped with its pages
-// populated at once, which costs far less than faulting them in one by one.
+// Append-only storage of section texts, in blocks that grow from 64 KiB to
+// 2 MiB so that small documents stay small. A block's pages are touched only
+// as texts are stored, so the unused end of the last block costs no memory.
 class Arena {
  public:
-  Arena() = default;
-  Arena(const Arena&) = delete;
-  Arena& operator=(const Arena&) = delete;
-  ~Arena() { Clear(); }
-
   // Room for `size` bytes, to be filled by the caller.
   char* Allocate(size_t size) {
     if (size > left_) NewBlock(size);
@@ -54,7 +47,6 @@ class Arena {
     return at;
   }
   void Clear() {
-    for (const Block& block : blocks_) ::munmap(block.start, block.size);
     blocks_.clear();
     next_ = nullptr;
     left_ = 0;
@@ -64,23 +56,16 @@ class Arena {
  private:
   static constexpr size_t kFirstBlockSize = 64 << 10;
   static constexpr size_t kLargestBlockSize = 2 << 20;
-  struct Block {
-    void* start;
-    size_t size;
-  };
 
   void NewBlock(size_t at_least) {
     size_t size = std::max(next_block_size_, at_least);
     next_block_size_ = std::min(next_block_size_ * 2, kLargestBlockSize);
-    void* start = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
-                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (start == MAP_FAILED) throw std::bad_alloc();
-    blocks_.push_back({start, size});
-    next_ = static_cast<char*>(start);
+    blocks_.emplace_back(new char[size]);  // left uninitialised: untouched
+    next_ = blocks_.back().get();
     left_ = size;
   }
 
-  std::vector<Block> blocks_;
+  std::vector<std::unique_ptr<char[]>> blocks_;
   char* next_ = nullptr;
   size_t left_ = 0;
   size_t next_block_size_ = kFirstBlockSize;
@@ -168,15 +153,7 @@ struct IniDocument::Impl {
     uint32_t tag = 0;
   };
   std::vector<TableEntry> table;
-  std::string scratch;  // reused while building a section's text
   size_t used_slots = 0;
-
-  // What the bound file held when last loaded or saved, if it held exactly
-  // sections[0, saved_sections) in saved form and nothing changed them since.
-  bool saved_form_on_disk = false;
-  bool changed_saved_part = false;
-  size_t saved_sections = 0;
-  struct stat disk {};  // the file's status after that load or save
 
   // The table entry for `name` (whose HashFolded is `hash`): the one
   // holding it, or the free one to take.
@@ -257,27 +234,9 @@ struct IniDocument::Impl {
     AddSection(at, size, name.size());
   }
 
-  // As AppendJoined, unless a live section of that name exists: then
-  // nothing changes and the result is false. One lookup does both.
-  bool AppendJoinedIfAbsent(std::string_view name, std::string_view lines) {
-    if ((used_slots + 1) * 2 > table.size()) Grow();
-    const uint64_t hash = HashFolded(name);
-    const size_t slot = Slot(name, hash);
-    const uint32_t head = table[slot].index;
-    if (head != kNone && !sections[head].erased) return false;
-    size_t size = 0;
-    const char* at = StoreJoined(name, lines, size);
-    if (head == kNone) ++used_slots;
-    sections.push_back({at, hash, static_cast<uint32_t>(size), static_cast<uint32_t>(name.size()),
-                        kNone, false});
-    SetEntry(slot, static_cast<uint32_t>(sections.size() - 1));
-    return true;
-  }
-
   void Replace(uint32_t index, std::string_view text) {
     sections[index].text = arena.Store(text);
     sections[index].text_size = static_cast<uint32_t>(text.size());
-    if (index < saved_sections) changed_saved_part = true;
   }
 
   void Clear() {
@@ -285,9 +244,6 @@ struct IniDocument::Impl {
     sections.clear();
     table.clear();
     used_slots = 0;
-    saved_form_on_disk = false;
-    changed_saved_part = false;
-    saved_sections = 0;
   }
 };
 
@@ -371,75 +327,19 @@ void IniDocument::WriteString(std::string_view section, std::string_view key,
   impl_->Replace(index, text);
 }
 
-void IniDocument::WriteKeyLines(std::string_view section, std::string_view lines) {
-  uint32_t index = impl_->Find(section);
-  if (index == kNone) {
-    AppendSectionLines(section, lines);
-    return;
-  }
-  const Section& found = impl_->sections[index];
-  const size_t body_start = found.name_size + 2 + kLineEnd.size();
-  std::string text(found.Text());
-  while (!lines.empty()) {
-    size_t end = lines.find(kLineEnd);
-    std::string_view line = lines.substr(0, end);
-    lines.remove_prefix(std::min(lines.size(), end + kLineEnd.size()));
-    std::string_view key = line.substr(0, line.find('='));
-    std::string_view body(text.data() + body_start, text.size() - body_start - kLineEnd.size());
-    KeyLine at = FindKey(body, key);
-    std::string new_line(line);
-    new_line += kLineEnd;
-    if (at.begin == std::string_view::npos) {
-      text.insert(text.size() - kLineEnd.size(), new_line);
-    } else {
-      text.replace(body_start + at.begin, at.end - at.begin, new_line);
-    }
-  }
-  impl_->Replace(index, text);
-}
-
 void IniDocument::WriteInteger(std::string_view section, std::string_view key, int64_t value) {
   WriteString(section, key, std::to_string(value));
 }
 
-void IniDocument::AppendSection(std::string_view section,
-                                const std::vector<std::string_view>& lines) {
-  std::string joined;
-  for (std::string_view line : lines) {
-    AppendOneLine(joined, line);
-    joined += kLineEnd;
-  }
-  AppendSectionLines(section, joined);
-}
-
-void IniDocument::AppendSectionLines(std::string_view section, std::string_view lines) {
+void IniDocument::AppendSection(std::string_view section, std::string_view lines) {
   if (section.find('\r') == std::string_view::npos && section.find('\n') == std::string_view::npos) {
     impl_->AppendJoined(section, lines);
-    ++live_sections_;
-    return;
+  } else {
+    std::string name;
+    AppendOneLine(name, section);
+    impl_->AppendJoined(name, lines);
   }
-  std::string& text = impl_->scratch;
-  text.clear();
-  text += '[';
-  AppendOneLine(text, section);
-  size_t name_size = text.size() - 1;
-  text += ']';
-  text += kLineEnd;
-  text += lines;
-  text += kLineEnd;
-  impl_->Append(text, name_size);
   ++live_sections_;
-}
-
-bool IniDocument::AppendSectionLinesIfAbsent(std::string_view section, std::string_view lines) {
-  if (section.find('\r') != std::string_view::npos || section.find('\n') != std::string_view::npos) {
-    if (HasSection(section)) return false;
-    AppendSectionLines(section, lines);
-    return true;
-  }
-  if (!impl_->AppendJoinedIfAbsent(section, lines)) return false;
-  ++live_sections_;
-  return true;
 }
 
 void IniDocument::EraseSection(std::string_view section) {
@@ -448,7 +348,6 @@ void IniDocument::EraseSection(std::string_view section) {
   Section& s = impl_->sections[index];
   s.erased = true;
   if (s.previous != kNone) impl_->SetEntry(impl_->Slot(s.Name(), s.hash), s.previous);
-  if (index < impl_->saved_sections) impl_->changed_saved_part = true;
   --live_sections_;
 }
 
@@ -457,37 +356,20 @@ namespace {
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 // Builds sections from the lines of a file and hands each finished section's
-// text to `sink(text, name_size)`; notes whether the file was already in
-// saved form, so that a later save may append to it.
+// text to `sink(text, name_size)`.
 template <typename Sink>
 class LoadParser {
  public:
   explicit LoadParser(Sink sink) : sink_(std::move(sink)) {}
 
-  void Line(std::string_view raw, bool ended_by_crlf) {
-    if (!ended_by_crlf) saved_form_ = false;
+  void Line(std::string_view raw) {
     std::string_view line = raw;
-    if (!line.empty() && (IsBlankOrControl(line.front()) || IsBlankOrControl(line.back()))) {
+    if (!line.empty() && (IsBlankOrControl(line.front()) || IsBlankOrControl(line.back())))
       line = TrimControl(raw);
-      saved_form_ = false;
-    }
-    if (line.empty()) {
-      if (state_ == kInSection) {
-        state_ = kAfterBlank;
-      } else {
-        saved_form_ = false;
-      }
-      return;
-    }
-    if (line.front() == ';') {
-      saved_form_ = false;
-      return;
-    }
+    if (line.empty() || line.front() == ';') return;
     if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-      if (state_ == kInSection) saved_form_ = false;
       FinishSection();
       std::string_view name = TrimControl(line.substr(1, line.size() - 2));
-      if (name.size() + 2 != line.size()) saved_form_ = false;
       text_.clear();  // keeps the capacity that earlier sections grew
       text_ += '[';
       AppendOneLine(text_, name);
@@ -495,10 +377,8 @@ class LoadParser {
       text_ += kLineEnd;
       name_size_ = name.size();
       in_section_ = true;
-      state_ = kInSection;
       return;
     }
-    if (!in_section_ || state_ != kInSection) saved_form_ = false;
     if (!in_section_) {
       text_before_sections_ = true;
       return;
@@ -510,7 +390,6 @@ class LoadParser {
     if (!blank_around_eq) {
       text_ += line;
     } else {
-      saved_form_ = false;
       text_ += TrimControl(line.substr(0, eq));
       text_ += '=';
       text_ += TrimControl(line.substr(eq + 1));
@@ -518,21 +397,12 @@ class LoadParser {
     text_ += kLineEnd;
   }
 
-  // A line end was a CR alone.
-  void NotSavedForm() { saved_form_ = false; }
   // Some line other than a comment stood before the first section.
   bool text_before_sections() const { return text_before_sections_; }
 
-  // Returns whether the whole file was in saved form.
-  bool Finish() {
-    if (state_ == kInSection) saved_form_ = false;
-    FinishSection();
-    return saved_form_;
-  }
+  void Finish() { FinishSection(); }
 
  private:
-  enum State { kStart, kInSection, kAfterBlank };
-
   void FinishSection() {
     if (!in_section_) return;
     text_ += kLineEnd;
@@ -545,27 +415,13 @@ class LoadParser {
   std::string text_;
   size_t name_size_ = 0;
   bool in_section_ = false;
-  State state_ = kStart;
-  bool saved_form_ = true;
   bool text_before_sections_ = false;
 };
 
 std::string ErrnoText(int error) { return std::strerror(error); }
 
-// The first CR or LF in [p, end), or end. Looks at eight bytes at a time.
+// The first CR or LF in [p, end), or end.
 const char* FindLineEnd(const char* p, const char* end) {
-  static_assert(std::endian::native == std::endian::little);
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  constexpr uint64_t kHighs = 0x8080808080808080ull;
-  while (end - p >= 8) {
-    uint64_t word;
-    std::memcpy(&word, p, 8);
-    uint64_t cr = word ^ (kOnes * '\r');
-    uint64_t lf = word ^ (kOnes * '\n');
-    uint64_t found = ((cr - kOnes) & ~cr & kHighs) | ((lf - kOnes) & ~lf & kHighs);
-    if (found != 0) return p + __builtin_ctzll(found) / 8;
-    p += 8;
-  }
   while (p < end && *p != '\r' && *p != '\n') ++p;
   return p;
 }
@@ -598,8 +454,8 @@ Status IniDocument::Load(const std::string& path) {
   LoadParser<decltype(sink)> parser(sink);
   std::string pending;      // the unfinished line at the end of a chunk
   bool pending_cr = false;  // the last chunk ended in CR: skip one LF
-  std::vector<char> chunk(kReadChunkSize);
   bool holds_nul = false;
+  std::vector<char> chunk(kReadChunkSize);
   for (;;) {
     ssize_t n = ::read(fd, chunk.data(), chunk.size());
     if (n < 0) {
@@ -614,11 +470,7 @@ Status IniDocument::Load(const std::string& path) {
     const char* p = chunk.data();
     const char* end = p + n;
     if (pending_cr) {
-      if (*p == '\n') {
-        ++p;
-      } else {
-        parser.NotSavedForm();
-      }
+      if (*p == '\n') ++p;
       pending_cr = false;
     }
     while (p < end) {
@@ -627,81 +479,42 @@ Status IniDocument::Load(const std::string& path) {
         pending.append(p, q);
         break;
       }
-      bool crlf = false;
       const char* next = q + 1;
       if (*q == '\r') {
-        if (next < end) {
-          if (*next == '\n') {
-            crlf = true;
-            ++next;
-          }
-        } else {
+        if (next == end) {
           pending_cr = true;
-          crlf = true;  // provisionally; checked with the next chunk
+        } else if (*next == '\n') {
+          ++next;
         }
       }
       if (pending.empty()) {
-        parser.Line(std::string_view(p, q - p), crlf);
+        parser.Line(std::string_view(p, q - p));
       } else {
         pending.append(p, q);
-        parser.Line(pending, crlf);
+        parser.Line(pending);
         pending.clear();
       }
       p = next;
     }
   }
-  if (pending_cr) parser.NotSavedForm();
-  if (!pending.empty()) parser.Line(pending, false);
-  bool saved_form = parser.Finish();
+  ::close(fd);
+  if (!pending.empty()) parser.Line(pending);
+  parser.Finish();
   if (holds_nul) {
     not_ini_reason_ = "it holds a NUL byte";
   } else if (live_sections_ == 0 && parser.text_before_sections()) {
     not_ini_reason_ = "it holds text but no section";
   }
-  ::fstat(fd, &st);
-  ::close(fd);
-  impl_->saved_form_on_disk = saved_form;
-  impl_->saved_sections = impl_->sections.size();
-  impl_->disk = st;
   return Status::Ok();
-}
-
-bool IniDocument::MatchesFileOnDisk() const {
-  const Impl& d = *impl_;
-  struct stat st {};
-  return d.saved_form_on_disk && !d.changed_saved_part && d.saved_sections == d.sections.size() &&
-         ::stat(path_.c_str(), &st) == 0 && SameFileState(st, d.disk);
 }
 
 Status IniDocument::Save() {
-  Impl& d = *impl_;
-  struct stat st {};
-  if (d.saved_form_on_disk && !d.changed_saved_part) {
-    // The file holds the saved part: append what came since, if it is still
-    // as this document left it.
-    std::string tail;
-    for (size_t i = d.saved_sections; i < d.sections.size(); ++i)
-      if (!d.sections[i].erased) tail.append(d.sections[i].Text());
-    bool changed = false;
-    Status s = AppendToFile(path_, tail, d.disk, &st, &changed);
-    if (!s.ok()) return s;
-    if (!changed) {
-      d.disk = st;
-      d.saved_sections = d.sections.size();
-      return Status::Ok();
-    }
-  }
   AtomicFileWriter writer;
   Status s = writer.Open(path_);
-  for (size_t i = 0; s.ok() && i < d.sections.size(); ++i)
-    if (!d.sections[i].erased) s = writer.Append(d.sections[i].Text());
+  for (size_t i = 0; s.ok() && i < impl_->sections.size(); ++i)
+    if (!impl_->sections[i].erased) s = writer.Append(impl_->sections[i].Text());
   if (s.ok()) s = writer.Commit();
-  if (!s.ok()) return s;
-  d.saved_form_on_disk = ::stat(path_.c_str(), &st) == 0;
-  d.disk = st;
-  d.changed_saved_part = false;
-  d.saved_sections = d.sections.size();
-  return Status::Ok();
+  return s;
 }
 
 }  // namespace common

@@ -11,10 +11,9 @@
 // (cp1252) and find the last occurrence of a repeated name.
 //
 // Saving writes "[name]", the lines, and one empty line per section, every
-// line ended by CR LF; an empty document saves as an empty file. A save never
-// destroys the previous file: it is replaced whole, or, when the document has
-// only gained sections since that file was last loaded or saved and the file
-// is unchanged on disk, the new sections are appended to it.
+// line ended by CR LF; an empty document saves as an empty file. A save
+// replaces the file whole (atomic_file.h), so it never leaves a half-written
+// one.
 //
 // Cost: loading and saving are linear in the file size; lookups of sections
 // are constant time on average, of keys linear in the section's lines. Memory
@@ -76,28 +75,14 @@ class IniDocument {
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   void WriteInteger(std::string_view section, std::string_view key, int64_t value);
 
-  // WriteString for each "key=value" line of `lines` (each ended by CR LF),
-  // in order, with the section's text rebuilt only once.
-  void WriteKeyLines(std::string_view section, std::string_view lines);
-
-  // Appends a new section with the given "key=value" lines. It is the same as
-  // writing each key in turn when no section of that name exists.
-  void AppendSection(std::string_view section, const std::vector<std::string_view>& lines);
-
-  // The same for lines already joined, each ended by CR LF.
-  // REQUIRES: `lines` holds no other CR or LF.
-  void AppendSectionLines(std::string_view section, std::string_view lines);
-
-  // As AppendSectionLines when no section of that name exists, and returns
-  // true; otherwise changes nothing and returns false. One lookup does both.
-  bool AppendSectionLinesIfAbsent(std::string_view section, std::string_view lines);
+  // Appends a new section with `lines`, "key=value" lines each ended by
+  // CR LF, as writing each key in turn would when no section of that name
+  // exists; one of that name that does exist stays, and lookups then find
+  // the new one. REQUIRES: `lines` holds no other CR or LF.
+  void AppendSection(std::string_view section, std::string_view lines);
 
   // Removes the section a lookup finds, with its lines; a missing one is ignored.
   void EraseSection(std::string_view section);
-
-  // True when the file at the bound path holds exactly this document, as it
-  // was left by this document's own Load or Save and not touched since.
-  bool MatchesFileOnDisk() const;
 
   // Empties the document; the bound path stays.
   void Clear();

@@ -4,8 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <functional>
-
+#include "common/core/testing/read_only_mount.h"
 #include "common/core/testing/temp_folder.h"
 
 namespace common {
@@ -154,48 +153,20 @@ TEST_F(IniDocumentTest, AppendedSectionsMatchKeyByKeyWrites) {
   IniDocument appended(folder_.File("b.ini"));
   by_key.WriteString("Symbol 1", "Typ", "6");
   by_key.WriteString("Symbol 1", "Col", "1");
-  appended.AppendSection("Symbol 1", {"Typ=6", "Col=1"});
+  appended.AppendSection("Symbol 1", "Typ=6\r\nCol=1\r\n");
   ASSERT_TRUE(by_key.Save().ok());
   ASSERT_TRUE(appended.Save().ok());
   EXPECT_EQ(ReadBytes(folder_.File("a.ini")), ReadBytes(folder_.File("b.ini")));
-}
 
-TEST_F(IniDocumentTest, SavesAfterGrowthMatchAFullRewrite) {
-  // A document saved again and again while it grows (the appending path)
-  // must end byte-identical to one written once.
-  IniDocument growing(path_);
-  IniDocument once(folder_.File("once.ini"));
-  for (int i = 1; i <= 50; ++i) {
-    std::string name = "Symbol " + std::to_string(i);
-    growing.AppendSection(name, {"Typ=6"});
-    once.AppendSection(name, {"Typ=6"});
-    if (i % 7 == 0) growing.WriteString("Symbol 3", "Col", std::to_string(i));
-    if (i % 7 == 0) once.WriteString("Symbol 3", "Col", std::to_string(i));
-    ASSERT_TRUE(growing.Save().ok());
-    IniDocument reloaded;
-    ASSERT_TRUE(reloaded.Load(path_).ok());
-    EXPECT_EQ(reloaded.SectionCount(), static_cast<size_t>(i));
-  }
-  ASSERT_TRUE(once.Save().ok());
-  EXPECT_EQ(ReadBytes(path_), ReadBytes(folder_.File("once.ini")));
-
-  // A file changed behind the document's back is rewritten whole.
-  WriteBytes(path_, "[Other]\r\nk=v\r\n");
-  growing.AppendSection("Last", {"k=v"});
-  ASSERT_TRUE(growing.Save().ok());
-  IniDocument reloaded;
-  ASSERT_TRUE(reloaded.Load(path_).ok());
-  EXPECT_EQ(reloaded.SectionCount(), 51u);
-  EXPECT_FALSE(reloaded.HasSection("Other"));
+  // A name that exists already: the old section stays, lookups find the new.
+  appended.AppendSection("symbol 1", "Typ=2\r\n");
+  EXPECT_EQ(appended.SectionCount(), 2u);
+  EXPECT_EQ(appended.ReadString("Symbol 1", "Typ", ""), "2");
+  EXPECT_EQ(appended.ReadString("Symbol 1", "Col", "none"), "none");
 }
 
 TEST_F(IniDocumentTest, FailedSaveLeavesThePreviousFileIntact) {
   const std::string original = "; keep me\r\n[A]\r\nk=v\r\n";
-  struct Case {
-    const char* name;
-    std::string target;
-    std::function<void()> prepare;
-  };
   std::string in_missing_folder = folder_.File("no-such-folder/x.ovl");
   std::string read_only = folder_.File("read-only.ovl");
   std::string locked_folder_file = folder_.File("locked/x.ovl");
@@ -203,7 +174,8 @@ TEST_F(IniDocumentTest, FailedSaveLeavesThePreviousFileIntact) {
   WriteBytes(read_only, original);
   ::chmod(read_only.c_str(), 0444);
   WriteBytes(locked_folder_file, original);
-  ::chmod(folder_.File("locked").c_str(), 0555);
+  testing::ReadOnlyMount locked(folder_.File("locked"));
+  ASSERT_TRUE(locked.ok()) << locked.error();
   std::string a_folder = folder_.File("folder.ovl");
   std::filesystem::create_directory(a_folder);
 
@@ -219,10 +191,6 @@ TEST_F(IniDocumentTest, FailedSaveLeavesThePreviousFileIntact) {
     ASSERT_TRUE(loaded.ok());
     doc.WriteString("B", "k", "new");
     Status s = doc.Save();
-    if (target == locked_folder_file && ::geteuid() == 0) {
-      // root may write into a folder without write bits; nothing to prove.
-      continue;
-    }
     ASSERT_FALSE(s.ok());
     EXPECT_NE(s.message().find(target), std::string::npos) << s.message();
     if (target != in_missing_folder) {
@@ -233,24 +201,6 @@ TEST_F(IniDocumentTest, FailedSaveLeavesThePreviousFileIntact) {
       EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos);
     // The document still holds its content.
     EXPECT_EQ(doc.ReadString("B", "k", ""), "new");
-  }
-}
-
-TEST_F(IniDocumentTest, ReadOnlyFileIsNeverWrittenEvenWhenOnlyAppending) {
-  // A file in saved form may be saved by appending; a read-only one must
-  // still refuse, with or without new sections, whoever runs the program.
-  const std::string saved = "[A]\r\nk=v\r\n\r\n";
-  WriteBytes(path_, saved);
-  ::chmod(path_.c_str(), 0444);
-  for (bool add_section : {false, true}) {
-    SCOPED_TRACE(add_section);
-    IniDocument doc;
-    ASSERT_TRUE(doc.Load(path_).ok());
-    if (add_section) doc.WriteString("B", "k", "v");
-    Status s = doc.Save();
-    EXPECT_FALSE(s.ok());
-    EXPECT_NE(s.message().find("read-only"), std::string::npos) << s.message();
-    EXPECT_EQ(ReadBytes(path_), saved);
   }
 }
 

@@ -146,49 +146,46 @@ Status OverlayWriter::OpenForAppend(const std::string& path) {
   int symbols = document->ReadInteger(kOverlaySection, kSymbolsKey, 0);
   if (symbols > 0) document->EraseSection(kOverlaySection);
   symbol_number_ = static_cast<int64_t>(symbols) + 1;
-  document_ = std::move(document);
-  path_ = path;
+  current_ = document.get();
+  index_.emplace(path, documents_.size());
+  documents_.push_back({path, std::move(document)});
   return Status::Ok();
-}
-
-std::unique_ptr<common::IniDocument> OverlayWriter::TakeParked(const std::string& path) {
-  auto found = parked_.find(path);
-  if (found == parked_.end()) return nullptr;
-  std::unique_ptr<common::IniDocument> document = std::move(found->second);
-  parked_.erase(found);
-  if (!document->MatchesFileOnDisk()) return nullptr;
-  return document;
 }
 
 Status OverlayWriter::SwitchFile(const std::string& path) {
-  if (document_) {
-    Status s = document_->Save();
-    if (!s.ok()) return s;
-    parked_[document_->path()] = std::move(document_);
-  }
-  std::unique_ptr<common::IniDocument> document = TakeParked(path);
-  if (!document) {
-    document = std::make_unique<common::IniDocument>();
+  auto held = index_.find(path);
+  if (held != index_.end()) {
+    current_ = documents_[held->second].document.get();
+  } else {
+    auto document = std::make_unique<common::IniDocument>();
     Status s = LoadOverlay(*document, path);
     if (!s.ok()) return s;
+    current_ = document.get();
+    index_.emplace(path, documents_.size());
+    documents_.push_back({path, std::move(document)});
   }
-  document->EraseSection(kOverlaySection);
-  symbol_number_ = static_cast<int64_t>(document->SectionCount()) + 1;
-  document_ = std::move(document);
-  path_ = path;
+  current_->EraseSection(kOverlaySection);
+  symbol_number_ = static_cast<int64_t>(current_->SectionCount()) + 1;
   return Status::Ok();
+}
+
+std::vector<std::string> OverlayWriter::HeldPaths() const {
+  std::vector<std::string> paths;
+  for (const HeldDocument& held : documents_)
+    if (held.document) paths.push_back(held.path);
+  return paths;
 }
 
 void OverlayWriter::WriteSymbol(std::string_view lines) {
   std::string name = SymbolSectionName(symbol_number_);
-  if (document_->HasSection(name)) {
+  if (current_->HasSection(name)) {
     // The file's count was lower than the symbols it holds: number on after
     // the highest of them rather than write into an old symbol.
-    symbol_number_ = HighestSymbolNumber(*document_) + 1;
+    symbol_number_ = HighestSymbolNumber(*current_) + 1;
     name = SymbolSectionName(symbol_number_);
   }
   ++symbol_number_;
-  document_->AppendSectionLines(name, lines);
+  current_->AppendSection(name, lines);
 }
 
 void OverlayWriter::WriteCellMarker(char cell_letter, const Wgs84Position& position) {
@@ -216,42 +213,30 @@ void OverlayWriter::WriteSiteSymbols(std::string_view label_text, std::string_vi
   WriteSymbol(label.Text());
 }
 
-Status OverlayWriter::Save() {
-  if (!document_) return Status::Ok();
-  return document_->Save();
-}
-
 Status OverlayWriter::SymbolRecount(const std::string& path, std::string& warning) {
   warning.clear();
-  // A document in hand whose file is unchanged since it was saved is what
-  // loading the file would give.
-  if (document_) parked_[document_->path()] = std::move(document_);
-  document_ = TakeParked(path);
-  if (!document_) {
-    document_ = std::make_unique<common::IniDocument>();
-    Status s = document_->Load(path);
-    if (s.ok() && !document_->NotIniReason().empty()) {
+  std::unique_ptr<common::IniDocument> document;
+  auto held = index_.find(path);
+  if (held != index_.end()) {
+    // Released whatever happens: a recount over many files holds one at a time.
+    document = std::move(documents_[held->second].document);
+    if (current_ == document.get()) current_ = nullptr;
+  }
+  if (!document) {
+    document = std::make_unique<common::IniDocument>();
+    Status s = document->Load(path);
+    if (!s.ok()) return s;
+    if (!document->NotIniReason().empty()) {
       warning = "Left unchanged " + path + ": not an INI text file (" +
-                document_->NotIniReason() + ")";
-      document_.reset();
+                document->NotIniReason() + ")";
       return Status::Ok();
     }
-    if (!s.ok()) {
-      document_.reset();
-      return s;
-    }
   }
-  path_ = path;
   // Every "Overlay" section goes, so that the count is of the other sections
   // and the new one stands at the end even in a file that held two.
-  while (document_->HasSection(kOverlaySection)) document_->EraseSection(kOverlaySection);
-  document_->WriteInteger(kOverlaySection, kSymbolsKey,
-                          static_cast<int64_t>(document_->SectionCount()));
-  Status s = document_->Save();
-  // A recounted file is done with: a recount over many files holds one at a time.
-  document_.reset();
-  path_.clear();
-  return s;
+  while (document->HasSection(kOverlaySection)) document->EraseSection(kOverlaySection);
+  document->WriteInteger(kOverlaySection, kSymbolsKey, static_cast<int64_t>(document->SectionCount()));
+  return document->Save();
 }
 
 Status OverlayWriter::StartNumberedFile(const std::string& prefix, int file_number) {
@@ -260,9 +245,8 @@ Status OverlayWriter::StartNumberedFile(const std::string& prefix, int file_numb
   Release();
   char number[16];
   std::snprintf(number, sizeof number, "%.2d", file_number);
-  path_ = prefix + number + ".ovl";
   symbol_number_ = 1;
-  return stream_.Open(path_);
+  return stream_.Open(prefix + number + ".ovl");
 }
 
 // The measurement symbols are built into one reused text and streamed: a
@@ -314,15 +298,14 @@ Status OverlayWriter::FinishNumberedFile() {
                      "=" + std::to_string(symbol_number_ - 1) + "\r\n\r\n";
   Status s = stream_.Append(text);
   if (s.ok()) s = stream_.Commit();
-  path_.clear();
   return s;
 }
 
 void OverlayWriter::Release() {
   stream_.Abort();
-  document_.reset();
-  parked_.clear();
-  path_.clear();
+  documents_.clear();
+  index_.clear();
+  current_ = nullptr;
   symbol_number_ = 0;
 }
 

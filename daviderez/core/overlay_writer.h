@@ -1,22 +1,27 @@
 #pragma once
-// The converter's one overlay writer: holds at most one overlay document,
-// bound to the file being written, and the number of the next symbol.
+// The converter's one overlay writer: holds the overlay documents of a
+// cell-site run, or the numbered file of a track run, and the number of the
+// next symbol.
 //
-// The cell-site run opens a document for append (or switches between region
-// files), writes site and cell symbols, saves, and recounts. The track run
-// writes numbered files from empty; those are streamed to disk as they are
-// written, so a run never holds a whole track file in memory. Both runs use
-// one writer, one run at a time. Symbol layouts are in overlay_format.h.
+// The cell-site run opens its target for append (and, per region, switches
+// between region files), writes site and cell symbols, and recounts. The
+// documents it opens stay in memory for the whole run and reach the disk
+// only through SymbolRecount, each file written once and replaced whole, so
+// that a run that fails or is killed leaves every file either as it was or
+// complete. The track run writes numbered files from empty; those are
+// streamed to a temporary file as they are written, so a run never holds a
+// whole track file in memory. Both runs use one writer, one run at a time.
+// Symbol layouts are in overlay_format.h.
 //
 // Errors are file errors naming the file; on failure the files on disk stay
-// as they were (see IniDocument::Save). Not thread-safe; not copyable.
+// as they were. Not thread-safe; not copyable.
 
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "common/core/atomic_file.h"
 #include "common/core/ini_document.h"
@@ -32,17 +37,15 @@ class OverlayWriter {
   OverlayWriter(const OverlayWriter&) = delete;
   OverlayWriter& operator=(const OverlayWriter&) = delete;
 
-  // A file that is no INI text is refused with an error naming it, here and
-  // in SwitchFile.
-  // Loads `path` (none there: empty) into a new document; S is its
-  // "Overlay"/"Symbols" count or 0. With S > 0 "Overlay" is erased; the next
-  // symbol number is S + 1.
+  // Drops whatever is held, then loads `path` (none there: empty) into a
+  // new document; S is its "Overlay"/"Symbols" count or 0. With S > 0
+  // "Overlay" is erased; the next symbol number is S + 1. A file that is no
+  // INI text is refused with an error naming it, here and in SwitchFile.
   common::Status OpenForAppend(const std::string& path);
 
-  // Saves the current document, then loads `path` into the document (or
-  // starts empty), erases its "Overlay" section, and numbers on from its
-  // section count. Documents switched away from are kept in memory while
-  // their files stay unchanged, so switching back costs no reload.
+  // Makes the document of `path` the current one: the one held already, or
+  // the file loaded (none there: empty). Erases its "Overlay" section and
+  // numbers on from its section count. Nothing is written.
   common::Status SwitchFile(const std::string& path);
 
   // A small marker in the fixed colour of cell 'a', 'b' or 'c'.
@@ -51,15 +54,17 @@ class OverlayWriter {
   void WriteSiteSymbols(std::string_view label_text, std::string_view colour_code,
                         const Wgs84Position& position);
 
-  // Saves the current document to its file.
-  common::Status Save();
-
-  // Loads `path`, erases its "Overlay" section (every one, should there be
-  // several), and writes it back at the end with "Symbols" set to the number
-  // of the other sections. A file that is no INI text (an overlay in a
-  // binary form, a note) is left as it is: the result is Ok and `warning`
-  // names the file and why; otherwise `warning` is emptied.
+  // Erases every "Overlay" section of `path`'s document and writes one at
+  // the end with "Symbols" set to the number of the other sections, then
+  // replaces the file with it. The document is the one held for `path`,
+  // which is then released, or else the file loaded. A file that is no INI
+  // text (an overlay in a binary form, a note) is left as it is: the result
+  // is Ok and `warning` names the file and why; otherwise `warning` is
+  // emptied.
   common::Status SymbolRecount(const std::string& path, std::string& warning);
+
+  // The paths of the documents held, in the order they were first opened.
+  std::vector<std::string> HeldPaths() const;
 
   // Finishes the current numbered file, if any, then starts the file
   // prefix + file_number ("%.2d") + ".ovl" from empty; an existing file of
@@ -80,24 +85,24 @@ class OverlayWriter {
   // disk stay as they are. The writer then holds nothing.
   void Release();
 
-  bool HasDocument() const { return document_ != nullptr || stream_.is_open(); }
+  bool HasDocument() const { return !documents_.empty() || stream_.is_open(); }
   // The number of the next symbol; meaningful while a document is held.
   int64_t symbol_number() const { return symbol_number_; }
-  // The path of the file being written, empty when none.
-  const std::string& path() const { return path_; }
 
  private:
+  struct HeldDocument {
+    std::string path;
+    std::unique_ptr<common::IniDocument> document;
+  };
+
   // Writes the next symbol section with `lines` (key=value, each ended by CR LF).
   void WriteSymbol(std::string_view lines);
-  std::unique_ptr<common::IniDocument> TakeParked(const std::string& path);
 
-  std::unique_ptr<common::IniDocument> document_;
-  // Saved documents of earlier region files, by path as given. A document
-  // is used again only while its file is unchanged on disk.
-  std::map<std::string, std::unique_ptr<common::IniDocument>> parked_;
+  std::vector<HeldDocument> documents_;  // in the order first opened
+  std::unordered_map<std::string, size_t> index_;  // path as given -> documents_
+  common::IniDocument* current_ = nullptr;
   common::AtomicFileWriter stream_;
   std::string symbol_text_;  // the symbol being built
-  std::string path_;
   int64_t symbol_number_ = 0;  // 64 bits: a file may claim 2^31 - 1 symbols
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,6 @@ TEST(OverlayWriterTest, SiteSymbolsAndRecountSaveInTheFileFormat) {
   EXPECT_EQ(writer.symbol_number(), 1);
   writer.WriteSiteSymbols("0001", "1", kExample);
   EXPECT_EQ(writer.symbol_number(), 3);
-  ASSERT_TRUE(writer.Save().ok());
   std::string warning;
   ASSERT_TRUE(writer.SymbolRecount(path, warning).ok());
   EXPECT_EQ(warning, "");
@@ -45,7 +45,8 @@ TEST(OverlayWriterTest, CellMarkersTakeTheirCellColour) {
   writer.WriteCellMarker('a', {7.5L, 7.5L});
   writer.WriteCellMarker('b', {7.5L, 7.5L});
   writer.WriteCellMarker('c', {7.5L, 7.5L});
-  ASSERT_TRUE(writer.Save().ok());
+  std::string warning;
+  ASSERT_TRUE(writer.SymbolRecount(path, warning).ok());
   std::string text = ReadBytes(path);
   EXPECT_NE(text.find("[Symbol 1]\r\nTyp=6\r\nWidth=8\r\nHeight=8\r\nCol=3\r\nArt=1\r\nZoom=2\r\n"
                       "Size=3\r\nArea=2\r\nXKoord=7.50000000\r\nYKoord=7.50000000\r\n\r\n"),
@@ -59,13 +60,12 @@ TEST(OverlayWriterTest, OpenForAppendNumbersOnFromTheCount) {
     const char* name;
     std::string file;
     int next_symbol;
-    bool overlay_kept;
   } cases[] = {
-      {"no file", "", 1, false},
-      {"count of 5", "[Symbol 1]\r\nTyp=6\r\n[overlay]\r\nsymbols=5\r\n", 6, false},
-      {"count of 0", "[Symbol 1]\r\nTyp=6\r\n[Overlay]\r\nSymbols=0\r\n", 1, true},
-      {"count not a number", "[Overlay]\r\nSymbols=x\r\n", 1, true},
-      {"negative count", "[Overlay]\r\nSymbols=-4\r\n", -3, true},
+      {"no file", "", 1},
+      {"count of 5", "[Symbol 1]\r\nTyp=6\r\n[overlay]\r\nsymbols=5\r\n", 6},
+      {"count of 0", "[Symbol 1]\r\nTyp=6\r\n[Overlay]\r\nSymbols=0\r\n", 1},
+      {"count not a number", "[Overlay]\r\nSymbols=x\r\n", 1},
+      {"negative count", "[Overlay]\r\nSymbols=-4\r\n", -3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -75,10 +75,6 @@ TEST(OverlayWriterTest, OpenForAppendNumbersOnFromTheCount) {
     OverlayWriter writer;
     ASSERT_TRUE(writer.OpenForAppend(path).ok());
     EXPECT_EQ(writer.symbol_number(), c.next_symbol);
-    ASSERT_TRUE(writer.Save().ok());
-    EXPECT_EQ(ReadBytes(path).find("[Overlay]") != std::string::npos ||
-                  ReadBytes(path).find("[overlay]") != std::string::npos,
-              c.overlay_kept);
   }
 }
 
@@ -112,49 +108,57 @@ TEST(OverlayWriterTest, NewSymbolNeverLandsInAnExistingSection) {
     OverlayWriter writer;
     ASSERT_TRUE((c.switch_file ? writer.SwitchFile(path) : writer.OpenForAppend(path)).ok());
     for (int i = 0; i < 3; ++i) writer.WriteCellMarker('a', kExample);
-    ASSERT_TRUE(writer.Save().ok());
+    std::string warning;
+    ASSERT_TRUE(writer.SymbolRecount(path, warning).ok());
     common::IniDocument after;
     ASSERT_TRUE(after.Load(path).ok());
     // Every old symbol section is as it was, and each new one stands alone.
     for (const std::string& name : before.SectionNames()) {
-      if (name == "Overlay") continue;
+      if (name == "Overlay" || name == "overlay") continue;
       EXPECT_EQ(after.ReadString(name, "Typ", "-"), before.ReadString(name, "Typ", "-")) << name;
       EXPECT_EQ(after.ReadString(name, "Text", "-"), before.ReadString(name, "Text", "-")) << name;
       EXPECT_EQ(after.ReadString(name, "Width", "-"), "-") << name;
     }
     std::vector<std::string> names = after.SectionNames();
+    names.pop_back();  // the recount's "Overlay"
     std::vector<std::string> added(names.end() - 3, names.end());
     EXPECT_EQ(added, c.added);
     for (const std::string& name : c.added) EXPECT_EQ(after.ReadString(name, "Width", ""), "8");
   }
 }
 
-TEST(OverlayWriterTest, SwitchFileSavesAndNumbersOnFromTheSectionCount) {
+TEST(OverlayWriterTest, SwitchedFilesStayInMemoryUntilTheirRecount) {
   TempFolder folder;
   std::string a = folder.File("a.ovl");
   std::string b = folder.File("b.ovl");
-  WriteBytes(b, "[Symbol 1]\r\nTyp=6\r\n\r\n[Overlay]\r\nSymbols=1\r\n\r\n");
+  const std::string b_before = "[Symbol 1]\r\nTyp=6\r\n\r\n[Overlay]\r\nSymbols=1\r\n\r\n";
+  WriteBytes(b, b_before);
   OverlayWriter writer;
   ASSERT_TRUE(writer.OpenForAppend(a).ok());
   writer.WriteCellMarker('a', kExample);
   ASSERT_TRUE(writer.SwitchFile(b).ok());
   EXPECT_EQ(writer.symbol_number(), 2);
   writer.WriteCellMarker('b', kExample);
-  ASSERT_TRUE(writer.SwitchFile(a).ok());  // back to a: kept in memory, same result
+  ASSERT_TRUE(writer.SwitchFile(a).ok());  // back to a: numbers on from what it holds
   EXPECT_EQ(writer.symbol_number(), 2);
   writer.WriteCellMarker('c', kExample);
   ASSERT_TRUE(writer.SwitchFile(b).ok());
   EXPECT_EQ(writer.symbol_number(), 3);
-  // Every file on disk holds all symbols written to it so far.
-  EXPECT_NE(ReadBytes(a).find("[Symbol 2]"), std::string::npos);
-  EXPECT_NE(ReadBytes(b).find("[Symbol 2]"), std::string::npos);
-  EXPECT_EQ(ReadBytes(b).find("[Overlay]"), std::string::npos);
+  // Nothing reached the disk so far.
+  EXPECT_FALSE(std::filesystem::exists(a));
+  EXPECT_EQ(ReadBytes(b), b_before);
+  EXPECT_EQ(writer.HeldPaths(), (std::vector<std::string>{a, b}));
 
-  // A file changed by someone else between switches is loaded afresh.
-  WriteBytes(a, "[Symbol 1]\r\nTyp=6\r\n\r\n[Symbol 9]\r\nTyp=6\r\n\r\n[Symbol 10]\r\nTyp=6\r\n\r\n");
-  ASSERT_TRUE(writer.SwitchFile(a).ok());
-  EXPECT_EQ(writer.symbol_number(), 4);
-  writer.Release();
+  std::string warning;
+  ASSERT_TRUE(writer.SymbolRecount(b, warning).ok());
+  ASSERT_TRUE(writer.SymbolRecount(a, warning).ok());
+  EXPECT_TRUE(writer.HeldPaths().empty());
+  EXPECT_NE(ReadBytes(a).find("[Symbol 2]\r\nTyp=6\r\nWidth=8\r\nHeight=8\r\nCol=2\r\n"),
+            std::string::npos);
+  EXPECT_NE(ReadBytes(a).find("[Overlay]\r\nSymbols=2\r\n\r\n"), std::string::npos);
+  EXPECT_NE(ReadBytes(b).find("[Symbol 2]\r\nTyp=6\r\nWidth=8\r\nHeight=8\r\nCol=4\r\n"),
+            std::string::npos);
+  EXPECT_NE(ReadBytes(b).find("[Overlay]\r\nSymbols=2\r\n\r\n"), std::string::npos);
 }
 
 TEST(OverlayWriterTest, NumberedFilesAreWrittenFromEmpty) {
@@ -194,7 +198,8 @@ TEST(OverlayWriterTest, OutsideTextsStayOnTheirLine) {
   std::string sites = folder.File("sites.ovl");
   ASSERT_TRUE(writer.OpenForAppend(sites).ok());
   writer.WriteSiteSymbols("A\rB", "1", kExample);
-  ASSERT_TRUE(writer.Save().ok());
+  std::string warning;
+  ASSERT_TRUE(writer.SymbolRecount(sites, warning).ok());
   EXPECT_NE(ReadBytes(sites).find("Text=A B\r\n"), std::string::npos);
 }
 
@@ -206,7 +211,8 @@ TEST(OverlayWriterTest, HugeCountsNumberOnWithoutOverflow) {
   ASSERT_TRUE(writer.OpenForAppend(path).ok());
   EXPECT_EQ(writer.symbol_number(), 2147483648ll);
   writer.WriteCellMarker('a', kExample);
-  ASSERT_TRUE(writer.Save().ok());
+  std::string warning;
+  ASSERT_TRUE(writer.SymbolRecount(path, warning).ok());
   EXPECT_NE(ReadBytes(path).find("[Symbol 2147483648]"), std::string::npos);
 }
 

@@ -69,15 +69,14 @@ std::vector<std::string> OverlayFilesOfWorkingFolder() {
   return names;
 }
 
-// Recounts the working folder's overlays, then every file this run wrote
-// that they do not include (one elsewhere, or not named *.ovl).
-Status RecountAll(OverlayWriter& writer, const std::set<std::string>& written,
-                  std::vector<std::string>& warnings) {
-  std::vector<std::string> paths = OverlayFilesOfWorkingFolder();
+// Recounts and writes every file the run holds, each once, then every other
+// overlay of the working folder.
+Status RecountAll(OverlayWriter& writer, std::vector<std::string>& warnings) {
+  std::vector<std::string> paths = writer.HeldPaths();
   std::set<fs::path> listed;
   std::error_code ec;
   for (const std::string& path : paths) listed.insert(fs::weakly_canonical(path, ec));
-  for (const std::string& path : written)
+  for (const std::string& path : OverlayFilesOfWorkingFolder())
     if (listed.insert(fs::weakly_canonical(path, ec)).second) paths.push_back(path);
   std::string warning;
   for (const std::string& path : paths) {
@@ -142,7 +141,6 @@ SiteConversionResult RunSiteConversion(const SiteConversionSettings& settings,
   const bool per_region = mode == kNormalPerRegion || mode == kDetailedPerRegion;
   const bool detailed = mode == kDetailedSingleFile || mode == kDetailedPerRegion;
   const std::string colour_code = std::to_string(std::clamp(settings.colour_index, 0, 5) + 1);
-  std::set<std::string> written;
 
   auto fail = [&](Status status) {
     writer.Release();
@@ -155,7 +153,6 @@ SiteConversionResult RunSiteConversion(const SiteConversionSettings& settings,
   if (!s.ok()) return fail(s);
   s = writer.OpenForAppend(settings.target_path);
   if (!s.ok()) return fail(s);
-  written.insert(settings.target_path);
 
   for (const std::string& site_id : source.SectionNames()) {
     CellPosition cells[3];
@@ -166,7 +163,6 @@ SiteConversionResult RunSiteConversion(const SiteConversionSettings& settings,
       std::string region_path = RegionFilePath(target, RegionCode(site_id));
       s = writer.SwitchFile(region_path);
       if (!s.ok()) return fail(s);
-      written.insert(region_path);
     }
     if (detailed) {
       for (int k = 0; k < 3; ++k)
@@ -182,9 +178,7 @@ SiteConversionResult RunSiteConversion(const SiteConversionSettings& settings,
     if (progress) progress(result.objects);
   }
 
-  s = writer.Save();
-  if (!s.ok()) return fail(s);
-  s = RecountAll(writer, written, result.warnings);
+  s = RecountAll(writer, result.warnings);
   if (!s.ok()) return fail(s);
   writer.Release();
   return result;

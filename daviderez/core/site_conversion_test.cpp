@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "common/core/testing/temp_folder.h"
 
 namespace daviderez {
@@ -136,9 +138,36 @@ TEST(SiteConversionTest, FileErrorEndsTheRunAndKeepsSavedFiles) {
   EXPECT_NE(result.status.message().find("./viagovlBBB.ovl"), std::string::npos)
       << result.status.message();
   EXPECT_EQ(progress, (std::vector<int>{1, 2}));
-  // The region file of the first site was saved when the second began.
+  // Files are written at the end, in the order first opened: the first
+  // region's is complete, the read-only one as it was.
   EXPECT_NE(ReadBytes(work.File("viagovlAAA.ovl")).find("[Symbol 2]"), std::string::npos);
+  EXPECT_NE(ReadBytes(work.File("viagovlAAA.ovl")).find("[Overlay]\r\nSymbols=2\r\n"),
+            std::string::npos);
   EXPECT_EQ(ReadBytes(work.File("viagovlBBB.ovl")), "[Symbol 1]\r\nTyp=6\r\n");
+  EXPECT_FALSE(writer.HasDocument());
+}
+
+TEST(SiteConversionTest, RegionRunThatFailsChangesNoFile) {
+  // The files of a run that stops half way hold either their old content or
+  // the complete new one; here the run stops before anything is complete.
+  TempFolder work;
+  WriteBytes(work.File("trace_dozo221.log"),
+             "[AAA0012345]\r\nCellA=35700005940000\r\n[BBB0012345]\r\nCellA=35700005940000\r\n");
+  const std::string target = "[Symbol 1]\r\nTyp=6\r\n\r\n[Overlay]\r\nSymbols=1\r\n\r\n";
+  const std::string region = "; drawn by hand\r\n[Symbol 1]\r\nTyp=2\r\n";
+  WriteBytes(work.File("viagovl.ovl"), target);
+  WriteBytes(work.File("viagovlAAA.ovl"), region);
+  std::filesystem::create_directory(work.File("viagovlBBB.ovl"));  // cannot be loaded
+  ScopedWorkingFolder cwd(work.path());
+  OverlayWriter writer;
+  SiteConversionSettings settings;
+  settings.mode = kDetailedPerRegion;
+  SiteConversionResult result = RunSiteConversion(settings, writer, nullptr);
+  ASSERT_FALSE(result.status.ok());
+  EXPECT_NE(result.status.message().find("./viagovlBBB.ovl"), std::string::npos)
+      << result.status.message();
+  EXPECT_EQ(ReadBytes(work.File("viagovl.ovl")), target);
+  EXPECT_EQ(ReadBytes(work.File("viagovlAAA.ovl")), region);
   EXPECT_FALSE(writer.HasDocument());
 }
 
