@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "common/qt/led_meter.h"
+#include "common/qt/program_icon.h"
 #include "display/client/position_client.h"
 
 namespace display {
@@ -53,6 +54,7 @@ TfmFixview::TfmFixview(PositionClient* client, QWidget* parent)
       client_(client) {
   setObjectName("fmFixview");
   setWindowTitle("Fixview");
+  setWindowIcon(common::ProgramIcon(QStringLiteral("fixview")));
 
   const QFont value_font = ValueFont(true);
   const QFont caption_font = ValueFont(false);

@@ -65,6 +65,7 @@ class TfmFixviewTest : public ::testing::Test {
 
 TEST_F(TfmFixviewTest, StartsWithItsCaptionsAndInitialTexts) {
   EXPECT_EQ(window_->windowTitle(), "Fixview");
+  EXPECT_FALSE(window_->windowIcon().availableSizes().isEmpty()) << "the program icon is compiled in";
   EXPECT_TRUE(window_->windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_FALSE(window_->windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_EQ(window_->minimumSize(), window_->maximumSize());

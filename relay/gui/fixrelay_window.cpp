@@ -1,47 +1,26 @@
 #include "relay/gui/fixrelay_window.h"
 
+#include "common/qt/program_icon.h"
+
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace relay {
 
-QIcon FixrelayIcon() {
-  QIcon icon;
-  for (int size : {16, 32, 64}) {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const qreal s = size;
-    painter.setPen(QPen(QColor(0x20, 0x40, 0x80), s / 12));
-    painter.setBrush(QColor(0xd8, 0xe8, 0xff));
-    painter.drawEllipse(QRectF(s * 0.08, s * 0.08, s * 0.84, s * 0.84));
-    painter.setPen(QPen(QColor(0x20, 0x40, 0x80), s / 16));
-    painter.drawLine(QPointF(s * 0.5, s * 0.18), QPointF(s * 0.5, s * 0.82));
-    painter.drawLine(QPointF(s * 0.18, s * 0.5), QPointF(s * 0.82, s * 0.5));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0xd0, 0x20, 0x20));
-    painter.drawEllipse(QPointF(s * 0.5, s * 0.5), s * 0.14, s * 0.14);
-    icon.addPixmap(pixmap);
-  }
-  return icon;
-}
-
 TfmFixrelay::TfmFixrelay(RelayService& service, const QString& settings_note, QWidget* parent)
     : QWidget(parent), service_(service) {
   setWindowTitle(QStringLiteral("Fixrelay"));
-  setWindowIcon(FixrelayIcon());
+  setWindowIcon(common::ProgramIcon(QStringLiteral("fixrelay")));
   Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint;
   if (QSystemTrayIcon::isSystemTrayAvailable()) {
     // The icon stands for the relay; a tool window keeps it off the taskbar.
     flags |= Qt::Tool;
-    tray_icon_ = new QSystemTrayIcon(FixrelayIcon(), this);
+    tray_icon_ = new QSystemTrayIcon(common::ProgramIcon(QStringLiteral("fixrelay")), this);
     tray_icon_->setToolTip(QStringLiteral("Fixrelay"));
     auto* menu = new QMenu(this);
     menu->addAction(tr("Show"), this, &TfmFixrelay::ShowFromTray);

@@ -46,7 +46,4 @@ class TfmFixrelay : public QWidget {
   QSystemTrayIcon* tray_icon_ = nullptr;
 };
 
-// The relay's icon, drawn: a receiver's round face with a position mark.
-QIcon FixrelayIcon();
-
 }  // namespace relay

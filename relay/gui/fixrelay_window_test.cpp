@@ -39,6 +39,7 @@ class FixrelayWindowTest : public QObject {
     RelayService service(Config(simulation));
     TfmFixrelay window(service, QStringLiteral("Settings: defaults"));
     QCOMPARE(window.windowTitle(), QStringLiteral("Fixrelay"));
+    QVERIFY(!window.windowIcon().availableSizes().isEmpty());
     QVERIFY(window.windowFlags() & Qt::WindowStaysOnTopHint);
     QCOMPARE(window.lbNumConnections->text(), QStringLiteral("..."));
     QCOMPARE(window.lbStatus->text(), QStringLiteral("..."));
