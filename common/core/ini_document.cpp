@@ -342,13 +342,14 @@ void IniDocument::AppendSection(std::string_view section, std::string_view lines
   ++live_sections_;
 }
 
-void IniDocument::EraseSection(std::string_view section) {
+bool IniDocument::EraseSection(std::string_view section) {
   uint32_t index = impl_->Find(section);
-  if (index == kNone) return;
+  if (index == kNone) return false;
   Section& s = impl_->sections[index];
   s.erased = true;
   if (s.previous != kNone) impl_->SetEntry(impl_->Slot(s.Name(), s.hash), s.previous);
   --live_sections_;
+  return true;
 }
 
 namespace {

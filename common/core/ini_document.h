@@ -81,8 +81,9 @@ class IniDocument {
   // the new one. REQUIRES: `lines` holds no other CR or LF.
   void AppendSection(std::string_view section, std::string_view lines);
 
-  // Removes the section a lookup finds, with its lines; a missing one is ignored.
-  void EraseSection(std::string_view section);
+  // Removes the section a lookup finds, with its lines, and returns true; a
+  // missing one is ignored (false).
+  bool EraseSection(std::string_view section);
 
   // Empties the document; the bound path stays.
   void Clear();

@@ -13,7 +13,7 @@ namespace {
 const CommandSpec kCheckCommand = {
     "check",
     "Looks for cells of a cell-site list that share one position and asks, pair by pair,\n"
-    "which site to keep, delete or merge; saves the list back at the end.",
+    "which site to keep, delete or merge; saves the list back when a choice changed it.",
     {
         {"source", OptionSpec::Kind::kValue, "FILE", "cell-site list (default ./trace_dozo221.log)"},
         {"list", OptionSpec::Kind::kFlag, "",
@@ -98,7 +98,7 @@ int RunCheckCommand(std::span<const std::string> args) {
     return kExitFileError;
   }
   std::cout << result.conflicts << (result.conflicts == 1 ? " conflict" : " conflicts")
-            << " found; " << path << " saved.\n";
+            << " found; " << path << (result.saved ? " saved.\n" : " unchanged.\n");
   return kExitOk;
 }
 

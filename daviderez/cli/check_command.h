@@ -11,8 +11,9 @@
 //     1  keep A1, delete B2
 //     ...
 //   choice (1-4, Enter for none):
-// An empty line or the end of the input gives no choice; the list is saved
-// back at the end, replacing the file only once the new one is complete.
+// An empty line or the end of the input gives no choice. When a choice
+// changed the list, it is saved back at the end, replacing the file only
+// once the new one is complete; otherwise the file stays as it is.
 
 #include <istream>
 #include <ostream>

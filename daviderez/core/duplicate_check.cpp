@@ -8,16 +8,18 @@ namespace {
 constexpr size_t kPositionLength = 14;
 constexpr std::string_view kCellKeys[] = {"CellA", "CellB", "CellC"};
 
-// Moves `from`'s cells into the empty cells of `into`, then erases `from`.
-// A cell counts as empty when its key is missing or holds nothing; it is
-// written even when `from` has nothing for it either, so the key then
-// stands in `into` with an empty value.
-void MoveCells(common::IniDocument& document, const std::string& from, const std::string& into) {
+// Moves `from`'s cells into the empty cells of `into`, then erases `from`;
+// true when that changed the document. A cell counts as empty when its key
+// is missing or holds nothing; it is written even when `from` has nothing
+// for it either, so the key then stands in `into` with an empty value.
+bool MoveCells(common::IniDocument& document, const std::string& from, const std::string& into) {
+  bool changed = false;
   for (std::string_view key : kCellKeys) {
     if (!document.ReadString(into, key, "").empty()) continue;
     document.WriteString(into, key, document.ReadString(from, key, ""));
+    changed = true;
   }
-  document.EraseSection(from);
+  return document.EraseSection(from) || changed;
 }
 
 void Tell(const std::function<void(int)>& callback, int value) {
@@ -105,24 +107,21 @@ std::vector<DuplicateConflict> FindDuplicateConflicts(const std::vector<std::str
   return conflicts;
 }
 
-void ApplyDuplicateChoice(common::IniDocument& document, const DuplicateConflict& conflict,
+bool ApplyDuplicateChoice(common::IniDocument& document, const DuplicateConflict& conflict,
                           DuplicateChoice choice) {
   switch (choice) {
     case DuplicateChoice::kKeepFirstDeleteSecond:
-      document.EraseSection(conflict.second);
-      break;
+      return document.EraseSection(conflict.second);
     case DuplicateChoice::kKeepSecondDeleteFirst:
-      document.EraseSection(conflict.first);
-      break;
+      return document.EraseSection(conflict.first);
     case DuplicateChoice::kMoveFirstIntoSecond:
-      MoveCells(document, conflict.first, conflict.second);
-      break;
+      return MoveCells(document, conflict.first, conflict.second);
     case DuplicateChoice::kMoveSecondIntoFirst:
-      MoveCells(document, conflict.second, conflict.first);
-      break;
+      return MoveCells(document, conflict.second, conflict.first);
     case DuplicateChoice::kNoChoice:
       break;
   }
+  return false;
 }
 
 DuplicateCheckResult RunDuplicateCheck(const std::string& path,
@@ -146,6 +145,7 @@ DuplicateCheckResult RunDuplicateCheck(const std::string& path,
   step(DuplicateCheckStep::kSearching);
   std::string previous_position;
   std::string previous_site;
+  bool changed = false;
   for (size_t i = 0; i < keys.size(); ++i) {
     Tell(callbacks.position, static_cast<int>(i));
     std::string_view position = CellKeyPosition(keys[i]);
@@ -153,7 +153,7 @@ DuplicateCheckResult RunDuplicateCheck(const std::string& path,
     if (position == previous_position) {
       ++result.conflicts;
       DuplicateConflict conflict{previous_site, std::string(site)};
-      ApplyDuplicateChoice(document, conflict, callbacks.decide(conflict));
+      if (ApplyDuplicateChoice(document, conflict, callbacks.decide(conflict))) changed = true;
     }
     // Taken after every key, whatever was chosen, also when the previous
     // site has just been erased.
@@ -161,9 +161,14 @@ DuplicateCheckResult RunDuplicateCheck(const std::string& path,
     previous_site.assign(site);
   }
 
-  step(DuplicateCheckStep::kSaving);
-  result.status = document.Save();
-  if (!result.status.ok()) return result;
+  // A list no choice has changed stays as it is, comments and line ends
+  // included.
+  if (changed) {
+    step(DuplicateCheckStep::kSaving);
+    result.status = document.Save();
+    if (!result.status.ok()) return result;
+    result.saved = true;
+  }
   step(DuplicateCheckStep::kReady);
   return result;
 }

@@ -70,9 +70,10 @@ std::string_view CellKeySiteId(std::string_view key);
 // The conflicts of sorted keys, in the order the check meets them.
 std::vector<DuplicateConflict> FindDuplicateConflicts(const std::vector<std::string>& sorted_keys);
 
-// Acts on the document as the choice says; kNoChoice changes nothing.
+// Acts on the document as the choice says and returns whether that changed
+// it; kNoChoice changes nothing, nor does deleting a site erased before.
 // Writing into an erased section creates it anew at the end of the document.
-void ApplyDuplicateChoice(common::IniDocument& document, const DuplicateConflict& conflict,
+bool ApplyDuplicateChoice(common::IniDocument& document, const DuplicateConflict& conflict,
                           DuplicateChoice choice);
 
 // How a run talks to the one who runs it. Only `decide` is required.
@@ -92,14 +93,16 @@ struct DuplicateCheckCallbacks {
 struct DuplicateCheckResult {
   common::Status status;  // a load or save error naming the file
   int conflicts = 0;      // conflicts met
+  bool saved = false;     // a choice changed the list and it was saved
 };
 
 // A whole run on the cell-site list at `path`: load, build and sort the
-// keys, ask about each conflict, save back to `path` (also when nothing
-// changed; a missing file is thus created empty). When the file cannot be
-// read the run stops before asking anything and saves nothing. The save
-// replaces the file only once the new content is complete, so a failed save
-// leaves the list as it was; the step then stays at kSaving.
+// keys, ask about each conflict, and save back to `path` when a choice
+// changed the list; otherwise the file stays as it is (a missing one is not
+// created) and the kSaving step is left out. When the file cannot be read
+// the run stops before asking anything and saves nothing. The save replaces
+// the file only once the new content is complete, so a failed save leaves
+// the list as it was; the step then stays at kSaving.
 // Cost: O(n log n) in the number of cells, plus the load and save.
 DuplicateCheckResult RunDuplicateCheck(const std::string& path,
                                        const DuplicateCheckCallbacks& callbacks);

@@ -155,7 +155,11 @@ TEST(DuplicateCheckTest, ResolvesConflictsAndSaves) {
        {Choice::kMoveSecondIntoFirst},
        {{"A1", "B2"}},
        Site("A1", {"CellA=" + std::string(kPos1), "CellC=c-of-A1", "CellB="})},
-      {"no choice keeps the document", pair, {Choice::kNoChoice}, {{"A1", "B2"}}, pair},
+      {"no choice leaves the file as it was, comments and LF line ends included",
+       "; list\n[A1]\nCellA=" + std::string(kPos1) + "\n[B2]\nCellA=" + std::string(kPos1) + "\n",
+       {Choice::kNoChoice},
+       {{"A1", "B2"}},
+       "; list\n[A1]\nCellA=" + std::string(kPos1) + "\n[B2]\nCellA=" + std::string(kPos1) + "\n"},
       {"three sites: Y deleted, then Z moved into a new Y at the end",
        Site("Z", {"CellA=" + std::string(kPos1), "CellB=zb"}) +
            Site("X", {"CellA=" + std::string(kPos1)}) +
@@ -181,10 +185,16 @@ TEST(DuplicateCheckTest, ResolvesConflictsAndSaves) {
        {Choice::kKeepFirstDeleteSecond},
        {},
        Site("A", {"CellA=" + std::string(kPos1)}) + Site("B", {"CellA=" + std::string(kPos2)})},
-      {"comments and text before the first section are not kept",
+      {"a list without conflicts is not rewritten",
        "; list\r\nheader line\r\n[A]\r\n; note\r\nCellA = " + std::string(kPos1) + "\r\n",
        {},
        {},
+       "; list\r\nheader line\r\n[A]\r\n; note\r\nCellA = " + std::string(kPos1) + "\r\n"},
+      {"a change saves the list in the saved form: comments go",
+       "; list\r\n[A]\r\n; note\r\nCellA = " + std::string(kPos1) + "\r\n[B]\r\nCellA=" +
+           std::string(kPos1) + "\r\n",
+       {Choice::kKeepFirstDeleteSecond},
+       {{"A", "B"}},
        Site("A", {"CellA=" + std::string(kPos1)})},
   };
   for (Case& c : cases) {
@@ -197,17 +207,18 @@ TEST(DuplicateCheckTest, ResolvesConflictsAndSaves) {
     EXPECT_EQ(run.asked, c.asked);
     EXPECT_EQ(run.result.conflicts, static_cast<int>(c.asked.size()));
     EXPECT_EQ(ReadBytes(path), c.saved);
+    EXPECT_EQ(run.result.saved, c.saved != c.file);
   }
 }
 
-TEST(DuplicateCheckTest, MissingFileIsSavedEmpty) {
+TEST(DuplicateCheckTest, MissingFileIsNotCreated) {
   TempFolder folder;
   const std::string path = folder.File("trace_dozo221.log");
   RecordedRun run = RunWithAnswers(path, {});
   ASSERT_TRUE(run.result.status.ok());
   EXPECT_TRUE(run.asked.empty());
-  ASSERT_TRUE(std::filesystem::exists(path));
-  EXPECT_EQ(std::filesystem::file_size(path), 0u);
+  EXPECT_FALSE(run.result.saved);
+  EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST(DuplicateCheckTest, ReportsStepsAndProgress) {
@@ -223,7 +234,7 @@ TEST(DuplicateCheckTest, ReportsStepsAndProgress) {
   ASSERT_TRUE(RunDuplicateCheck(path, callbacks).status.ok());
   EXPECT_EQ(events, (std::vector<std::string>{"reading & sorting data", "at 0", "max 2",
                                               "searching for doubled coordinates", "at 0",
-                                              "at 1", "at 2", "saving data", "ready."}));
+                                              "at 1", "at 2", "ready."}));
 }
 
 TEST(DuplicateCheckTest, FailedSaveKeepsTheListAndStopsAtSaving) {

@@ -198,14 +198,18 @@ class TfmCheckTest : public QObject {
   // The path is the one given when "start" is pressed, and it is shown.
   void ChecksThePathOfTheMomentStartIsPressed() {
     TempFolder folder;
+    WriteBytes(folder.File("first.log"), kPair);
+    WriteBytes(folder.File("Second.LOG"), kPair);
     QString path = QString::fromStdString(folder.File("first.log"));
     Tfm_error dialog;
     Tfm_check check([&] { return path; }, &dialog);
+    ScriptedAnswers script{{{1, "ok"}}, {}};
+    ModalAnswerer answer([&](QWidget* modal) { script(modal); });
     check.show();
     path = QString::fromStdString(folder.File("Second.LOG"));
     check.bt_startClick();
-    QVERIFY(std::filesystem::exists(folder.File("Second.LOG")));
-    QVERIFY(!std::filesystem::exists(folder.File("first.log")));
+    QCOMPARE(ReadBytes(folder.File("Second.LOG")), "[A1]\r\nCellA=35700005940000\r\n\r\n");
+    QCOMPARE(ReadBytes(folder.File("first.log")), kPair);
     QCOMPARE(Child<QLabel>(check, "lb_file")->toolTip(), path);
   }
 
