@@ -1,6 +1,6 @@
 // Renders the viewer's window, connected to a stand-in relay on a loopback
 // port that has sent one position line, into a PNG file. Meant for the
-// offscreen platform (scripts/screenshot-fixview).
+// offscreen platform (scripts/screenshot-window).
 //
 //   fixview_screenshot OUT.png [--decimal]
 
