@@ -16,7 +16,8 @@ namespace {
 
 using common::Status;
 
-constexpr size_t kReadChunk = 64 * 1024;
+// Room for the longest line with its CR LF, and a read's worth besides.
+constexpr size_t kBufferSize = 2 * kMaxLogLineLength;
 
 const common::DelimiterSet& LogDelimiters() {
   static const common::DelimiterSet delimiters = common::MakeDelimiterSet("\t ;");
@@ -84,33 +85,40 @@ GeoPosition RecordPosition(std::string_view lon_text, std::string_view lat_text)
   return {*longitude, *latitude};
 }
 
-std::unique_ptr<LogByteSource> OpenLogFile(const std::string& path) {
+Status OpenLogFile(const std::string& path, std::unique_ptr<LogByteSource>& source) {
+  source.reset();
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: opening a FIFO must not wait for a writer.
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return nullptr;
+  if (fd < 0) return Status::Ok();
   struct stat info;
   if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
     ::close(fd);
-    return nullptr;
+    return Status::Ok();
   }
-  return std::make_unique<FileByteSource>(fd);
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return Status::FileError("Cannot open file", path, "not a regular file");
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  source = std::make_unique<FileByteSource>(fd);
+  return Status::Ok();
 }
 
 MeasurementLogReader::MeasurementLogReader(std::unique_ptr<LogByteSource> source,
                                            std::string name)
-    : source_(std::move(source)), name_(std::move(name)), buffer_(kReadChunk, '\0') {}
+    : source_(std::move(source)), name_(std::move(name)), buffer_(kBufferSize, '\0') {}
 
 bool MeasurementLogReader::Fill() {
-  // Keep the unread tail, at the front; grow only for a line longer than
-  // the buffer.
+  // Keep the unread tail, at the front. ReadLine never lets it fill the
+  // buffer.
   if (begin_ > 0) {
     std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
     end_ -= begin_;
     begin_ = 0;
   }
-  if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
   size_t count = 0;
   Status s = source_->Read(buffer_.data() + end_, buffer_.size() - end_, count);
   if (!s.ok()) {
@@ -120,6 +128,26 @@ bool MeasurementLogReader::Fill() {
   if (count == 0) at_end_ = true;
   end_ += count;
   return true;
+}
+
+bool MeasurementLogReader::Deliver(std::string_view& line) const {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (line.size() > kMaxLogLineLength) line = {};
+  return true;
+}
+
+bool MeasurementLogReader::SkipLongLine(std::string_view& line) {
+  line = {};
+  for (;;) {
+    begin_ = end_ = 0;
+    if (!Fill()) return false;
+    if (end_ == 0) return true;  // the log ended inside the line
+    const void* found = std::memchr(buffer_.data(), '\n', end_);
+    if (found != nullptr) {
+      begin_ = static_cast<const char*>(found) - buffer_.data() + 1;
+      return true;
+    }
+  }
 }
 
 bool MeasurementLogReader::ReadLine(std::string_view& line) {
@@ -132,17 +160,17 @@ bool MeasurementLogReader::ReadLine(std::string_view& line) {
       size_t newline = static_cast<const char*>(found) - data;
       line = std::string_view(data + begin_, newline - begin_);
       begin_ = newline + 1;
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      return true;
+      return Deliver(line);
     }
     if (at_end_) {
       if (begin_ == end_) return false;
       line = std::string_view(data + begin_, end_ - begin_);
       begin_ = end_;
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      return true;
+      return Deliver(line);
     }
     size_t unscanned = end_ - begin_;
+    // Longer than any line with its CR: no need to keep it.
+    if (unscanned > kMaxLogLineLength + 1) return SkipLongLine(line);
     if (!Fill()) return false;
     scanned = begin_ + unscanned;
   }

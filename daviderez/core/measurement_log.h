@@ -79,13 +79,19 @@ class LogByteSource {
   virtual common::Status Rewind() = 0;
 };
 
-// Opens `path` for reading, or nullptr when there is no such entry or it
-// cannot be read as a file (a folder, no permission).
-std::unique_ptr<LogByteSource> OpenLogFile(const std::string& path);
+// Opens `path` for reading into `source`. No such entry, a folder, or a file
+// that cannot be opened (no permission) is no log: Ok with `source` null. An
+// entry that is no regular file (a device, a FIFO) is refused at once, with
+// an error naming it, since reading it might never end.
+common::Status OpenLogFile(const std::string& path, std::unique_ptr<LogByteSource>& source);
+
+// The longest line a log may hold, without its line end.
+inline constexpr size_t kMaxLogLineLength = 64 * 1024;
 
 // Reads a log line by line, strictly forward, with a fixed-size buffer: a
-// log of any length costs the same memory (a single line longer than the
-// buffer grows one line's worth). Not thread-safe; not copyable.
+// log of any length costs the same memory. A line longer than
+// kMaxLogLineLength reads as an empty line (a bad record, which no filter
+// lets through). Not thread-safe; not copyable.
 class MeasurementLogReader {
  public:
   // `name` is used in error messages ("./trace_covsm.log").
@@ -103,6 +109,10 @@ class MeasurementLogReader {
 
  private:
   bool Fill();
+  // Gives `line` as the caller sees it: without its CR, and empty when too long.
+  bool Deliver(std::string_view& line) const;
+  // Drops the rest of a line too long for the buffer, through its LF.
+  bool SkipLongLine(std::string_view& line);
 
   std::unique_ptr<LogByteSource> source_;
   std::string name_;

@@ -1,9 +1,17 @@
 #include "daviderez/core/measurement_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <memory>
+#include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "common/core/testing/temp_folder.h"
@@ -162,11 +170,31 @@ TEST(MeasurementLogTest, ReaderSplitsLinesHoweverTheBytesArrive) {
   }
 }
 
-TEST(MeasurementLogTest, ReaderTakesLinesLongerThanItsBuffer) {
-  std::string longest(300 * 1024, 'x');
-  MeasurementLogReader reader(
-      std::make_unique<MemorySource>("a\n" + longest + "\nb\n", 4096), "log");
-  EXPECT_EQ(AllLines(reader), (std::vector<std::string>{"a", longest, "b"}));
+TEST(MeasurementLogTest, LineLongerThan64KiBIsSkippedAsABadRecord) {
+  // A log that is no text (or a runaway writer) must not make the reader
+  // grow without bound; the long line reads as an empty one, which no
+  // filter lets through.
+  const std::string longest(64 * 1024, 'x');
+  const std::string too_long(64 * 1024 + 1, 'x');
+  const std::string huge(3 << 20, 'x');
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"64 KiB is a line", "a\n" + longest + "\r\nb\n", {"a", longest, "b"}},
+      {"one byte more is not", "a\n" + too_long + "\nb\n", {"a", "", "b"}},
+      {"a huge line", "a\n" + huge + "\r\nb\n", {"a", "", "b"}},
+      {"a huge last line without its end", "a\n" + huge, {"a", ""}},
+  };
+  for (const Case& c : cases) {
+    for (size_t chunk : {size_t{4096}, size_t{1} << 20}) {
+      SCOPED_TRACE(std::string(c.name) + ", chunk " + std::to_string(chunk));
+      MeasurementLogReader reader(std::make_unique<MemorySource>(c.bytes, chunk), "log");
+      EXPECT_EQ(AllLines(reader), c.lines);
+      EXPECT_TRUE(reader.status().ok());
+    }
+  }
 }
 
 TEST(MeasurementLogTest, ReadErrorEndsReadingAndNamesTheLog) {
@@ -184,13 +212,37 @@ TEST(MeasurementLogTest, RewindStartsAgainAtTheFirstLine) {
   EXPECT_EQ(AllLines(reader), (std::vector<std::string>{"a", "b"}));
 }
 
-TEST(MeasurementLogTest, OpenLogFileRefusesMissingEntriesAndFolders) {
+TEST(MeasurementLogTest, OpenLogFileReadsOnlyRegularFiles) {
   common::testing::TempFolder folder;
-  EXPECT_EQ(OpenLogFile(folder.File("trace_covsm.log")), nullptr);
-  std::filesystem::create_directory(folder.File("trace_covsm.log"));
-  EXPECT_EQ(OpenLogFile(folder.File("trace_covsm.log")), nullptr);
+  const std::string path = folder.File("trace_covsm.log");
+  std::unique_ptr<LogByteSource> source;
+  // No entry, or a folder: no log at all.
+  ASSERT_TRUE(OpenLogFile(path, source).ok());
+  EXPECT_EQ(source, nullptr);
+  std::filesystem::create_directory(path);
+  ASSERT_TRUE(OpenLogFile(path, source).ok());
+  EXPECT_EQ(source, nullptr);
+  std::filesystem::remove(path);
+
+  // A device would never end, and opening a FIFO without a writer would
+  // block: both are refused at once, naming the log. The alarm ends the
+  // test should an open hang.
+  ::alarm(20);
+  std::filesystem::create_symlink("/dev/zero", path);
+  common::Status s = OpenLogFile(path, source);
+  EXPECT_FALSE(s.ok());
+  EXPECT_EQ(s.message(), "Cannot open file " + path + ": not a regular file");
+  EXPECT_EQ(source, nullptr);
+  std::filesystem::remove(path);
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  s = OpenLogFile(path, source);
+  EXPECT_FALSE(s.ok());
+  EXPECT_NE(s.message().find(path), std::string::npos) << s.message();
+  EXPECT_EQ(source, nullptr);
+  ::alarm(0);
+
   common::testing::WriteBytes(folder.File("other.log"), "x 1\r\n");
-  auto source = OpenLogFile(folder.File("other.log"));
+  ASSERT_TRUE(OpenLogFile(folder.File("other.log"), source).ok());
   ASSERT_NE(source, nullptr);
   MeasurementLogReader reader(std::move(source), "other.log");
   EXPECT_EQ(AllLines(reader), (std::vector<std::string>{"x 1"}));

@@ -107,8 +107,17 @@ TrackRunResult MakeTrackOverlay(const TrackRunSettings& run, TrackSettingsSource
   writer.Release();
 
   TrackConversion conversion(run, settings, hysteresis_changes);
-  std::unique_ptr<LogByteSource> source =
-      open_log ? open_log() : OpenLogFile(std::string(kMeasurementLogPath));
+  std::unique_ptr<LogByteSource> source;
+  if (open_log) {
+    source = open_log();
+  } else {
+    Status opened = OpenLogFile(std::string(kMeasurementLogPath), source);
+    if (!opened.ok()) {
+      result.outcome = TrackRunResult::Outcome::kFailed;
+      result.status = opened;
+      return result;
+    }
+  }
   if (!conversion.OpenMeasurementLog(std::move(source))) {
     result.outcome = TrackRunResult::Outcome::kNoInput;
     return result;

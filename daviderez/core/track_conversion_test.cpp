@@ -71,6 +71,11 @@ class FailingSource : public LogByteSource {
 class TrackConversionTest : public ::testing::Test {
  protected:
   void WriteLog(const std::string& text) { WriteBytes("trace_covsm.log", text); }
+  std::unique_ptr<LogByteSource> LogFile() {
+    std::unique_ptr<LogByteSource> source;
+    EXPECT_TRUE(OpenLogFile("trace_covsm.log", source).ok());
+    return source;
+  }
 
   TrackRunResult Run(const TrackRunSettings& run, TrackSettingsSource& settings,
                      const LogOpener& open_log = {}) {
@@ -100,7 +105,7 @@ class TrackConversionTest : public ::testing::Test {
     WriteLog(log);
     FixedTrackSettings settings(record);
     TrackConversion conversion(run, settings, changes_);
-    ASSERT_TRUE(conversion.OpenMeasurementLog(OpenLogFile("trace_covsm.log")));
+    ASSERT_TRUE(conversion.OpenMeasurementLog(LogFile()));
     while (conversion.ReadMeasurementRecord()) {
       passes.push_back(conversion.PassesRecordFilters());
       values.push_back(conversion.record().measured_value);
@@ -132,7 +137,7 @@ TEST_F(TrackConversionTest, FirstLineGivesNameStemAndReferenceNetwork) {
     WriteLog(c.log);
     FixedTrackSettings settings({});
     TrackConversion conversion({}, settings, changes_);
-    ASSERT_TRUE(conversion.OpenMeasurementLog(OpenLogFile("trace_covsm.log")));
+    ASSERT_TRUE(conversion.OpenMeasurementLog(LogFile()));
     EXPECT_EQ(conversion.name_stem(), c.stem);
     EXPECT_EQ(conversion.reference_network(), c.network);
     // The first line is read again as the first record.
@@ -329,6 +334,15 @@ TEST_F(TrackConversionTest, EmptyAndMissingLogs) {
   EXPECT_EQ(OverlayFiles(), std::vector<std::string>{" -  - 01.ovl"});
   EXPECT_EQ(ReadBytes(" -  - 01.ovl"), "[Overlay]\r\nSymbols=0\r\n\r\n");
   EXPECT_EQ(progress_calls_, std::vector<std::string>{"0 / 1"});
+}
+
+TEST_F(TrackConversionTest, LogThatIsNoFileEndsTheRunNamingIt) {
+  std::filesystem::create_symlink("/dev/zero", "trace_covsm.log");
+  TrackRunResult result = Run({});
+  EXPECT_EQ(result.outcome, TrackRunResult::Outcome::kFailed);
+  EXPECT_EQ(result.status.message(), "Cannot open file ./trace_covsm.log: not a regular file");
+  EXPECT_TRUE(OverlayFiles().empty());
+  EXPECT_TRUE(progress_calls_.empty());
 }
 
 TEST_F(TrackConversionTest, StatusAfterEveryLineAndOnceMore) {
