@@ -1,8 +1,10 @@
 #pragma once
-// Keeps the converter's two commands apart: both pages write through the one
-// OverlayWriter, so only one conversion may run at a time. A page acquires
-// the lock for its run and releases it at the end; while it is held, every
-// page disables its own start button (busyChanged tells them).
+// Keeps the converter's runs apart: both pages write through the one
+// OverlayWriter, and the check rewrites the cell-site list that a
+// conversion reads, while every run yields to the event loop. So one run at
+// a time: each start in every window acquires the lock for its run and
+// releases it at the end; while it is held, every window disables its own
+// start button (busyChanged tells them).
 
 #include <QObject>
 

@@ -13,6 +13,7 @@
 #include "common/qt/centre_on_screen.h"
 #include "common/qt/led_meter.h"
 #include "daviderez/core/duplicate_check.h"
+#include "daviderez/gui/conversion_lock.h"
 #include "daviderez/gui/shorten_path.h"
 #include "daviderez/gui/tfm_error.h"
 
@@ -80,8 +81,21 @@ void Tfm_check::showEvent(QShowEvent* event) {
   FormShow();
 }
 
+void Tfm_check::SetConversionLock(ConversionLock* lock) {
+  if (lock_ != nullptr) disconnect(lock_, nullptr, this, nullptr);
+  lock_ = lock;
+  if (lock_ != nullptr)
+    connect(lock_, &ConversionLock::busyChanged, this, &Tfm_check::UpdateStartButton);
+  UpdateStartButton();
+}
+
+void Tfm_check::UpdateStartButton() {
+  bt_start_->setEnabled(start_allowed_ && (lock_ == nullptr || !lock_->busy()));
+}
+
 void Tfm_check::FormShow() {
-  bt_start_->setEnabled(true);
+  start_allowed_ = true;
+  UpdateStartButton();
   bt_continue_->setEnabled(false);
   bt_cancel_->setEnabled(false);
   lb_action_->setText("waiting for user action");
@@ -90,7 +104,7 @@ void Tfm_check::FormShow() {
 
 void Tfm_check::ShowSourcePath() {
   // While a run goes on, the label keeps the path being checked.
-  if (bt_start_->isEnabled() || !isVisible()) ShowPath(source_path_ ? source_path_() : QString());
+  if (start_allowed_ || !isVisible()) ShowPath(source_path_ ? source_path_() : QString());
 }
 
 void Tfm_check::ShowPath(const QString& path) {
@@ -100,6 +114,9 @@ void Tfm_check::ShowPath(const QString& path) {
 
 void Tfm_check::bt_startClick() {
   if (!bt_start_->isEnabled() || choice_dialog_ == nullptr) return;
+  // Refused while a conversion runs; held until this run ends.
+  if (lock_ != nullptr && !lock_->TryAcquire()) return;
+  start_allowed_ = false;
   bt_start_->setEnabled(false);
   bt_continue_->setEnabled(false);
   bt_cancel_->setEnabled(false);
@@ -128,6 +145,7 @@ void Tfm_check::bt_startClick() {
     // The step shown stays where the run stopped; "start" stays disabled.
     QMessageBox::critical(this, QCoreApplication::applicationName(), QString::fromLocal8Bit(result.status.message()));
   }
+  if (lock_ != nullptr) lock_->Release();
 }
 
 }  // namespace daviderez

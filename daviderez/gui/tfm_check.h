@@ -7,8 +7,10 @@
 // The list checked is the one `source_path` names at the moment "start" is
 // pressed (the main window's source path); the window shows that path.
 // An ordinary window: closing it only hides it. Each time it is shown,
-// "start" is enabled again; during and after a run it stays disabled.
-// "continue" and "cancel" have no action and stay disabled.
+// "start" is enabled again; during and after a run it stays disabled, and
+// so it does while another run holds the conversion lock, which a run of
+// the check holds in its turn. "continue" and "cancel" have no action and
+// stay disabled.
 
 #include <QWidget>
 #include <functional>
@@ -22,6 +24,7 @@ class LedMeter;
 
 namespace daviderez {
 
+class ConversionLock;
 class Tfm_error;
 
 class Tfm_check : public QWidget {
@@ -35,6 +38,9 @@ class Tfm_check : public QWidget {
                      QWidget* parent = nullptr);
 
   void SetChoiceDialog(Tfm_error* choice_dialog) { choice_dialog_ = choice_dialog; }
+  // The lock shared with the main window's conversions; it must outlive
+  // this window. Without one the check runs whenever "start" is pressed.
+  void SetConversionLock(ConversionLock* lock);
 
  public slots:
   void bt_startClick();
@@ -47,9 +53,12 @@ class Tfm_check : public QWidget {
  private:
   void FormShow();
   void ShowPath(const QString& path);
+  void UpdateStartButton();
 
   std::function<QString()> source_path_;
   Tfm_error* choice_dialog_;
+  ConversionLock* lock_ = nullptr;
+  bool start_allowed_ = true;  // from a show until a run starts
   bool centred_ = false;
   QLabel* lb_file_;
   QLabel* lb_action_;

@@ -64,6 +64,11 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
 
 TfmMain::~TfmMain() = default;
 
+void TfmMain::SetCheckWindow(Tfm_check* check_window) {
+  check_window_ = check_window;
+  if (check_window_ != nullptr) check_window_->SetConversionLock(&lock_);
+}
+
 QWidget* TfmMain::BuildCellSitePage() {
   auto* page = Named(new QWidget, "DOZOVureruzu");
 

@@ -9,9 +9,10 @@
 // window thread, handling window events at least every 20 ms; "check source
 // file" shows the check window beside this one.
 //
-// Both pages write through the one OverlayWriter owned here, so only one
-// conversion runs at a time: a run holds the ConversionLock, and each page
-// keeps its start button disabled while the lock is held.
+// Both pages write through the one OverlayWriter owned here, and the check
+// window rewrites the list a conversion reads, so only one run goes on at a
+// time: a run holds the ConversionLock, and each window keeps its start
+// button disabled while the lock is held.
 
 #include <QMainWindow>
 
@@ -38,8 +39,9 @@ class TfmMain : public QMainWindow {
   explicit TfmMain(QWidget* parent = nullptr);
   ~TfmMain() override;
 
-  // The window "check source file" shows; it must outlive this window.
-  void SetCheckWindow(Tfm_check* check_window) { check_window_ = check_window; }
+  // The window "check source file" shows; it must outlive this window. Its
+  // runs take the conversion lock too.
+  void SetCheckWindow(Tfm_check* check_window);
 
   // The cell-site list's path as chosen (the default "./trace_dozo221.log").
   QString SourcePath() const { return source_path_; }

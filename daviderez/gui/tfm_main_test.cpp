@@ -9,12 +9,14 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QtTest>
 
 #include "common/core/testing/temp_folder.h"
 #include "daviderez/gui/shorten_path.h"
 #include "daviderez/gui/tfm_check.h"
+#include "daviderez/gui/tfm_error.h"
 #include "daviderez/gui/testing/answer_modal.h"
 
 namespace daviderez {
@@ -246,6 +248,52 @@ class TfmMainTest : public QObject {
     QCOMPARE(window.SourcePath(), chosen);
     QCOMPARE(window.TargetPath(), QString("./viagovl.ovl"));
     QCOMPARE(Child<QLabel>(window, "lb_destfile")->text(), QString("./viagovl.ovl"));
+  }
+
+  // The check rewrites the list that a cell-site run reads, and a run
+  // yields to the event loop: the two must never overlap, either way round.
+  void CheckAndConversionNeverRunTogether() {
+    TempFolder folder;
+    ScopedWorkingFolder in(folder.path());
+    const std::string pair =
+        "[A1]\r\nCellA=35700005940000\r\n\r\n[B2]\r\nCellA=35700005940000\r\n\r\n";
+    WriteBytes("trace_dozo221.log", pair);
+    TfmMain window;
+    Tfm_error dialog;
+    Tfm_check check([&] { return window.SourcePath(); }, &dialog);
+    window.SetCheckWindow(&check);
+    window.show();
+    check.show();
+    auto* start = Child<QPushButton>(check, "bt_start");
+    auto* make = Child<QPushButton>(window, "bt_makeoverlay");
+    bool make_enabled_during_check = true;
+    ModalAnswerer answer([&](QWidget* modal) {
+      auto* choice = qobject_cast<Tfm_error*>(modal);
+      QVERIFY(choice != nullptr);
+      make_enabled_during_check = make->isEnabled();
+      window.bt_makeoverlayClick();  // refused: the check holds the lock
+      Child<QRadioButton>(*choice, "rb1")->click();
+      Child<QPushButton>(*choice, "Button1")->click();
+    });
+
+    // A conversion runs: "start" is disabled and a start is refused.
+    QVERIFY(window.conversion_lock().TryAcquire());
+    QVERIFY(!start->isEnabled());
+    check.bt_startClick();
+    QCOMPARE(answer.count(), 0);
+    QCOMPARE(ReadBytes("trace_dozo221.log"), pair);
+    window.conversion_lock().Release();
+    QVERIFY(start->isEnabled());
+
+    // The check runs: the conversion's button is disabled and a start refused.
+    check.bt_startClick();
+    QCOMPARE(answer.count(), 1);
+    QVERIFY(!make_enabled_during_check);
+    QVERIFY(!std::filesystem::exists("viagovl.ovl"));
+    QCOMPARE(ReadBytes("trace_dozo221.log"), std::string("[A1]\r\nCellA=35700005940000\r\n\r\n"));
+    QVERIFY(!window.conversion_lock().busy());
+    QVERIFY(make->isEnabled());
+    QVERIFY(!start->isEnabled());  // until the window is shown again
   }
 
   void ShowsTheCheckWindowBesideIt() {
