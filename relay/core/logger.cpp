@@ -58,6 +58,16 @@ int OpenForAppend(const std::string& path, common::Status& error) {
   return fd;
 }
 
+// A column of the first line: CR and LF would end the line early, so they
+// become blanks.
+std::string Column(std::string_view text, int width) {
+  std::string column = PadText(text, width, paLeft);
+  for (char& c : column) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  return column;
+}
+
 }  // namespace
 
 std::string PadText(std::string_view text, int width, int align) {
@@ -116,8 +126,8 @@ void TLogger::SetLogDirectory(std::string directory) {
 common::Status TLogger::AppendEntry(std::string_view category, std::string_view action,
                                     const std::string& path, std::string_view text) {
   const std::vector<std::string_view> lines = TextLines(text);
-  std::string first = TimestampText(clock_()) + "|" + PadText(category, 20, paLeft) + "|" +
-                      PadText(action, 10, paLeft) + "|";
+  std::string first =
+      TimestampText(clock_()) + "|" + Column(category, 20) + "|" + Column(action, 10) + "|";
   if (!lines.empty()) first += lines.front();
   common::Status status = AppendLineToFile(path, first);
   for (size_t i = 1; status.ok() && i < lines.size(); ++i) {

@@ -67,9 +67,10 @@ class TLogger {
   // entries will be lost).
   void SetLogDirectory(std::string directory);
 
-  // Writes one entry to the file at `path`: the text is cut into lines at
-  // CR LF, lone CR and lone LF; a line break at its very end adds no line,
-  // and empty further lines are dropped. Then, when the file is larger than
+  // Writes one entry to the file at `path`: CR and LF in the category or
+  // the action become blanks, so the columns stay on one line; the text is
+  // cut into lines at CR LF, lone CR and lone LF; a line break at its very
+  // end adds no line, and empty further lines are dropped. Then, when the file is larger than
   // MaxFileSize, it is renamed to the first free name "<base>NN<ext>" beside
   // it (NN from 00, at least two digits); a failed rename is tried again
   // after the next entry.
