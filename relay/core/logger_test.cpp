@@ -58,6 +58,8 @@ TEST(LoggerTest, EntryLayout) {
        stamp + "ABCDEFGHIJKLMNOPQRST|Sending   |x\r\n"},
       {"empty middle line dropped", "SendData", "Sending", "first\r\n\r\nlast",
        stamp + "SendData            |Sending   |first\r\n" + kIndent + "|last\r\n"},
+      {"line breaks in the columns become blanks", "Con\r\nnection", "Acc\nept", "x",
+       stamp + "Con  nection        |Acc ept   |x\r\n"},
       {"lone CR and LF cut too, a final break adds nothing", "C", "A", "a\rb\nc\n",
        stamp + "C                   |A         |a\r\n" + kIndent + "|b\r\n" + kIndent + "|c\r\n"},
   };
