@@ -39,11 +39,15 @@ void SyncFolderOf(const std::string& path) {
   ::close(fd);
 }
 
-unsigned CurrentUmask() {
+// The umask can only be read by setting it. That is done once, while the
+// program starts and no other thread runs: setting it later, even for a
+// moment, would give files that other threads create meanwhile mode 0666.
+mode_t ReadUmask() {
   mode_t old = ::umask(0);
   ::umask(old);
   return old;
 }
+const mode_t kUmaskAtStartUp = ReadUmask();
 
 // Why `path` may not be written, or "" when it may (or does not exist).
 std::string WritableReason(const std::string& path) {
@@ -78,7 +82,7 @@ Status AtomicFileWriter::Open(const std::string& path) {
   if (!reason.empty()) return Fail(reason);
   struct stat st {};
   replacing_ = ::stat(real.c_str(), &st) == 0;
-  mode_ = replacing_ ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
+  mode_ = replacing_ ? (st.st_mode & 07777) : (0666 & ~kUmaskAtStartUp);
   std::filesystem::path folder = real.parent_path();
   std::string name = real.filename().string();
   temp_path_ = (folder.empty() ? std::filesystem::path(".") : folder) / ("." + name + ".tmp-XXXXXX");
@@ -92,7 +96,9 @@ Status AtomicFileWriter::Open(const std::string& path) {
   }
   temp_path_.assign(templ.data());
   target_ = real.string();
-  ::fchmod(fd_, mode_);
+  // mkstemp makes the file 0600; a file that cannot take the target's mode
+  // must not replace it.
+  if (::fchmod(fd_, mode_) != 0) return Fail(ErrnoText(errno));
   buffer_.reserve(kBufferSize);
   return Status::Ok();
 }

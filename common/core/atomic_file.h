@@ -7,7 +7,8 @@
 // When an existing file is replaced, the new content is synced to the disk
 // before the rename, so that a power cut leaves the old file or the new one.
 // A target that exists keeps its permission bits; a new one gets 0666 less
-// the umask, as an ordinary file would. A target that is a symbolic link is
+// the umask the program started with, as an ordinary file would; the umask
+// itself is never changed after start-up. A target that is a symbolic link is
 // replaced through the link. A file with no write permission bits at all is
 // read-only and is never replaced. Not thread-safe; not copyable.
 

@@ -214,15 +214,6 @@ TEST_F(IniDocumentTest, SaveKeepsThePermissionsOfTheTarget) {
   struct stat st {};
   ASSERT_EQ(::stat(path_.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
-
-  std::string fresh = folder_.File("fresh.ini");
-  IniDocument created(fresh);
-  created.WriteString("A", "k", "v");
-  mode_t old = ::umask(022);
-  ASSERT_TRUE(created.Save().ok());
-  ::umask(old);
-  ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
 TEST_F(IniDocumentTest, SaveWritesThroughSymbolicLinks) {
