@@ -1,5 +1,6 @@
 // The converter: its window without arguments, a batch command with them.
 
+#include <clocale>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,12 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (!args.empty()) return daviderez::cli::RunCommand(args);
+  if (!args.empty()) {
+    // The user's locale, as the window has it: overlay files must come out
+    // the same under a decimal comma.
+    std::setlocale(LC_ALL, "");
+    return daviderez::cli::RunCommand(args);
+  }
 #ifdef SUITE_WITH_GUI
   return daviderez::RunConverterWindow(argc, argv);
 #else

@@ -300,7 +300,12 @@ TEST_F(TrackConversionTest, DotAndLabelBytes) {
 TEST_F(TrackConversionTest, LabelsIgnoreTheProcessLocale) {
   const char* previous = std::setlocale(LC_ALL, nullptr);
   std::string saved = previous ? previous : "C";
-  if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "no de_DE.UTF-8 locale";
+  // Without the comma locale the test would prove nothing: fail, never skip.
+  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "no de_DE.UTF-8 locale";
+  if (std::string(std::localeconv()->decimal_point) != ",") {
+    std::setlocale(LC_ALL, saved.c_str());
+    FAIL() << "de_DE.UTF-8 gives no decimal comma";
+  }
   WriteLog(LogLine("7,12345", "50,5", "x x 26202 75 3 B 96 exit"));
   Run({});
   std::setlocale(LC_ALL, saved.c_str());
