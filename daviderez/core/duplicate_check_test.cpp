@@ -256,18 +256,23 @@ TEST(DuplicateCheckTest, FailedSaveKeepsTheListAndStopsAtSaving) {
 }
 
 TEST(DuplicateCheckTest, UnreadableFileIsNeitherSearchedNorSaved) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  // Failures that root meets too: a folder where the list should be, and a
+  // regular file whose read fails (this process's memory file, unreadable
+  // at offset 0).
   TempFolder folder;
-  const std::string path = folder.File("trace_dozo221.log");
-  const std::string original = Site("A1", {"CellA=" + std::string(kPos1)}) +
-                               Site("B2", {"CellA=" + std::string(kPos1)});
-  WriteBytes(path, original);
-  ::chmod(path.c_str(), 0200);
-  RecordedRun run = RunWithAnswers(path, {Choice::kKeepFirstDeleteSecond});
-  EXPECT_FALSE(run.result.status.ok());
-  EXPECT_TRUE(run.asked.empty());
-  ::chmod(path.c_str(), 0600);
-  EXPECT_EQ(ReadBytes(path), original);
+  const std::string a_folder = folder.File("trace_dozo221.log");
+  std::filesystem::create_directory(a_folder);
+  for (const std::string& path : {a_folder, std::string("/proc/self/mem")}) {
+    SCOPED_TRACE(path);
+    RecordedRun run = RunWithAnswers(path, {Choice::kKeepFirstDeleteSecond});
+    EXPECT_FALSE(run.result.status.ok());
+    EXPECT_NE(run.result.status.message().find(path), std::string::npos)
+        << run.result.status.message();
+    EXPECT_TRUE(run.asked.empty());
+    EXPECT_FALSE(run.result.saved);
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(a_folder));
+  EXPECT_TRUE(std::filesystem::is_empty(a_folder));
 }
 
 TEST(DuplicateCheckTest, ListingChangesNothing) {
