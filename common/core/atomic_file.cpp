@@ -15,7 +15,6 @@ namespace {
 constexpr size_t kBufferSize = 1 << 20;
 constexpr const char* kReadOnlyReason = "Permission denied (the file is read-only)";
 
-std::string ErrnoText(int error) { return std::strerror(error); }
 
 // Writes all of `text`, retrying short writes; returns 0 or an errno value.
 int WriteAll(int fd, std::string_view text) {

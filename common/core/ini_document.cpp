@@ -12,6 +12,7 @@
 
 #include "common/core/atomic_file.h"
 #include "common/core/number_text.h"
+#include "common/core/one_line.h"
 #include "common/core/text_case.h"
 
 // Each section is kept as its exact saved text, "[name]\r\n" + lines each
@@ -119,16 +120,6 @@ KeyLine FindKey(std::string_view body, std::string_view key) {
     begin = cr + kLineEnd.size();
   }
   return found;
-}
-
-// CR and LF would end the line early; keep every stored line one line.
-void AppendOneLine(std::string& out, std::string_view text) {
-  size_t start = out.size();
-  out += text;
-  if (text.find('\r') == std::string_view::npos && text.find('\n') == std::string_view::npos)
-    return;
-  for (size_t i = start; i < out.size(); ++i)
-    if (out[i] == '\r' || out[i] == '\n') out[i] = ' ';
 }
 
 std::string SectionHeader(std::string_view name) {
@@ -419,7 +410,6 @@ class LoadParser {
   bool text_before_sections_ = false;
 };
 
-std::string ErrnoText(int error) { return std::strerror(error); }
 
 // The first CR or LF in [p, end), or end.
 const char* FindLineEnd(const char* p, const char* end) {

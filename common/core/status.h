@@ -5,6 +5,7 @@
 // File errors name the file and the reason, e.g.
 //   "Cannot write file ./viagovl.ovl: Permission denied".
 
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -38,5 +39,9 @@ class Status {
   Kind kind_ = Kind::kOk;
   std::string message_;
 };
+
+// The system's text for an errno value, for the reason of a FileError:
+// "No such file or directory".
+inline std::string ErrnoText(int error) { return std::strerror(error); }
 
 }  // namespace common

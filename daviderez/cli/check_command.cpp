@@ -4,7 +4,9 @@
 
 #include <iostream>
 
+#include "common/core/number_text.h"
 #include "daviderez/cli/command_line.h"
+#include "daviderez/core/cell_site_list.h"
 #include "daviderez/core/duplicate_check.h"
 
 namespace daviderez::cli {
@@ -15,21 +17,11 @@ const CommandSpec kCheckCommand = {
     "Looks for cells of a cell-site list that share one position and asks, pair by pair,\n"
     "which site to keep, delete or merge; saves the list back when a choice changed it.",
     {
-        {"source", OptionSpec::Kind::kValue, "FILE", "cell-site list (default ./trace_dozo221.log)"},
+        {"source", OptionSpec::Kind::kFile, "FILE",
+         "cell-site list (default " + std::string(kDefaultCellSiteListPath) + ")"},
         {"list", OptionSpec::Kind::kFlag, "",
          "only print each conflict as \"P Q\" (two site ids) and change nothing"},
     }};
-
-constexpr DuplicateChoice kOptions[] = {
-    DuplicateChoice::kKeepFirstDeleteSecond, DuplicateChoice::kKeepSecondDeleteFirst,
-    DuplicateChoice::kMoveFirstIntoSecond, DuplicateChoice::kMoveSecondIntoFirst};
-
-std::string WithoutBlanks(std::string line) {
-  while (!line.empty() && static_cast<unsigned char>(line.back()) <= ' ') line.pop_back();
-  size_t start = 0;
-  while (start < line.size() && static_cast<unsigned char>(line[start]) <= ' ') ++start;
-  return line.substr(start);
-}
 
 int ListConflicts(const std::string& path) {
   std::vector<DuplicateConflict> conflicts;
@@ -51,8 +43,8 @@ DuplicateChoice AskOnTerminal(const DuplicateConflict& conflict, std::istream& i
   for (char& c : message)
     if (c == '\r') c = '\n';
   out << message << "\nWhat do you want to do?\n";
-  for (size_t i = 0; i < std::size(kOptions); ++i)
-    out << "  " << i + 1 << "  " << DuplicateChoiceCaption(conflict, kOptions[i]) << "\n";
+  for (size_t i = 0; i < std::size(kDuplicateChoices); ++i)
+    out << "  " << i + 1 << "  " << DuplicateChoiceCaption(conflict, kDuplicateChoices[i]) << "\n";
   for (;;) {
     out << "choice (1-4, Enter for none): " << std::flush;
     std::string line;
@@ -60,29 +52,19 @@ DuplicateChoice AskOnTerminal(const DuplicateConflict& conflict, std::istream& i
       out << "\n";
       return DuplicateChoice::kNoChoice;
     }
-    line = WithoutBlanks(line);
+    line = std::string(common::TrimControl(line));
     if (echo) out << line << "\n";
     if (line.empty()) return DuplicateChoice::kNoChoice;
     if (line.size() == 1 && line[0] >= '1' && line[0] <= '4')
-      return kOptions[line[0] - '1'];
+      return kDuplicateChoices[line[0] - '1'];
     out << "please answer 1, 2, 3, 4 or Enter\n";
   }
 }
 
 int RunCheckCommand(std::span<const std::string> args) {
   ParsedOptions options;
-  std::optional<std::string> error = ParseOptions(kCheckCommand, args, options);
-  if (!error && options.Has("help")) {
-    std::cout << UsageText(kCheckCommand);
-    return kExitOk;
-  }
-  if (!error && options.Has("source") && options.Value("source").empty())
-    error = "option '--source' needs a file name";
-  if (error) {
-    std::cerr << "daviderez check: " << *error << "\n" << UsageText(kCheckCommand);
-    return kExitUsage;
-  }
-  const std::string path = options.Value("source", "./trace_dozo221.log");
+  if (std::optional<int> ended = StartCommand(kCheckCommand, args, options)) return *ended;
+  const std::string path = options.Value("source", kDefaultCellSiteListPath);
   if (options.Has("list")) return ListConflicts(path);
 
   const bool echo = ::isatty(STDIN_FILENO) == 0;

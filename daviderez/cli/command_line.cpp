@@ -1,5 +1,7 @@
 #include "daviderez/cli/command_line.h"
 
+#include <iostream>
+
 #include "common/core/number_text.h"
 
 namespace daviderez::cli {
@@ -36,6 +38,7 @@ std::optional<std::string> ParseOptions(const CommandSpec& spec,
         out.Set(word, "");
         break;
       case OptionSpec::Kind::kValue:
+      case OptionSpec::Kind::kFile:
         if (inline_value) {
           out.Set(word, *inline_value);
         } else if (i + 1 < args.size()) {
@@ -43,6 +46,8 @@ std::optional<std::string> ParseOptions(const CommandSpec& spec,
         } else {
           return "option '--" + std::string(word) + "' needs a value";
         }
+        if (option->kind == OptionSpec::Kind::kFile && out.Value(word).empty())
+          return "option '--" + std::string(word) + "' needs a file name";
         break;
       case OptionSpec::Kind::kOptionalValue:
         if (inline_value) {
@@ -62,21 +67,36 @@ std::string UsageText(const CommandSpec& spec) {
   std::string text = "usage: daviderez " + std::string(spec.name);
   for (const OptionSpec& option : spec.options) {
     text += " [--" + std::string(option.name);
-    if (option.kind == OptionSpec::Kind::kValue) text += " " + std::string(option.value_name);
+    if (option.kind == OptionSpec::Kind::kValue || option.kind == OptionSpec::Kind::kFile)
+      text += " " + std::string(option.value_name);
     if (option.kind == OptionSpec::Kind::kOptionalValue)
       text += " [" + std::string(option.value_name) + "]";
     text += "]";
   }
-  text += "\n" + std::string(spec.summary) + "\n\noptions:\n";
+  text += "\n" + spec.summary + "\n\noptions:\n";
   for (const OptionSpec& option : spec.options) {
     std::string left = "  --" + std::string(option.name);
     if (!option.value_name.empty()) left += " " + std::string(option.value_name);
     if (left.size() < 26) left.resize(26, ' ');
     else left += "  ";
-    text += left + std::string(option.help) + "\n";
+    text += left + option.help + "\n";
   }
   text += "  --help                  show this text\n";
   return text;
+}
+
+std::optional<int> StartCommand(const CommandSpec& spec, std::span<const std::string> args,
+                                ParsedOptions& options,
+                                const std::function<std::optional<std::string>()>& check) {
+  std::optional<std::string> error = ParseOptions(spec, args, options);
+  if (!error && options.Has("help")) {
+    std::cout << UsageText(spec);
+    return kExitOk;
+  }
+  if (!error && check) error = check();
+  if (!error) return std::nullopt;
+  std::cerr << "daviderez " << spec.name << ": " << *error << "\n" << UsageText(spec);
+  return kExitUsage;
 }
 
 std::optional<std::string> ReadIntOption(const ParsedOptions& options, std::string_view name,

@@ -3,8 +3,10 @@
 //
 // Options are "--name value", "--name=value" or a bare "--name" flag; an
 // option with an optional value takes the next word unless that begins with
-// "--". Every command knows "--help".
+// "--"; a file option needs a value that is not empty. Every command knows
+// "--help".
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -15,16 +17,16 @@
 namespace daviderez::cli {
 
 struct OptionSpec {
-  enum class Kind { kFlag, kValue, kOptionalValue };
+  enum class Kind { kFlag, kValue, kFile, kOptionalValue };
   std::string_view name;        // without the leading "--"
   Kind kind;
   std::string_view value_name;  // shown in the usage, e.g. "FILE"
-  std::string_view help;
+  std::string help;
 };
 
 struct CommandSpec {
   std::string_view name;     // "sites"
-  std::string_view summary;  // one line
+  std::string summary;  // one or two lines
   std::vector<OptionSpec> options;
 };
 
@@ -49,6 +51,15 @@ std::optional<std::string> ParseOptions(const CommandSpec& spec,
 
 // "usage: daviderez sites [--source FILE] ..." and one line per option.
 std::string UsageText(const CommandSpec& spec);
+
+// How every command starts: parses `args` for `spec` into `options`, then
+// runs `check`, the command's own checks, which return an error text. For
+// "--help" the usage goes to standard output and the result is kExitOk; for
+// an error, "daviderez NAME: ERROR" and the usage go to standard error and
+// the result is kExitUsage. Otherwise the result is nullopt: go on.
+std::optional<int> StartCommand(const CommandSpec& spec, std::span<const std::string> args,
+                                ParsedOptions& options,
+                                const std::function<std::optional<std::string>()>& check = {});
 
 // Reads a whole number within [min, max] for option `name`, or an error text.
 std::optional<std::string> ReadIntOption(const ParsedOptions& options, std::string_view name,

@@ -14,8 +14,10 @@ const CommandSpec kSitesCommand = {
     "sites",
     "Converts a cell-site list into map overlay files in the current folder.",
     {
-        {"source", OptionSpec::Kind::kValue, "FILE", "cell-site list (default ./trace_dozo221.log)"},
-        {"target", OptionSpec::Kind::kValue, "FILE", "overlay file (default ./viagovl.ovl)"},
+        {"source", OptionSpec::Kind::kFile, "FILE",
+         "cell-site list (default " + std::string(kDefaultCellSiteListPath) + ")"},
+        {"target", OptionSpec::Kind::kFile, "FILE",
+         "overlay file (default " + std::string(kDefaultTargetPath) + ")"},
         {"mode", OptionSpec::Kind::kValue, "0|1|2|3",
          "0 normal single file (default), 1 normal per region, 2 detailed single file, "
          "3 detailed per region"},
@@ -29,21 +31,12 @@ const CommandSpec kSitesCommand = {
 int RunSitesCommand(std::span<const std::string> args) {
   ParsedOptions options;
   SiteConversionSettings settings;
-  std::optional<std::string> error = ParseOptions(kSitesCommand, args, options);
-  if (!error && options.Has("help")) {
-    std::cout << UsageText(kSitesCommand);
-    return kExitOk;
-  }
-  if (!error) error = ReadIntOption(options, "mode", 0, 3, settings.mode);
-  if (!error) error = ReadIntOption(options, "colour", 0, 5, settings.colour_index);
-  if (!error && options.Has("source") && options.Value("source").empty())
-    error = "option '--source' needs a file name";
-  if (!error && options.Has("target") && options.Value("target").empty())
-    error = "option '--target' needs a file name";
-  if (error) {
-    std::cerr << "daviderez sites: " << *error << "\n" << UsageText(kSitesCommand);
-    return kExitUsage;
-  }
+  std::optional<int> ended = StartCommand(kSitesCommand, args, options, [&] {
+    std::optional<std::string> error = ReadIntOption(options, "mode", 0, 3, settings.mode);
+    if (!error) error = ReadIntOption(options, "colour", 0, 5, settings.colour_index);
+    return error;
+  });
+  if (ended) return *ended;
   settings.source_path = options.Value("source", settings.source_path);
   settings.target_path = options.Value("target", settings.target_path);
   settings.with_id = options.Has("with-id");

@@ -16,7 +16,8 @@ namespace {
 
 const CommandSpec kTrackCommand = {
     "track",
-    "Converts ./trace_covsm.log into numbered track overlay files in the current folder.",
+    "Converts " + std::string(kMeasurementLogPath) +
+        " into numbered track overlay files in the current folder.",
     {
         {"max-symbols", OptionSpec::Kind::kValue, "N",
          "symbols per file, 0 to 9999; 0 means no limit (default 500)"},
@@ -113,16 +114,9 @@ int RunTrackCommand(std::span<const std::string> args) {
   ParsedOptions options;
   TrackRunSettings run;
   TrackRecordSettings record;
-  std::optional<std::string> error = ParseOptions(kTrackCommand, args, options);
-  if (!error && options.Has("help")) {
-    std::cout << UsageText(kTrackCommand);
-    return kExitOk;
-  }
-  if (!error) error = ReadSettings(options, run, record);
-  if (error) {
-    std::cerr << "daviderez track: " << *error << "\n" << UsageText(kTrackCommand);
-    return kExitUsage;
-  }
+  std::optional<int> ended =
+      StartCommand(kTrackCommand, args, options, [&] { return ReadSettings(options, run, record); });
+  if (ended) return *ended;
 
   FixedTrackSettings settings(std::move(record));
   OverlayWriter writer;

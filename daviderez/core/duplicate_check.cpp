@@ -1,12 +1,12 @@
 #include "daviderez/core/duplicate_check.h"
 
 #include "common/core/line_sort.h"
+#include "daviderez/core/cell_site_list.h"
 
 namespace daviderez {
 namespace {
 
 constexpr size_t kPositionLength = 14;
-constexpr std::string_view kCellKeys[] = {"CellA", "CellB", "CellC"};
 
 // Moves `from`'s cells into the empty cells of `into`, then erases `from`;
 // true when that changed the document. A cell counts as empty when its key

@@ -39,6 +39,11 @@ enum class DuplicateChoice : int {
   kMoveSecondIntoFirst = 4,    // "move data from Q => P": fill P's empty cells from Q, erase Q
 };
 
+// The four options in the order they are offered.
+inline constexpr DuplicateChoice kDuplicateChoices[4] = {
+    DuplicateChoice::kKeepFirstDeleteSecond, DuplicateChoice::kKeepSecondDeleteFirst,
+    DuplicateChoice::kMoveFirstIntoSecond, DuplicateChoice::kMoveSecondIntoFirst};
+
 // The steps of a run, in order; each shows as a status text.
 enum class DuplicateCheckStep { kReadingAndSorting, kSearching, kSaving, kReady };
 

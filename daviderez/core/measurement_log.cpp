@@ -36,14 +36,14 @@ class FileByteSource : public LogByteSource {
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
       count = 0;
-      return Status::IoError(std::strerror(errno));
+      return Status::IoError(common::ErrnoText(errno));
     }
     count = static_cast<size_t>(got);
     return Status::Ok();
   }
 
   Status Rewind() override {
-    if (::lseek(fd_, 0, SEEK_SET) < 0) return Status::IoError(std::strerror(errno));
+    if (::lseek(fd_, 0, SEEK_SET) < 0) return Status::IoError(common::ErrnoText(errno));
     return Status::Ok();
   }
 

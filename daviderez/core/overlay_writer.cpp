@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/core/number_text.h"
+#include "common/core/one_line.h"
 #include "common/core/text_case.h"
 #include "daviderez/core/overlay_format.h"
 
@@ -34,18 +35,9 @@ void AppendSectionHeader(std::string& out, int64_t number) {
   out += "]\r\n";
 }
 
-// Appends `text` as part of one line: CR or LF in it would start another
-// line of the file, so they become blanks.
-void AppendInLine(std::string& out, std::string_view text) {
-  const size_t start = out.size();
-  out += text;
-  for (size_t i = start; i < out.size(); ++i)
-    if (out[i] == '\r' || out[i] == '\n') out[i] = ' ';
-}
-
 void AppendFirstCommaToPoint(std::string& out, std::string_view text) {
   const size_t start = out.size();
-  AppendInLine(out, text);
+  common::AppendOneLine(out, text);
   size_t comma = out.find(',', start);
   if (comma != std::string::npos) out[comma] = '.';
 }
@@ -71,7 +63,7 @@ class SymbolLines {
   SymbolLines& Add(std::string_view key, std::string_view value) {
     text_ += key;
     text_ += '=';
-    AppendInLine(text_, value);
+    common::AppendOneLine(text_, value);
     text_ += "\r\n";
     return *this;
   }
@@ -286,7 +278,7 @@ Status OverlayWriter::WriteMeasurementLabel(std::string_view label_text, int col
   out += "\r\nYKoord=";
   AppendFixed6(out, static_cast<double>(latitude) + 0.0005);
   out += "\r\nText=";
-  AppendInLine(out, label_text);
+  common::AppendOneLine(out, label_text);
   out += "\r\n\r\n";
   ++symbol_number_;
   return stream_.Append(out);

@@ -14,7 +14,6 @@ namespace {
 using common::Status;
 namespace fs = std::filesystem;
 
-constexpr std::string_view kCellKeys[3] = {"CellA", "CellB", "CellC"};
 constexpr char kCellLetters[3] = {'a', 'b', 'c'};
 
 int32_t ParseGridField(std::string_view field) {

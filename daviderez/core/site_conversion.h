@@ -3,12 +3,7 @@
 // becomes site markers with labels (and, in detailed modes, cell markers) in
 // one overlay file or in one file per region.
 //
-// The cell-site list is an INI file, one section per site:
-//   [ABC0012345]               the site id; characters 1-3 are the region,
-//   CellA=35700005940000       6-9 the short id; CellA/B/C hold up to three
-//   CellB=3570100 594050       cells: easting (7 chars, zone included) then
-//                              northing (7 chars), blanks allowed in front
-// A run adds to an existing target; at its end every *.ovl file of the
+// The cell-site list is described in cell_site_list.h. A run adds to an existing target; at its end every *.ovl file of the
 // working folder (by name, case-sensitive), and every other file the run
 // wrote, gets its "Overlay" section recounted. A file that is no INI text
 // is never written: as the target it ends the run with an error, in the
@@ -22,6 +17,7 @@
 #include <vector>
 
 #include "common/core/status.h"
+#include "daviderez/core/cell_site_list.h"
 #include "daviderez/core/gauss_krueger.h"
 #include "daviderez/core/overlay_writer.h"
 
@@ -35,9 +31,12 @@ enum ConversionMode : int {
   kDetailedPerRegion = 3,
 };
 
+// The overlay a run writes unless another is chosen.
+inline constexpr std::string_view kDefaultTargetPath = "./viagovl.ovl";
+
 struct SiteConversionSettings {
-  std::string source_path = "./trace_dozo221.log";
-  std::string target_path = "./viagovl.ovl";
+  std::string source_path = std::string(kDefaultCellSiteListPath);
+  std::string target_path = std::string(kDefaultTargetPath);
   int mode = kNormalSingleFile;  // any other value counts as 0
   bool with_id = false;          // label with the whole site id, else the short id
   int colour_index = 0;          // 0..5 in the colour list; the ColourCode is index + 1

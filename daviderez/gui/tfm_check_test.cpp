@@ -11,6 +11,7 @@
 #include "common/core/testing/temp_folder.h"
 #include "common/qt/led_meter.h"
 #include "daviderez/gui/testing/answer_modal.h"
+#include "daviderez/gui/testing/find_child.h"
 #include "daviderez/gui/tfm_error.h"
 
 namespace daviderez {
@@ -19,17 +20,11 @@ namespace {
 using common::testing::ReadBytes;
 using common::testing::TempFolder;
 using common::testing::WriteBytes;
+using testing::Child;
 using testing::ModalAnswerer;
 
 constexpr char kPair[] =
     "[A1]\r\nCellA=35700005940000\r\n\r\n[B2]\r\nCellA=35700005940000\r\n\r\n";
-
-template <typename T>
-T* Child(QWidget& window, const char* name) {
-  T* child = window.findChild<T*>(name);
-  if (child == nullptr) qFatal("no child %s", name);
-  return child;
-}
 
 // What the dialog showed for one conflict.
 struct Question {

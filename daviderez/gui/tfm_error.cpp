@@ -71,10 +71,8 @@ void Tfm_error::SetQuestion(const DuplicateConflict& conflict) {
   QString message = Shown(DuplicateConflictMessage(conflict));
   message.replace('\r', '\n');
   lb_message_->setText(message);
-  constexpr DuplicateChoice kOptions[] = {
-      DuplicateChoice::kKeepFirstDeleteSecond, DuplicateChoice::kKeepSecondDeleteFirst,
-      DuplicateChoice::kMoveFirstIntoSecond, DuplicateChoice::kMoveSecondIntoFirst};
-  for (int i = 0; i < 4; ++i) rb_[i]->setText(Shown(DuplicateChoiceCaption(conflict, kOptions[i])));
+  for (int i = 0; i < 4; ++i)
+    rb_[i]->setText(Shown(DuplicateChoiceCaption(conflict, kDuplicateChoices[i])));
 }
 
 DuplicateChoice Tfm_error::Ask(const DuplicateConflict& conflict) {

@@ -28,8 +28,6 @@
 namespace daviderez {
 namespace {
 
-constexpr char kDefaultSource[] = "./trace_dozo221.log";
-constexpr char kDefaultTarget[] = "./viagovl.ovl";
 constexpr int kEventIntervalMs = 20;
 
 const char* const kConversionModes[] = {
@@ -146,8 +144,8 @@ void TfmMain::showEvent(QShowEvent* event) {
 }
 
 void TfmMain::FormShow() {
-  source_path_ = kDefaultSource;
-  target_path_ = kDefaultTarget;
+  source_path_ = QString::fromLatin1(kDefaultCellSiteListPath.data(), kDefaultCellSiteListPath.size());
+  target_path_ = QString::fromLatin1(kDefaultTargetPath.data(), kDefaultTargetPath.size());
   lb_sourcefile_->setText(source_path_);
   lb_destfile_->setText(target_path_);
   lb_sourcefile_->setToolTip(source_path_);

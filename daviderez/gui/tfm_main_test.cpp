@@ -18,6 +18,7 @@
 #include "daviderez/gui/tfm_check.h"
 #include "daviderez/gui/tfm_error.h"
 #include "daviderez/gui/testing/answer_modal.h"
+#include "daviderez/gui/testing/find_child.h"
 
 namespace daviderez {
 namespace {
@@ -26,6 +27,7 @@ using common::testing::ReadBytes;
 using common::testing::ScopedWorkingFolder;
 using common::testing::TempFolder;
 using common::testing::WriteBytes;
+using testing::Child;
 using testing::ModalAnswerer;
 
 // Three sites of one, two and three cells: six symbols in single-file mode.
@@ -33,13 +35,6 @@ constexpr char kThreeSites[] =
     "[HAM0112301]\r\nCellA=35661005935200\r\nCellB=35665005934800\r\nCellC=35663005935500\r\n"
     "[HAM0112302]\r\nCellA=35690505932000\r\nCellB=35694005932100\r\n"
     "[BER0145501]\r\nCellC=45950005821000\r\n";
-
-template <typename T>
-T* Child(QWidget& window, const char* name) {
-  T* child = window.findChild<T*>(name);
-  if (child == nullptr) qFatal("no child %s", name);
-  return child;
-}
 
 }  // namespace
 
