@@ -1,11 +1,11 @@
 // The viewer: its window by default, window-less lines with --print.
 
-#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "common/core/decimal_separator.h"
+#include "common/qt/has_display.h"
 #include "display/cli/print_mode.h"
 #include "display/core/command_line.h"
 #include "display/core/viewer_settings.h"
@@ -14,14 +14,6 @@
 namespace {
 
 constexpr int kExitNoDisplay = 1;
-
-bool HasDisplay() {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && value[0] != '\0') return true;
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -54,7 +46,7 @@ int main(int argc, char** argv) {
   }
 
   // Qt would abort with a long message; say what to do instead.
-  if (!command_line.print && !HasDisplay()) {
+  if (!command_line.print && !common::HasDisplay()) {
     std::cerr << "fixview: no display to open the window on; use --print in a terminal\n";
     return kExitNoDisplay;
   }

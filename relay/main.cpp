@@ -14,6 +14,7 @@
 
 #include "common/core/decimal_separator.h"
 #include "common/core/ini_document.h"
+#include "common/qt/has_display.h"
 #include "common/qt/termination_signals.h"
 #include "relay/core/relay_settings.h"
 #include "relay/gui/fixrelay_window.h"
@@ -156,7 +157,11 @@ int RunHeadless(int argc, char** argv, const StartUp& start) {
   }
   say(QStringLiteral("listening on TCP port %1%2").arg(service.ServerPort()).arg(
       start.config.simulation ? QStringLiteral(", simulation mode") : QString()));
+  // A second signal while the clients are told good-bye changes nothing.
+  bool stopping = false;
   common::CallOnTerminationSignals([&](int) {
+    if (stopping) return;
+    stopping = true;
     service.Shutdown();
     app.quit();
   });
@@ -170,6 +175,7 @@ int RunWindow(int argc, char** argv, const StartUp& start) {
   window.show();
   const common::Status status = service.Start();
   if (!status.ok()) window.ShowListenError(QString::fromStdString(status.message()));
+  QObject::connect(&window, &relay::TfmFixrelay::Closed, &app, &QCoreApplication::quit);
   common::CallOnTerminationSignals([&](int) { window.close(); });
   return app.exec();
 }
@@ -191,8 +197,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.headless) return RunHeadless(argc, argv, start);
-  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-      qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+  if (!common::HasDisplay()) {
     std::fprintf(stderr, "fixrelay: no display to open the window on; use --headless\n");
     return 2;
   }

@@ -22,8 +22,8 @@ extern "C" void WriteSignalNumber(int signal_number) {
 
 }  // namespace
 
-void CallOnTerminationSignals(std::function<void(int signal_number)> on_signal) {
-  if (::pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+bool CallOnTerminationSignals(std::function<void(int signal_number)> on_signal) {
+  if (::pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
   auto* notifier =
       new QSocketNotifier(signal_pipe[0], QSocketNotifier::Read, QCoreApplication::instance());
   QObject::connect(notifier, &QSocketNotifier::activated, notifier,
@@ -35,8 +35,7 @@ void CallOnTerminationSignals(std::function<void(int signal_number)> on_signal) 
   action.sa_handler = WriteSignalNumber;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  ::sigaction(SIGINT, &action, nullptr);
-  ::sigaction(SIGTERM, &action, nullptr);
+  return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0;
 }
 
 }  // namespace common

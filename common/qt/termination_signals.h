@@ -6,12 +6,13 @@
 // The signal handler only writes one byte to a pipe; a QSocketNotifier on
 // the other end calls `on_signal` from the event loop, once per signal.
 // Call once per process, after the application object exists; `on_signal`
-// must stay valid for the rest of the run.
+// must stay valid for the rest of the run. False when the signals cannot be
+// caught (no pipe could be made); they then end the process as usual.
 
 #include <functional>
 
 namespace common {
 
-void CallOnTerminationSignals(std::function<void(int signal_number)> on_signal);
+bool CallOnTerminationSignals(std::function<void(int signal_number)> on_signal);
 
 }  // namespace common

@@ -86,7 +86,6 @@ class PositionClient : public QObject {
   const ShownTexts& Shown() const { return shown_; }
   const std::string& StateText() const { return state_text_; }  // lbGpsState
   QAbstractSocket::SocketState SocketState() const { return gps_data_.state(); }
-  const ViewerSettings& Settings() const { return settings_; }
   const Watchdog& WatchdogState() const { return watchdog_; }
 
  signals:

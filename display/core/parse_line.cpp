@@ -22,17 +22,16 @@ const common::DelimiterSet& Blank() {
 
 bool IsPositionCode(int32_t code) { return (code >= 200 && code <= 210) || code == 290; }
 
-// The relay writes exactly one blank between six fields and leaves a missing
-// position empty: "200 123456   12 7". Read with runs of blanks merged, such
-// a line would put the speed into the longitude. So when a split at every
-// blank gives six fields, all there except LON or LAT, that split is used.
+// The relay writes exactly one blank between six fields and leaves a value
+// it lacks empty: "200 123456   12 7", or "200  E8.1 N50.1 -1 8" for a time
+// the receiver left empty. Read with runs of blanks merged, such a line
+// would shift the later fields into the earlier labels. So when a split at
+// every blank gives exactly six fields, that split is used, whichever of
+// them are empty.
 Fields SplitPositionLine(std::string_view line) {
   Fields fields;
   const int count = common::SplitFields(line, fields, /*merge=*/false, Blank());
-  const bool relay_layout = count == 6 && !fields[kTime].empty() && !fields[kSpeed].empty() &&
-                            !fields[kSats].empty() &&
-                            (fields[kLon].empty() || fields[kLat].empty());
-  if (!relay_layout) common::SplitFields(line, fields, /*merge=*/true, Blank());
+  if (count != 6) common::SplitFields(line, fields, /*merge=*/true, Blank());
   return fields;
 }
 

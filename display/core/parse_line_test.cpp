@@ -79,6 +79,8 @@ TEST(ParseLineTest, ShortPositionLinesKeepPlaceholdersForWhatIsMissing) {
        {p, p, "12", "123456", 7}},
       {"relay layout with the longitude empty", "210 123456  N50.12345 -1 2", false, '.',
        {p, "N 50\xB0" "07'24\"", "-1", "123456", 2}},
+      {"relay layout with the time empty", "200  E11.51667 N48.11730 -1 8", true, '.',
+       {"E 11.51667\xB0", "N 48.11730\xB0", "-1", "000000", 8}},
       {"hemisphere letters only", "200 123456 E N 5 4", false, '.',
        {"E 00\xB0" "00'00\"", "N 00\xB0" "00'00\"", "5", "123456", 4}},
   };

@@ -46,9 +46,19 @@ bool WriteAll(int fd, const std::string& bytes) {
 
 // Opens `path` for appending. Returns -1 with `error` empty when the entry
 // is to be lost silently, or with `error` set when creating the file failed.
+// Without waiting: a FIFO in the log's place would block the open until a
+// reader came; only regular files and devices are written to.
 int OpenForAppend(const std::string& path, common::Status& error) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
-  if (fd >= 0 || errno != ENOENT) return fd;
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd >= 0) {
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISCHR(info.st_mode))) {
+      ::close(fd);
+      return -1;
+    }
+    return fd;
+  }
+  if (errno != ENOENT) return -1;
   // ENOENT also stands for a missing folder, which loses the entry silently.
   const std::filesystem::path parent = std::filesystem::path(path).parent_path();
   std::error_code ec;
@@ -66,6 +76,18 @@ std::string Column(std::string_view text, int width) {
     if (c == '\r' || c == '\n') c = ' ';
   }
   return column;
+}
+
+// Renames `from` to `to` unless `to` exists, even one that appears
+// meanwhile (errno EEXIST then). File systems without an atomic
+// no-replace rename (NFS, many FUSE mounts) get a hard link and an unlink,
+// which never replace a file either.
+bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  ::unlink(from.c_str());
+  return true;
 }
 
 }  // namespace
@@ -149,8 +171,7 @@ void TLogger::RotateWhenTooLarge(const std::string& path) const {
     std::snprintf(number, sizeof number, "%02d", k);
     const std::string target =
         (directory.empty() ? "" : directory + "/") + base + number + extension;
-    // Never replaces an existing file, even one that appears meanwhile.
-    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return;
+    if (MoveWithoutReplacing(path, target)) return;
     if (errno != EEXIST) return;  // tried again after the next entry
   }
 }

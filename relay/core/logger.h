@@ -12,9 +12,10 @@
 //
 // The file is opened and closed for every line, so others may read, move or
 // delete it at any time; a deleted log is created again by the next entry.
-// A log that cannot be opened (missing folder, no permission) loses the
-// entry silently; an error while creating, writing or closing the file is
-// returned to the caller. Not thread-safe: one thread logs.
+// A log that cannot be opened (missing folder, no permission, a FIFO or a
+// folder in its place) loses the entry silently; an error while creating,
+// writing or closing the file is returned to the caller. Not thread-safe:
+// one thread logs.
 
 #include <cstdint>
 #include <string>

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "common/core/testing/temp_folder.h"
@@ -145,9 +147,11 @@ TEST(LoggerTest, AppendLineToFile) {
 TEST(LoggerTest, UnopenableLogLosesTheLineSilently) {
   TempFolder folder;
   std::filesystem::create_directory(folder.File("a_folder"));
+  ASSERT_EQ(::mkfifo(folder.File("a_fifo").c_str(), 0600), 0);
   WriteBytes(folder.File("plain_file"), "x");
+  // A FIFO nobody reads would block the open forever.
   for (const std::string& path : {folder.File("missing/debug.log"), folder.File("a_folder"),
-                                 folder.File("plain_file/debug.log")}) {
+                                 folder.File("plain_file/debug.log"), folder.File("a_fifo")}) {
     SCOPED_TRACE(path);
     EXPECT_TRUE(AppendLineToFile(path, "lost").ok());
     EXPECT_FALSE(std::filesystem::exists(folder.File("missing")));

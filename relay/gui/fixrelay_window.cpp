@@ -10,14 +10,15 @@
 
 namespace relay {
 
-TfmFixrelay::TfmFixrelay(RelayService& service, const QString& settings_note, QWidget* parent)
+TfmFixrelay::TfmFixrelay(RelayService& service, const QString& settings_note, QWidget* parent,
+                         bool use_tray_icon)
     : QWidget(parent), service_(service) {
   setWindowTitle(QStringLiteral("Fixrelay"));
   setWindowIcon(common::ProgramIcon(QStringLiteral("fixrelay")));
   Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint;
-  if (QSystemTrayIcon::isSystemTrayAvailable()) {
+  if (use_tray_icon) {
     // The icon stands for the relay; a tool window keeps it off the taskbar.
     flags |= Qt::Tool;
     tray_icon_ = new QSystemTrayIcon(common::ProgramIcon(QStringLiteral("fixrelay")), this);
@@ -77,9 +78,12 @@ void TfmFixrelay::ShowFromTray() {
 }
 
 void TfmFixrelay::closeEvent(QCloseEvent* event) {
+  event->accept();
+  if (closed_) return;  // a second close while the clients are told good-bye
+  closed_ = true;
   service_.Shutdown();
   if (tray_icon_ != nullptr) tray_icon_->hide();
-  event->accept();
+  emit Closed();
 }
 
 }  // namespace relay

@@ -23,7 +23,10 @@ class TfmFixrelay : public QWidget {
  public:
   // `settings_note` says which settings file and log folder are in use; it
   // is the labels' tool tip. `service` must outlive the window.
-  TfmFixrelay(RelayService& service, const QString& settings_note, QWidget* parent = nullptr);
+  // With `use_tray_icon` the window sits in the notification area (the
+  // default when the desktop has one).
+  TfmFixrelay(RelayService& service, const QString& settings_note, QWidget* parent = nullptr,
+              bool use_tray_icon = QSystemTrayIcon::isSystemTrayAvailable());
 
   QLabel* lbNumConnections;
   QLabel* lbStatus;
@@ -32,6 +35,12 @@ class TfmFixrelay : public QWidget {
 
   // Shows a listening failure in a message box; the relay runs on.
   void ShowListenError(const QString& message);
+
+ signals:
+  // The relay has been shut down through the window (its close button, the
+  // icon's menu, or close()); the program ends then. A tool window, as the
+  // window is beside a notification icon, does not end it by closing.
+  void Closed();
 
  protected:
   void changeEvent(QEvent* event) override;  // minimise into the notification area
@@ -44,6 +53,7 @@ class TfmFixrelay : public QWidget {
 
   RelayService& service_;
   QSystemTrayIcon* tray_icon_ = nullptr;
+  bool closed_ = false;
 };
 
 }  // namespace relay

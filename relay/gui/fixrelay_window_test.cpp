@@ -1,5 +1,6 @@
 #include "relay/gui/fixrelay_window.h"
 
+#include <QSignalSpy>
 #include <QTcpSocket>
 #include <QtTest>
 
@@ -64,6 +65,19 @@ class FixrelayWindowTest : public QObject {
     QTest::qWait(50);
     QVERIFY(window.isMinimized());
     QVERIFY(window.isVisible());
+  }
+
+  void BesideANotificationIconClosingStillEndsTheRelay() {
+    RelayService service(Config(true));
+    TfmFixrelay window(service, QString(), nullptr, /*use_tray_icon=*/true);
+    QVERIFY(window.HasTrayIcon());
+    QCOMPARE(window.windowType(), Qt::Tool);  // no taskbar entry beside the icon
+    QSignalSpy closed(&window, &TfmFixrelay::Closed);
+    window.show();
+    QVERIFY(service.Start().ok());
+    window.close();
+    window.close();  // a second close while the first says good-bye
+    QCOMPARE(closed.count(), 1);
   }
 
   void AHiddenWindowKeepsItsLabels() {

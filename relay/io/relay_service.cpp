@@ -1,9 +1,9 @@
 #include "relay/io/relay_service.h"
 
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <cstdio>
+#include <filesystem>
 
 namespace relay {
 namespace {
@@ -60,6 +60,12 @@ RelayService::~RelayService() {
 common::Status RelayService::Start() {
   logger_.Level = 3;
   logger_.SetLogDirectory(config_.log_directory);
+  std::error_code ec;
+  if (config_.debug && !std::filesystem::is_directory(logger_.LogDirectory(), ec)) {
+    log_failure_reported_ = true;
+    std::fprintf(stderr, "fixrelay: debug log: cannot make the folder %s; the relay runs without its log\n",
+                 logger_.LogDirectory().c_str());
+  }
   Log("Application", "StartUp", "Ready");
   receiver_->Open();
   NoteReceiverState();

@@ -19,7 +19,8 @@
 //
 // Debug log: with `debug` every accept, refusal, disconnect and report is
 // logged (relay/core/logger.h). A log that cannot be written never stops the
-// relay: the first failure is reported on standard error, later ones not.
+// relay: a log folder that cannot be made, or the first failed write, is
+// reported on standard error, later failures not.
 //
 // Lives on one thread, whose event loop delivers timers, serial polls and
 // socket events one at a time.
@@ -77,12 +78,12 @@ class RelayService : public QObject {
   // For tests and the window: the receiver, e.g. to poll it faster.
   TGPSConnector& Receiver() { return *receiver_; }
   quint16 ServerPort() const { return server_.serverPort(); }
-  bool IsListening() const { return server_.isListening(); }
   int ActiveConnections() const { return active_connections_; }
+  // Milliseconds until the beacon's next report; -1 when it is stopped.
+  int BeaconRemainingMs() const { return beacon_.remainingTime(); }
   // The slot index of the client at `peer_port` on this machine's side of
   // its connection, -1 when none.
   int SlotOfClientPort(quint16 peer_port) const;
-  const Config& config() const { return config_; }
 
   // The window's two labels after the latest report.
   QString NumConnectionsText() const;

@@ -93,7 +93,10 @@ class RelayServiceTest : public ::testing::Test {
     std::filesystem::remove(device_link_);
     std::filesystem::create_symlink(name, device_link_);
   }
+  // The device goes away with its node, as an unplugged USB receiver's
+  // does; the pty's number may go to another test at once.
   void UnplugReceiver() {
+    std::filesystem::remove(device_link_);
     if (master_ >= 0) ::close(master_);
     master_ = -1;
   }
@@ -212,25 +215,19 @@ TEST_F(RelayServiceTest, ReportsFollowTheReceiver) {
   ASSERT_TRUE(WaitFor([&] { return client->Lines().back() == stale; })) << client->received();
 }
 
-TEST_F(RelayServiceTest, TheBeaconWaitsForSilenceOnTheSerialLine) {
+TEST_F(RelayServiceTest, EveryReportFromTheReceiverRestartsTheBeacon) {
   RelayService::Config config = Config();
-  config.beacon_interval_ms = 400;
+  config.beacon_interval_ms = 5000;
   Start(std::move(config));
   auto client = Connect();
   ASSERT_TRUE(client->WaitForLines(2));
   ASSERT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
-  // A sentence every 100 ms for 1.2 s: every report follows a read, none is a beacon's.
-  for (int i = 0; i < 12; ++i) {
-    Send(kGga);
-    QTest::qWait(100);
-  }
-  const std::vector<std::string> lines = client->Lines();
-  for (size_t i = 2; i < lines.size(); ++i) {
-    SCOPED_TRACE(lines[i]);
-    EXPECT_EQ(lines[i].substr(0, 10), "200 123519");
-  }
-  EXPECT_GE(lines.size(), 2u + 8u);
-  EXPECT_LE(lines.size(), 2u + 13u) << "one report per read, no beacon in between";
+  QTest::qWait(1500);
+  ASSERT_LT(service_->BeaconRemainingMs(), 4000) << "the beacon runs since the start";
+  Send(kGga);
+  ASSERT_TRUE(client->WaitForLines(3));
+  EXPECT_EQ(client->Lines()[2].substr(0, 10), "200 123519");
+  EXPECT_GT(service_->BeaconRemainingMs(), 4000) << "the report restarted the beacon";
 }
 
 TEST_F(RelayServiceTest, SimulationSendsTheFixedPosition) {
