@@ -66,7 +66,6 @@ AtomicFileWriter::~AtomicFileWriter() { Abort(); }
 Status AtomicFileWriter::Open(const std::string& path) {
   Abort();
   target_ = path;
-  size_ = 0;
   buffer_.clear();
   std::error_code ec;
   // Through links, also one whose target does not exist yet: the link stays
@@ -104,7 +103,6 @@ Status AtomicFileWriter::Open(const std::string& path) {
 
 Status AtomicFileWriter::Append(std::string_view text) {
   if (fd_ < 0) return Status::FileError("Cannot write file", target_, "not open");
-  size_ += text.size();
   if (buffer_.size() + text.size() > kBufferSize) {
     Status s = Flush();
     if (!s.ok()) return s;

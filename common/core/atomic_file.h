@@ -12,9 +12,6 @@
 // replaced through the link. A file with no write permission bits at all is
 // read-only and is never replaced. Not thread-safe; not copyable.
 
-#include <sys/stat.h>
-
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -40,8 +37,6 @@ class AtomicFileWriter {
   void Abort();
 
   bool is_open() const { return fd_ >= 0; }
-  // Bytes handed to Append since Open.
-  uint64_t size() const { return size_; }
 
  private:
   Status Flush();
@@ -53,7 +48,6 @@ class AtomicFileWriter {
   unsigned mode_ = 0;
   bool replacing_ = false;  // the target existed when opened
   std::string buffer_;
-  uint64_t size_ = 0;
 };
 
 }  // namespace common

@@ -85,10 +85,10 @@ class IniDocument {
   // missing one is ignored (false).
   bool EraseSection(std::string_view section);
 
+ private:
   // Empties the document; the bound path stays.
   void Clear();
 
- private:
   struct Impl;
   std::string path_;
   std::string not_ini_reason_;
