@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -159,13 +160,15 @@ TEST(KilledRunTest, EveryOverlayStaysWholeAndTheNextRunSucceeds) {
     job.write_input(before.path());
     auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(RunToEnd(job.args, before.path()), 0);
-    const auto whole_run = std::chrono::steady_clock::now() - start;
+    // The shortest whole run seen: kills are spread over that time, so that
+    // they land while a run goes on even when the machine gets faster.
+    auto whole_run = std::chrono::steady_clock::now() - start;
     ExpectWholeOverlays(before.path());
 
-    std::uniform_int_distribution<long> delay_us(
-        0, std::chrono::duration_cast<std::chrono::microseconds>(whole_run).count() * 6 / 5);
     int killed = 0;
-    for (int k = 0; k < kKillsPerJob; ++k) {
+    for (int attempt = 0; killed < kKillsPerJob && attempt < 3 * kKillsPerJob; ++attempt) {
+      std::uniform_int_distribution<long> delay_us(
+          0, std::chrono::duration_cast<std::chrono::microseconds>(whole_run).count());
       const long delay = delay_us(random);
       SCOPED_TRACE("killed after " + std::to_string(delay) + " us");
       TempFolder work;
@@ -175,12 +178,14 @@ TEST(KilledRunTest, EveryOverlayStaysWholeAndTheNextRunSucceeds) {
       ::kill(pid, SIGKILL);
       if (Wait(pid) == -SIGKILL) ++killed;
       ExpectWholeOverlays(work.path());
+      start = std::chrono::steady_clock::now();
       ASSERT_EQ(RunToEnd(job.args, work.path()), 0);
+      whole_run = std::min(whole_run, std::chrono::steady_clock::now() - start);
       ExpectWholeOverlays(work.path());
       if (HasFatalFailure() || HasNonfatalFailure()) return;
     }
-    // Most kills must land while the run goes on, or the test proves little.
-    EXPECT_GE(killed, kKillsPerJob / 2);
+    // Kills that came after the run had ended prove nothing.
+    EXPECT_EQ(killed, kKillsPerJob) << "kills that landed while the run went on";
   }
 }
 
