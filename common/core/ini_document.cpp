@@ -508,4 +508,13 @@ Status IniDocument::Save() {
   return s;
 }
 
+Status LoadIniTextForWriting(IniDocument& document, const std::string& path) {
+  Status status = document.Load(path);
+  if (status.ok() && !document.NotIniReason().empty()) {
+    status = Status::FileError("Cannot open file", path,
+                               "not an INI text file (" + document.NotIniReason() + ")");
+  }
+  return status;
+}
+
 }  // namespace common

@@ -133,9 +133,9 @@ DuplicateCheckResult RunDuplicateCheck(const std::string& path,
 
   step(DuplicateCheckStep::kReadingAndSorting);
   common::IniDocument document;
-  result.status = document.Load(path);
+  result.status = common::LoadIniTextForWriting(document, path);
   // A file that cannot be read must not be overwritten with what little
-  // was read of it.
+  // was read of it, nor a file that is no list at all.
   if (!result.status.ok()) return result;
   std::vector<std::string> keys = LoadCellKeys(document);
   Tell(callbacks.position, 0);
@@ -176,7 +176,7 @@ DuplicateCheckResult RunDuplicateCheck(const std::string& path,
 common::Status ListDuplicateConflicts(const std::string& path,
                                       std::vector<DuplicateConflict>& conflicts) {
   common::IniDocument document;
-  common::Status status = document.Load(path);
+  common::Status status = common::LoadIniTextForWriting(document, path);
   if (!status.ok()) return status;
   std::vector<std::string> keys = LoadCellKeys(document);
   SortCellKeys(keys);

@@ -221,6 +221,24 @@ TEST(DuplicateCheckTest, MissingFileIsNotCreated) {
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+// A file that is no list (a NUL byte makes it binary) would be damaged by
+// being written back: it is refused before anything is asked.
+TEST(DuplicateCheckTest, FileThatIsNoIniTextIsRefusedAndKept) {
+  using namespace std::string_literals;
+  TempFolder folder;
+  const std::string path = folder.File("trace_dozo221.log");
+  const std::string bytes = Site("A", {"CellA=1"}) + "[B\0]\r\nCellA=1\r\n"s;
+  WriteBytes(path, bytes);
+  RecordedRun run = RunWithAnswers(path, {Choice::kKeepFirstDeleteSecond});
+  EXPECT_EQ(run.result.status.message(),
+            "Cannot open file " + path + ": not an INI text file (it holds a NUL byte)");
+  EXPECT_TRUE(run.asked.empty());
+  EXPECT_FALSE(run.result.saved);
+  EXPECT_EQ(ReadBytes(path), bytes);
+  std::vector<DuplicateConflict> conflicts;
+  EXPECT_FALSE(ListDuplicateConflicts(path, conflicts).ok());
+}
+
 TEST(DuplicateCheckTest, ReportsStepsAndProgress) {
   TempFolder folder;
   const std::string path = folder.File("sites.log");

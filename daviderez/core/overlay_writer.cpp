@@ -109,16 +109,6 @@ int64_t HighestSymbolNumber(const common::IniDocument& document) {
   return highest;
 }
 
-// Loads an overlay file into `document`; a file that is no INI text is
-// refused, since writing it back would destroy it.
-Status LoadOverlay(common::IniDocument& document, const std::string& path) {
-  Status s = document.Load(path);
-  if (s.ok() && !document.NotIniReason().empty())
-    s = Status::FileError("Cannot open file", path,
-                          "not an INI text file (" + document.NotIniReason() + ")");
-  return s;
-}
-
 }  // namespace
 
 std::string SymbolSectionName(int64_t number) {
@@ -133,7 +123,7 @@ OverlayWriter::~OverlayWriter() = default;
 Status OverlayWriter::OpenForAppend(const std::string& path) {
   Release();
   auto document = std::make_unique<common::IniDocument>();
-  Status s = LoadOverlay(*document, path);
+  Status s = common::LoadIniTextForWriting(*document, path);
   if (!s.ok()) return s;
   int symbols = document->ReadInteger(kOverlaySection, kSymbolsKey, 0);
   if (symbols > 0) document->EraseSection(kOverlaySection);
@@ -150,7 +140,7 @@ Status OverlayWriter::SwitchFile(const std::string& path) {
     current_ = documents_[held->second].document.get();
   } else {
     auto document = std::make_unique<common::IniDocument>();
-    Status s = LoadOverlay(*document, path);
+    Status s = common::LoadIniTextForWriting(*document, path);
     if (!s.ok()) return s;
     current_ = document.get();
     index_.emplace(path, documents_.size());

@@ -183,24 +183,27 @@ TEST(OverlayWriterTest, NumberedFilesAreWrittenFromEmpty) {
 
 TEST(OverlayWriterTest, OutsideTextsStayOnTheirLine) {
   // A CR or LF from a log or a site id would start a line of its own, which
-  // a reader takes for a new key or section.
+  // a reader takes for a new key or section; a NUL would make the overlay no
+  // text file at all.
+  using namespace std::string_literals;
   TempFolder folder;
   std::string prefix = folder.File("t - ");
   OverlayWriter writer;
   ASSERT_TRUE(writer.StartNumberedFile(prefix, 1).ok());
-  ASSERT_TRUE(writer.WriteMeasurementDot(1, 4, "7,1\r2", "50\n1").ok());
+  ASSERT_TRUE(writer.WriteMeasurementDot(1, 4, "7,1\r2", "50\n1\0"s).ok());
   ASSERT_TRUE(writer.WriteMeasurementLabel("no\rte\n[Overlay]", 1, 7.0L, 50.0L).ok());
   ASSERT_TRUE(writer.FinishNumberedFile().ok());
   std::string track = ReadBytes(prefix + "01.ovl");
-  EXPECT_NE(track.find("XKoord=7.1 2\r\nYKoord=50 1\r\n"), std::string::npos) << track;
+  EXPECT_NE(track.find("XKoord=7.1 2\r\nYKoord=50 1 \r\n"), std::string::npos) << track;
   EXPECT_NE(track.find("Text=no te [Overlay]\r\n"), std::string::npos) << track;
 
   std::string sites = folder.File("sites.ovl");
   ASSERT_TRUE(writer.OpenForAppend(sites).ok());
-  writer.WriteSiteSymbols("A\rB", "1", kExample);
+  writer.WriteSiteSymbols("A\rB\0C"s, "1", kExample);
   std::string warning;
   ASSERT_TRUE(writer.SymbolRecount(sites, warning).ok());
-  EXPECT_NE(ReadBytes(sites).find("Text=A B\r\n"), std::string::npos);
+  EXPECT_NE(ReadBytes(sites).find("Text=A B C\r\n"), std::string::npos);
+  EXPECT_EQ(warning, "");
 }
 
 TEST(OverlayWriterTest, HugeCountsNumberOnWithoutOverflow) {

@@ -1,0 +1,95 @@
+// Fuzz target: a measurement log through the whole track conversion (reader,
+// filters, colour classes, hysteresis, numbered files), in a scratch folder,
+// once under the C locale and once under a decimal-comma locale. Input:
+// bytes 0-1 the options, then the log. Properties: every file written is a
+// whole overlay (overlay_check.h), and both runs write the same bytes.
+
+#include <clocale>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "common/core/testing/fuzz_check.h"
+#include "common/core/testing/fuzz_folder.h"
+#include "daviderez/core/track_conversion.h"
+#include "daviderez/fuzz/overlay_check.h"
+
+namespace {
+
+using common::Status;
+
+class MemoryLog : public daviderez::LogByteSource {
+ public:
+  explicit MemoryLog(std::string_view bytes) : bytes_(bytes) {}
+  Status Read(char* buffer, size_t capacity, size_t& count) override {
+    count = std::min(capacity, bytes_.size() - position_);
+    std::memcpy(buffer, bytes_.data() + position_, count);
+    position_ += count;
+    return Status::Ok();
+  }
+  Status Rewind() override {
+    position_ = 0;
+    return Status::Ok();
+  }
+
+ private:
+  std::string_view bytes_;
+  size_t position_ = 0;
+};
+
+// The files a run leaves, by name.
+std::map<std::string, std::string> RunIn(const std::filesystem::path& folder,
+                                         const daviderez::TrackRunSettings& run,
+                                         const daviderez::TrackRecordSettings& record,
+                                         std::string_view log) {
+  daviderez::FixedTrackSettings settings(record);
+  daviderez::OverlayWriter writer;
+  int hysteresis_changes = 0;
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  const daviderez::TrackRunResult result = daviderez::MakeTrackOverlay(
+      run, settings, hysteresis_changes, writer, {},
+      [&] { return std::make_unique<MemoryLog>(log); });
+  std::filesystem::current_path(previous);
+  FUZZ_CHECK(result.outcome == daviderez::TrackRunResult::Outcome::kConverted);
+  daviderez::fuzzing::CheckOverlaysIn(folder, /*numeric_coordinates=*/false);
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[entry.path().filename().string()] = std::string((std::istreambuf_iterator<char>(in)), {});
+  }
+  return files;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  const std::string_view log(reinterpret_cast<const char*>(data) + 2, size - 2);
+  daviderez::TrackRunSettings run;
+  run.max_symbols_per_file = data[0] & 7;  // 0: no limit; small limits make many files
+  run.hysteresis_length = (data[0] >> 3) % 11;
+  run.distance_threshold_m = data[1] % 51;
+  daviderez::TrackRecordSettings record;
+  record.position_filter = data[1] & 0x40;
+  record.network_filter = data[1] & 0x80;
+  record.hysteresis = data[0] & 0x80;
+  record.data_source =
+      (data[0] & 0x40) ? daviderez::DataSource::kRxQual : daviderez::DataSource::kRxLev;
+  if (record.data_source == daviderez::DataSource::kRxQual) record.borders = {7, 6, 5, 4, 3, 2};
+
+  std::setlocale(LC_ALL, "C");
+  const auto plain = RunIn(common::testing::EmptyFuzzFolder("track-c"), run, record, log);
+  if (std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr) {
+    FUZZ_CHECK(std::localeconv()->decimal_point[0] == ',');
+    const auto comma = RunIn(common::testing::EmptyFuzzFolder("track-de"), run, record, log);
+    FUZZ_CHECK(comma == plain);
+  }
+  std::setlocale(LC_ALL, "C");
+  return 0;
+}
