@@ -17,8 +17,19 @@ const OptionSpec* Find(const CommandSpec& spec, std::string_view name) {
 
 std::optional<std::string> ParseOptions(const CommandSpec& spec,
                                         std::span<const std::string> args, ParsedOptions& out) {
+  bool options_ended = false;
   for (size_t i = 0; i < args.size(); ++i) {
     std::string_view word = args[i];
+    if (!spec.operands.empty()) {
+      if (!options_ended && word == "--") {
+        options_ended = true;
+        continue;
+      }
+      if (options_ended || word.substr(0, 2) != "--") {
+        out.AddOperand(std::string(word));
+        continue;
+      }
+    }
     if (word.substr(0, 2) != "--") return "unexpected argument '" + std::string(word) + "'";
     word.remove_prefix(2);
     std::optional<std::string> inline_value;
@@ -65,6 +76,7 @@ std::optional<std::string> ParseOptions(const CommandSpec& spec,
 
 std::string UsageText(const CommandSpec& spec) {
   std::string text = "usage: daviderez " + std::string(spec.name);
+  if (!spec.operands.empty()) text += " " + std::string(spec.operands);
   for (const OptionSpec& option : spec.options) {
     text += " [--" + std::string(option.name);
     if (option.kind == OptionSpec::Kind::kValue || option.kind == OptionSpec::Kind::kFile)

@@ -4,7 +4,8 @@
 // Options are "--name value", "--name=value" or a bare "--name" flag; an
 // option with an optional value takes the next word unless that begins with
 // "--"; a file option needs a value that is not empty. Every command knows
-// "--help".
+// "--help". A command that takes operands (file names) takes every other
+// word as one, and every word after "--".
 
 #include <functional>
 #include <map>
@@ -28,6 +29,8 @@ struct CommandSpec {
   std::string_view name;     // "sites"
   std::string summary;  // one or two lines
   std::vector<OptionSpec> options;
+  // The operands as the usage shows them ("FILE.ovl..."); empty: none taken.
+  std::string_view operands = {};
 };
 
 class ParsedOptions {
@@ -39,13 +42,18 @@ class ParsedOptions {
     return found == values_.end() ? std::string(fallback) : found->second;
   }
   void Set(std::string_view name, std::string value) { values_[std::string(name)] = std::move(value); }
+  // The words that are no option, in the order given.
+  const std::vector<std::string>& operands() const { return operands_; }
+  void AddOperand(std::string word) { operands_.push_back(std::move(word)); }
 
  private:
   std::map<std::string, std::string> values_;
+  std::vector<std::string> operands_;
 };
 
 // Fills `out` from `args` (the words after the command name). Returns an
-// error text for an unknown option, a missing value or a stray word.
+// error text for an unknown option, a missing value or a stray word (an
+// operand of a command that takes none).
 std::optional<std::string> ParseOptions(const CommandSpec& spec,
                                         std::span<const std::string> args, ParsedOptions& out);
 

@@ -4,6 +4,7 @@
 
 #include "daviderez/cli/check_command.h"
 #include "daviderez/cli/command_line.h"
+#include "daviderez/cli/export_command.h"
 #include "daviderez/cli/sites_command.h"
 #include "daviderez/cli/track_command.h"
 
@@ -21,6 +22,7 @@ constexpr Command kCommands[] = {
     {"sites", "convert a cell-site list into overlay files", RunSitesCommand},
     {"check", "look for cells that share one position in a cell-site list", RunCheckCommand},
     {"track", "convert a measurement log into numbered track overlay files", RunTrackCommand},
+    {"export", "write overlay files as GeoJSON, KML or GPX for other map programs", RunExportCommand},
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "daviderez/cli/track_command.h"
 
+#include <unistd.h>
+
 #include <iostream>
 #include <optional>
 #include <vector>
@@ -8,8 +10,14 @@
 #include "daviderez/cli/command_line.h"
 #include "daviderez/cli/terminal_progress.h"
 #include "daviderez/core/colour_classes.h"
+#include "daviderez/core/coverage_layout.h"
+#include "daviderez/core/coverage_points.h"
+#include "daviderez/core/coverage_summary.h"
 #include "daviderez/core/overlay_writer.h"
 #include "daviderez/core/track_conversion.h"
+#ifdef SUITE_WITH_PICTURE
+#include "daviderez/picture/coverage_picture.h"
+#endif
 
 namespace daviderez::cli {
 namespace {
@@ -19,6 +27,14 @@ const CommandSpec kTrackCommand = {
     "Converts " + std::string(kMeasurementLogPath) +
         " into numbered track overlay files in the current folder.",
     {
+        {"source", OptionSpec::Kind::kFile, "LOG",
+         "the measurement log to read instead of " + std::string(kMeasurementLogPath)},
+        {"output-dir", OptionSpec::Kind::kFile, "DIR",
+         "an existing folder for the overlay files instead of the current one"},
+        {"picture", OptionSpec::Kind::kFile, "FILE.png",
+         "also draw the dots written as a coverage picture (PNG)"},
+        {"picture-size", OptionSpec::Kind::kValue, "WxH",
+         "the picture's size in pixels, 400x300 to 8000x8000 (default 1600x1200)"},
         {"max-symbols", OptionSpec::Kind::kValue, "N",
          "symbols per file, 0 to 9999; 0 means no limit (default 500)"},
         {"symbol-size", OptionSpec::Kind::kValue, "N", "dot size, 1 to 40 (default 16)"},
@@ -61,7 +77,7 @@ std::optional<std::vector<int32_t>> ParseIntList(const std::string& text, size_t
 
 // Fills the settings from the options; an error text for a usage error.
 std::optional<std::string> ReadSettings(const ParsedOptions& options, TrackRunSettings& run,
-                                        TrackRecordSettings& record) {
+                                        TrackRecordSettings& record, PictureSize& picture_size) {
   std::optional<std::string> error;
   int scheme = 0;
   if (!error) error = ReadIntOption(options, "max-symbols", 0, 9999, run.max_symbols_per_file);
@@ -101,6 +117,18 @@ std::optional<std::string> ReadSettings(const ParsedOptions& options, TrackRunSe
       return "option '--colours' takes seven colour codes (1-6, 8, 9 or 0) separated by commas";
     std::copy(values->begin(), values->end(), record.class_colours.begin());
   }
+  if (options.Has("picture-size")) {
+    if (!options.Has("picture")) return "option '--picture-size' needs '--picture'";
+    std::optional<PictureSize> size = ParsePictureSize(options.Value("picture-size"));
+    if (!size)
+      return "option '--picture-size' takes WIDTHxHEIGHT in pixels, from 400x300 to 8000x8000";
+    picture_size = *size;
+  }
+#ifndef SUITE_WITH_PICTURE
+  if (options.Has("picture")) return "this daviderez was built without Qt and draws no pictures";
+#endif
+  run.log_path = options.Value("source", run.log_path);
+  run.output_folder = options.Value("output-dir", run.output_folder);
   record.hysteresis = options.Has("hysteresis");
   record.position_filter = options.Has("pos-filter");
   record.network_filter = options.Has("net-filter");
@@ -114,24 +142,39 @@ int RunTrackCommand(std::span<const std::string> args) {
   ParsedOptions options;
   TrackRunSettings run;
   TrackRecordSettings record;
-  std::optional<int> ended =
-      StartCommand(kTrackCommand, args, options, [&] { return ReadSettings(options, run, record); });
+  PictureSize picture_size;
+  std::optional<int> ended = StartCommand(
+      kTrackCommand, args, options, [&] { return ReadSettings(options, run, record, picture_size); });
   if (ended) return *ended;
 
+  const TrackRecordSettings used = record;
   FixedTrackSettings settings(std::move(record));
+  // Every dot written is counted per class for the table, and kept for the
+  // picture when one is asked for.
+  CoveragePoints points;
+  const bool picture = options.Has("picture");
+  std::array<int64_t, 7> class_counts{};
   OverlayWriter writer;
   TerminalProgress terminal;
   // One run per process: the hysteresis counter starts at 0.
   int hysteresis_changes = 0;
   uint32_t lines = 0;
   TrackRunResult result = MakeTrackOverlay(
-      run, settings, hysteresis_changes, writer, [&](const TrackProgress& progress) {
+      run, settings, hysteresis_changes, writer,
+      [&](const TrackProgress& progress) {
         if ((++lines & 0xFFF) == 0) terminal.Show(TrackStatusText(progress.total, progress.file_number));
+      },
+      {},
+      [&](const TrackDot& dot) {
+        ++class_counts[dot.colour_class - 1];
+        if (picture) points.Add(dot.record.lon_text, dot.record.lat_text, dot.colour_class, dot.colour_code);
       });
   terminal.Finish();
 
   if (result.outcome == TrackRunResult::Outcome::kNoInput) {
-    std::cerr << "daviderez track: " << kNoInputMessage << "\n";
+    std::cerr << "daviderez track: " << kNoInputMessage;
+    if (options.Has("source")) std::cerr << " (" << run.log_path << ")";
+    std::cerr << "\n";
     return kExitFileError;
   }
   if (result.progress.file_number > 0)
@@ -140,6 +183,20 @@ int RunTrackCommand(std::span<const std::string> args) {
     std::cerr << "daviderez track: " << result.status.message() << "\n";
     return kExitFileError;
   }
+  // A person at a terminal also sees the records per class; a script
+  // reading the output gets the status line alone.
+  if (::isatty(STDOUT_FILENO))
+    std::cout << "\n" << ClassCountTable(class_counts, used.borders, used.class_colours, used.data_source);
+#ifdef SUITE_WITH_PICTURE
+  if (picture) {
+    TrackRunSummary summary{run.log_path, result.file_prefix, result.progress.file_number, run, used};
+    common::Status drawn = WriteCoveragePicture(points, summary, picture_size, options.Value("picture"));
+    if (!drawn.ok()) {
+      std::cerr << "daviderez track: " << drawn.message() << "\n";
+      return kExitFileError;
+    }
+  }
+#endif
   return kExitOk;
 }
 

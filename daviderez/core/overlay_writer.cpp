@@ -225,10 +225,14 @@ Status OverlayWriter::StartNumberedFile(const std::string& prefix, int file_numb
   Status s = FinishNumberedFile();
   if (!s.ok()) return s;
   Release();
+  symbol_number_ = 1;
+  return stream_.Open(NumberedFilePath(prefix, file_number));
+}
+
+std::string NumberedFilePath(const std::string& prefix, int file_number) {
   char number[16];
   std::snprintf(number, sizeof number, "%.2d", file_number);
-  symbol_number_ = 1;
-  return stream_.Open(prefix + number + ".ovl");
+  return prefix + number + ".ovl";
 }
 
 // The measurement symbols are built into one reused text and streamed: a

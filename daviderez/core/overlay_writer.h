@@ -106,6 +106,9 @@ class OverlayWriter {
   int64_t symbol_number_ = 0;  // 64 bits: a file may claim 2^31 - 1 symbols
 };
 
+// The numbered file `file_number` of `prefix`: prefix + "%.2d" + ".ovl".
+std::string NumberedFilePath(const std::string& prefix, int file_number);
+
 // The name of symbol section `number`: "Symbol 12".
 std::string SymbolSectionName(int64_t number);
 

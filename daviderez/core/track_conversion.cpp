@@ -99,9 +99,17 @@ int TrackConversion::ClassColour() {
   return settings.hysteresis ? hysteresis_.Apply(code) : code;
 }
 
+std::string TrackFilePrefix(std::string_view output_folder, std::string_view name_stem,
+                            std::string_view network) {
+  std::string prefix(output_folder);
+  if (prefix.empty() || prefix.back() != '/') prefix.push_back('/');
+  return prefix + SafeNamePart(name_stem) + " - " + SafeNamePart(network) + " - ";
+}
+
 TrackRunResult MakeTrackOverlay(const TrackRunSettings& run, TrackSettingsSource& settings,
                                 int& hysteresis_changes, OverlayWriter& writer,
-                                const TrackProgressCallback& progress, const LogOpener& open_log) {
+                                const TrackProgressCallback& progress, const LogOpener& open_log,
+                                const TrackDotCallback& on_dot) {
   TrackRunResult result;
   const int limit = run.max_symbols_per_file;  // below 1: no limit
   writer.Release();
@@ -111,14 +119,14 @@ TrackRunResult MakeTrackOverlay(const TrackRunSettings& run, TrackSettingsSource
   if (open_log) {
     source = open_log();
   } else {
-    Status opened = OpenLogFile(std::string(kMeasurementLogPath), source);
+    Status opened = OpenLogFile(run.log_path, source);
     if (!opened.ok()) {
       result.outcome = TrackRunResult::Outcome::kFailed;
       result.status = opened;
       return result;
     }
   }
-  if (!conversion.OpenMeasurementLog(std::move(source))) {
+  if (!conversion.OpenMeasurementLog(std::move(source), run.log_path)) {
     result.outcome = TrackRunResult::Outcome::kNoInput;
     return result;
   }
@@ -131,8 +139,9 @@ TrackRunResult MakeTrackOverlay(const TrackRunSettings& run, TrackSettingsSource
     return result;
   };
 
-  const std::string prefix = "./" + SafeNamePart(conversion.name_stem()) + " - " +
-                             SafeNamePart(conversion.reference_network()) + " - ";
+  const std::string prefix =
+      TrackFilePrefix(run.output_folder, conversion.name_stem(), conversion.reference_network());
+  result.file_prefix = prefix;
   int next_file_number = 1;
   Status s = writer.StartNumberedFile(prefix, next_file_number++);
   if (!s.ok()) return fail(s);
@@ -157,6 +166,9 @@ TrackRunResult MakeTrackOverlay(const TrackRunSettings& run, TrackSettingsSource
                                        record.lon_text, record.lat_text);
         if (s.ok()) s = count_symbol();
         if (!s.ok()) return fail(s);
+        if (on_dot)
+          on_dot({record, ColourClassOf(record.measured_value, conversion.record_settings().borders),
+                  colour});
         if (!record.fields[10].empty()) {
           label.assign(record.fields[10]);
           label += record.fields[11];

@@ -62,6 +62,10 @@ struct TrackRunSettings {
   int max_symbols_per_file = 500;  // below 1: no limit
   int hysteresis_length = 3;       // H, 0 to 10
   int distance_threshold_m = 18;   // position filter, 0 to 50
+  // The log read, and the folder the numbered files go into (which must
+  // exist): by default the working folder's log and the working folder.
+  std::string log_path = std::string(kMeasurementLogPath);
+  std::string output_folder = ".";
 };
 
 // One run's reading, filtering and colouring of records. The settings
@@ -129,6 +133,15 @@ using TrackProgressCallback = std::function<void(const TrackProgress&)>;
 // Opens the log; nullptr when there is none.
 using LogOpener = std::function<std::unique_ptr<LogByteSource>()>;
 
+// A dot just written: its record, the class 1..7 of its measured value, and
+// the colour code written (with hysteresis it may be another class's).
+struct TrackDot {
+  const MeasurementRecord& record;
+  int colour_class;
+  int colour_code;
+};
+using TrackDotCallback = std::function<void(const TrackDot&)>;
+
 struct TrackRunResult {
   enum class Outcome {
     kConverted,  // the whole log converted
@@ -139,16 +152,25 @@ struct TrackRunResult {
   common::Status status;
   // The last progress reported; meaningful unless kNoInput.
   TrackProgress progress;
+  // The numbered files are NumberedFilePath(file_prefix, 1 .. progress.file_number);
+  // empty for kNoInput.
+  std::string file_prefix;
 };
 
-// Runs a whole conversion into the working folder. A read error of the log
-// ends the run after the file being written has been saved; a write error
-// ends it at once. Files saved before an error stay. The writer holds no
-// document afterwards. `open_log` defaults to the log file of the working
-// folder; `progress` may be empty.
+// Runs a whole conversion into the run's output folder. A read error of the
+// log ends the run after the file being written has been saved; a write
+// error ends it at once. Files saved before an error stay. The writer holds
+// no document afterwards. `open_log` defaults to the file at the run's
+// log path; `progress` and `on_dot` may be empty.
 TrackRunResult MakeTrackOverlay(const TrackRunSettings& run, TrackSettingsSource& settings,
                                 int& hysteresis_changes, OverlayWriter& writer,
                                 const TrackProgressCallback& progress,
-                                const LogOpener& open_log = {});
+                                const LogOpener& open_log = {},
+                                const TrackDotCallback& on_dot = {});
+
+// The prefix of a run's numbered files: the folder, then
+// "<name stem> - <network> - ", both made safe (SafeNamePart).
+std::string TrackFilePrefix(std::string_view output_folder, std::string_view name_stem,
+                            std::string_view network);
 
 }  // namespace daviderez

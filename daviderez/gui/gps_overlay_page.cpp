@@ -20,6 +20,8 @@
 #include "daviderez/core/colour_classes.h"
 #include "daviderez/gui/colour_popup.h"
 #include "daviderez/gui/colour_swatch.h"
+#include "daviderez/gui/coverage_window.h"
+#include "daviderez/picture/coverage_picture.h"
 
 namespace daviderez {
 namespace {
@@ -120,6 +122,9 @@ GpsOverlayPage::GpsOverlayPage(OverlayWriter& writer, ConversionLock& lock, QWid
   lb_numobjs_->setObjectName("lb_numobjs");
   bt_startgps2ovl_ = new QPushButton(QStringLiteral("convert..."));
   bt_startgps2ovl_->setObjectName("bt_startgps2ovl");
+  bt_showpicture_ = new QPushButton(QStringLiteral("show picture"));
+  bt_showpicture_->setObjectName("bt_showpicture");
+  bt_showpicture_->setEnabled(false);
 
   auto* settings = new QVBoxLayout;
   settings->addWidget(source);
@@ -132,6 +137,7 @@ GpsOverlayPage::GpsOverlayPage(OverlayWriter& writer, ConversionLock& lock, QWid
   settings->addLayout(sizes);
   settings->addWidget(Group(" status ", lb_numobjs_));
   settings->addWidget(bt_startgps2ovl_);
+  settings->addWidget(bt_showpicture_);
   settings->addStretch(1);
 
   auto* page = new QHBoxLayout(this);
@@ -152,6 +158,7 @@ GpsOverlayPage::GpsOverlayPage(OverlayWriter& writer, ConversionLock& lock, QWid
   connect(cb_netfilter_, &QComboBox::currentTextChanged, this,
           [this](const QString& text) { network_code_ = text.trimmed().toLatin1().toStdString(); });
   connect(bt_startgps2ovl_, &QPushButton::clicked, this, [this] { bt_startgps2ovlClick(); });
+  connect(bt_showpicture_, &QPushButton::clicked, this, [this] { bt_showpictureClick(); });
   connect(&lock_, &ConversionLock::busyChanged, bt_startgps2ovl_,
           [this](bool busy) { bt_startgps2ovl_->setEnabled(!busy); });
   bt_startgps2ovl_->setEnabled(!lock_.busy());
@@ -245,6 +252,9 @@ void GpsOverlayPage::ShowNoInput() {
 void GpsOverlayPage::bt_startgps2ovlClick() {
   if (running_ || !lock_.TryAcquire()) return;
   running_ = true;
+  bt_showpicture_->setEnabled(false);
+  last_points_.reset();
+  auto points = std::make_unique<CoveragePoints>();
   TrackRunSettings run;
   run.max_symbols_per_file = se_maxpointsinovl_->value();
   run.hysteresis_length = se_hysteresis_->value();
@@ -260,6 +270,10 @@ void GpsOverlayPage::bt_startgps2ovlClick() {
         ShowStatus(progress);
         QCoreApplication::processEvents();
         since_events.restart();
+      },
+      {},
+      [&](const TrackDot& dot) {
+        points->Add(dot.record.lon_text, dot.record.lat_text, dot.colour_class, dot.colour_code);
       });
 
   switch (result.outcome) {
@@ -273,10 +287,27 @@ void GpsOverlayPage::bt_startgps2ovlClick() {
       break;
     case TrackRunResult::Outcome::kConverted:
       ShowStatus(result.progress);
+      last_points_ = std::move(points);
+      last_run_ = {run.log_path, result.file_prefix, result.progress.file_number, run,
+                   CurrentSettings()};
+      bt_showpicture_->setEnabled(true);
       break;
   }
   running_ = false;
   lock_.Release();
+}
+
+void GpsOverlayPage::bt_showpictureClick() {
+  if (!last_points_) return;
+  QImage picture;
+  common::Status drawn = DrawCoveragePicture(*last_points_, last_run_, PictureSize{}, picture);
+  if (!drawn.ok()) {
+    QMessageBox::critical(this, QApplication::applicationDisplayName(),
+                          QString::fromLocal8Bit(drawn.message()));
+    return;
+  }
+  if (coverage_window_ == nullptr) coverage_window_ = new CoverageWindow(this);
+  coverage_window_->ShowPicture(picture);
 }
 
 }  // namespace daviderez

@@ -11,11 +11,19 @@
 // pm_colors). A run reads the borders, colours, data source, filter and
 // hysteresis switches and the symbol size at every record, so changes made
 // during a run apply from the next record.
+//
+// After a run that converted, "show picture" (bt_showpicture) draws the
+// dots it wrote as a coverage picture in a window of its own
+// (coverage_window.h); its legend shows the settings as they stood at the
+// end of the run.
 
 #include <QWidget>
 
 #include <array>
+#include <memory>
 
+#include "daviderez/core/coverage_points.h"
+#include "daviderez/core/coverage_summary.h"
 #include "daviderez/core/overlay_writer.h"
 #include "daviderez/core/track_conversion.h"
 #include "daviderez/gui/conversion_lock.h"
@@ -31,6 +39,7 @@ class QSpinBox;
 namespace daviderez {
 
 class ColourPopup;
+class CoverageWindow;
 class ColourSwatch;
 
 class GpsOverlayPage : public QWidget, private TrackSettingsSource {
@@ -50,6 +59,12 @@ class GpsOverlayPage : public QWidget, private TrackSettingsSource {
   // every few milliseconds meanwhile. Does nothing while a conversion holds
   // the lock.
   void bt_startgps2ovlClick();
+
+  // The "show picture" handler: draws the last run's coverage picture and
+  // shows it. Does nothing before a run has converted.
+  void bt_showpictureClick();
+  // The window of the last picture shown; none before the first.
+  CoverageWindow* coverage_window() const { return coverage_window_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -92,6 +107,12 @@ class GpsOverlayPage : public QWidget, private TrackSettingsSource {
   QSpinBox* se_maxpointsinovl_ = nullptr;
   QLabel* lb_numobjs_ = nullptr;
   QPushButton* bt_startgps2ovl_ = nullptr;
+  QPushButton* bt_showpicture_ = nullptr;
+
+  // The dots of the last run that converted, and what it was.
+  std::unique_ptr<CoveragePoints> last_points_;
+  TrackRunSummary last_run_;
+  CoverageWindow* coverage_window_ = nullptr;
 };
 
 }  // namespace daviderez

@@ -1,0 +1,150 @@
+#include "daviderez/cli/export_command.h"
+
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <vector>
+
+#include "common/core/text_case.h"
+#include "daviderez/cli/command_line.h"
+#include "daviderez/core/overlay_export.h"
+#include "daviderez/core/overlay_reader.h"
+
+namespace daviderez::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using common::Status;
+
+const CommandSpec kExportCommand = {
+    "export",
+    "Writes the markers and texts of overlay files as GeoJSON, KML or GPX: one file\n"
+    "beside each overlay, its .ovl ending replaced by the format's, or one file for\n"
+    "all with --output.",
+    {
+        {"to", OptionSpec::Kind::kValue, "FORMAT", "geojson, kml or gpx (required)"},
+        {"output", OptionSpec::Kind::kFile, "FILE", "one file for all overlays"},
+    },
+    "FILE.ovl...",
+};
+
+// One output and the overlays that go into it.
+struct ExportJob {
+  std::string output;
+  std::vector<std::string> inputs;
+};
+
+// `input` with its ".ovl" ending (any letter case) replaced by `extension`,
+// or with `extension` added when it has none.
+std::string OutputBeside(const std::string& input, std::string_view extension) {
+  constexpr std::string_view kOverlayEnding = ".ovl";
+  std::string output = input;
+  if (output.size() > kOverlayEnding.size() &&
+      common::EqualsIgnoringCase(std::string_view(output).substr(output.size() - kOverlayEnding.size()),
+                                 kOverlayEnding))
+    output.resize(output.size() - kOverlayEnding.size());
+  return output + std::string(extension);
+}
+
+// Two names for one file, as far as can be told before writing.
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code error_a, error_b;
+  if (fs::equivalent(a, b, error_a)) return true;
+  fs::path canonical_a = fs::weakly_canonical(a, error_a);
+  fs::path canonical_b = fs::weakly_canonical(b, error_b);
+  return !error_a && !error_b && canonical_a == canonical_b;
+}
+
+std::string FileName(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Plural(int64_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+// What a read left out, one line each, on standard error.
+void ReportSkipped(const std::string& input, const OverlayReadCounts& counts) {
+  const std::string head = "daviderez export: " + input + ": ";
+  if (counts.other_kinds > 0)
+    std::cerr << head << Plural(counts.other_kinds, "symbol", "symbols")
+              << " of another kind than marker (Typ=6) or text (Typ=2) skipped\n";
+  if (counts.no_position > 0) {
+    std::cerr << head << Plural(counts.no_position, "symbol", "symbols")
+              << " without a usable XKoord/YKoord skipped (";
+    for (size_t i = 0; i < counts.no_position_names.size(); ++i)
+      std::cerr << (i > 0 ? ", " : "") << counts.no_position_names[i];
+    if (counts.no_position > static_cast<int64_t>(counts.no_position_names.size()))
+      std::cerr << ", ...";
+    std::cerr << ")\n";
+  }
+  if (counts.not_symbols > 0)
+    std::cerr << head << Plural(counts.not_symbols, "section", "sections")
+              << " that are no symbol (another name, or a repeated one) skipped\n";
+}
+
+Status RunJob(ExportFormat format, const ExportJob& job, int64_t& written) {
+  OverlayExportWriter writer(format);
+  Status s = writer.Open(job.output);
+  for (size_t i = 0; s.ok() && i < job.inputs.size(); ++i) {
+    const std::string& input = job.inputs[i];
+    OverlayReadCounts counts;
+    s = writer.BeginOverlay(FileName(input));
+    if (s.ok())
+      s = ReadOverlaySymbols(input, [&](const PlacedSymbol& symbol) { return writer.Write(symbol); },
+                             counts);
+    if (s.ok()) s = writer.EndOverlay();
+    if (s.ok()) ReportSkipped(input, counts);
+  }
+  if (s.ok()) s = writer.Commit();
+  if (!s.ok()) writer.Abort();
+  written = writer.symbols_written();
+  return s;
+}
+
+}  // namespace
+
+int RunExportCommand(std::span<const std::string> args) {
+  ParsedOptions options;
+  std::optional<ExportFormat> format;
+  std::vector<ExportJob> jobs;
+  std::optional<int> ended = StartCommand(kExportCommand, args, options, [&]() -> std::optional<std::string> {
+    if (!options.Has("to")) return "option '--to' is required";
+    format = ExportFormatNamed(options.Value("to"));
+    if (!format) return "option '--to' takes geojson, kml or gpx";
+    const std::vector<std::string>& inputs = options.operands();
+    if (inputs.empty()) return "no overlay file given";
+    for (const std::string& input : inputs)
+      if (input.empty()) return "an empty file name was given";
+    if (options.Has("output")) {
+      jobs.push_back({options.Value("output"), inputs});
+    } else {
+      for (const std::string& input : inputs)
+        jobs.push_back({OutputBeside(input, ExportExtension(*format)), {input}});
+    }
+    for (size_t i = 0; i < jobs.size(); ++i) {
+      for (const std::string& input : inputs)
+        if (SameFile(jobs[i].output, input))
+          return "the output " + jobs[i].output + " would replace the overlay " + input;
+      for (size_t k = 0; k < i; ++k)
+        if (SameFile(jobs[i].output, jobs[k].output))
+          return "two overlays would both be written to " + jobs[i].output;
+    }
+    return std::nullopt;
+  });
+  if (ended) return *ended;
+
+  for (const ExportJob& job : jobs) {
+    int64_t written = 0;
+    Status s = RunJob(*format, job, written);
+    if (!s.ok()) {
+      std::cerr << "daviderez export: " << s.message() << "\n";
+      return kExitFileError;
+    }
+    std::cout << Plural(written, "symbol", "symbols") << " written to " << job.output << "\n";
+  }
+  return kExitOk;
+}
+
+}  // namespace daviderez::cli

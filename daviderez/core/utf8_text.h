@@ -1,0 +1,17 @@
+#pragma once
+// 8-bit text of the Windows code page shown where UTF-8 is expected: in
+// exported files and in pictures. The suite reads such text as Latin-1.
+
+#include <string>
+#include <string_view>
+
+namespace daviderez {
+
+// 8-bit Latin-1 text as UTF-8.
+std::string Latin1ToUtf8(std::string_view latin1);
+
+// A file name as UTF-8: unchanged when it is valid UTF-8 (as names made on
+// this system are), else read as Latin-1.
+std::string FileNameAsUtf8(std::string_view name);
+
+}  // namespace daviderez

@@ -1,0 +1,38 @@
+#pragma once
+// The coverage picture of a track run: every dot written, in its colour, on
+// a plain background with a light longitude/latitude grid labelled in
+// degrees, a scale bar, a north arrow, a legend of the seven classes with
+// their values and the dots in each, and a footer naming the log, the
+// overlay files and the settings.
+//
+// Drawn with QtGui into a QImage; no display is needed. Drawing needs a
+// QGuiApplication (or QApplication) for its fonts: WriteCoveragePicture makes
+// an offscreen one for the time it draws when the process has no
+// application object. Cost: linear in the number of dots, which are read
+// back in chunks (coverage_points.h); about 4 bytes of memory per pixel.
+
+#include <QImage>
+
+#include <string>
+
+#include "common/core/status.h"
+#include "daviderez/core/coverage_layout.h"
+#include "daviderez/core/coverage_points.h"
+#include "daviderez/core/coverage_summary.h"
+
+namespace daviderez {
+
+// Draws the picture. An error reading the dots back is returned and `image`
+// is then left as it was. REQUIRES: a QGuiApplication exists.
+common::Status DrawCoveragePicture(const CoveragePoints& points, const TrackRunSummary& summary,
+                                   PictureSize size, QImage& image);
+
+// Saves `image` as a PNG file at `path`, replacing the file whole
+// (atomic_file.h); on failure the file stays as it was and the error names it.
+common::Status SaveCoveragePicture(const QImage& image, const std::string& path);
+
+// Draws and saves; usable from a program without an application object.
+common::Status WriteCoveragePicture(const CoveragePoints& points, const TrackRunSummary& summary,
+                                    PictureSize size, const std::string& path);
+
+}  // namespace daviderez
