@@ -460,5 +460,73 @@ TEST_F(TrackConversionTest, HysteresisCountCarriesIntoTheNextRun) {
   EXPECT_EQ(changes_, 3);
 }
 
+TEST_F(TrackConversionTest, LogFromAnyPathFilesIntoTheOutputFolder) {
+  std::filesystem::create_directories("logs/drive 2");
+  std::filesystem::create_directory("out");
+  WriteBytes("logs/drive 2/monday.txt", Dots(3));
+  WriteLog(Dots(5));  // the working folder's log stays unread
+  TrackRunSettings run;
+  run.log_path = "logs/drive 2/monday.txt";
+  run.output_folder = "out/";
+  TrackRunResult result = Run(run);
+  EXPECT_EQ(result.outcome, TrackRunResult::Outcome::kConverted);
+  EXPECT_EQ(result.progress.total, 3);
+  EXPECT_EQ(result.file_prefix, "out/T1 - 26202 - ");
+  EXPECT_TRUE(OverlayFiles().empty());
+  EXPECT_EQ(Values(ReadBytes("out/T1 - 26202 - 01.ovl"), "Typ").size(), 3u);
+
+  // A folder that does not exist is a file error naming the file; a log
+  // that is not there is no input, as the working folder's would be.
+  run.output_folder = "no-such";
+  result = Run(run);
+  EXPECT_EQ(result.outcome, TrackRunResult::Outcome::kFailed);
+  EXPECT_EQ(result.status.message(),
+            "Cannot write file no-such/T1 - 26202 - 01.ovl: No such file or directory");
+  run.log_path = "logs/none.txt";
+  EXPECT_EQ(Run(run).outcome, TrackRunResult::Outcome::kNoInput);
+}
+
+// A dot as the run reports it.
+struct SeenDot {
+  std::string longitude;
+  int colour_class, colour_code;
+  bool operator==(const SeenDot&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const SeenDot& dot) {
+    return out << "{" << dot.longitude << " class " << dot.colour_class << " code " << dot.colour_code << "}";
+  }
+};
+
+TEST_F(TrackConversionTest, EveryDotWrittenIsReportedWithItsClassAndColour) {
+  // RxLev 70, 55, 55, 55, 90: classes 3, 6, 6, 6 and 1 under the first
+  // scheme, class 1 without colour here. A filtered line and a label report
+  // nothing.
+  WriteLog(LogLine("10,1", "53,5", "x x 26202 70 3 note") + LogLine("10,2", "53,5", "x x 26202 55 3") +
+           "header line\r\n" + LogLine("10,3", "53,5", "x x 26202 55 3") +
+           LogLine("10,4", "53,5", "x x 26202 55 3") + LogLine("10,5", "53,5", "x x 26202 90 3"));
+  auto run_and_watch = [&](bool hysteresis) {
+    TrackRunSettings run;
+    run.hysteresis_length = 2;
+    TrackRecordSettings record;
+    record.hysteresis = hysteresis;
+    record.class_colours = {0, 6, 3, 9, 2, 4, 1};
+    FixedTrackSettings settings(record);
+    std::vector<SeenDot> seen;
+    MakeTrackOverlay(run, settings, changes_, writer_, {}, {}, [&](const TrackDot& dot) {
+      seen.push_back({std::string(dot.record.lon_text), dot.colour_class, dot.colour_code});
+    });
+    return seen;
+  };
+  EXPECT_EQ(run_and_watch(false),
+            (std::vector<SeenDot>{{"10,1", 3, 3}, {"10,2", 6, 4}, {"10,3", 6, 4}, {"10,4", 6, 4}}));
+  // Hysteresis 2 keeps blue for the first yellow record, and yellow for the
+  // record of the class without colour, which is then written.
+  changes_ = 0;
+  EXPECT_EQ(run_and_watch(true), (std::vector<SeenDot>{{"10,1", 3, 3},
+                                                       {"10,2", 6, 3},
+                                                       {"10,3", 6, 4},
+                                                       {"10,4", 6, 4},
+                                                       {"10,5", 1, 4}}));
+}
+
 }  // namespace
 }  // namespace daviderez
