@@ -4,7 +4,8 @@
 //
 // A run of any length costs the same memory: past kPointsInMemory the points
 // go to an anonymous temporary file (12 bytes each), which is read back in
-// chunks when the picture is drawn and vanishes with the object. Not
+// chunks of that size when the picture is drawn and vanishes with the
+// object. Not
 // thread-safe; not copyable.
 
 #include <array>
@@ -35,7 +36,7 @@ struct CoveragePoint {
 
 class CoveragePoints {
  public:
-  static constexpr size_t kPointsInMemory = 64 * 1024;
+  static constexpr size_t kPointsInMemory = 8 * 1024;
 
   // Spills to a temporary file in `spill_folder` when there are many points;
   // by default $TMPDIR, else /tmp.

@@ -1,6 +1,6 @@
 #include "daviderez/picture/coverage_picture.h"
 
-#include <QBuffer>
+#include <QIODevice>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -75,8 +75,9 @@ int DotDiameter(const QRectF& map, int64_t placed, double unit) {
   return std::clamp(static_cast<int>(std::lround(room * 0.35)), 3, largest);
 }
 
-// Every point stamped straight into the pixels: a million dots take a few
-// tens of milliseconds, where QPainter would take seconds.
+// Every point stamped straight into the pixels (3 bytes each, red first): a
+// million dots take a few tens of milliseconds, where QPainter would take
+// seconds.
 Status DrawDots(const CoveragePoints& points, const MapView& view, const QRect& clip, double unit,
                 QImage& image) {
   const std::vector<DotPixel> shape = DotShape(DotDiameter(clip, points.placed(), unit));
@@ -92,7 +93,11 @@ Status DrawDots(const CoveragePoints& points, const MapView& view, const QRect& 
         const int px = x + pixel.dx;
         const int py = y + pixel.dy;
         if (px < left || px > right || py < top || py > bottom) continue;
-        reinterpret_cast<QRgb*>(bits + py * stride)[px] = pixel.rim ? kDotRim : colour;
+        const QRgb value = pixel.rim ? kDotRim : colour;
+        uchar* at = bits + py * stride + px * 3;
+        at[0] = static_cast<uchar>(qRed(value));
+        at[1] = static_cast<uchar>(qGreen(value));
+        at[2] = static_cast<uchar>(qBlue(value));
       }
     }
   });
@@ -271,12 +276,33 @@ void DrawFooter(QPainter& painter, const Layout& layout, const TrackRunSummary& 
   }
 }
 
+// Hands what the PNG writer writes straight to a file's safe save, so that
+// the encoded picture is never held whole.
+class AtomicFileDevice : public QIODevice {
+ public:
+  explicit AtomicFileDevice(common::AtomicFileWriter& file) : file_(file) {}
+  const Status& status() const { return status_; }
+
+ protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* data, qint64 size) override {
+    if (status_.ok()) status_ = file_.Append(std::string_view(data, static_cast<size_t>(size)));
+    return status_.ok() ? size : -1;
+  }
+
+ private:
+  common::AtomicFileWriter& file_;
+  Status status_;
+};
+
 }  // namespace
 
 Status DrawCoveragePicture(const CoveragePoints& points, const TrackRunSummary& summary,
                            PictureSize size, QImage& image) {
-  QImage picture(size.width, size.height, QImage::Format_RGB32);
-  picture.fill(kPaper);
+  // Three bytes a pixel, and the PNG writer takes this form as it is: the
+  // picture is the largest thing a track run holds.
+  QImage picture(size.width, size.height, QImage::Format_RGB888);
+  picture.fill(QColor(kPaper));
   const Layout layout = MakeLayout(size);
   const QRect map = layout.map.toAlignedRect().adjusted(1, 1, -1, -1);
   const MapView view(points.extent(), map.left(), map.top(), map.width(), map.height());
@@ -320,17 +346,18 @@ Status DrawCoveragePicture(const CoveragePoints& points, const TrackRunSummary& 
 }
 
 Status SaveCoveragePicture(const QImage& image, const std::string& path) {
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  if (!image.save(&buffer, "PNG"))
-    return Status::FileError("Cannot write file", path, "the picture could not be encoded as PNG");
   common::AtomicFileWriter file;
   Status s = file.Open(path);
-  if (s.ok()) s = file.Append(std::string_view(png.constData(), static_cast<size_t>(png.size())));
-  if (s.ok()) s = file.Commit();
-  if (!s.ok()) file.Abort();
-  return s;
+  if (!s.ok()) return s;
+  AtomicFileDevice device(file);
+  device.open(QIODevice::WriteOnly);
+  const bool encoded = image.save(&device, "PNG");
+  if (!device.status().ok()) return device.status();  // the writer has given up already
+  if (!encoded) {
+    file.Abort();
+    return Status::FileError("Cannot write file", path, "the picture could not be encoded as PNG");
+  }
+  return file.Commit();
 }
 
 Status WriteCoveragePicture(const CoveragePoints& points, const TrackRunSummary& summary,
