@@ -23,36 +23,24 @@
 // spaced one polling delay / pair count longer than the nominal period: over
 // a run the write phase walks once through the whole read cycle.
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "bench/child_process.h"
+#include "bench/relay_harness.h"
 #include "relay/core/receiver_settings.h"
 
 #ifndef FIXRELAY_PATH
@@ -61,7 +49,13 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::CpuSeconds;
+using bench::Format;
+using bench::Mb;
+using bench::Ms;
+using bench::StatusKib;
+using bench::Verdict;
 
 constexpr int kPollingDelayMs = relay::kPollingDelayInitial_ms;
 constexpr double kCpuTargetPercent = 1.0;
@@ -73,208 +67,7 @@ constexpr long kRelayQueueLimit = 64 * 1024;  // the relay drops a client past t
 constexpr int kStalledReceiveBuffer = 2048;
 // After the last pair: time for its report to arrive everywhere.
 constexpr auto kDrain = std::chrono::milliseconds(10 * kPollingDelayMs);
-constexpr auto kStartTimeout = std::chrono::seconds(10);
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-double Mb(long kib) { return kib / 1024.0; }
-const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
-
-// ---- receiver output ------------------------------------------------------
-
-// "$body*hh\r\n", hh the XOR of the body's bytes.
-std::string Sentence(const std::string& body) {
-  unsigned char sum = 0;
-  for (char c : body) sum ^= static_cast<unsigned char>(c);
-  char tail[8];
-  std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
-  return "$" + body + tail;
-}
-
-// hhmmss.sss of a millisecond of the day.
-std::string UtcField(long ms) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02ld%02ld%02ld.%03ld", ms / 3600000 % 24, ms / 60000 % 60,
-                ms / 1000 % 60, ms % 1000);
-  return text;
-}
-
-// One receiver cycle: a fix with eight satellites at 22.4 knots.
-std::string Pair(const std::string& utc) {
-  return Sentence("GPGGA," + utc + ",4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,") +
-         Sentence("GPRMC," + utc + ",A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W");
-}
-
-// A pseudo-terminal: the bench writes the master, the relay opens the slave
-// by its path. The bench keeps a slave descriptor of its own, in raw mode,
-// so that the line stays up whatever the relay does with its own.
-struct Pty {
-  int master = -1;
-  int slave = -1;
-  std::string name;
-
-  bool Open(std::string& error) {
-    char path[256] = {};
-    if (::openpty(&master, &slave, path, nullptr, nullptr) != 0) {
-      error = std::string("openpty: ") + std::strerror(errno);
-      return false;
-    }
-    name = path;
-    termios tio{};
-    ::tcgetattr(slave, &tio);
-    ::cfmakeraw(&tio);
-    ::tcsetattr(slave, TCSANOW, &tio);
-    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-    return true;
-  }
-  ~Pty() {
-    if (master >= 0) ::close(master);
-    if (slave >= 0) ::close(slave);
-  }
-};
-
-// ---- the relay process ----------------------------------------------------
-
-struct StderrLine {
-  Clock::time_point at;
-  std::string text;
-};
-
-class RelayProcess {
- public:
-  ~RelayProcess() { Stop(); }
-
-  bool Start(const std::string& program, const std::string& config, const std::string& log_dir,
-             std::string& error) {
-    int pipe_fds[2];
-    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
-      error = std::string("pipe: ") + std::strerror(errno);
-      return false;
-    }
-    std::fflush(nullptr);
-    pid_ = ::fork();
-    if (pid_ < 0) {
-      error = std::string("fork: ") + std::strerror(errno);
-      return false;
-    }
-    if (pid_ == 0) {
-      ::dup2(pipe_fds[1], 2);
-      const int null = ::open("/dev/null", O_RDWR);
-      if (null >= 0) {
-        ::dup2(null, 0);
-        ::dup2(null, 1);
-      }
-      ::setenv("LC_ALL", "C", 1);  // a decimal point, whatever the caller's locale
-      std::vector<std::string> args = {program, "--headless", "--config", config,
-                                       "--log-dir", log_dir};
-      std::vector<char*> argv;
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::execv(argv[0], argv.data());
-      std::fprintf(stderr, "fixrelay: cannot run %s: %s\n", program.c_str(), std::strerror(errno));
-      _exit(127);
-    }
-    ::close(pipe_fds[1]);
-    err_fd_ = pipe_fds[0];
-    ::fcntl(err_fd_, F_SETFL, ::fcntl(err_fd_, F_GETFL) | O_NONBLOCK);
-    return true;
-  }
-
-  pid_t pid() const { return pid_; }
-  int stderr_fd() const { return err_fd_; }
-  const std::vector<StderrLine>& lines() const { return lines_; }
-
-  // Takes what the relay wrote to standard error so far.
-  void ReadStderr() {
-    if (err_fd_ < 0) return;
-    char buffer[4096];
-    for (;;) {
-      const ssize_t n = ::read(err_fd_, buffer, sizeof buffer);
-      if (n <= 0) {
-        if (n == 0) {
-          ::close(err_fd_);
-          err_fd_ = -1;
-        }
-        break;
-      }
-      partial_.append(buffer, static_cast<size_t>(n));
-    }
-    const Clock::time_point now = Clock::now();
-    size_t start = 0;
-    for (size_t end; (end = partial_.find('\n', start)) != std::string::npos; start = end + 1) {
-      lines_.push_back({now, partial_.substr(start, end - start)});
-    }
-    partial_.erase(0, start);
-  }
-
-  // Waits for a line `found` accepts, reading standard error; nullopt when
-  // none came within `limit` or the relay ended.
-  std::optional<std::string> WaitForLine(const std::function<bool(const std::string&)>& found,
-                                         Clock::duration limit, size_t from = 0) {
-    const Clock::time_point end = Clock::now() + limit;
-    for (;;) {
-      for (size_t i = from; i < lines_.size(); ++i) {
-        if (found(lines_[i].text)) return lines_[i].text;
-      }
-      from = lines_.size();
-      if (err_fd_ < 0 || Clock::now() >= end) return std::nullopt;
-      pollfd p{err_fd_, POLLIN, 0};
-      ::poll(&p, 1, 20);
-      ReadStderr();
-    }
-  }
-
-  // SIGTERM, then SIGKILL after 5 s.
-  void Stop() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    const Clock::time_point end = Clock::now() + std::chrono::seconds(5);
-    while (::waitpid(pid_, &status, WNOHANG) == 0) {
-      if (Clock::now() >= end) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, &status, 0);
-        break;
-      }
-      ::usleep(10000);
-    }
-    pid_ = -1;
-    ReadStderr();
-    if (err_fd_ >= 0) ::close(err_fd_);
-    err_fd_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int err_fd_ = -1;
-  std::string partial_;
-  std::vector<StderrLine> lines_;
-};
-
-// utime + stime of a process, in seconds.
-double CpuSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const size_t close = text.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream fields(text.substr(close + 2));
-  std::string field;
-  long utime = 0, stime = 0;
-  // After the name: state is field 3; utime and stime are fields 14 and 15.
-  for (int number = 3; number <= 15 && fields >> field; ++number) {
-    if (number == 14) utime = std::atol(field.c_str());
-    if (number == 15) stime = std::atol(field.c_str());
-  }
-  return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-}
-
-// A "VmHWM:"-like value of /proc/<pid>/status in KiB; -1 when absent.
-long StatusKib(pid_t pid, const std::string& key) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind(key + ":", 0) == 0) return std::atol(line.c_str() + key.size() + 1);
-  }
-  return -1;
-}
+constexpr auto kStartTimeout = bench::RelayRig::kStartTimeout;
 
 // The kernel's send queue of the relay's end of a connection (local port
 // `relay_port`, peer port `client_port`), from /proc/net/tcp and tcp6; -1
@@ -314,32 +107,6 @@ struct Client {
   bool closed = false;
   std::vector<Clock::time_point> arrival;  // per pair; epoch: not (yet) received
 };
-
-int ConnectTo(uint16_t port, int receive_buffer, uint16_t& local_port, std::string& error) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
-    error = std::string("socket: ") + std::strerror(errno);
-    return -1;
-  }
-  if (receive_buffer > 0) {
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
-  }
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    error = std::string("connect: ") + std::strerror(errno);
-    ::close(fd);
-    return -1;
-  }
-  sockaddr_in mine{};
-  socklen_t size = sizeof mine;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&mine), &size);
-  local_port = ntohs(mine.sin_port);
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-  return fd;
-}
 
 // Reads what a reader has, cuts it into lines and matches each report to
 // its pair by the time field.
@@ -426,40 +193,11 @@ double Percentile(const std::vector<double>& sorted, double fraction) {
 
 RunResult Run(const RunSpec& spec, double seconds, const std::string& program) {
   RunResult result;
-  const std::string folder = bench::MakeScratchFolder("relay-bench");
-  struct Cleanup {
-    std::string folder;
-    ~Cleanup() { std::filesystem::remove_all(folder); }
-  } cleanup{folder};
-
-  Pty pty;
-  if (!pty.Open(result.error)) return result;
-  const std::string device = folder + "/ttyGPS";
-  std::filesystem::create_symlink(pty.name, device);
-  const std::string config = folder + "/monitor.ini";
-  {
-    std::ofstream ini(config, std::ios::binary);
-    ini << "[gpsd]\r\ndevice=" << device << "\r\nipport=0\r\nrawmode=no\r\n";
-  }
-
-  RelayProcess relay;
-  if (!relay.Start(program, config, folder, result.error)) return result;
-  const auto listening = relay.WaitForLine(
-      [](const std::string& l) { return l.find("listening on TCP port ") != std::string::npos; },
-      kStartTimeout);
-  if (!listening) {
-    result.error = "fixrelay did not start listening; it said:";
-    for (const StderrLine& l : relay.lines()) result.error += "\n  " + l.text;
-    return result;
-  }
-  for (const StderrLine& l : relay.lines()) {
-    if (l.text.find("receiver") != std::string::npos && l.text.find("not open") != std::string::npos) {
-      result.error = "the relay did not open the pseudo-terminal: " + l.text;
-      return result;
-    }
-  }
-  const uint16_t port = static_cast<uint16_t>(
-      std::atoi(listening->c_str() + listening->find("TCP port ") + std::strlen("TCP port ")));
+  bench::RelayRig rig;
+  if (!rig.Start(program, "relay-bench", result.error)) return result;
+  bench::RelayProcess& relay = rig.relay();
+  const bench::Pty& pty = rig.pty();
+  const uint16_t port = rig.port();
 
   // The pairs and their times.
   result.pairs = std::max(1, static_cast<int>(std::lround(seconds * spec.rate_hz)));
@@ -469,8 +207,8 @@ RunResult Run(const RunSpec& spec, double seconds, const std::string& program) {
   std::unordered_map<std::string, int> pair_of_time;
   const long first_ms = 10L * 3600 * 1000;  // 10:00:00.000 UTC
   for (int k = 0; k < result.pairs; ++k) {
-    const std::string utc = UtcField(first_ms + std::lround(k * nominal_ms));
-    pairs.push_back(Pair(utc));
+    const std::string utc = bench::UtcField(first_ms + std::lround(k * nominal_ms));
+    pairs.push_back(bench::Pair(utc));
     pair_of_time[utc] = k;
   }
 
@@ -480,7 +218,7 @@ RunResult Run(const RunSpec& spec, double seconds, const std::string& program) {
     Client& c = clients[i];
     c.reader = static_cast<int>(i) < spec.readers;
     c.arrival.assign(result.pairs, Clock::time_point{});
-    c.fd = ConnectTo(port, c.reader ? 0 : kStalledReceiveBuffer, c.local_port, result.error);
+    c.fd = bench::ConnectTo(port, c.reader ? 0 : kStalledReceiveBuffer, c.local_port, result.error);
     if (c.fd < 0) return result;
   }
   const std::string all_connected = "(" + std::to_string(clients.size()) + " active)";
@@ -544,11 +282,7 @@ RunResult Run(const RunSpec& spec, double seconds, const std::string& program) {
       ReadClient(clients[i], pair_of_time);
       if (clients[i].closed) fds[i].fd = -1;  // poll skips it from now on
     }
-    if (fds[clients.size()].revents != 0) {
-      char scrap[256];
-      while (::read(pty.master, scrap, sizeof scrap) > 0) {
-      }
-    }
+    if (fds[clients.size()].revents != 0) pty.Drain();
     if (fds.back().revents != 0) relay.ReadStderr();
   }
   result.wall_s = std::chrono::duration<double>(Clock::now() - wall_start).count();
@@ -589,7 +323,7 @@ RunResult Run(const RunSpec& spec, double seconds, const std::string& program) {
     const Client& s = clients.back();
     const std::string peer = ":" + std::to_string(s.local_port) + " disconnected";
     for (size_t i = stderr_seen; i < relay.lines().size(); ++i) {
-      const StderrLine& l = relay.lines()[i];
+      const bench::StderrLine& l = relay.lines()[i];
       if (l.text.find(peer) == std::string::npos) continue;
       result.stalled_dropped = true;
       result.stalled_dropped_after_s = std::chrono::duration<double>(l.at - first_write).count();
@@ -626,16 +360,6 @@ void Row(const char* label, const std::string& figures, const std::string& targe
   } else {
     std::printf("  %-15s %-60s %s\n", label, figures.c_str(), target.c_str());
   }
-}
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  return text;
 }
 
 Printed Print(const RunSpec& spec, const RunResult& r) {
@@ -695,12 +419,6 @@ Printed Print(const RunSpec& spec, const RunResult& r) {
   return {cpu_percent, Mb(r.hwm_kib), p99};
 }
 
-std::string FindRelay(const std::string& given) {
-  if (!given.empty()) return given;
-  if (const char* env = std::getenv("FIXRELAY"); env != nullptr && *env != '\0') return env;
-  return FIXRELAY_PATH;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -721,7 +439,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "relay_bench: --seconds wants 1 to 3600\n");
     return 2;
   }
-  program = FindRelay(program);
+  program = bench::FindRelay(program, FIXRELAY_PATH);
   std::error_code ec;
   if (program.empty() || !std::filesystem::is_regular_file(program, ec)) {
     std::fprintf(stderr, "relay_bench: no fixrelay program (%s); give --fixrelay PATH or set FIXRELAY\n",

@@ -1,0 +1,438 @@
+#pragma once
+// What the relay benchmarks share: "fixrelay --headless" started in a scratch
+// folder with a pseudo-terminal as its GPS receiver, the receiver's GGA + RMC
+// pairs, TCP clients on the loopback interface, and readings of the relay's
+// process from /proc.
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "bench/child_process.h"
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+
+inline double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+inline double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+inline double Mb(long kib) { return kib / 1024.0; }
+inline const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
+
+inline std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+inline std::string Format(const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  return text;
+}
+
+// ---- receiver output ------------------------------------------------------
+
+// "$body*hh\r\n", hh the XOR of the body's bytes.
+inline std::string Sentence(const std::string& body) {
+  unsigned char sum = 0;
+  for (char c : body) sum ^= static_cast<unsigned char>(c);
+  char tail[8];
+  std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
+  return "$" + body + tail;
+}
+
+// hhmmss.sss of a millisecond of the day.
+inline std::string UtcField(long ms) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02ld%02ld%02ld.%03ld", ms / 3600000 % 24, ms / 60000 % 60,
+                ms / 1000 % 60, ms % 1000);
+  return text;
+}
+
+// The millisecond of the day of "hhmmss.sss"; -1 for anything else.
+inline long UtcFieldMs(std::string_view text) {
+  if (text.size() != 10 || text[6] != '.') return -1;
+  long digits[9];
+  for (size_t i = 0, d = 0; i < text.size(); ++i) {
+    if (i == 6) continue;
+    if (text[i] < '0' || text[i] > '9') return -1;
+    digits[d++] = text[i] - '0';
+  }
+  const long hours = digits[0] * 10 + digits[1];
+  const long minutes = digits[2] * 10 + digits[3];
+  const long seconds = digits[4] * 10 + digits[5];
+  const long ms = digits[6] * 100 + digits[7] * 10 + digits[8];
+  if (hours > 23 || minutes > 59 || seconds > 59) return -1;
+  return ((hours * 60 + minutes) * 60 + seconds) * 1000 + ms;
+}
+
+// One receiver cycle: a fix with eight satellites at 22.4 knots.
+inline std::string Pair(const std::string& utc) {
+  return Sentence("GPGGA," + utc + ",4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,") +
+         Sentence("GPRMC," + utc + ",A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W");
+}
+
+// A pseudo-terminal: the bench writes the master, the relay opens the slave
+// by its path. The bench keeps a slave descriptor of its own, in raw mode,
+// so that the line stays up whatever the relay does with its own.
+struct Pty {
+  int master = -1;
+  int slave = -1;
+  std::string name;
+
+  Pty() = default;
+  Pty(const Pty&) = delete;
+  Pty& operator=(const Pty&) = delete;
+
+  bool Open(std::string& error) {
+    char path[256] = {};
+    if (::openpty(&master, &slave, path, nullptr, nullptr) != 0) {
+      error = std::string("openpty: ") + std::strerror(errno);
+      return false;
+    }
+    name = path;
+    termios tio{};
+    ::tcgetattr(slave, &tio);
+    ::cfmakeraw(&tio);
+    ::tcsetattr(slave, TCSANOW, &tio);
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    ::fcntl(master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+    return true;
+  }
+  // Reads and drops what the relay wrote to the receiver (its init command).
+  void Drain() const {
+    char scrap[256];
+    while (::read(master, scrap, sizeof scrap) > 0) {
+    }
+  }
+  ~Pty() {
+    if (master >= 0) ::close(master);
+    if (slave >= 0) ::close(slave);
+  }
+};
+
+// ---- the relay process ----------------------------------------------------
+
+struct StderrLine {
+  Clock::time_point at;
+  std::string text;
+};
+
+// "exit 0", "exit 3", "killed by signal 11 (Segmentation fault)".
+inline std::string DescribeWaitStatus(int status) {
+  if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) {
+    const int signal = WTERMSIG(status);
+    return "killed by signal " + std::to_string(signal) + " (" + ::strsignal(signal) + ")" +
+           (WCOREDUMP(status) ? ", core dumped" : "");
+  }
+  return "wait status " + std::to_string(status);
+}
+
+class RelayProcess {
+ public:
+  RelayProcess() = default;
+  RelayProcess(const RelayProcess&) = delete;
+  RelayProcess& operator=(const RelayProcess&) = delete;
+  ~RelayProcess() { Stop(); }
+
+  bool Start(const std::string& program, const std::string& config, const std::string& log_dir,
+             std::string& error) {
+    int pipe_fds[2];
+    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
+      error = std::string("pipe: ") + std::strerror(errno);
+      return false;
+    }
+    std::fflush(nullptr);
+    pid_ = ::fork();
+    if (pid_ < 0) {
+      error = std::string("fork: ") + std::strerror(errno);
+      return false;
+    }
+    if (pid_ == 0) {
+      ::dup2(pipe_fds[1], 2);
+      const int null = ::open("/dev/null", O_RDWR);
+      if (null >= 0) {
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+      }
+      ::setenv("LC_ALL", "C", 1);  // a decimal point, whatever the caller's locale
+      std::vector<std::string> args = {program, "--headless", "--config", config,
+                                       "--log-dir", log_dir};
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
+      std::fprintf(stderr, "fixrelay: cannot run %s: %s\n", program.c_str(), std::strerror(errno));
+      _exit(127);
+    }
+    ::close(pipe_fds[1]);
+    err_fd_ = pipe_fds[0];
+    ::fcntl(err_fd_, F_SETFL, ::fcntl(err_fd_, F_GETFL) | O_NONBLOCK);
+    return true;
+  }
+
+  pid_t pid() const { return pid_; }
+  int stderr_fd() const { return err_fd_; }
+  const std::vector<StderrLine>& lines() const { return lines_; }
+  // Hands over the lines read so far; later ones collect anew.
+  std::vector<StderrLine> TakeLines() { return std::exchange(lines_, {}); }
+
+  // Takes what the relay wrote to standard error so far.
+  void ReadStderr() {
+    if (err_fd_ < 0) return;
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = ::read(err_fd_, buffer, sizeof buffer);
+      if (n <= 0) {
+        if (n == 0) {
+          ::close(err_fd_);
+          err_fd_ = -1;
+        }
+        break;
+      }
+      partial_.append(buffer, static_cast<size_t>(n));
+    }
+    const Clock::time_point now = Clock::now();
+    size_t start = 0;
+    for (size_t end; (end = partial_.find('\n', start)) != std::string::npos; start = end + 1) {
+      lines_.push_back({now, partial_.substr(start, end - start)});
+    }
+    partial_.erase(0, start);
+  }
+
+  // Waits for a line `found` accepts, reading standard error; nullopt when
+  // none came within `limit` or the relay ended.
+  std::optional<std::string> WaitForLine(const std::function<bool(const std::string&)>& found,
+                                         Clock::duration limit, size_t from = 0) {
+    const Clock::time_point end = Clock::now() + limit;
+    for (;;) {
+      for (size_t i = from; i < lines_.size(); ++i) {
+        if (found(lines_[i].text)) return lines_[i].text;
+      }
+      from = lines_.size();
+      if (err_fd_ < 0 || Clock::now() >= end) return std::nullopt;
+      pollfd p{err_fd_, POLLIN, 0};
+      ::poll(&p, 1, 20);
+      ReadStderr();
+    }
+  }
+
+  bool Signal(int signal) const { return pid_ > 0 && ::kill(pid_, signal) == 0; }
+
+  // The wait status once the relay has ended (it is reaped then); nullopt
+  // while it runs.
+  std::optional<int> Ended() {
+    if (pid_ > 0) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        status_ = status;
+      }
+    }
+    return status_;
+  }
+
+  // Waits up to `limit` for the relay to end; its wait status, or nullopt.
+  std::optional<int> WaitForEnd(Clock::duration limit) {
+    const Clock::time_point end = Clock::now() + limit;
+    while (!Ended() && Clock::now() < end) {
+      ReadStderr();
+      ::usleep(10000);
+    }
+    return Ended();
+  }
+
+  // SIGTERM, then SIGKILL after 5 s. Returns the wait status (also when the
+  // relay had ended before), nullopt when it was never started.
+  std::optional<int> Stop() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      if (!WaitForEnd(std::chrono::seconds(5))) {
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        status_ = status;
+      }
+    }
+    ReadStderr();
+    if (err_fd_ >= 0) ::close(err_fd_);
+    err_fd_ = -1;
+    return status_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+  int err_fd_ = -1;
+  std::string partial_;
+  std::vector<StderrLine> lines_;
+};
+
+// utime + stime of a process, in seconds.
+inline double CpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t close = text.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  // After the name: state is field 3; utime and stime are fields 14 and 15.
+  for (int number = 3; number <= 15 && fields >> field; ++number) {
+    if (number == 14) utime = std::atol(field.c_str());
+    if (number == 15) stime = std::atol(field.c_str());
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// A "VmHWM:"-like value of /proc/<pid>/status in KiB; -1 when absent.
+inline long StatusKib(pid_t pid, const std::string& key) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(key + ":", 0) == 0) return std::atol(line.c_str() + key.size() + 1);
+  }
+  return -1;
+}
+
+// The open descriptors of a process and what each refers to
+// ("socket:[123]", "/dev/pts/3", "anon_inode:[eventfd]"); empty when the
+// process is gone.
+inline std::map<int, std::string> OpenDescriptors(pid_t pid) {
+  std::map<int, std::string> fds;
+  const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return fds;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    char target[512];
+    const ssize_t n = ::readlink((folder + "/" + entry->d_name).c_str(), target, sizeof target - 1);
+    fds[std::atoi(entry->d_name)] = n > 0 ? std::string(target, static_cast<size_t>(n)) : "?";
+  }
+  ::closedir(dir);
+  return fds;
+}
+
+// ---- the relay in a scratch folder ----------------------------------------
+
+// fixrelay from --fixrelay (`given`), else $FIXRELAY, else `built_here`.
+inline std::string FindRelay(const std::string& given, const char* built_here) {
+  if (!given.empty()) return given;
+  if (const char* env = std::getenv("FIXRELAY"); env != nullptr && *env != '\0') return env;
+  return built_here;
+}
+
+// A scratch folder with monitor.ini (record mode, any free TCP port), a
+// pseudo-terminal linked in as the receiver, and "fixrelay --headless"
+// running on them. Everything goes when this goes: the relay is stopped,
+// the pty closed, the folder removed.
+class RelayRig {
+ public:
+  static constexpr auto kStartTimeout = std::chrono::seconds(10);
+
+  bool Start(const std::string& program, const char* scratch_name, std::string& error) {
+    folder_.path = MakeScratchFolder(scratch_name);
+    if (!pty_.Open(error)) return false;
+    const std::string device = folder_.path + "/ttyGPS";
+    std::filesystem::create_symlink(pty_.name, device);
+    const std::string config = folder_.path + "/monitor.ini";
+    {
+      std::ofstream ini(config, std::ios::binary);
+      ini << "[gpsd]\r\ndevice=" << device << "\r\nipport=0\r\nrawmode=no\r\n";
+    }
+    if (!relay_.Start(program, config, folder_.path, error)) return false;
+    const auto listening = relay_.WaitForLine(
+        [](const std::string& l) { return l.find("listening on TCP port ") != std::string::npos; },
+        kStartTimeout);
+    if (!listening) {
+      error = "fixrelay did not start listening; it said:";
+      for (const StderrLine& l : relay_.lines()) error += "\n  " + l.text;
+      return false;
+    }
+    for (const StderrLine& l : relay_.lines()) {
+      if (l.text.find("receiver") != std::string::npos && l.text.find("not open") != std::string::npos) {
+        error = "the relay did not open the pseudo-terminal: " + l.text;
+        return false;
+      }
+    }
+    port_ = static_cast<uint16_t>(
+        std::atoi(listening->c_str() + listening->find("TCP port ") + std::strlen("TCP port ")));
+    return true;
+  }
+
+  RelayProcess& relay() { return relay_; }
+  const Pty& pty() const { return pty_; }
+  uint16_t port() const { return port_; }
+
+ private:
+  struct Folder {
+    std::string path;
+    ~Folder() {
+      if (!path.empty()) std::filesystem::remove_all(path);
+    }
+  };
+  // Destroyed in reverse: the relay stops before its pty and folder go.
+  Folder folder_;
+  Pty pty_;
+  RelayProcess relay_;
+  uint16_t port_ = 0;
+};
+
+// ---- clients ---------------------------------------------------------------
+
+// A TCP connection to 127.0.0.1:`port`, non-blocking once connected, with
+// SO_RCVBUF set first when `receive_buffer` > 0.
+inline int ConnectTo(uint16_t port, int receive_buffer, uint16_t& local_port, std::string& error) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    error = std::string("socket: ") + std::strerror(errno);
+    return -1;
+  }
+  if (receive_buffer > 0) {
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+  }
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    error = std::string("connect: ") + std::strerror(errno);
+    ::close(fd);
+    return -1;
+  }
+  sockaddr_in mine{};
+  socklen_t size = sizeof mine;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&mine), &size);
+  local_port = ntohs(mine.sin_port);
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  return fd;
+}
+
+}  // namespace bench
