@@ -1,9 +1,11 @@
 // Fuzz target: a measurement log through the whole track conversion (reader,
 // filters, colour classes, hysteresis, numbered files), in a scratch folder,
 // once under the C locale and once under a decimal-comma locale. Input:
-// bytes 0-1 the options, then the log. Properties: every file written is a
-// whole overlay (overlay_check.h), and both runs write the same bytes.
+// bytes 0-1 the options, then the log. Properties: the run converts the
+// whole log, every file written is a whole overlay (overlay_check.h), and
+// both runs write the same bytes.
 
+#include <cerrno>
 #include <clocale>
 #include <cstdint>
 #include <cstring>
@@ -56,7 +58,12 @@ std::map<std::string, std::string> RunIn(const std::filesystem::path& folder,
       run, settings, hysteresis_changes, writer, {},
       [&] { return std::make_unique<MemoryLog>(log); });
   std::filesystem::current_path(previous);
-  FUZZ_CHECK(result.outcome == daviderez::TrackRunResult::Outcome::kConverted);
+  // The files are named after the log's first field: a name longer than the
+  // file system allows ends the run with that error, as it should.
+  const bool name_too_long =
+      result.outcome == daviderez::TrackRunResult::Outcome::kFailed &&
+      result.status.message().ends_with(std::string(": ") + std::strerror(ENAMETOOLONG));
+  FUZZ_CHECK(result.outcome == daviderez::TrackRunResult::Outcome::kConverted || name_too_long);
   daviderez::fuzzing::CheckOverlaysIn(folder, /*numeric_coordinates=*/false);
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
