@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -176,6 +177,7 @@ class RelayProcess {
       return false;
     }
     if (pid_ == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // a bench that is killed leaves no relay behind
       ::dup2(pipe_fds[1], 2);
       const int null = ::open("/dev/null", O_RDWR);
       if (null >= 0) {

@@ -1166,7 +1166,9 @@ void Soak::Report() {
               megabytes(end_of_load_.rss).c_str(), megabytes(after_.rss).c_str(), Verdict(memory_flat));
   long min_rss = std::numeric_limits<long>::max(), max_rss = 0;
   int min_fds = std::numeric_limits<int>::max(), max_fds = 0;
-  for (const Sample& s : samples_) {
+  std::vector<Sample> under_load = samples_;
+  under_load.push_back(end_of_load_);
+  for (const Sample& s : under_load) {
     if (s.rss < 0) continue;
     min_rss = std::min(min_rss, s.rss);
     max_rss = std::max(max_rss, s.rss);
@@ -1183,8 +1185,8 @@ void Soak::Report() {
                 Mb(end_of_load_.rss - half->rss));
   }
   if (max_rss > 0) {
-    std::printf("                    under load every 30 s: VmRSS %.2f to %.2f MB, descriptors %d to %d; VmHWM at "
-                "the end %.2f MB; RssAnon %.2f MB at rest before, %.2f MB after\n", Mb(min_rss), Mb(max_rss),
+    std::printf("                    under load (every 30 s and at the end): VmRSS %.2f to %.2f MB, descriptors %d "
+                "to %d; VmHWM at the end %.2f MB; RssAnon %.2f MB at rest before, %.2f MB after\n", Mb(min_rss), Mb(max_rss),
                 min_fds, max_fds, Mb(end_of_load_.hwm), Mb(before_.anon), Mb(after_.anon));
   }
   const bool fds_flat = after_.fds >= 0 && after_.fds == before_.fds && rest_reached_;
