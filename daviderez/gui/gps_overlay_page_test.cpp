@@ -22,6 +22,7 @@
 #include "common/core/testing/temp_folder.h"
 #include "daviderez/gui/colour_popup.h"
 #include "daviderez/gui/colour_swatch.h"
+#include "daviderez/gui/coverage_window.h"
 #include "daviderez/gui/gps_overlay_page.h"
 
 using daviderez::ColourSwatch;
@@ -305,6 +306,46 @@ class GpsOverlayPageTest : public QObject {
     QVERIFY(text.find("Col=6\r\n") < text.find("Col=9\r\n"));
     QVERIFY(text.find("Col=9\r\n") != std::string::npos);
     QCOMPARE(page_->findChild<QLabel*>("lb_numobjs")->text(), QString("300000 / 1"));
+  }
+
+  void showPictureAfterARunThatConverted() {
+    auto* show_picture = page_->findChild<QPushButton*>("bt_showpicture");
+    QVERIFY(show_picture != nullptr);
+    QVERIFY(!show_picture->isEnabled());
+    page_->ApplyStartupState();
+    // A red (RxLev 45) dot with a note, a blue one (70) 100 m east, and a
+    // cyan one (65) whose position is no number.
+    common::testing::WriteBytes("trace_covsm.log",
+                                "P1 0 x E10,1000 N53,5 x x 26202 45 3 n\r\n"
+                                "P1 0 x E10,1015 N53,5 x x 26202 70 3\r\n"
+                                "P1 0 x E10,1x N53,5 x x 26202 65 3\r\n");
+    page_->findChild<QPushButton*>("bt_startgps2ovl")->click();
+    QVERIFY(show_picture->isEnabled());
+    show_picture->click();
+    daviderez::CoverageWindow* window = page_->coverage_window();
+    QVERIFY(window != nullptr);
+    QVERIFY(window->isVisible());
+    const QImage picture = window->picture().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(picture.size(), QSize(1600, 1200));
+    // The map shows red and blue dots, and no cyan one: that record has no
+    // position (the legend's swatch is cyan, so only the map is searched).
+    auto count = [&](QRgb colour) {
+      int pixels = 0;
+      for (int y = 100; y < 1000; y += 1)
+        for (int x = 200; x < 1150; x += 1) pixels += picture.pixel(x, y) == colour;
+      return pixels;
+    };
+    QVERIFY(count(0xFFFF0000) > 0);
+    QVERIFY(count(0xFF0000FF) > 0);
+    QCOMPARE(count(0xFF00FFFF), 0);
+
+    // A run that finds no log leaves no picture to show.
+    std::filesystem::remove("trace_covsm.log");
+    MessageBoxWatch watch;
+    watch.Arm();
+    page_->findChild<QPushButton*>("bt_startgps2ovl")->click();
+    QVERIFY(watch.seen);
+    QVERIFY(!show_picture->isEnabled());
   }
 
   void missingLogShowsTheMessage() {
