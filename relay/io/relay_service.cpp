@@ -131,8 +131,11 @@ int RelayService::SlotOfClientPort(quint16 peer_port) const {
 void RelayService::AcceptPendingClients() {
   while (QTcpSocket* socket = server_.nextPendingConnection()) {
     socket->setProperty(kPeerProperty, PeerText(*socket));
-    // Clients have nothing to say; what they send is dropped.
-    connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
+    // Clients have nothing to say; what they send is dropped, a little at a
+    // time, so that a client flooding the relay costs it no memory.
+    socket->setReadBufferSize(kClientReadBufferSize);
+    connect(socket, &QTcpSocket::readyRead, socket,
+            [socket] { socket->skip(socket->bytesAvailable()); });
     int free_slot = -1;
     for (int i = 0; i < kMaxConnections && free_slot < 0; ++i) {
       if (slots_[i] == nullptr) free_slot = i;

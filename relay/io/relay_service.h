@@ -8,7 +8,8 @@
 //
 // Clients: slots are filled lowest index first; an eleventh client gets the
 // refusal lines and is closed gracefully (its lines are flushed first, for
-// at most kCloseTimeout_ms). Whatever a client sends is read and dropped.
+// at most kCloseTimeout_ms). Whatever a client sends is read and dropped,
+// at most kClientReadBufferSize bytes at a time.
 // No line waits for a slow client: a client whose unsent output passes
 // max_unsent_bytes has stopped reading, and is disconnected so that its
 // queue cannot grow without bound; the others do not notice.
@@ -48,6 +49,8 @@ class RelayService : public QObject {
 
  public:
   static constexpr int kCloseTimeout_ms = 2000;
+  // What the relay takes in from a client at a time before dropping it.
+  static constexpr qint64 kClientReadBufferSize = 4096;
 
   struct Config {
     RelaySettings settings;
