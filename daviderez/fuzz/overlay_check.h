@@ -1,9 +1,9 @@
 #pragma once
 // What every overlay a converter run leaves must be, checked by the fuzz
 // targets: an INI text whose "Overlay" section comes last and counts the
-// sections before it, "Symbol 1" to "Symbol N" in order, each with its
-// coordinates; with `numeric_coordinates` they must be numbers (a track dot
-// keeps the log's text as it stands, number or not).
+// sections before it, "Symbol 1" to "Symbol N" in order; with
+// `numeric_coordinates` each with coordinates that are numbers (a track dot
+// keeps the log's text as it stands, number or not, even blank).
 
 #include <filesystem>
 #include <string>
@@ -28,7 +28,6 @@ inline void CheckOverlay(const std::string& path, bool numeric_coordinates) {
     FUZZ_CHECK(names[i] == std::string(kSymbolSectionPrefix) + std::to_string(i + 1));
     for (const char* key : {"XKoord", "YKoord"}) {
       const std::string value = overlay.ReadString(names[i], key, "");
-      FUZZ_CHECK(!value.empty());
       if (numeric_coordinates) FUZZ_CHECK(common::ParseDecimal(value, '.').has_value());
     }
   }
