@@ -508,7 +508,7 @@ Status IniDocument::Save() {
   return s;
 }
 
-Status LoadIniTextForWriting(IniDocument& document, const std::string& path) {
+Status LoadIniText(IniDocument& document, const std::string& path) {
   Status status = document.Load(path);
   if (status.ok() && !document.NotIniReason().empty()) {
     status = Status::FileError("Cannot open file", path,

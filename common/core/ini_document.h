@@ -96,10 +96,10 @@ class IniDocument {
   std::unique_ptr<Impl> impl_;
 };
 
-// Loads `path` into `document` for changing it: as IniDocument::Load, and a
-// file that is no INI text is refused with an IoError ("Cannot open file
-// PATH: not an INI text file (it holds a NUL byte)"), since writing it back
-// would destroy it.
-Status LoadIniTextForWriting(IniDocument& document, const std::string& path);
+// Loads `path` into `document` as IniDocument::Load does, and refuses a
+// file that is no INI text with an IoError ("Cannot open file PATH: not an
+// INI text file (it holds a NUL byte)"): reading it as INI would give
+// nonsense, and writing it back would destroy it.
+Status LoadIniText(IniDocument& document, const std::string& path);
 
 }  // namespace common

@@ -133,7 +133,7 @@ DuplicateCheckResult RunDuplicateCheck(const std::string& path,
 
   step(DuplicateCheckStep::kReadingAndSorting);
   common::IniDocument document;
-  result.status = common::LoadIniTextForWriting(document, path);
+  result.status = common::LoadIniText(document, path);
   // A file that cannot be read must not be overwritten with what little
   // was read of it, nor a file that is no list at all.
   if (!result.status.ok()) return result;
@@ -176,7 +176,7 @@ DuplicateCheckResult RunDuplicateCheck(const std::string& path,
 common::Status ListDuplicateConflicts(const std::string& path,
                                       std::vector<DuplicateConflict>& conflicts) {
   common::IniDocument document;
-  common::Status status = common::LoadIniTextForWriting(document, path);
+  common::Status status = common::LoadIniText(document, path);
   if (!status.ok()) return status;
   std::vector<std::string> keys = LoadCellKeys(document);
   SortCellKeys(keys);

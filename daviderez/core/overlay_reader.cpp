@@ -116,7 +116,7 @@ Status ReadOverlaySymbols(const std::string& path,
   // Refused as a file to change would be: what is no INI text holds no
   // symbols that could be read.
   common::IniDocument document;
-  Status loaded = common::LoadIniTextForWriting(document, path);
+  Status loaded = common::LoadIniText(document, path);
   if (!loaded.ok()) return loaded;
 
   // Reading a key finds the last section of a name, so each name is read once.

@@ -123,7 +123,7 @@ OverlayWriter::~OverlayWriter() = default;
 Status OverlayWriter::OpenForAppend(const std::string& path) {
   Release();
   auto document = std::make_unique<common::IniDocument>();
-  Status s = common::LoadIniTextForWriting(*document, path);
+  Status s = common::LoadIniText(*document, path);
   if (!s.ok()) return s;
   int symbols = document->ReadInteger(kOverlaySection, kSymbolsKey, 0);
   if (symbols > 0) document->EraseSection(kOverlaySection);
@@ -140,7 +140,7 @@ Status OverlayWriter::SwitchFile(const std::string& path) {
     current_ = documents_[held->second].document.get();
   } else {
     auto document = std::make_unique<common::IniDocument>();
-    Status s = common::LoadIniTextForWriting(*document, path);
+    Status s = common::LoadIniText(*document, path);
     if (!s.ok()) return s;
     current_ = document.get();
     index_.emplace(path, documents_.size());
