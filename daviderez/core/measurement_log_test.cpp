@@ -3,49 +3,22 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <filesystem>
-#include <memory>
 #include <vector>
 
 #include "common/core/testing/temp_folder.h"
+#include "daviderez/core/testing/memory_log.h"
 
 namespace daviderez {
 namespace {
 
 using common::Status;
 
-// Serves bytes from memory in chunks of at most `chunk`, and fails every
-// read from byte `fail_at` on.
-class MemorySource : public LogByteSource {
- public:
-  MemorySource(std::string bytes, size_t chunk, size_t fail_at = std::string::npos)
-      : bytes_(std::move(bytes)), chunk_(chunk), fail_at_(fail_at) {}
-
-  Status Read(char* buffer, size_t capacity, size_t& count) override {
-    if (position_ >= fail_at_) return Status::IoError("Input/output error");
-    count = std::min({capacity, chunk_, bytes_.size() - position_, fail_at_ - position_});
-    std::memcpy(buffer, bytes_.data() + position_, count);
-    position_ += count;
-    return Status::Ok();
-  }
-  Status Rewind() override {
-    position_ = 0;
-    return Status::Ok();
-  }
-
- private:
-  std::string bytes_;
-  size_t chunk_;
-  size_t fail_at_;
-  size_t position_ = 0;
-};
+using MemorySource = testing::MemoryLog;
 
 std::vector<std::string> AllLines(MeasurementLogReader& reader) {
   std::vector<std::string> lines;

@@ -18,31 +18,12 @@
 
 #include "common/core/testing/fuzz_check.h"
 #include "common/core/testing/fuzz_folder.h"
+#include "daviderez/core/testing/memory_log.h"
 #include "daviderez/core/track_conversion.h"
 #include "daviderez/fuzz/overlay_check.h"
 
 namespace {
 
-using common::Status;
-
-class MemoryLog : public daviderez::LogByteSource {
- public:
-  explicit MemoryLog(std::string_view bytes) : bytes_(bytes) {}
-  Status Read(char* buffer, size_t capacity, size_t& count) override {
-    count = std::min(capacity, bytes_.size() - position_);
-    std::memcpy(buffer, bytes_.data() + position_, count);
-    position_ += count;
-    return Status::Ok();
-  }
-  Status Rewind() override {
-    position_ = 0;
-    return Status::Ok();
-  }
-
- private:
-  std::string_view bytes_;
-  size_t position_ = 0;
-};
 
 // The files a run leaves, by name.
 std::map<std::string, std::string> RunIn(const std::filesystem::path& folder,
@@ -56,7 +37,7 @@ std::map<std::string, std::string> RunIn(const std::filesystem::path& folder,
   std::filesystem::current_path(folder);
   const daviderez::TrackRunResult result = daviderez::MakeTrackOverlay(
       run, settings, hysteresis_changes, writer, {},
-      [&] { return std::make_unique<MemoryLog>(log); });
+      [&] { return std::make_unique<daviderez::testing::MemoryLog>(std::string(log)); });
   std::filesystem::current_path(previous);
   // The files are named after the log's first field: a name longer than the
   // file system allows ends the run with that error, as it should.

@@ -60,6 +60,23 @@ struct ReceiverReport {
   std::string speed_kmh;        // "-1" while no speed is decoded
 };
 
+// The report of anything with the receiver's values (the decoder, or the
+// receiver component that holds one).
+template <typename Receiver>
+ReceiverReport ReceiverReportOf(const Receiver& receiver) {
+  ReceiverReport report;
+  report.valid = receiver.PValid();
+  report.last_fix_time = receiver.PLastRecTime();
+  report.satellites = receiver.NumSats();
+  report.utc_time = receiver.PTime();
+  report.latitude = receiver.PLat();
+  report.latitude_hemisphere = receiver.HLat();
+  report.longitude = receiver.PLon();
+  report.longitude_hemisphere = receiver.HLon();
+  report.speed_kmh = receiver.Speed();
+  return report;
+}
+
 // The status code of a data line at local time `now`: 501, 250, 200 or 210.
 int ReportStatusCode(const ReceiverReport& report, LocalDays now);
 

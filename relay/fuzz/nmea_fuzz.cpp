@@ -57,16 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (!raw_mode) FUZZ_CHECK(forwarded.empty());
 
-  relay::ReceiverReport report;
-  report.valid = decoder.PValid();
-  report.last_fix_time = decoder.PLastRecTime();
-  report.satellites = decoder.NumSats();
-  report.utc_time = decoder.PTime();
-  report.latitude = decoder.PLat();
-  report.latitude_hemisphere = decoder.HLat();
-  report.longitude = decoder.PLon();
-  report.longitude_hemisphere = decoder.HLon();
-  report.speed_kmh = decoder.Speed();
+  const relay::ReceiverReport report = relay::ReceiverReportOf(decoder);
   const std::string line = relay::PositionRecordLine(report, kNow);
   const int code = relay::ReportStatusCode(report, kNow);
   FUZZ_CHECK(code == 200 || code == 210 || code == 250 || code == 501);

@@ -209,18 +209,7 @@ void RelayService::SendToClients(const std::string& bytes) {
 std::string RelayService::CurrentReportLine() const {
   const LocalDays now = config_.clock();
   if (config_.simulation) return SimulationLine(now, config_.settings.simulated_position);
-  const TGPSConnector& gps = *receiver_;
-  ReceiverReport report;
-  report.valid = gps.PValid();
-  report.last_fix_time = gps.PLastRecTime();
-  report.satellites = gps.NumSats();
-  report.utc_time = gps.PTime();
-  report.latitude = gps.PLat();
-  report.latitude_hemisphere = gps.HLat();
-  report.longitude = gps.PLon();
-  report.longitude_hemisphere = gps.HLon();
-  report.speed_kmh = gps.Speed();
-  return PositionRecordLine(report, now);
+  return PositionRecordLine(ReceiverReportOf(*receiver_), now);
 }
 
 void RelayService::NoteReceiverState() {
