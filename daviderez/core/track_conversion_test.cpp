@@ -5,11 +5,12 @@
 
 #include <algorithm>
 #include <clocale>
-#include <cstring>
+#include <cstdint>
 #include <filesystem>
 #include <vector>
 
 #include "common/core/testing/temp_folder.h"
+#include "daviderez/core/testing/memory_log.h"
 
 namespace daviderez {
 namespace {
@@ -46,27 +47,6 @@ std::vector<std::string> Values(const std::string& text, const std::string& key)
   return values;
 }
 
-// Serves a text and fails every read from byte `fail_at` on.
-class FailingSource : public LogByteSource {
- public:
-  FailingSource(std::string bytes, size_t fail_at) : bytes_(std::move(bytes)), fail_at_(fail_at) {}
-  common::Status Read(char* buffer, size_t capacity, size_t& count) override {
-    if (position_ >= fail_at_) return common::Status::IoError("Input/output error");
-    count = std::min(capacity, fail_at_ - position_);
-    std::memcpy(buffer, bytes_.data() + position_, count);
-    position_ += count;
-    return common::Status::Ok();
-  }
-  common::Status Rewind() override {
-    position_ = 0;
-    return common::Status::Ok();
-  }
-
- private:
-  std::string bytes_;
-  size_t fail_at_;
-  size_t position_ = 0;
-};
 
 class TrackConversionTest : public ::testing::Test {
  protected:
@@ -378,8 +358,12 @@ TEST_F(TrackConversionTest, NamePartsFromTheLogStayInTheFolder) {
 TEST_F(TrackConversionTest, ReadErrorSavesWhatWasConverted) {
   std::string log = Dots(3);
   size_t two_lines = log.find('\n', log.find('\n') + 1) + 1;
-  TrackRunResult result = Run({}, *std::make_unique<FixedTrackSettings>(TrackRecordSettings{}),
-                              [&] { return std::make_unique<FailingSource>(log, two_lines + 5); });
+  // Every read from the middle of the third line on fails.
+  auto failing_log = [&] {
+    return std::make_unique<testing::MemoryLog>(log, SIZE_MAX, two_lines + 5);
+  };
+  TrackRunResult result =
+      Run({}, *std::make_unique<FixedTrackSettings>(TrackRecordSettings{}), failing_log);
   EXPECT_EQ(result.outcome, TrackRunResult::Outcome::kFailed);
   EXPECT_EQ(result.status.message(), "Cannot read file ./trace_covsm.log: Input/output error");
   EXPECT_EQ(TrackStatusText(result.progress.total, result.progress.file_number), "2 / 1");
