@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +48,13 @@ inline ChildRun RunChild(const std::vector<std::string>& args, const std::string
   run.peak_rss_kib = usage.ru_maxrss;
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
+}
+
+// The run of median time among `runs` (an odd number of them).
+inline ChildRun MedianRun(std::vector<ChildRun> runs) {
+  std::sort(runs.begin(), runs.end(),
+            [](const ChildRun& a, const ChildRun& b) { return a.seconds < b.seconds; });
+  return runs[runs.size() / 2];
 }
 
 // A fresh scratch folder under /tmp.

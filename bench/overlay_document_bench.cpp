@@ -1,12 +1,19 @@
-// Load and save of an overlay document of 1,000,000 symbols, against copying
-// the same file with cp, and the peak memory of the load and save.
+// Load and save of an overlay document of 1,000,000 symbols, against a plain
+// copy of the same file in user space that saves it the same way (a
+// temporary file, synced, renamed over the target), and the peak memory of
+// the load and save. cp is shown too: the kernel copies without reading the
+// file into the program at all, which no parser can approach.
 //
 //   overlay_document_bench [SYMBOLS]
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "bench/child_process.h"
 #include "common/core/ini_document.h"
@@ -27,6 +34,23 @@ void WriteOverlay(const std::string& path, int symbols) {
   out << text << "[Overlay]\r\nSymbols=" << symbols << "\r\n\r\n";
 }
 
+// Copies `from` over `to` as a save replaces a file: 1 MiB reads and
+// writes into a temporary file beside `to`, synced before it is renamed.
+bool CopyWithSync(const std::string& from, const std::string& to) {
+  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string temp = to + ".tmp";
+  int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (in < 0 || out < 0) return false;
+  std::string buffer(1 << 20, '\0');
+  ssize_t n;
+  while ((n = ::read(in, buffer.data(), buffer.size())) > 0)
+    if (::write(out, buffer.data(), static_cast<size_t>(n)) != n) return false;
+  bool ok = n == 0 && ::fsync(out) == 0;
+  ::close(in);
+  ok = ::close(out) == 0 && ok;
+  return ok && ::rename(temp.c_str(), to.c_str()) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -38,21 +62,35 @@ int main(int argc, char** argv) {
     document.WriteInteger("Overlay", "Symbols", static_cast<int64_t>(document.SectionCount()));
     return document.Save().ok() ? 0 : 1;
   }
+  if (argc == 4 && std::string(argv[1]) == "--copy-with-sync")
+    return CopyWithSync(argv[2], argv[3]) ? 0 : 1;
   int symbols = argc > 1 ? std::atoi(argv[1]) : 1000000;
   std::string folder = bench::MakeScratchFolder("overlay-bench");
   std::string path = folder + "/big.ovl";
   WriteOverlay(path, symbols);
   double size_mb = std::filesystem::file_size(path) / 1e6;
 
+  // Each job runs five times, the three in turn; the median run counts.
+  // Both copies replace an existing file, as the save does.
   std::string self = std::filesystem::canonical("/proc/self/exe").string();
-  bench::ChildRun copy = bench::RunChild({"/bin/cp", path, folder + "/copy.ovl"}, folder);
-  bench::ChildRun load_save = bench::RunChild({self, "--load-save", path}, folder);
+  std::string copy_target = folder + "/copy.ovl";
+  std::vector<bench::ChildRun> cp_runs, copy_runs, load_save_runs;
+  for (int i = 0; i < 5; ++i) {
+    cp_runs.push_back(bench::RunChild({"/bin/cp", path, copy_target}, folder));
+    copy_runs.push_back(bench::RunChild({self, "--copy-with-sync", path, copy_target}, folder));
+    load_save_runs.push_back(bench::RunChild({self, "--load-save", path}, folder));
+  }
+  bench::ChildRun copy = bench::MedianRun(cp_runs);
+  bench::ChildRun copy_with_sync = bench::MedianRun(copy_runs);
+  bench::ChildRun load_save = bench::MedianRun(load_save_runs);
 
-  std::printf("overlay document: %d symbols, %.1f MB\n", symbols, size_mb);
-  std::printf("  cp                 %7.3f s\n", copy.seconds);
-  std::printf("  load + save        %7.3f s   (%.2f x cp, target <= 4)\n", load_save.seconds,
-              load_save.seconds / copy.seconds);
-  std::printf("  peak memory        %7.1f MB  (%.2f x file, target <= 2)%s\n",
+  std::printf("overlay document: %d symbols, %.1f MB (median of 5 runs)\n", symbols, size_mb);
+  std::printf("  cp                 %7.3f s   (in the kernel, for comparison)\n", copy.seconds);
+  std::printf("  copy with sync     %7.3f s   (user space, synced, renamed)%s\n",
+              copy_with_sync.seconds, copy_with_sync.exit_code == 0 ? "" : "  [FAILED RUN]");
+  std::printf("  load + save        %7.3f s   (%.2f x copy with sync, target <= 3)\n",
+              load_save.seconds, load_save.seconds / copy_with_sync.seconds);
+  std::printf("  peak memory        %7.1f MB  (%.2f x file, target <= 1.5)%s\n",
               load_save.peak_rss_kib / 1024.0, load_save.peak_rss_kib * 1024.0 / 1e6 / size_mb,
               load_save.exit_code == 0 ? "" : "  [FAILED RUN]");
   std::filesystem::remove_all(folder);

@@ -59,9 +59,7 @@ bench::ChildRun RunMode(const std::string& binary, int sites, const char* mode,
     sizes = SizesOfOverlays(folder);
     std::filesystem::remove_all(folder);
   }
-  std::sort(runs.begin(), runs.end(),
-            [](const bench::ChildRun& a, const bench::ChildRun& b) { return a.seconds < b.seconds; });
-  return runs[1];
+  return bench::MedianRun(runs);
 }
 
 }  // namespace

@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -16,17 +20,32 @@
 #include "common/core/text_case.h"
 
 // Each section is kept as its exact saved text, "[name]\r\n" + lines each
-// ended by "\r\n" + "\r\n", in a block arena; a change rebuilds the section's
-// text in fresh arena space. A saved document is thus the concatenation of
-// its live sections. An open-addressing table maps the case-folded name to
-// the last section of that name; each section links to the previous live
-// section of the same name, so erasing the last one uncovers the one before.
+// ended by "\r\n" + "\r\n". A section that stands in the file exactly so (as
+// every section of a file this class saved does) stays where it was read, in
+// the read block; any other is rebuilt line by line in a block arena, as is a
+// section that a change rewrites. A saved document is thus the concatenation
+// of its live sections, written out in runs of adjacent texts.
+//
+// Lookups by name: an open-addressing table maps the case-folded name to the
+// last indexed section of that name; each indexed section links to the
+// previous live one of the same name, so erasing the last one uncovers the
+// one before. Sections loaded or appended since the table was last brought up
+// to date are found by a scan from the end; the table catches up once the
+// scans have cost several times what indexing them would, so that a load or
+// a long run of appends followed by a few lookups never builds a table at
+// all.
 
 namespace common {
 namespace {
 
 constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
-constexpr size_t kReadChunkSize = 1 << 20;
+// The file is read in blocks of this size; a longer line gets a longer block.
+constexpr size_t kReadBlockSize = 4 << 20;
+// What one read asks for: a piece that stays in the processor's cache.
+constexpr size_t kReadSize = 256 << 10;
+// Scanning a section costs a fraction of indexing it: a name compare against
+// a hash, a table probe and a link.
+constexpr size_t kScansPerIndexing = 8;
 constexpr std::string_view kLineEnd = "\r\n";
 
 // Append-only storage of section texts, in blocks that grow from 64 KiB to
@@ -74,10 +93,11 @@ class Arena {
 
 struct Section {
   const char* text;
-  uint64_t hash;  // of the case-folded name
+  // The index's part (mutable: a lookup of a const document may index):
+  mutable uint64_t hash;  // of the case-folded name, once indexed
   uint32_t text_size;
   uint32_t name_size;
-  uint32_t previous;  // earlier live section of the same name, or kNone
+  mutable uint32_t previous;  // earlier live indexed section of the same name, or kNone
   bool erased;
 
   std::string_view Text() const { return {text, text_size}; }
@@ -136,15 +156,20 @@ std::string SectionHeader(std::string_view name) {
 
 struct IniDocument::Impl {
   Arena arena;
+  // Blocks of the file that sections still stand in.
+  std::vector<std::unique_ptr<char[]>> file_blocks;
   std::vector<Section> sections;
-  // Open addressing; the size is a power of two. Each entry keeps the upper
-  // half of its name's hash, so that a probe rarely has to look at a name.
+
+  // The name index (see the top of this file). Lookups of a const document
+  // bring it up to date too, hence mutable.
   struct TableEntry {
     uint32_t index = kNone;  // kNone: a free entry
-    uint32_t tag = 0;
+    uint32_t tag = 0;        // the upper half of the name's hash
   };
-  std::vector<TableEntry> table;
-  size_t used_slots = 0;
+  mutable std::vector<TableEntry> table;  // open addressing; a power of two
+  mutable size_t used_slots = 0;
+  mutable size_t indexed = 0;  // sections[0, indexed) are in the table
+  mutable size_t scanned = 0;  // sections scanned since the table caught up
 
   // The table entry for `name` (whose HashFolded is `hash`): the one
   // holding it, or the free one to take.
@@ -158,20 +183,27 @@ struct IniDocument::Impl {
       i = (i + 1) & mask;
     return i;
   }
-  size_t Slot(std::string_view name) const { return Slot(name, HashFolded(name)); }
 
+  // The live section a lookup of `name` finds: the last one of that name.
   uint32_t Find(std::string_view name) const {
+    const size_t tail = sections.size() - indexed;
+    if (tail > 0 && scanned >= kScansPerIndexing * tail) CatchUp();
+    for (size_t i = sections.size(); i > indexed; --i) {
+      ++scanned;
+      const Section& s = sections[i - 1];
+      if (!s.erased && EqualsIgnoringCase(s.Name(), name)) return static_cast<uint32_t>(i - 1);
+    }
     if (table.empty()) return kNone;
-    uint32_t index = table[Slot(name)].index;
+    uint32_t index = table[Slot(name, HashFolded(name))].index;
     if (index == kNone || sections[index].erased) return kNone;
     return index;
   }
 
-  void SetEntry(size_t slot, uint32_t index) {
+  void SetEntry(size_t slot, uint32_t index) const {
     table[slot] = {index, static_cast<uint32_t>(sections[index].hash >> 32)};
   }
 
-  void Grow() {
+  void Grow() const {
     std::vector<TableEntry> old;
     old.swap(table);
     table.assign(old.empty() ? 64 : old.size() * 2, TableEntry{});
@@ -182,21 +214,36 @@ struct IniDocument::Impl {
     }
   }
 
-  // Adds a section whose saved text already stands at `text` in the arena.
-  void AddSection(const char* text, size_t text_size, size_t name_size) {
-    if ((used_slots + 1) * 2 > table.size()) Grow();
-    std::string_view name(text + 1, name_size);
-    Section section{text, HashFolded(name), static_cast<uint32_t>(text_size),
-                    static_cast<uint32_t>(name_size), kNone, false};
-    size_t slot = Slot(name, section.hash);
-    uint32_t head = table[slot].index;
-    if (head == kNone) {
-      ++used_slots;
-    } else if (!sections[head].erased) {
-      section.previous = head;
+  // Indexes every section not yet in the table; erased ones need no entry.
+  void CatchUp() const {
+    for (; indexed < sections.size(); ++indexed) {
+      const Section& section = sections[indexed];
+      if (section.erased) continue;
+      if ((used_slots + 1) * 2 > table.size()) Grow();
+      section.hash = HashFolded(section.Name());
+      size_t slot = Slot(section.Name(), section.hash);
+      uint32_t head = table[slot].index;
+      if (head == kNone) {
+        ++used_slots;
+      } else if (!sections[head].erased) {
+        section.previous = head;
+      }
+      SetEntry(slot, static_cast<uint32_t>(indexed));
     }
-    sections.push_back(section);
-    SetEntry(slot, static_cast<uint32_t>(sections.size() - 1));
+    scanned = 0;
+  }
+
+  // Adds a section whose saved text stands at `text`, in the arena or in a
+  // file block.
+  void AddSection(const char* text, size_t text_size, size_t name_size) {
+    sections.push_back({text, 0, static_cast<uint32_t>(text_size),
+                        static_cast<uint32_t>(name_size), kNone, false});
+  }
+
+  void Erase(uint32_t index) {
+    Section& s = sections[index];
+    s.erased = true;
+    if (index < indexed && s.previous != kNone) SetEntry(Slot(s.Name(), s.hash), s.previous);
   }
 
   void Append(std::string_view text, size_t name_size) {
@@ -232,9 +279,12 @@ struct IniDocument::Impl {
 
   void Clear() {
     arena.Clear();
+    file_blocks.clear();
     sections.clear();
     table.clear();
     used_slots = 0;
+    indexed = 0;
+    scanned = 0;
   }
 };
 
@@ -336,9 +386,7 @@ void IniDocument::AppendSection(std::string_view section, std::string_view lines
 bool IniDocument::EraseSection(std::string_view section) {
   uint32_t index = impl_->Find(section);
   if (index == kNone) return false;
-  Section& s = impl_->sections[index];
-  s.erased = true;
-  if (s.previous != kNone) impl_->SetEntry(impl_->Slot(s.Name(), s.hash), s.previous);
+  impl_->Erase(index);
   --live_sections_;
   return true;
 }
@@ -347,28 +395,120 @@ namespace {
 
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
 
-// Builds sections from the lines of a file and hands each finished section's
-// text to `sink(text, name_size)`.
+bool IsSectionHeader(std::string_view trimmed_line) {
+  return trimmed_line.size() >= 2 && trimmed_line.front() == '[' && trimmed_line.back() == ']';
+}
+
+// A header line as a save writes it: "[name]" with nothing to trim, around
+// the brackets or inside them, and no NUL.
+bool IsSavedHeader(std::string_view raw) {
+  if (!IsSectionHeader(raw)) return false;
+  std::string_view name = raw.substr(1, raw.size() - 2);
+  return name.empty() || (!IsBlankOrControl(name.front()) && !IsBlankOrControl(name.back()) &&
+                          name.find('\0') == std::string_view::npos);
+}
+
+// A line inside a section as a save writes it: nothing to trim, no blank
+// beside the first "=" (at `eq`, or npos), neither a comment nor a header.
+bool IsSavedBodyLine(std::string_view raw, size_t eq) {
+  if (raw.empty() || IsBlankOrControl(raw.front()) || IsBlankOrControl(raw.back()) ||
+      raw.front() == ';' || IsSectionHeader(raw))
+    return false;
+  return eq == std::string_view::npos ||
+         ((eq == 0 || !IsBlankOrControl(raw[eq - 1])) &&
+          (eq + 1 == raw.size() || !IsBlankOrControl(raw[eq + 1])));
+}
+
+// Builds sections from the lines of a file. A finished section goes to
+// `sink(text, name_size, in_file)`: `in_file` tells that `text` is a view of
+// the block being read (the section stood in the file exactly as a save
+// writes it); otherwise it is the parser's own text, to be copied.
 template <typename Sink>
 class LoadParser {
  public:
   explicit LoadParser(Sink sink) : sink_(std::move(sink)) {}
 
-  void Line(std::string_view raw) {
+  // One line as read, without its line end; `crlf` tells that it ended in
+  // CR LF, `eq` where its first "=" stands (npos: none). The line and its
+  // end must stand at `raw` in the block being read.
+  void Line(std::string_view raw, bool crlf, size_t eq) {
+    if (view_.begin != nullptr) {
+      if (view_.closed) {
+        // The empty line ends the section only when a header follows.
+        if (IsSectionHeader(TrimControl(raw))) {
+          sink_(std::string_view(view_.begin, view_.end - view_.begin), view_.name_size, true);
+          view_ = {};
+          in_section_ = false;
+        } else {
+          CopyView();
+        }
+      } else if (crlf && (raw.empty() || IsSavedBodyLine(raw, eq))) {
+        view_.end = raw.data() + raw.size() + kLineEnd.size();
+        view_.closed = raw.empty();
+        return;
+      } else {
+        CopyView();
+      }
+    }
+    CopiedLine(raw, crlf);
+  }
+
+  // The block being read is about to be reused or left: a section still in
+  // progress is copied out of it.
+  void LeaveBlock() {
+    if (view_.begin != nullptr) CopyView();
+  }
+
+  // Some line other than a comment stood before the first section.
+  bool text_before_sections() const { return text_before_sections_; }
+
+  void Finish() {
+    if (view_.begin != nullptr && view_.closed) {
+      sink_(std::string_view(view_.begin, view_.end - view_.begin), view_.name_size, true);
+      view_ = {};
+      in_section_ = false;
+      return;
+    }
+    LeaveBlock();
+    FinishSection();
+  }
+
+ private:
+  // The current section, while it stands in the block as a save writes it.
+  struct View {
+    const char* begin = nullptr;  // nullptr: no section is kept as a view
+    const char* end = nullptr;    // past the last line's CR LF
+    size_t name_size = 0;
+    bool closed = false;  // its last line is the empty one
+  };
+
+  // Continues the section in progress as text of its own; the empty line
+  // that closed it, if any, is dropped, as the lines after it belong to it.
+  void CopyView() {
+    text_.assign(view_.begin, view_.end - (view_.closed ? kLineEnd.size() : 0));
+    name_size_ = view_.name_size;
+    view_ = {};
+  }
+
+  void CopiedLine(std::string_view raw, bool crlf) {
     std::string_view line = raw;
     if (!line.empty() && (IsBlankOrControl(line.front()) || IsBlankOrControl(line.back())))
       line = TrimControl(raw);
     if (line.empty() || line.front() == ';') return;
-    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+    if (IsSectionHeader(line)) {
       FinishSection();
+      in_section_ = true;
       std::string_view name = TrimControl(line.substr(1, line.size() - 2));
+      if (crlf && IsSavedHeader(raw)) {
+        view_ = {raw.data(), raw.data() + raw.size() + kLineEnd.size(), name.size(), false};
+        return;
+      }
       text_.clear();  // keeps the capacity that earlier sections grew
       text_ += '[';
       AppendOneLine(text_, name);
       text_ += ']';
       text_ += kLineEnd;
       name_size_ = name.size();
-      in_section_ = true;
       return;
     }
     if (!in_section_) {
@@ -389,32 +529,77 @@ class LoadParser {
     text_ += kLineEnd;
   }
 
-  // Some line other than a comment stood before the first section.
-  bool text_before_sections() const { return text_before_sections_; }
-
-  void Finish() { FinishSection(); }
-
- private:
   void FinishSection() {
     if (!in_section_) return;
     text_ += kLineEnd;
-    sink_(text_, name_size_);
+    sink_(text_, name_size_, false);
     text_.clear();  // keeps its capacity for the next section
     in_section_ = false;
   }
 
   Sink sink_;
+  View view_;
   std::string text_;
   size_t name_size_ = 0;
   bool in_section_ = false;
   bool text_before_sections_ = false;
 };
 
+// Where a line ends: its first CR or LF, or the end of the data; and where
+// its first "=" stands, or nullptr.
+struct LineEnd {
+  const char* end;
+  const char* first_eq;
+};
 
-// The first CR or LF in [p, end), or end.
-const char* FindLineEnd(const char* p, const char* end) {
-  while (p < end && *p != '\r' && *p != '\n') ++p;
-  return p;
+// The end of the line that starts at `p`. Lines are short: sixteen bytes at
+// a time, where the processor compares them at once, find most line ends
+// and "=" signs with a single compare.
+LineEnd FindLineEnd(const char* p, const char* end) {
+  const char* first_eq = nullptr;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i equals = _mm_set1_epi8('=');
+  for (; end - p >= 16; p += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned ends = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf))));
+    // The "=" signs before the first line end of these sixteen bytes.
+    const unsigned before_end = ends == 0 ? 0xffffu : (ends & -ends) - 1;
+    const unsigned eqs =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, equals))) & before_end;
+    if (first_eq == nullptr && eqs != 0) first_eq = p + __builtin_ctz(eqs);
+    if (ends != 0) return {p + __builtin_ctz(ends), first_eq};
+  }
+#endif
+  for (; p < end && *p != '\r' && *p != '\n'; ++p)
+    if (*p == '=' && first_eq == nullptr) first_eq = p;
+  return {p, first_eq};
+}
+
+// Hands the lines in [p, end) to `parser` and returns where the first line
+// not handed over starts. While the file goes on (`at_end` false), a line
+// whose end is not in sight, or whose end is a CR that may be followed by
+// the LF of its CR LF, waits for more.
+template <typename Parser>
+const char* ParseLines(const char* p, const char* end, bool at_end, Parser& parser) {
+  for (;;) {
+    const LineEnd line_end = FindLineEnd(p, end);
+    const char* q = line_end.end;
+    const size_t eq =
+        line_end.first_eq ? static_cast<size_t>(line_end.first_eq - p) : std::string_view::npos;
+    if (q == end || q + 1 == end) {
+      if (!at_end) return p;
+      if (q == end) {
+        if (p < end) parser.Line(std::string_view(p, end - p), false, eq);
+        return end;
+      }
+    }
+    const bool crlf = *q == '\r' && q + 1 < end && q[1] == '\n';
+    parser.Line(std::string_view(p, q - p), crlf, eq);
+    p = q + (crlf ? 2 : 1);
+  }
 }
 
 }  // namespace
@@ -438,59 +623,60 @@ Status IniDocument::Load(const std::string& path) {
                              error == EISDIR ? ErrnoText(error) : "not a regular file");
   }
 
-  auto sink = [this](std::string_view text, size_t name_size) {
-    impl_->Append(text, name_size);
+  size_t block_size = kReadBlockSize;
+  std::unique_ptr<char[]> block(new char[block_size]);
+  bool block_in_use = false;  // a section stands in the block
+  auto sink = [&](std::string_view text, size_t name_size, bool in_file) {
+    if (in_file) {
+      impl_->AddSection(text.data(), text.size(), name_size);
+      block_in_use = true;
+    } else {
+      impl_->Append(text, name_size);
+    }
     ++live_sections_;
   };
   LoadParser<decltype(sink)> parser(sink);
-  std::string pending;      // the unfinished line at the end of a chunk
-  bool pending_cr = false;  // the last chunk ended in CR: skip one LF
   bool holds_nul = false;
-  std::vector<char> chunk(kReadChunkSize);
+  size_t filled = 0;                    // bytes in the block
+  const char* next_line = block.get();  // the first line not yet parsed
   for (;;) {
-    ssize_t n = ::read(fd, chunk.data(), chunk.size());
+    if (filled == block_size) {
+      // The unfinished line moves to the start of the next block, one of
+      // its own when sections stand in this one.
+      parser.LeaveBlock();
+      const size_t carried = static_cast<size_t>(block.get() + filled - next_line);
+      const size_t next_size = std::max(kReadBlockSize, 2 * carried);
+      if (block_in_use || next_size > block_size) {
+        std::unique_ptr<char[]> next(new char[next_size]);
+        std::memcpy(next.get(), next_line, carried);
+        if (block_in_use) impl_->file_blocks.push_back(std::move(block));
+        block = std::move(next);
+        block_size = next_size;
+        block_in_use = false;
+      } else {
+        std::memmove(block.get(), next_line, carried);
+      }
+      filled = carried;
+      next_line = block.get();
+    }
+    // Read a little at a time, so that the lines are parsed while the
+    // processor's cache still holds them.
+    ssize_t n = ::read(fd, block.get() + filled, std::min(kReadSize, block_size - filled));
+    if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      if (errno == EINTR) continue;
       int error = errno;
       ::close(fd);
       Clear();
       return Status::FileError("Cannot read file", path, ErrnoText(error));
     }
+    if (std::memchr(block.get() + filled, '\0', static_cast<size_t>(n)) != nullptr) holds_nul = true;
+    filled += static_cast<size_t>(n);
+    next_line = ParseLines(next_line, block.get() + filled, n == 0, parser);
     if (n == 0) break;
-    if (std::memchr(chunk.data(), '\0', static_cast<size_t>(n)) != nullptr) holds_nul = true;
-    const char* p = chunk.data();
-    const char* end = p + n;
-    if (pending_cr) {
-      if (*p == '\n') ++p;
-      pending_cr = false;
-    }
-    while (p < end) {
-      const char* q = FindLineEnd(p, end);
-      if (q == end) {
-        pending.append(p, q);
-        break;
-      }
-      const char* next = q + 1;
-      if (*q == '\r') {
-        if (next == end) {
-          pending_cr = true;
-        } else if (*next == '\n') {
-          ++next;
-        }
-      }
-      if (pending.empty()) {
-        parser.Line(std::string_view(p, q - p));
-      } else {
-        pending.append(p, q);
-        parser.Line(pending);
-        pending.clear();
-      }
-      p = next;
-    }
   }
   ::close(fd);
-  if (!pending.empty()) parser.Line(pending);
   parser.Finish();
+  if (block_in_use) impl_->file_blocks.push_back(std::move(block));
   if (holds_nul) {
     not_ini_reason_ = "it holds a NUL byte";
   } else if (live_sections_ == 0 && parser.text_before_sections()) {
@@ -502,8 +688,20 @@ Status IniDocument::Load(const std::string& path) {
 Status IniDocument::Save() {
   AtomicFileWriter writer;
   Status s = writer.Open(path_);
-  for (size_t i = 0; s.ok() && i < impl_->sections.size(); ++i)
-    if (!impl_->sections[i].erased) s = writer.Append(impl_->sections[i].Text());
+  // Adjacent texts (sections as read, or appended one after another) go
+  // out in one piece.
+  std::string_view run;
+  for (size_t i = 0; s.ok() && i < impl_->sections.size(); ++i) {
+    const Section& section = impl_->sections[i];
+    if (section.erased) continue;
+    if (!run.empty() && run.data() + run.size() == section.text) {
+      run = std::string_view(run.data(), run.size() + section.text_size);
+      continue;
+    }
+    if (!run.empty()) s = writer.Append(run);
+    run = section.Text();
+  }
+  if (s.ok() && !run.empty()) s = writer.Append(run);
   if (s.ok()) s = writer.Commit();
   return s;
 }

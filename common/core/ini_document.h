@@ -15,9 +15,13 @@
 // replaces the file whole (atomic_file.h), so it never leaves a half-written
 // one.
 //
-// Cost: loading and saving are linear in the file size; lookups of sections
-// are constant time on average, of keys linear in the section's lines. Memory
-// is about the file size plus 40 bytes per section. Not thread-safe.
+// Cost: loading and saving are linear in the file size. Section lookups are
+// amortised constant time: the name index is built only once lookups have
+// scanned enough sections to pay for it, so a load, or a run of appends,
+// followed by a few lookups indexes nothing. Key lookups are linear in the
+// section's lines. Memory is about the file size plus 32 bytes per section,
+// and 16 more per section once indexed. Not thread-safe, not even for
+// concurrent lookups: a lookup may build the index.
 
 #include <cstdint>
 #include <memory>

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/core/testing/ini_saved_form.h"
 #include "common/core/testing/read_only_mount.h"
 #include "common/core/testing/temp_folder.h"
+#include "common/core/text_case.h"
 
 namespace common {
 namespace {
@@ -240,14 +242,134 @@ TEST_F(IniDocumentTest, SaveWritesThroughSymbolicLinks) {
   }
 }
 
-TEST_F(IniDocumentTest, LoadsAcrossChunkBoundaries) {
-  // The file is read in chunks of 1 MiB: put a CR LF across the first
-  // boundary and a line longer than a chunk after it.
-  const std::string head = "[A]\r\nk=";
-  std::string filler((1 << 20) - 1 - head.size(), 'f');
-  std::string big(3 << 20, 'x');
-  std::string file = head + filler + "\r\n[B]\r\np=" + big + "\r\n";
-  EXPECT_EQ(Roundtrip(file), head + filler + "\r\n\r\n[B]\r\np=" + big + "\r\n\r\n");
+TEST_F(IniDocumentTest, SectionsAsSavedNextToUntidyOnes) {
+  // Sections that stand in the file as a save writes them and sections that
+  // need tidying, side by side: each saves in its tidy form.
+  struct Case {
+    const char* name;
+    std::string file;
+  } cases[] = {
+      {"tidy sections", "[A]\r\nk=v\r\n\r\n[B]\r\nx=1\r\n\r\n"},
+      {"comment after the empty line", "[A]\r\nk=v\r\n\r\n; note\r\n[B]\r\nx=1\r\n\r\n"},
+      {"lines after the empty line", "[A]\r\nk=v\r\n\r\nx=1\r\n\r\n[B]\r\n\r\n"},
+      {"two empty lines", "[A]\r\nk=v\r\n\r\n\r\n[B]\r\nx=1\r\n\r\n"},
+      {"no empty line before the next", "[A]\r\nk=v\r\n[B]\r\nx=1\r\n\r\n"},
+      {"last section without its empty line", "[A]\r\nk=v\r\n\r\n[B]\r\nx=1\r\n"},
+      {"last line without its end", "[A]\r\nk=v\r\n\r\n[B]\r\nx=1"},
+      {"blank beside = in the middle", "[A]\r\na=1\r\nk =v\r\nz=2\r\n\r\n"},
+      {"blank-only line", "[A]\r\nk=v\r\n \r\n\r\n[B]\r\n\r\n"},
+      {"LF in a tidy run", "[A]\r\nk=v\nw=1\r\n\r\n"},
+      {"lone CR splits a line", "[A]\r\nk=v\rw=1\r\n\r\n"},
+      {"blank inside the name", "[ A ]\r\nk=v\r\n\r\n[B ]\r\n\r\n"},
+      {"NUL in the name", std::string("[A\0B]\r\nk=v\r\n\r\n", 14)},
+      {"header with text after it", "[A] x\r\nk=v\r\n\r\n"},
+      {"empty section", "[A]\r\n\r\n[B]\r\n\r\n"},
+      {"= first and last", "[A]\r\n=v\r\nk=\r\n=\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Roundtrip(c.file), testing::SavedFormOf(c.file));
+  }
+  // The section kept as it stood is an ordinary one: found, changed, erased.
+  WriteBytes(path_, "[A]\r\nk=v\r\n\r\n[B]\r\nx=1\r\n\r\n[C]\r\n\r\n");
+  IniDocument doc;
+  ASSERT_TRUE(doc.Load(path_).ok());
+  EXPECT_EQ(doc.ReadString("b", "X", ""), "1");
+  doc.WriteString("A", "k", "changed");
+  doc.EraseSection("C");
+  ASSERT_TRUE(doc.Save().ok());
+  EXPECT_EQ(ReadBytes(path_), "[A]\r\nk=changed\r\n\r\n[B]\r\nx=1\r\n\r\n");
+}
+
+TEST_F(IniDocumentTest, LoadsLargeFilesPieceByPiece) {
+  // A file of several read blocks, lines of every kind and length: lines
+  // cut by the ends of reads and blocks, a CR LF split across them, a line
+  // longer than a block. What is saved is the file in its tidy form.
+  uint64_t state = 12345;
+  auto next = [&state](uint64_t n) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return (state >> 33) % n;
+  };
+  const char* const line_ends[] = {"\r\n", "\r\n", "\r\n", "\r\n", "\n", "\r"};
+  std::string file;
+  int section = 0;
+  while (file.size() < (13u << 20)) {
+    switch (next(12)) {
+      case 0: file += "[S" + std::to_string(++section) + "]"; break;
+      case 1: file += " [ s" + std::to_string(section) + " ] "; break;
+      case 2: file += "; comment"; break;
+      case 3: break;  // an empty line
+      case 4: file += "k = v"; break;
+      case 5: file += std::string(next(5000), 'x'); break;
+      default: file += "Key" + std::to_string(next(1000)) + "=" + std::to_string(next(100000)); break;
+    }
+    file += line_ends[next(6)];
+    if (file.size() > (6u << 20) && file.size() < (7u << 20))
+      file += "[Long]\r\nline=" + std::string(9 << 20, 'L') + "\r\n\r\n";
+  }
+  EXPECT_EQ(Roundtrip(file), testing::SavedFormOf(file));
+  // Every CR LF cut between two reads, and between two blocks, once.
+  for (size_t cut : {size_t{256} << 10, size_t{4} << 20}) {
+    SCOPED_TRACE(cut);
+    std::string head = "[A]\r\nk=";
+    std::string split = head + std::string(cut - 1 - head.size(), 'f') + "\r\n\r\n[B]\r\nx=1\r\n\r\n";
+    ASSERT_EQ(split[cut - 1], '\r');
+    EXPECT_EQ(Roundtrip(split), split);
+  }
+}
+
+TEST_F(IniDocumentTest, LookupsAgreeWithAPlainListUnderAnyMixOfChanges) {
+  // Thousands of sections under appends, writes, erasures and lookups in a
+  // random order, so that lookups run both before and after the document
+  // indexes its names, against a list searched from its end.
+  struct Entry {
+    std::string name;
+    std::string value;
+    bool erased = false;
+  };
+  std::vector<Entry> model;
+  auto find = [&model](const std::string& name) -> Entry* {
+    for (size_t i = model.size(); i-- > 0;)
+      if (!model[i].erased && EqualsIgnoringCase(model[i].name, name)) return &model[i];
+    return nullptr;
+  };
+  IniDocument doc(folder_.File("mix.ini"));
+  uint64_t state = 99;
+  auto next = [&state](uint64_t n) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return (state >> 33) % n;
+  };
+  for (int step = 0; step < 60000; ++step) {
+    std::string name = (next(2) ? "Symbol " : "symbol ") + std::to_string(next(3000));
+    std::string value = std::to_string(step);
+    switch (next(step < 20000 ? 3 : 8)) {
+      case 0:
+        doc.AppendSection(name, "v=" + value + "\r\n");
+        model.push_back({name, value});
+        break;
+      case 1:
+        doc.WriteString(name, "v", value);
+        if (Entry* e = find(name)) {
+          e->value = value;
+        } else {
+          model.push_back({name, value});
+        }
+        break;
+      case 2:
+        EXPECT_EQ(doc.EraseSection(name), find(name) != nullptr);
+        if (Entry* e = find(name)) e->erased = true;
+        break;
+      default: {
+        Entry* e = find(name);
+        ASSERT_EQ(doc.ReadString(name, "V", "none"), e ? e->value : "none") << name << " " << step;
+      }
+    }
+  }
+  std::string expected;
+  for (const Entry& e : model)
+    if (!e.erased) expected += "[" + e.name + "]\r\nv=" + e.value + "\r\n\r\n";
+  ASSERT_TRUE(doc.Save().ok());
+  EXPECT_EQ(ReadBytes(folder_.File("mix.ini")), expected);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// Fuzz target: INI documents. Properties: a file that loads saves into a
-// form that loads to the same sections and saves to the same bytes again;
-// lookups with any section and key read within the document.
+// Fuzz target: INI documents. Properties: a file that loads saves as its
+// tidy form, worked out line by line, which loads to the same sections and
+// saves to the same bytes again; lookups with any section and key read
+// within the document.
 
 #include <algorithm>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "common/core/ini_document.h"
 #include "common/core/testing/fuzz_check.h"
 #include "common/core/testing/fuzz_folder.h"
+#include "common/core/testing/ini_saved_form.h"
 
 namespace {
 
@@ -44,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   FUZZ_CHECK(document.Save().ok());
   const std::string saved = ReadFile(path);
+  FUZZ_CHECK(saved == common::testing::SavedFormOf(bytes));
   common::IniDocument again;
   FUZZ_CHECK(again.Load(path).ok());
   FUZZ_CHECK(again.SectionNames() == names);
