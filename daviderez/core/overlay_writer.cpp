@@ -128,27 +128,30 @@ Status OverlayWriter::OpenForAppend(const std::string& path) {
   int symbols = document->ReadInteger(kOverlaySection, kSymbolsKey, 0);
   if (symbols > 0) document->EraseSection(kOverlaySection);
   symbol_number_ = static_cast<int64_t>(symbols) + 1;
-  current_ = document.get();
-  index_.emplace(path, documents_.size());
-  documents_.push_back({path, std::move(document)});
+  Hold(path, std::move(document));
   return Status::Ok();
 }
 
 Status OverlayWriter::SwitchFile(const std::string& path) {
   auto held = index_.find(path);
   if (held != index_.end()) {
-    current_ = documents_[held->second].document.get();
+    current_ = &documents_[held->second];
   } else {
     auto document = std::make_unique<common::IniDocument>();
     Status s = common::LoadIniText(*document, path);
     if (!s.ok()) return s;
-    current_ = document.get();
-    index_.emplace(path, documents_.size());
-    documents_.push_back({path, std::move(document)});
+    Hold(path, std::move(document));
   }
-  current_->EraseSection(kOverlaySection);
-  symbol_number_ = static_cast<int64_t>(current_->SectionCount()) + 1;
+  current_->document->EraseSection(kOverlaySection);
+  symbol_number_ = static_cast<int64_t>(current_->document->SectionCount()) + 1;
   return Status::Ok();
+}
+
+void OverlayWriter::Hold(const std::string& path, std::unique_ptr<common::IniDocument> document) {
+  const int64_t highest = HighestSymbolNumber(*document);
+  index_.emplace(path, documents_.size());
+  documents_.push_back({path, std::move(document), highest});
+  current_ = &documents_.back();
 }
 
 std::vector<std::string> OverlayWriter::HeldPaths() const {
@@ -159,15 +162,17 @@ std::vector<std::string> OverlayWriter::HeldPaths() const {
 }
 
 void OverlayWriter::WriteSymbol(std::string_view lines) {
+  common::IniDocument& document = *current_->document;
   std::string name = SymbolSectionName(symbol_number_);
-  if (current_->HasSection(name)) {
+  if (symbol_number_ <= current_->highest_symbol && document.HasSection(name)) {
     // The file's count was lower than the symbols it holds: number on after
     // the highest of them rather than write into an old symbol.
-    symbol_number_ = HighestSymbolNumber(*current_) + 1;
+    symbol_number_ = current_->highest_symbol + 1;
     name = SymbolSectionName(symbol_number_);
   }
+  current_->highest_symbol = std::max(current_->highest_symbol, symbol_number_);
   ++symbol_number_;
-  current_->AppendSection(name, lines);
+  document.AppendSection(name, lines);
 }
 
 void OverlayWriter::WriteCellMarker(char cell_letter, const Wgs84Position& position) {
@@ -202,7 +207,7 @@ Status OverlayWriter::SymbolRecount(const std::string& path, std::string& warnin
   if (held != index_.end()) {
     // Released whatever happens: a recount over many files holds one at a time.
     document = std::move(documents_[held->second].document);
-    if (current_ == document.get()) current_ = nullptr;
+    if (current_ == &documents_[held->second]) current_ = nullptr;
   }
   if (!document) {
     document = std::make_unique<common::IniDocument>();

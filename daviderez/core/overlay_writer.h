@@ -17,6 +17,7 @@
 // as they were. Not thread-safe; not copyable.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -93,14 +94,20 @@ class OverlayWriter {
   struct HeldDocument {
     std::string path;
     std::unique_ptr<common::IniDocument> document;
+    // The highest N of a section "Symbol N" in it: a symbol numbered above
+    // needs no check for a section of its name.
+    int64_t highest_symbol = 0;
   };
+
+  // Holds `document`, loaded from `path`, and makes it the current one.
+  void Hold(const std::string& path, std::unique_ptr<common::IniDocument> document);
 
   // Writes the next symbol section with `lines` (key=value, each ended by CR LF).
   void WriteSymbol(std::string_view lines);
 
-  std::vector<HeldDocument> documents_;  // in the order first opened
+  std::deque<HeldDocument> documents_;  // in the order first opened
   std::unordered_map<std::string, size_t> index_;  // path as given -> documents_
-  common::IniDocument* current_ = nullptr;
+  HeldDocument* current_ = nullptr;
   common::AtomicFileWriter stream_;
   std::string symbol_text_;  // the symbol being built
   int64_t symbol_number_ = 0;  // 64 bits: a file may claim 2^31 - 1 symbols
