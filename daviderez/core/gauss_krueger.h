@@ -16,7 +16,7 @@ struct Wgs84Position {
 // datum shift at height 0. The constants, including the shortened degree
 // factors 0.017453292 and 57.29577, are part of the result: the printed
 // eight decimals depend on them. Every intermediate is 80-bit extended;
-// results agree with a term-by-term evaluation to about 1e-18 degrees.
+// results agree with a term-by-term evaluation to a few 1e-17 degrees.
 // Any input gives finite numbers; positions far outside the grid have no
 // geographic meaning and are not checked. Pure function; thread-safe.
 Wgs84Position GaussKruegerToWgs84(int32_t easting, int32_t northing);
