@@ -93,20 +93,15 @@ class SymbolLines {
   std::string& text_;
 };
 
-// The highest number N of a section "Symbol N" (any letter case), or 0.
-int64_t HighestSymbolNumber(const common::IniDocument& document) {
-  int64_t highest = 0;
-  for (const std::string& name : document.SectionNames()) {
-    if (name.size() <= kSymbolSectionPrefix.size() ||
-        !common::EqualsIgnoringCase(std::string_view(name).substr(0, kSymbolSectionPrefix.size()),
-                                    kSymbolSectionPrefix))
-      continue;
-    int64_t number = 0;
-    const char* digits = name.data() + kSymbolSectionPrefix.size();
-    auto [end, error] = std::from_chars(digits, name.data() + name.size(), number);
-    if (error == std::errc() && end == name.data() + name.size()) highest = std::max(highest, number);
-  }
-  return highest;
+// N of a section named "Symbol N" (any letter case), or 0.
+int64_t SymbolNumberOf(std::string_view name) {
+  if (name.size() <= kSymbolSectionPrefix.size() ||
+      !common::EqualsIgnoringCase(name.substr(0, kSymbolSectionPrefix.size()), kSymbolSectionPrefix))
+    return 0;
+  int64_t number = 0;
+  const char* digits = name.data() + kSymbolSectionPrefix.size();
+  auto [end, error] = std::from_chars(digits, name.data() + name.size(), number);
+  return error == std::errc() && end == name.data() + name.size() ? number : 0;
 }
 
 }  // namespace
@@ -126,9 +121,9 @@ Status OverlayWriter::OpenForAppend(const std::string& path) {
   Status s = common::LoadIniText(*document, path);
   if (!s.ok()) return s;
   int symbols = document->ReadInteger(kOverlaySection, kSymbolsKey, 0);
-  if (symbols > 0) document->EraseSection(kOverlaySection);
-  symbol_number_ = static_cast<int64_t>(symbols) + 1;
   Hold(path, std::move(document));
+  if (symbols > 0) EraseOverlaySection();
+  symbol_number_ = static_cast<int64_t>(symbols) + 1;
   return Status::Ok();
 }
 
@@ -142,15 +137,27 @@ Status OverlayWriter::SwitchFile(const std::string& path) {
     if (!s.ok()) return s;
     Hold(path, std::move(document));
   }
-  current_->document->EraseSection(kOverlaySection);
+  EraseOverlaySection();
   symbol_number_ = static_cast<int64_t>(current_->document->SectionCount()) + 1;
   return Status::Ok();
 }
 
+void OverlayWriter::EraseOverlaySection() {
+  // Counted, so that switching back to a document that has none left
+  // costs no lookup.
+  if (current_->overlay_sections == 0) return;
+  current_->document->EraseSection(kOverlaySection);
+  --current_->overlay_sections;
+}
+
 void OverlayWriter::Hold(const std::string& path, std::unique_ptr<common::IniDocument> document) {
-  const int64_t highest = HighestSymbolNumber(*document);
+  HeldDocument held{path, std::move(document)};
+  for (const std::string& name : held.document->SectionNames()) {
+    held.highest_symbol = std::max(held.highest_symbol, SymbolNumberOf(name));
+    if (common::EqualsIgnoringCase(name, kOverlaySection)) ++held.overlay_sections;
+  }
   index_.emplace(path, documents_.size());
-  documents_.push_back({path, std::move(document), highest});
+  documents_.push_back(std::move(held));
   current_ = &documents_.back();
 }
 

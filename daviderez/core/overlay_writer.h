@@ -97,10 +97,13 @@ class OverlayWriter {
     // The highest N of a section "Symbol N" in it: a symbol numbered above
     // needs no check for a section of its name.
     int64_t highest_symbol = 0;
+    int overlay_sections = 0;  // sections "Overlay" in it
   };
 
   // Holds `document`, loaded from `path`, and makes it the current one.
   void Hold(const std::string& path, std::unique_ptr<common::IniDocument> document);
+  // Erases the current document's "Overlay" section, if it has one.
+  void EraseOverlaySection();
 
   // Writes the next symbol section with `lines` (key=value, each ended by CR LF).
   void WriteSymbol(std::string_view lines);

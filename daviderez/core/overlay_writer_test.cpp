@@ -97,6 +97,9 @@ TEST(OverlayWriterTest, NewSymbolNeverLandsInAnExistingSection) {
        {"Symbol 3", "Symbol 4", "Symbol 6"}},
       {"consistent file", "[Symbol 1]\r\nTyp=6\r\n[Overlay]\r\nSymbols=1\r\n", false,
        {"Symbol 2", "Symbol 3", "Symbol 4"}},
+      {"switched to, its count section in lower case",
+       "[Symbol 1]\r\nTyp=6\r\n[overlay]\r\nSymbols=1\r\n", true,
+       {"Symbol 2", "Symbol 3", "Symbol 4"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
