@@ -20,7 +20,7 @@
 // scanned enough sections to pay for it, so a load, or a run of appends,
 // followed by a few lookups indexes nothing. Key lookups are linear in the
 // section's lines. Memory is about the file size plus 32 bytes per section,
-// and 16 more per section once indexed. Not thread-safe, not even for
+// and 16 to 32 more per section once indexed. Not thread-safe, not even for
 // concurrent lookups: a lookup may build the index.
 
 #include <cstdint>

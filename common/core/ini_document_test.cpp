@@ -242,6 +242,16 @@ TEST_F(IniDocumentTest, SaveWritesThroughSymbolicLinks) {
   }
 }
 
+TEST_F(IniDocumentTest, LoadsAcrossChunkBoundaries) {
+  // The file is read a piece at a time: put a CR LF across the 1 MiB mark,
+  // where one read ends, and a line longer than one read after it.
+  const std::string head = "[A]\r\nk=";
+  std::string filler((1 << 20) - 1 - head.size(), 'f');
+  std::string big(3 << 20, 'x');
+  std::string file = head + filler + "\r\n[B]\r\np=" + big + "\r\n";
+  EXPECT_EQ(Roundtrip(file), head + filler + "\r\n\r\n[B]\r\np=" + big + "\r\n\r\n");
+}
+
 TEST_F(IniDocumentTest, SectionsAsSavedNextToUntidyOnes) {
   // Sections that stand in the file as a save writes them and sections that
   // need tidying, side by side: each saves in its tidy form.
