@@ -15,15 +15,18 @@
 #include <memory>
 
 #include "common/core/atomic_file.h"
+#include "common/core/line_block_reader.h"
 #include "common/core/number_text.h"
 #include "common/core/one_line.h"
 #include "common/core/text_case.h"
 
 // Each section is kept as its exact saved text, "[name]\r\n" + lines each
-// ended by "\r\n" + "\r\n". A section that stands in the file exactly so (as
-// every section of a file this class saved does) stays where it was read, in
-// the read block; any other is rebuilt line by line in a block arena, as is a
-// section that a change rewrites. A saved document is thus the concatenation
+// ended by "\r\n" + "\r\n". The file is read in blocks that end at line
+// ends, the next read ahead while one is parsed (line_block_reader.h). A
+// section that stands in the file exactly so (as every section of a file this
+// class saved does) stays where it was read, in its block; any other is
+// rebuilt line by line in a block arena, as is a section that a change
+// rewrites. A saved document is thus the concatenation
 // of its live sections, written out in runs of adjacent texts.
 //
 // Lookups by name: an open-addressing table maps the case-folded name to the
@@ -39,10 +42,6 @@ namespace common {
 namespace {
 
 constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
-// The file is read in blocks of this size; a longer line gets a longer block.
-constexpr size_t kReadBlockSize = 4 << 20;
-// What one read asks for: a piece that stays in the processor's cache.
-constexpr size_t kReadSize = 256 << 10;
 // Scanning a section costs a fraction of indexing it: a name compare against
 // a hash, a table probe and a link.
 constexpr size_t kScansPerIndexing = 8;
@@ -578,28 +577,43 @@ LineEnd FindLineEnd(const char* p, const char* end) {
   return {p, first_eq};
 }
 
-// Hands the lines in [p, end) to `parser` and returns where the first line
-// not handed over starts. While the file goes on (`at_end` false), a line
-// whose end is not in sight, or whose end is a CR that may be followed by
-// the LF of its CR LF, waits for more.
+// Hands the lines in [p, end) to `parser`; the last may lack its line end.
 template <typename Parser>
-const char* ParseLines(const char* p, const char* end, bool at_end, Parser& parser) {
-  for (;;) {
+void ParseLines(const char* p, const char* end, Parser& parser) {
+  while (p < end) {
     const LineEnd line_end = FindLineEnd(p, end);
     const char* q = line_end.end;
     const size_t eq =
         line_end.first_eq ? static_cast<size_t>(line_end.first_eq - p) : std::string_view::npos;
-    if (q == end || q + 1 == end) {
-      if (!at_end) return p;
-      if (q == end) {
-        if (p < end) parser.Line(std::string_view(p, end - p), false, eq);
-        return end;
-      }
+    if (q == end) {
+      parser.Line(std::string_view(p, end - p), false, eq);
+      return;
     }
     const bool crlf = *q == '\r' && q + 1 < end && q[1] == '\n';
     parser.Line(std::string_view(p, q - p), crlf, eq);
     p = q + (crlf ? 2 : 1);
   }
+}
+
+// Opens `path` to be loaded: `fd` is -1 when no file is there (Ok). A file
+// that cannot be opened, or a folder, device or FIFO, is an error.
+Status OpenToLoad(const std::string& path, int& fd) {
+  // Not blocking: a FIFO must not hang the open.
+  fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return Status::Ok();
+    return Status::FileError("Cannot open file", path, ErrnoText(errno));
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    // A folder, device or FIFO is no INI file; reading one could not end.
+    const bool folder = S_ISDIR(st.st_mode);
+    ::close(fd);
+    fd = -1;
+    return Status::FileError("Cannot open file", path,
+                             folder ? ErrnoText(EISDIR) : "not a regular file");
+  }
+  return Status::Ok();
 }
 
 }  // namespace
@@ -608,24 +622,11 @@ Status IniDocument::Load(const std::string& path) {
   path_ = path;
   Clear();
   if (path.empty()) return Status::Ok();
-  // Not blocking: a FIFO must not hang the open.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return Status::Ok();
-    return Status::FileError("Cannot open file", path, ErrnoText(errno));
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    // A folder, device or FIFO is no INI file; reading one could not end.
-    int error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    ::close(fd);
-    return Status::FileError("Cannot open file", path,
-                             error == EISDIR ? ErrnoText(error) : "not a regular file");
-  }
+  int fd = -1;
+  Status opened = OpenToLoad(path, fd);
+  if (!opened.ok() || fd < 0) return opened;
 
-  size_t block_size = kReadBlockSize;
-  std::unique_ptr<char[]> block(new char[block_size]);
-  bool block_in_use = false;  // a section stands in the block
+  bool block_in_use = false;  // a section stands in the block being parsed
   auto sink = [&](std::string_view text, size_t name_size, bool in_file) {
     if (in_file) {
       impl_->AddSection(text.data(), text.size(), name_size);
@@ -637,46 +638,35 @@ Status IniDocument::Load(const std::string& path) {
   };
   LoadParser<decltype(sink)> parser(sink);
   bool holds_nul = false;
-  size_t filled = 0;                    // bytes in the block
-  const char* next_line = block.get();  // the first line not yet parsed
-  for (;;) {
-    if (filled == block_size) {
-      // The unfinished line moves to the start of the next block, one of
-      // its own when sections stand in this one.
-      parser.LeaveBlock();
-      const size_t carried = static_cast<size_t>(block.get() + filled - next_line);
-      const size_t next_size = std::max(kReadBlockSize, 2 * carried);
-      if (block_in_use || next_size > block_size) {
-        std::unique_ptr<char[]> next(new char[next_size]);
-        std::memcpy(next.get(), next_line, carried);
-        if (block_in_use) impl_->file_blocks.push_back(std::move(block));
-        block = std::move(next);
-        block_size = next_size;
-        block_in_use = false;
-      } else {
-        std::memmove(block.get(), next_line, carried);
-      }
-      filled = carried;
-      next_line = block.get();
-    }
-    // Read a little at a time, so that the lines are parsed while the
-    // processor's cache still holds them.
-    ssize_t n = ::read(fd, block.get() + filled, std::min(kReadSize, block_size - filled));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int error = errno;
-      ::close(fd);
-      Clear();
-      return Status::FileError("Cannot read file", path, ErrnoText(error));
-    }
-    if (std::memchr(block.get() + filled, '\0', static_cast<size_t>(n)) != nullptr) holds_nul = true;
-    filled += static_cast<size_t>(n);
-    next_line = ParseLines(next_line, block.get() + filled, n == 0, parser);
-    if (n == 0) break;
+  // The block before the one being parsed stays until the section in
+  // progress has left it.
+  LineBlockReader::Block previous;
+  bool previous_in_use = false;
+  auto release_previous = [&] {
+    if (previous_in_use) impl_->file_blocks.push_back(std::move(previous.bytes));
+    previous = {};
+  };
+  LineBlockReader reader(fd);
+  LineBlockReader::Block block;
+  while (reader.Next(block)) {
+    parser.LeaveBlock();
+    release_previous();
+    if (std::memchr(block.bytes.get(), '\0', block.size) != nullptr) holds_nul = true;
+    block_in_use = false;
+    // Every block ends at a line end, but the last, which ends the file.
+    ParseLines(block.bytes.get(), block.bytes.get() + block.size, parser);
+    previous = std::move(block);
+    previous_in_use = block_in_use;
   }
+  const int error = reader.error();
   ::close(fd);
+  if (error != 0) {
+    Clear();
+    return Status::FileError("Cannot read file", path, ErrnoText(error));
+  }
   parser.Finish();
-  if (block_in_use) impl_->file_blocks.push_back(std::move(block));
+  previous_in_use = previous_in_use || block_in_use;
+  release_previous();
   if (holds_nul) {
     not_ini_reason_ = "it holds a NUL byte";
   } else if (live_sections_ == 0 && parser.text_before_sections()) {
