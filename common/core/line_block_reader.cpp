@@ -1,5 +1,6 @@
 #include "common/core/line_block_reader.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +28,11 @@ size_t CutAfterLastLineEnd(const char* bytes, size_t size) {
 
 LineBlockReader::LineBlockReader(int fd, size_t block_size, size_t read_size)
     : fd_(fd), block_size_(std::max<size_t>(block_size, 2)), read_size_(std::max<size_t>(read_size, 1)) {
+  // A file that fits in one block is read when asked for: a thread would
+  // cost more than it saves.
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) < block_size_)
+    return;
   try {
     thread_ = std::thread(&LineBlockReader::ReadAhead, this);
   } catch (const std::system_error&) {

@@ -6,8 +6,9 @@
 // Every block but the last ends just after a LF, or after a CR that is not
 // its final byte (so no CR LF is ever cut in two); the last block ends where
 // the file does. The blocks, put together, are the file. A line longer than
-// a block makes its block as long as needed. Where no thread can be started,
-// each block is read when asked for. Not thread-safe itself; the file
+// a block makes its block as long as needed. A file smaller than a block,
+// and any file where no thread can be started, is read in the caller's
+// thread, a block at a time when asked for. Not thread-safe itself; the file
 // descriptor stays the caller's and must stay open while the reader lives.
 
 #include <condition_variable>
