@@ -37,18 +37,9 @@ struct SineCosine {
   Real cosine;
 };
 
-// Sine and cosine by the processor's own instruction, at full extended
-// precision; it takes about as long as twenty multiplications.
-SineCosine ProcessorSinCos(Real radians) {
-#if defined(__x86_64__) || defined(__i386__)
-  Real sine;
-  Real cosine;
-  __asm__("fsincos" : "=t"(cosine), "=u"(sine) : "0"(radians));
-  return {sine, cosine};
-#else
-  return {std::sin(radians), std::cos(radians)};
-#endif
-}
+// Sine and cosine by the library, at full extended precision and for any
+// finite angle.
+SineCosine LibrarySinCos(Real radians) { return {std::sin(radians), std::cos(radians)}; }
 
 // Sine and cosine of the whole degrees from -kTableDegrees to kTableDegrees,
 // each angle as the radians a = k * (pi / 180) rounded to extended.
@@ -62,22 +53,23 @@ const std::array<WholeDegree, 2 * kTableDegrees + 1>& WholeDegrees() {
     std::array<WholeDegree, 2 * kTableDegrees + 1> t{};
     for (int k = -kTableDegrees; k <= kTableDegrees; ++k) {
       const Real a = k * kRadiansPerDegree;
-      t[k + kTableDegrees] = {a, ProcessorSinCos(a)};
+      t[k + kTableDegrees] = {a, LibrarySinCos(a)};
     }
     return t;
   }();
   return table;
 }
 
-// Sine and cosine of one angle in radians, as exact as the processor's own
-// but in about half its time: from the nearest whole degree a in the table
+// Sine and cosine of one angle in radians, as exact as the library's but in
+// about half its time: from the nearest whole degree a in the table
 // and the rest d = x - a, which is exact and at most half a degree, by
 // sin x = sin a cos d + cos a sin d and cos x = cos a cos d - sin a sin d,
 // with sin d and cos d from their series (each term left out is below a
-// hundredth of the last bit). Angles beyond the table take the instruction.
+// hundredth of the last bit). Angles beyond the table, which only positions
+// far outside the grid give, go to the library.
 SineCosine SinCos(Real radians) {
   const long degree = std::lrint(static_cast<double>(radians) * (180 / std::numbers::pi));
-  if (degree < -kTableDegrees || degree > kTableDegrees) return ProcessorSinCos(radians);
+  if (degree < -kTableDegrees || degree > kTableDegrees) return LibrarySinCos(radians);
   const WholeDegree& whole = WholeDegrees()[degree + kTableDegrees];
   const Real d = radians - whole.radians;
   const Real d2 = d * d;

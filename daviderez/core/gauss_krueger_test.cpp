@@ -67,12 +67,12 @@ Wgs84Position TermByTerm(int32_t easting, int32_t northing) {
 }
 
 TEST(GaussKruegerTest, AgreesWithATermByTermEvaluation) {
-  // Over the zones of the grid and well beyond, up to 72 degrees north, in
-  // steps that are no round numbers: the same eight decimals, and agreement
-  // to about the last bits (2.4e-17 degrees seen at worst).
+  // Over the zones of the grid and well beyond, up to 72 degrees north and
+  // south, in steps that are no round numbers: the same eight decimals, and
+  // agreement to about the last bits (2.4e-17 degrees seen at worst).
   int points = 0;
   for (int32_t easting = -1000000; easting <= 7000000; easting += 9973) {
-    for (int32_t northing = 0; northing <= 8000000; northing += 39989) {
+    for (int32_t northing = -8000000; northing <= 8000000; northing += 39989) {
       Wgs84Position fast = GaussKruegerToWgs84(easting, northing);
       Wgs84Position slow = TermByTerm(easting, northing);
       ASSERT_NEAR(static_cast<double>(fast.latitude - slow.latitude), 0, 1e-16) << easting << " " << northing;
@@ -82,7 +82,7 @@ TEST(GaussKruegerTest, AgreesWithATermByTermEvaluation) {
       ++points;
     }
   }
-  EXPECT_GT(points, 150000);
+  EXPECT_GT(points, 300000);
 }
 
 TEST(GaussKruegerTest, EdgesGiveFiniteNumbers) {
@@ -94,6 +94,10 @@ TEST(GaussKruegerTest, EdgesGiveFiniteNumbers) {
       {"zone 0 west", -999999, 5000000},
       {"northing 0", 3500000, 0},
       {"far outside", 2147483647, -2147483647},
+      // Angles beyond 2^63 radians along the way, which the processor's own
+      // sine instruction leaves unreduced.
+      {"far outside, huge angle", 797630508, 1710146400},
+      {"far outside, huge angle west", -1236661639, -1510129306},
       {"origin", 0, 0},
   };
   for (const Case& c : cases) {
