@@ -62,6 +62,10 @@ int main(int argc, char** argv) {
     document.WriteInteger("Overlay", "Symbols", static_cast<int64_t>(document.SectionCount()));
     return document.Save().ok() ? 0 : 1;
   }
+  if (argc == 3 && std::string(argv[1]) == "--load") {
+    common::IniDocument document;
+    return document.Load(argv[2]).ok() ? 0 : 1;
+  }
   if (argc == 4 && std::string(argv[1]) == "--copy-with-sync")
     return CopyWithSync(argv[2], argv[3]) ? 0 : 1;
   int symbols = argc > 1 ? std::atoi(argv[1]) : 1000000;
@@ -93,6 +97,17 @@ int main(int argc, char** argv) {
   std::printf("  peak memory        %7.1f MB  (%.2f x file, target <= 1.5)%s\n",
               load_save.peak_rss_kib / 1024.0, load_save.peak_rss_kib * 1024.0 / 1e6 / size_mb,
               load_save.exit_code == 0 ? "" : "  [FAILED RUN]");
+
+  // A file without a single line end (a crash can leave one full of NULs)
+  // must load in time linear in its size, as a tidy file does.
+  std::string one_line = folder + "/one-line.ovl";
+  std::ofstream(one_line, std::ios::binary).close();
+  for (int megabytes : {32, 128}) {
+    std::filesystem::resize_file(one_line, static_cast<uintmax_t>(megabytes) << 20);
+    bench::ChildRun load = bench::RunChild({self, "--load", one_line}, folder);
+    std::printf("  load of %3d MiB of NULs, no line end  %6.3f s%s\n", megabytes, load.seconds,
+                load.exit_code == 0 ? "" : "  [FAILED RUN]");
+  }
   std::filesystem::remove_all(folder);
   return 0;
 }
