@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,18 @@ inline ChildRun MedianRun(std::vector<ChildRun> runs) {
   std::sort(runs.begin(), runs.end(),
             [](const ChildRun& a, const ChildRun& b) { return a.seconds < b.seconds; });
   return runs[runs.size() / 2];
+}
+
+// The daviderez program to measure: the DAVIDEREZ environment variable as an
+// absolute path, since the child starts in a folder of its own. Without it,
+// prints `usage` and ends the benchmark with status 2.
+inline std::string DaviderezProgram(const char* usage) {
+  const char* program = std::getenv("DAVIDEREZ");
+  if (program == nullptr) {
+    std::fprintf(stderr, "usage: %s\n", usage);
+    std::exit(2);
+  }
+  return std::filesystem::absolute(program).string();
 }
 
 // A fresh scratch folder under /tmp.

@@ -104,12 +104,8 @@ void MeasureDrawing(long records) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* program = std::getenv("DAVIDEREZ");
-  if (program == nullptr) {
-    std::fprintf(stderr, "set DAVIDEREZ to the daviderez program\n");
-    return 2;
-  }
-  std::string binary = std::filesystem::absolute(program).string();
+  std::string binary =
+      bench::DaviderezProgram("DAVIDEREZ=path/to/daviderez picture_bench [RECORDS]");
   long records = argc > 1 ? std::atol(argv[1]) : 1000000;
 
   {

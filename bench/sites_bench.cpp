@@ -65,12 +65,7 @@ bench::ChildRun RunMode(const std::string& binary, int sites, const char* mode,
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* daviderez = std::getenv("DAVIDEREZ");
-  if (daviderez == nullptr) {
-    std::fprintf(stderr, "usage: DAVIDEREZ=path/to/daviderez sites_bench [SITES]\n");
-    return 2;
-  }
-  std::string binary = std::filesystem::canonical(daviderez).string();
+  std::string binary = bench::DaviderezProgram("DAVIDEREZ=path/to/daviderez sites_bench [SITES]");
   int sites = argc > 1 ? std::atoi(argv[1]) : 100000;
 
   OverlaySizes single_sizes;

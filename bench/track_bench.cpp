@@ -49,16 +49,9 @@ uint64_t FolderBytes(const std::string& folder, int& files) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* program = std::getenv("DAVIDEREZ");
-  if (program == nullptr) {
-    std::fprintf(stderr, "set DAVIDEREZ to the daviderez program\n");
-    return 2;
-  }
-  // The child changes folder before it starts.
-  std::string binary = std::filesystem::absolute(program).string();
+  std::string binary = bench::DaviderezProgram("DAVIDEREZ=path/to/daviderez track_bench [RECORDS]");
   long records = argc > 1 ? std::atol(argv[1]) : 1000000;
-  std::string templ = (std::filesystem::temp_directory_path() / "track-bench-XXXXXX").string();
-  std::string folder = ::mkdtemp(templ.data());
+  std::string folder = bench::MakeScratchFolder("track-bench");
   WriteLog(folder + "/trace_covsm.log", records);
   std::printf("log: %ld records, %.1f MB\n", records,
               std::filesystem::file_size(folder + "/trace_covsm.log") / 1e6);
