@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <random>
+
 #include "common/core/testing/ini_saved_form.h"
 #include "common/core/testing/read_only_mount.h"
 #include "common/core/testing/temp_folder.h"
@@ -295,11 +297,8 @@ TEST_F(IniDocumentTest, LoadsLargeFilesPieceByPiece) {
   // A file of several read blocks, lines of every kind and length: lines
   // cut by the ends of reads and blocks, a CR LF split across them, a line
   // longer than a block. What is saved is the file in its tidy form.
-  uint64_t state = 12345;
-  auto next = [&state](uint64_t n) {
-    state = state * 6364136223846793005ull + 1442695040888963407ull;
-    return (state >> 33) % n;
-  };
+  std::mt19937 random(12345);
+  auto next = [&random](uint32_t n) { return random() % n; };
   const char* const line_ends[] = {"\r\n", "\r\n", "\r\n", "\r\n", "\n", "\r"};
   std::string file;
   int section = 0;
@@ -344,11 +343,8 @@ TEST_F(IniDocumentTest, LookupsAgreeWithAPlainListUnderAnyMixOfChanges) {
     return nullptr;
   };
   IniDocument doc(folder_.File("mix.ini"));
-  uint64_t state = 99;
-  auto next = [&state](uint64_t n) {
-    state = state * 6364136223846793005ull + 1442695040888963407ull;
-    return (state >> 33) % n;
-  };
+  std::mt19937 random(99);
+  auto next = [&random](uint32_t n) { return random() % n; };
   for (int step = 0; step < 60000; ++step) {
     std::string name = (next(2) ? "Symbol " : "symbol ") + std::to_string(next(3000));
     std::string value = std::to_string(step);
