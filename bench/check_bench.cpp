@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
   daviderez::SortCellKeys(keys);
   const double sort_ms = MsSince(step);
   step = Clock::now();
-  const size_t conflicts = daviderez::FindDuplicateConflicts(keys).size();
+  const size_t conflicts = daviderez::FindDuplicateConflicts(document, keys).size();
   const double search_ms = MsSince(step);
   const double total_ms = MsSince(start);
 

@@ -6,12 +6,12 @@
 
 #include "daviderez/cli/commands.h"
 
-#ifdef SUITE_WITH_GUI
-#include "daviderez/gui/converter_app.h"
-#else
 #include <iostream>
 
 #include "daviderez/cli/command_line.h"
+#ifdef SUITE_WITH_GUI
+#include "common/qt/has_display.h"
+#include "daviderez/gui/converter_app.h"
 #endif
 
 int main(int argc, char** argv) {
@@ -23,6 +23,12 @@ int main(int argc, char** argv) {
     return daviderez::cli::RunCommand(args);
   }
 #ifdef SUITE_WITH_GUI
+  // Qt would abort with a long message; say what to do instead.
+  if (!common::HasDisplay()) {
+    std::cerr << "daviderez: no display to open the window on; run a command instead "
+                 "(daviderez --help lists them)\n";
+    return daviderez::cli::kExitUsage;
+  }
   return daviderez::RunConverterWindow(argc, argv);
 #else
   std::cerr << daviderez::cli::CommandsUsage();

@@ -13,12 +13,16 @@ namespace common {
 
 class Status {
  public:
-  enum class Kind { kOk, kIoError, kInvalidArgument };
+  enum class Kind { kOk, kIoError, kNotFound, kInvalidArgument };
 
   Status() = default;
   static Status Ok() { return Status(); }
   static Status IoError(std::string message) {
     return Status(Kind::kIoError, std::move(message));
+  }
+  // An input the user named is not there.
+  static Status NotFound(std::string message) {
+    return Status(Kind::kNotFound, std::move(message));
   }
   static Status InvalidArgument(std::string message) {
     return Status(Kind::kInvalidArgument, std::move(message));

@@ -42,6 +42,16 @@ DuplicateChoice AskOnTerminal(const DuplicateConflict& conflict, std::istream& i
   std::string message = DuplicateConflictMessage(conflict);
   for (char& c : message)
     if (c == '\r') c = '\n';
+  if (!OffersChoices(conflict)) {
+    out << message << "\nnothing to choose; Enter to go on: " << std::flush;
+    std::string line;
+    if (!std::getline(in, line)) {
+      out << "\n";
+    } else if (echo) {
+      out << common::TrimControl(line) << "\n";
+    }
+    return DuplicateChoice::kNoChoice;
+  }
   out << message << "\nWhat do you want to do?\n";
   for (size_t i = 0; i < std::size(kDuplicateChoices); ++i)
     out << "  " << i + 1 << "  " << DuplicateChoiceCaption(conflict, kDuplicateChoices[i]) << "\n";

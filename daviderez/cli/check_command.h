@@ -30,7 +30,9 @@ int RunCheckCommand(std::span<const std::string> args);
 // Asks about one conflict on `out` and reads the answer from `in`. Other
 // answers than 1 to 4 or an empty line are asked again; the end of `in`
 // gives no choice. `echo` repeats the answer read, for input that is not a
-// terminal, so that the transcript shows it.
+// terminal, so that the transcript shows it. A conflict that offers no
+// choices is only told: one line is read to go on (so that scripted answers
+// stay one line a conflict), whatever it says, and the answer is no choice.
 DuplicateChoice AskOnTerminal(const DuplicateConflict& conflict, std::istream& in,
                               std::ostream& out, bool echo);
 

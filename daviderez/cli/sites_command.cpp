@@ -46,13 +46,15 @@ int RunSitesCommand(std::span<const std::string> args) {
   SiteConversionResult result = RunSiteConversion(
       settings, writer, [&](int objects) { progress.Show(ObjectsConvertedText(objects)); });
   progress.Finish();
+  for (const std::string& warning : result.cell_warnings)
+    std::cerr << "daviderez sites: " << warning << "\n";
   for (const std::string& warning : result.warnings)
     std::cerr << "daviderez sites: " << warning << "\n";
   if (!result.status.ok()) {
     std::cerr << "daviderez sites: " << result.status.message() << "\n";
     return kExitFileError;
   }
-  std::cout << ObjectsConvertedText(result.objects) << "\n";
+  std::cout << SiteSummaryText(result) << "\n";
   return kExitOk;
 }
 

@@ -31,8 +31,8 @@ const CommandSpec kTrackCommand = {
          "the measurement log to read instead of " + std::string(kMeasurementLogPath)},
         {"output-dir", OptionSpec::Kind::kFile, "DIR",
          "an existing folder for the overlay files instead of the current one"},
-        {"picture", OptionSpec::Kind::kFile, "FILE.png",
-         "also draw the dots written as a coverage picture (PNG)"},
+        {"picture", OptionSpec::Kind::kFile, "FILE",
+         "also draw the dots written as a coverage picture: FILE.png, or FILE.jpg (JPEG)"},
         {"picture-size", OptionSpec::Kind::kValue, "WxH",
          "the picture's size in pixels, 400x300 to 8000x8000 (default 1600x1200)"},
         {"max-symbols", OptionSpec::Kind::kValue, "N",
@@ -44,8 +44,8 @@ const CommandSpec kTrackCommand = {
          "colour scheme: 0 Kolm, 6dB, 80..50 (default), 1 Dovra, 6dB, 86..56, "
          "2 Colorful, 10dB, 50..100, 3 only values < -80"},
         {"borders", OptionSpec::Kind::kValue, "B1,...,B6",
-         "the six borders instead of the scheme's; kept in the data source's range, "
-         "each at least the one after it"},
+         "the six borders instead of the scheme's, each at least the one after it: "
+         "RxLev 110 to 40 (or in dBm, -110 to -40), RxQual 0 to 7"},
         {"colours", OptionSpec::Kind::kValue, "C1,...,C7",
          "colour codes of classes 1 to 7 instead of the scheme's: 1 red, 2 green, 3 blue, "
          "4 yellow, 5 black, 6 white, 8 magenta, 9 cyan, 0 not drawn"},
@@ -73,6 +73,31 @@ std::optional<std::vector<int32_t>> ParseIntList(const std::string& text, size_t
   }
   if (values.size() != count) return std::nullopt;
   return values;
+}
+
+// The six borders as given: RxLev as the magnitude (80) or in dBm (-80),
+// each within the data source's range and at least the one after it. A
+// value out of range or out of order is refused, never moved.
+std::optional<Borders> BordersFromCommandLine(const std::vector<int32_t>& values,
+                                              DataSource source) {
+  const BorderRange range = BorderRangeOf(source);
+  Borders borders;
+  for (size_t i = 0; i < borders.size(); ++i) {
+    int32_t value = values[i];
+    if (source == DataSource::kRxLev && value < 0) value = -value;
+    if (value < range.minimum || value > range.maximum) return std::nullopt;
+    if (i > 0 && value > borders[i - 1]) return std::nullopt;
+    borders[i] = value;
+  }
+  return borders;
+}
+
+std::string BordersUsage(DataSource source) {
+  if (source == DataSource::kRxQual)
+    return "option '--borders' takes six RxQual borders from 7 to 0, separated by commas, "
+           "largest first (e.g. 6,5,4,3,2,1)";
+  return "option '--borders' takes six RxLev borders from 110 to 40, separated by commas, "
+         "largest first (e.g. 80,74,68,62,56,50), or the same in dBm (-80,-74,-68,-62,-56,-50)";
 }
 
 // Fills the settings from the options; an error text for a usage error.
@@ -103,10 +128,10 @@ std::optional<std::string> ReadSettings(const ParsedOptions& options, TrackRunSe
 
   if (options.Has("borders")) {
     auto values = ParseIntList(options.Value("borders"), 6);
-    if (!values) return "option '--borders' takes six whole numbers separated by commas";
-    Borders wanted;
-    std::copy(values->begin(), values->end(), wanted.begin());
-    record.borders = OrderedBorders(wanted, BorderRangeOf(record.data_source));
+    std::optional<Borders> borders;
+    if (values) borders = BordersFromCommandLine(*values, record.data_source);
+    if (!borders) return BordersUsage(record.data_source);
+    record.borders = *borders;
   }
   if (options.Has("colours")) {
     auto values = ParseIntList(options.Value("colours"), 7);
@@ -117,6 +142,8 @@ std::optional<std::string> ReadSettings(const ParsedOptions& options, TrackRunSe
       return "option '--colours' takes seven colour codes (1-6, 8, 9 or 0) separated by commas";
     std::copy(values->begin(), values->end(), record.class_colours.begin());
   }
+  if (options.Has("picture") && !PictureFormatOf(options.Value("picture")))
+    return "option '--picture' takes a file name ending in .png, .jpg or .jpeg";
   if (options.Has("picture-size")) {
     if (!options.Has("picture")) return "option '--picture-size' needs '--picture'";
     std::optional<PictureSize> size = ParsePictureSize(options.Value("picture-size"));
@@ -185,6 +212,9 @@ int RunTrackCommand(std::span<const std::string> args) {
   }
   // A person at a terminal also sees the records per class; a script
   // reading the output gets the status line alone.
+  for (const std::string& leftover :
+       LeftoverNumberedFiles(result.file_prefix, result.progress.file_number))
+    std::cerr << "daviderez track: left by an earlier run, not written now: " << leftover << "\n";
   if (::isatty(STDOUT_FILENO))
     std::cout << "\n" << ClassCountTable(class_counts, used.borders, used.class_colours, used.data_source);
 #ifdef SUITE_WITH_PICTURE

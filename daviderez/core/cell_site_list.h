@@ -7,7 +7,11 @@
 //   CellB=3570100 594050       cells: easting (7 chars, zone included) then
 //                              northing (7 chars), blanks allowed in front
 
+#include <string>
 #include <string_view>
+
+#include "common/core/ini_document.h"
+#include "common/core/status.h"
 
 namespace daviderez {
 
@@ -16,5 +20,11 @@ inline constexpr std::string_view kCellKeys[3] = {"CellA", "CellB", "CellC"};
 
 // Where the list is looked for unless another is chosen.
 inline constexpr std::string_view kDefaultCellSiteListPath = "./trace_dozo221.log";
+
+// Loads the list at `path` into `document`. A list that is not there is a
+// NotFound error ("Cannot open file PATH: No such file or directory"); one that
+// cannot be read or is no INI text (common::LoadIniText): a run on it would
+// report nothing found where the user chose the wrong file.
+common::Status LoadCellSiteList(common::IniDocument& document, const std::string& path);
 
 }  // namespace daviderez

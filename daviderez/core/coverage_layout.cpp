@@ -1,7 +1,9 @@
 #include "daviderez/core/coverage_layout.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <string>
 
 #include "common/core/number_text.h"
 
@@ -77,6 +79,17 @@ std::optional<PictureSize> ParsePictureSize(std::string_view text) {
       *height < kSmallestPicture.height || *height > kLargestPicture.height)
     return std::nullopt;
   return PictureSize{*width, *height};
+}
+
+std::optional<std::string_view> PictureFormatOf(std::string_view path) {
+  const size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos || path.find('/', dot) != std::string_view::npos)
+    return std::nullopt;
+  std::string ending(path.substr(dot + 1));
+  for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ending == "png") return "PNG";
+  if (ending == "jpg" || ending == "jpeg") return "JPEG";
+  return std::nullopt;
 }
 
 }  // namespace daviderez

@@ -68,4 +68,8 @@ inline constexpr PictureSize kLargestPicture = {8000, 8000};
 // picture; none otherwise.
 std::optional<PictureSize> ParsePictureSize(std::string_view text);
 
+// The image format a picture file's name asks for, by its ending in any
+// letter case: "PNG" for .png, "JPEG" for .jpg and .jpeg; none otherwise.
+std::optional<std::string_view> PictureFormatOf(std::string_view path);
+
 }  // namespace daviderez

@@ -77,6 +77,21 @@ TEST(PictureSizeTest, AcceptedAndRefused) {
   }
 }
 
+TEST(PictureSizeTest, FormatFromTheFileNameEnding) {
+  struct Case {
+    const char* path;
+    std::optional<std::string_view> format;
+  } cases[] = {
+      {"cov.png", "PNG"},         {"cov.jpg", "JPEG"},   {"COV.JPEG", "JPEG"},
+      {"a.b/cov.Png", "PNG"},     {"cov.gif", std::nullopt}, {"cov", std::nullopt},
+      {"pictures.png/cov", std::nullopt}, {"cov.png.txt", std::nullopt}, {".jpg", "JPEG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(PictureFormatOf(c.path), c.format);
+  }
+}
+
 TEST(MapViewTest, ExtentFitsCentredWithNorthUpAndEqualMetres) {
   GeoExtent extent;
   extent.Add(9.9, 53.5);

@@ -1,6 +1,9 @@
 #include "daviderez/core/duplicate_check.h"
 
+#include <unordered_map>
+
 #include "common/core/line_sort.h"
+#include "common/core/text_case.h"
 #include "daviderez/core/cell_site_list.h"
 
 namespace daviderez {
@@ -26,6 +29,35 @@ void Tell(const std::function<void(int)>& callback, int value) {
   if (callback) callback(value);
 }
 
+std::string Folded(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) c = static_cast<char>(common::FoldCase(static_cast<unsigned char>(c)));
+  return folded;
+}
+
+// Tells a conflict of two sites from one of a site with itself. Built once
+// per run: how often each site id, letter case aside, stands in the list.
+class ConflictClassifier {
+ public:
+  explicit ConflictClassifier(const common::IniDocument& document) {
+    for (const std::string& name : document.SectionNames()) ++sections_[Folded(name)];
+  }
+
+  DuplicateConflict Conflict(std::string_view first, std::string_view second) const {
+    DuplicateConflict conflict{std::string(first), std::string(second)};
+    if (common::EqualsIgnoringCase(first, second)) {
+      auto found = sections_.find(Folded(first));
+      conflict.kind = found != sections_.end() && found->second > 1
+                          ? ConflictKind::kSiteStandsTwice
+                          : ConflictKind::kCellsOfOneSite;
+    }
+    return conflict;
+  }
+
+ private:
+  std::unordered_map<std::string, int> sections_;
+};
+
 }  // namespace
 
 std::string_view DuplicateCheckStepText(DuplicateCheckStep step) {
@@ -43,11 +75,20 @@ std::string_view DuplicateCheckStepText(DuplicateCheckStep step) {
 }
 
 std::string DuplicateConflictMessage(const DuplicateConflict& conflict) {
+  switch (conflict.kind) {
+    case ConflictKind::kCellsOfOneSite:
+      return "site " + conflict.first + ": two cells share one position";
+    case ConflictKind::kSiteStandsTwice:
+      return "site " + conflict.first + " stands twice in the list";
+    case ConflictKind::kTwoSites:
+      break;
+  }
   return "same coords found for different cells.\rcells are " + conflict.first + " and " +
          conflict.second;
 }
 
 std::string DuplicateChoiceCaption(const DuplicateConflict& conflict, DuplicateChoice choice) {
+  if (!OffersChoices(conflict)) return "";
   const std::string& p = conflict.first;
   const std::string& q = conflict.second;
   switch (choice) {
@@ -91,7 +132,9 @@ std::string_view CellKeySiteId(std::string_view key) {
   return key.size() > kPositionLength ? key.substr(kPositionLength) : std::string_view();
 }
 
-std::vector<DuplicateConflict> FindDuplicateConflicts(const std::vector<std::string>& sorted_keys) {
+std::vector<DuplicateConflict> FindDuplicateConflicts(const common::IniDocument& document,
+                                                      const std::vector<std::string>& sorted_keys) {
+  const ConflictClassifier classifier(document);
   std::vector<DuplicateConflict> conflicts;
   // Every key is at least one character long, so the empty start never matches.
   std::string_view previous_position;
@@ -99,8 +142,7 @@ std::vector<DuplicateConflict> FindDuplicateConflicts(const std::vector<std::str
   for (const std::string& key : sorted_keys) {
     std::string_view position = CellKeyPosition(key);
     std::string_view site = CellKeySiteId(key);
-    if (position == previous_position)
-      conflicts.push_back({std::string(previous_site), std::string(site)});
+    if (position == previous_position) conflicts.push_back(classifier.Conflict(previous_site, site));
     previous_position = position;
     previous_site = site;
   }
@@ -109,6 +151,8 @@ std::vector<DuplicateConflict> FindDuplicateConflicts(const std::vector<std::str
 
 bool ApplyDuplicateChoice(common::IniDocument& document, const DuplicateConflict& conflict,
                           DuplicateChoice choice) {
+  // Every option would erase the one site a self-conflict names.
+  if (!OffersChoices(conflict)) return false;
   switch (choice) {
     case DuplicateChoice::kKeepFirstDeleteSecond:
       return document.EraseSection(conflict.second);
@@ -133,11 +177,12 @@ DuplicateCheckResult RunDuplicateCheck(const std::string& path,
 
   step(DuplicateCheckStep::kReadingAndSorting);
   common::IniDocument document;
-  result.status = common::LoadIniText(document, path);
+  result.status = LoadCellSiteList(document, path);
   // A file that cannot be read must not be overwritten with what little
   // was read of it, nor a file that is no list at all.
   if (!result.status.ok()) return result;
   std::vector<std::string> keys = LoadCellKeys(document);
+  const ConflictClassifier classifier(document);
   Tell(callbacks.position, 0);
   SortCellKeys(keys);
 
@@ -152,7 +197,7 @@ DuplicateCheckResult RunDuplicateCheck(const std::string& path,
     std::string_view site = CellKeySiteId(keys[i]);
     if (position == previous_position) {
       ++result.conflicts;
-      DuplicateConflict conflict{previous_site, std::string(site)};
+      const DuplicateConflict conflict = classifier.Conflict(previous_site, site);
       if (ApplyDuplicateChoice(document, conflict, callbacks.decide(conflict))) changed = true;
     }
     // Taken after every key, whatever was chosen, also when the previous
@@ -176,11 +221,11 @@ DuplicateCheckResult RunDuplicateCheck(const std::string& path,
 common::Status ListDuplicateConflicts(const std::string& path,
                                       std::vector<DuplicateConflict>& conflicts) {
   common::IniDocument document;
-  common::Status status = common::LoadIniText(document, path);
+  common::Status status = LoadCellSiteList(document, path);
   if (!status.ok()) return status;
   std::vector<std::string> keys = LoadCellKeys(document);
   SortCellKeys(keys);
-  conflicts = FindDuplicateConflicts(keys);
+  conflicts = FindDuplicateConflicts(document, keys);
   return status;
 }
 

@@ -11,6 +11,11 @@
 // previous key's is a conflict between the previous site P and this site Q,
 // also when P and Q are the same site. The conflicts met depend only on the
 // file as loaded, never on the choices made on the way.
+//
+// A conflict of a site with itself (two of its cells at one position, or a
+// site that stands twice in the list) is reported, but no choice is asked
+// for it and nothing acts on it: each of the four options would erase the
+// site.
 
 #include <functional>
 #include <string>
@@ -22,13 +27,27 @@
 
 namespace daviderez {
 
+// What a conflict is about.
+enum class ConflictKind {
+  kTwoSites,        // P and Q are different sites: the four options apply
+  kCellsOfOneSite,  // two cells of one site share a position
+  kSiteStandsTwice  // the site stands more than once in the list (names
+                    // equal apart from letter case count as one site)
+};
+
 // Two sites whose cells share one position, in the order the check meets
 // them: `first` (P) is the site of the earlier key, `second` (Q) the later.
 struct DuplicateConflict {
   std::string first;
   std::string second;
+  ConflictKind kind = ConflictKind::kTwoSites;
   bool operator==(const DuplicateConflict&) const = default;
 };
+
+// True when the user is asked what to do: only for two different sites.
+inline bool OffersChoices(const DuplicateConflict& conflict) {
+  return conflict.kind == ConflictKind::kTwoSites;
+}
 
 // What to do about one conflict; the numbers are those of the four options.
 enum class DuplicateChoice : int {
@@ -51,11 +70,14 @@ enum class DuplicateCheckStep { kReadingAndSorting, kSearching, kSaving, kReady 
 // "saving data", "ready.".
 std::string_view DuplicateCheckStepText(DuplicateCheckStep step);
 
-// The question's texts. The message holds one carriage return where its line
-// breaks: "same coords found for different cells.\rcells are P and Q".
+// The question's texts. For two sites the message holds one carriage return
+// where its line breaks: "same coords found for different cells.\rcells are
+// P and Q"; for one site it says what was found: "site P: two cells share
+// one position" or "site P stands twice in the list".
 std::string DuplicateConflictMessage(const DuplicateConflict& conflict);
 // The caption of option 1 to 4: "keep P, delete Q", "keep Q, delete P",
-// "move data from P => Q", "move data from Q => P"; empty for no choice.
+// "move data from P => Q", "move data from Q => P"; empty for no choice and
+// for a conflict that offers no choices.
 std::string DuplicateChoiceCaption(const DuplicateConflict& conflict, DuplicateChoice choice);
 
 // The cell keys of every section in document order, repeated section names
@@ -72,11 +94,14 @@ void SortCellKeys(std::vector<std::string>& keys);
 std::string_view CellKeyPosition(std::string_view key);
 std::string_view CellKeySiteId(std::string_view key);
 
-// The conflicts of sorted keys, in the order the check meets them.
-std::vector<DuplicateConflict> FindDuplicateConflicts(const std::vector<std::string>& sorted_keys);
+// The conflicts of `document`'s sorted keys, in the order the check meets
+// them, each with its kind.
+std::vector<DuplicateConflict> FindDuplicateConflicts(const common::IniDocument& document,
+                                                      const std::vector<std::string>& sorted_keys);
 
 // Acts on the document as the choice says and returns whether that changed
-// it; kNoChoice changes nothing, nor does deleting a site erased before.
+// it; kNoChoice changes nothing, nor does deleting a site erased before, nor
+// any choice on a conflict that offers none.
 // Writing into an erased section creates it anew at the end of the document.
 bool ApplyDuplicateChoice(common::IniDocument& document, const DuplicateConflict& conflict,
                           DuplicateChoice choice);
@@ -102,18 +127,20 @@ struct DuplicateCheckResult {
 };
 
 // A whole run on the cell-site list at `path`: load, build and sort the
-// keys, ask about each conflict, and save back to `path` when a choice
+// keys, ask about each conflict (`decide` is also told of a conflict that
+// offers no choices; its answer is then ignored), and save back to `path` when a choice
 // changed the list; otherwise the file stays as it is (a missing one is not
 // created) and the kSaving step is left out. When the file cannot be read
 // the run stops before asking anything and saves nothing. The save replaces
 // the file only once the new content is complete, so a failed save leaves
-// the list as it was; the step then stays at kSaving.
+// the list as it was; the step then stays at kSaving. A list that is not
+// there, or is no INI text, is an error: nothing is asked or written.
 // Cost: O(n log n) in the number of cells, plus the load and save.
 DuplicateCheckResult RunDuplicateCheck(const std::string& path,
                                        const DuplicateCheckCallbacks& callbacks);
 
 // The conflicts of the list at `path` without asking or saving anything.
-// A missing file has none.
+// A missing file, or one that is no INI text, is an error.
 common::Status ListDuplicateConflicts(const std::string& path,
                                       std::vector<DuplicateConflict>& conflicts);
 

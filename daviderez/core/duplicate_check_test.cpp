@@ -12,7 +12,7 @@
 namespace daviderez {
 
 void PrintTo(const DuplicateConflict& c, std::ostream* out) {
-  *out << "{" << c.first << ", " << c.second << "}";
+  *out << "{" << c.first << ", " << c.second << ", kind " << static_cast<int>(c.kind) << "}";
 }
 
 namespace {
@@ -21,6 +21,7 @@ using common::testing::ReadBytes;
 using common::testing::TempFolder;
 using common::testing::WriteBytes;
 using Choice = DuplicateChoice;
+using Kind = ConflictKind;
 
 constexpr char kPos1[] = "35700005940000";
 constexpr char kPos2[] = "35710005941000";
@@ -73,6 +74,27 @@ TEST(DuplicateCheckTest, TextsOfTheQuestion) {
   }
 }
 
+// A site in conflict with itself is told what was found and offered nothing:
+// each of the four options would erase it.
+TEST(DuplicateCheckTest, TextsOfASiteInConflictWithItself) {
+  struct Case {
+    DuplicateConflict conflict;
+    const char* message;
+  } cases[] = {
+      {{"CGN0133002", "CGN0133002", Kind::kCellsOfOneSite},
+       "site CGN0133002: two cells share one position"},
+      {{"HAM0112302", "HAM0112302", Kind::kSiteStandsTwice},
+       "site HAM0112302 stands twice in the list"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    EXPECT_FALSE(OffersChoices(c.conflict));
+    EXPECT_EQ(DuplicateConflictMessage(c.conflict), c.message);
+    for (Choice choice : kDuplicateChoices) EXPECT_EQ(DuplicateChoiceCaption(c.conflict, choice), "");
+  }
+  EXPECT_TRUE(OffersChoices({"A1", "B2"}));
+}
+
 TEST(DuplicateCheckTest, CellKeysInDocumentOrder) {
   TempFolder folder;
   WriteBytes(folder.File("sites.log"),
@@ -116,7 +138,10 @@ TEST(DuplicateCheckTest, FindsConflictsInSortedOrder) {
       {"empty list", {}, {}},
       {"one pair, sites by byte order", {p1 + "a1", p1 + "B2"}, {{"B2", "a1"}}},
       {"three sites make a chain", {p1 + "Z", p1 + "X", p1 + "Y"}, {{"X", "Y"}, {"Y", "Z"}}},
-      {"a site with itself", {p1 + "S", p1 + "S"}, {{"S", "S"}}},
+      {"a site with itself", {p1 + "S", p1 + "S"}, {{"S", "S", Kind::kCellsOfOneSite}}},
+      {"names equal but for letter case are one site",
+       {p1 + "ab", p1 + "AB"},
+       {{"AB", "ab", Kind::kCellsOfOneSite}}},
       {"two groups", {p2 + "D", p1 + "B", p2 + "C", p1 + "A"}, {{"A", "B"}, {"C", "D"}}},
       {"case matters in positions", {"3570000594000a" + std::string("X"),
                                      "3570000594000A" + std::string("Y")}, {}},
@@ -124,10 +149,11 @@ TEST(DuplicateCheckTest, FindsConflictsInSortedOrder) {
        {"12345678901" + std::string("ABCE"), "12345678901" + std::string("ABCD")}, {{"D", "E"}}},
       {"high bytes sort after ASCII", {p1 + "\xe4", p1 + "z"}, {{"z", "\xe4"}}},
   };
+  const common::IniDocument no_sections;
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
     SortCellKeys(c.keys);
-    EXPECT_EQ(FindDuplicateConflicts(c.keys), c.conflicts);
+    EXPECT_EQ(FindDuplicateConflicts(no_sections, c.keys), c.conflicts);
   }
 }
 
@@ -168,18 +194,31 @@ TEST(DuplicateCheckTest, ResolvesConflictsAndSaves) {
        {{"X", "Y"}, {"Y", "Z"}},
        Site("X", {"CellA=" + std::string(kPos1)}) +
            Site("Y", {"CellA=" + std::string(kPos1), "CellB=zb", "CellC="})},
-      {"two cells of one site: the site named twice, deleted",
+      {"two cells of one site: told, and kept whatever is answered",
        Site("S", {"CellA=" + std::string(kPos1), "CellB=" + std::string(kPos1)}) +
            Site("T", {"CellA=" + std::string(kPos2)}),
        {Choice::kKeepSecondDeleteFirst},
-       {{"S", "S"}},
-       Site("T", {"CellA=" + std::string(kPos2)})},
-      {"a repeated site conflicts with itself once per cell of its later section",
+       {{"S", "S", Kind::kCellsOfOneSite}},
+       Site("S", {"CellA=" + std::string(kPos1), "CellB=" + std::string(kPos1)}) +
+           Site("T", {"CellA=" + std::string(kPos2)})},
+      {"a repeated site is told once per cell of its later section, and kept",
        Site("R", {"CellA=" + std::string(kPos2)}) +
            Site("R", {"CellA=" + std::string(kPos1), "CellB=" + std::string(kPos3)}),
+       {Choice::kKeepFirstDeleteSecond, Choice::kMoveFirstIntoSecond},
+       {{"R", "R", Kind::kSiteStandsTwice}, {"R", "R", Kind::kSiteStandsTwice}},
+       Site("R", {"CellA=" + std::string(kPos2)}) +
+           Site("R", {"CellA=" + std::string(kPos1), "CellB=" + std::string(kPos3)})},
+      {"names equal but for letter case: one site standing twice, kept",
+       Site("ab", {"CellA=" + std::string(kPos1)}) + Site("AB", {"CellA=" + std::string(kPos2)}),
+       {Choice::kMoveSecondIntoFirst},
+       {{"AB", "ab", Kind::kSiteStandsTwice}},
+       Site("ab", {"CellA=" + std::string(kPos1)}) + Site("AB", {"CellA=" + std::string(kPos2)})},
+      {"after a site's own pair, the pair with another site offers the four choices",
+       Site("S", {"CellA=" + std::string(kPos1), "CellB=" + std::string(kPos1)}) +
+           Site("T", {"CellA=" + std::string(kPos1)}),
        {Choice::kKeepFirstDeleteSecond, Choice::kKeepFirstDeleteSecond},
-       {{"R", "R"}, {"R", "R"}},
-       ""},  // the first answer erases the later R, the second the earlier one
+       {{"S", "S", Kind::kCellsOfOneSite}, {"S", "T"}},
+       Site("S", {"CellA=" + std::string(kPos1), "CellB=" + std::string(kPos1)})},
       {"answers beyond the conflicts are never asked for",
        Site("A", {"CellA=" + std::string(kPos1)}) + Site("B", {"CellA=" + std::string(kPos2)}),
        {Choice::kKeepFirstDeleteSecond},
@@ -211,11 +250,13 @@ TEST(DuplicateCheckTest, ResolvesConflictsAndSaves) {
   }
 }
 
-TEST(DuplicateCheckTest, MissingFileIsNotCreated) {
+TEST(DuplicateCheckTest, MissingFileIsAnErrorAndNotCreated) {
   TempFolder folder;
   const std::string path = folder.File("trace_dozo221.log");
   RecordedRun run = RunWithAnswers(path, {});
-  ASSERT_TRUE(run.result.status.ok());
+  EXPECT_EQ(run.result.status.kind(), common::Status::Kind::kNotFound);
+  EXPECT_EQ(run.result.status.message(),
+            "Cannot open file " + path + ": No such file or directory");
   EXPECT_TRUE(run.asked.empty());
   EXPECT_FALSE(run.result.saved);
   EXPECT_FALSE(std::filesystem::exists(path));
@@ -304,8 +345,8 @@ TEST(DuplicateCheckTest, ListingChangesNothing) {
   EXPECT_EQ(conflicts, (std::vector<DuplicateConflict>{{"A", "B"}}));
   EXPECT_EQ(ReadBytes(path), original);
 
-  ASSERT_TRUE(ListDuplicateConflicts(folder.File("missing.log"), conflicts).ok());
-  EXPECT_TRUE(conflicts.empty());
+  EXPECT_EQ(ListDuplicateConflicts(folder.File("missing.log"), conflicts).kind(),
+            common::Status::Kind::kNotFound);
   EXPECT_FALSE(std::filesystem::exists(folder.File("missing.log")));
 }
 

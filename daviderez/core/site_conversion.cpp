@@ -92,6 +92,29 @@ std::string ObjectsConvertedText(int objects) {
   return std::to_string(objects) + " objects converted.";
 }
 
+std::string SiteSummaryText(const SiteConversionResult& result) {
+  std::string text = ObjectsConvertedText(result.objects);
+  const size_t unclear = result.cell_warnings.size();
+  if (unclear > 0)
+    text += " " + std::to_string(unclear) + (unclear == 1 ? " cell value" : " cell values") +
+            " unclear (see warnings).";
+  return text;
+}
+
+bool IsPlainCellPosition(std::string_view value) {
+  if (value.size() < 14) return false;
+  return std::all_of(value.begin(), value.begin() + 14,
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string CellPositionWarning(std::string_view site_id, std::string_view key,
+                                std::string_view value) {
+  const CellPosition read = ParseCellPosition(value);
+  return "site " + std::string(site_id) + ", " + std::string(key) + "=" + std::string(value) +
+         ": not two 7-digit numbers; read as easting " + std::to_string(read.easting) +
+         ", northing " + std::to_string(read.northing);
+}
+
 CellPosition ParseCellPosition(std::string_view value) {
   return {ParseGridField(value.substr(0, 7)),
           ParseGridField(value.size() > 7 ? value.substr(7, 7) : std::string_view())};
@@ -148,14 +171,19 @@ SiteConversionResult RunSiteConversion(const SiteConversionSettings& settings,
   };
 
   common::IniDocument source;
-  Status s = source.Load(settings.source_path);
+  Status s = LoadCellSiteList(source, settings.source_path);
   if (!s.ok()) return fail(s);
   s = writer.OpenForAppend(settings.target_path);
   if (!s.ok()) return fail(s);
 
   for (const std::string& site_id : source.SectionNames()) {
     CellPosition cells[3];
-    for (int k = 0; k < 3; ++k) cells[k] = ParseCellPosition(source.ReadString(site_id, kCellKeys[k], ""));
+    for (int k = 0; k < 3; ++k) {
+      const std::string value = source.ReadString(site_id, kCellKeys[k], "");
+      cells[k] = ParseCellPosition(value);
+      if (!value.empty() && !IsPlainCellPosition(value))
+        result.cell_warnings.push_back(CellPositionWarning(site_id, kCellKeys[k], value));
+    }
 
     if (per_region) {
       std::string target = settings.current_target ? settings.current_target() : settings.target_path;

@@ -54,16 +54,25 @@ struct SiteConversionResult {
   // One text per file of the folder that the recount left as it was because
   // it is no INI text, naming the file: "Left unchanged ./x.ovl: ...".
   std::vector<std::string> warnings;
+  // One text per cell value read that is not two 7-digit numbers, each time
+  // it is read (CellPositionWarning).
+  std::vector<std::string> cell_warnings;
 };
 
 // Runs a whole conversion in the current working folder's context. The
 // writer holds no document afterwards, whatever happened. Files saved before
-// an error stay as they are.
+// an error stay as they are. A source list that is not there or is no INI
+// text ends the run before anything is written (LoadCellSiteList).
 SiteConversionResult RunSiteConversion(const SiteConversionSettings& settings,
                                        OverlayWriter& writer, const SiteProgress& progress);
 
 // The status text after `objects` sites: "12 objects converted.".
 std::string ObjectsConvertedText(int objects);
+
+// The closing line of a run: ObjectsConvertedText, followed by
+// " 2 cell values unclear (see warnings)." when cell values were not two
+// 7-digit numbers.
+std::string SiteSummaryText(const SiteConversionResult& result);
 
 // One cell's grid position; an easting of 0 means the cell is missing.
 struct CellPosition {
@@ -74,6 +83,17 @@ struct CellPosition {
 // Reads a 14-character cell value: characters 1-7 the easting, 8-14 the
 // northing, each a signed integer with optional leading blanks, else 0.
 CellPosition ParseCellPosition(std::string_view value);
+
+// Whether the first 14 characters of `value` are two 7-digit numbers, the
+// only form a user means: "4597300 5822800" reads northing 582280 and puts
+// the site 5,300 km away.
+bool IsPlainCellPosition(std::string_view value);
+
+// The warning for a value that is not plain: "site HAM0112301, CellA=
+// 4597300 5822800: not two 7-digit numbers; read as easting 4597300,
+// northing 582280".
+std::string CellPositionWarning(std::string_view site_id, std::string_view key,
+                                std::string_view value);
 
 // The site's grid position from its cells (see the .cpp), or nullopt when
 // the site gets no marker.

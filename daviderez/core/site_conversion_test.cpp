@@ -22,26 +22,30 @@ std::string Bytes(const char (&literal)[N]) {
 }
 
 TEST(SiteConversionTest, ParsesCellPositions) {
+  // `plain`: two 7-digit numbers, the only form read without a warning.
   struct Case {
     const char* value;
     int32_t easting, northing;
+    bool plain;
   } cases[] = {
-      {"35700005940000", 3570000, 5940000},
-      {"3570000 594000", 3570000, 594000},
-      {"  12345 594000", 12345, 594000},
-      {"35700005940000trailing", 3570000, 5940000},
-      {"3570000", 3570000, 0},
-      {"357000x5940000", 0, 5940000},
-      {"-0999995940000", -99999, 5940000},
-      {"", 0, 0},
-      {"3570000594000 ", 3570000, 0},  // a trailing blank is not a number
-      {"3570000\t594000", 3570000, 0},  // a tab is no blank
+      {"35700005940000", 3570000, 5940000, true},
+      {"3570000 594000", 3570000, 594000, false},
+      {"  12345 594000", 12345, 594000, false},
+      {"35700005940000trailing", 3570000, 5940000, true},
+      {"3570000", 3570000, 0, false},
+      {"357000x5940000", 0, 5940000, false},
+      {"-0999995940000", -99999, 5940000, false},
+      {"", 0, 0, false},
+      {"3570000594000 ", 3570000, 0, false},  // a trailing blank is not a number
+      {"3570000\t594000", 3570000, 0, false},  // a tab is no blank
+      {"4597300 5822800", 4597300, 582280, false},  // a blank typed inside
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     CellPosition p = ParseCellPosition(c.value);
     EXPECT_EQ(p.easting, c.easting);
     EXPECT_EQ(p.northing, c.northing);
+    EXPECT_EQ(IsPlainCellPosition(c.value), c.plain);
   }
 }
 
@@ -119,6 +123,70 @@ TEST(SiteConversionTest, TargetOutsideTheWorkingFolderIsRecountedToo) {
   EXPECT_NE(ReadBytes(elsewhere.File("outABC.ovl")).find("[Overlay]\r\nSymbols=2\r\n"),
             std::string::npos);
   EXPECT_FALSE(writer.HasDocument());
+}
+
+// A list that is not there, or is no list, is an error before anything is
+// written: no empty target appears, no file of the folder is recounted.
+TEST(SiteConversionTest, SourceThatIsNoListEndsTheRunBeforeAnyWrite) {
+  struct Case {
+    const char* name;
+    std::string source;  // the bytes of ./list.log; empty: a folder there
+    const char* reason;
+    common::Status::Kind kind;
+  } cases[] = {
+      {"missing", "-", "No such file or directory", common::Status::Kind::kNotFound},
+      {"binary", Bytes("\x7f" "ELF\2\1\1\0\0[A]\r\n"),
+       "not an INI text file (it holds a NUL byte)", common::Status::Kind::kIoError},
+      {"text without a section", "CellA=35700005940000\r\n",
+       "not an INI text file (it holds text but no section)", common::Status::Kind::kIoError},
+      {"a folder", "", "", common::Status::Kind::kIoError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder work;
+    const std::string foreign = "[Symbol 1]\r\nTyp=6\r\n";
+    WriteBytes(work.File("other.ovl"), foreign);
+    if (c.source.empty()) std::filesystem::create_directory(work.File("list.log"));
+    else if (c.source != "-") WriteBytes(work.File("list.log"), c.source);
+    ScopedWorkingFolder cwd(work.path());
+    OverlayWriter writer;
+    SiteConversionSettings settings;
+    settings.source_path = "./list.log";
+    SiteConversionResult result = RunSiteConversion(settings, writer, nullptr);
+    EXPECT_EQ(result.status.kind(), c.kind);
+    EXPECT_EQ(result.status.message().rfind("Cannot open file ./list.log: " + std::string(c.reason), 0),
+              0u)
+        << result.status.message();
+    EXPECT_FALSE(std::filesystem::exists(work.File("viagovl.ovl")));
+    EXPECT_EQ(ReadBytes(work.File("other.ovl")), foreign);
+  }
+}
+
+// A value that is not two 7-digit numbers is read as always, the output
+// unchanged, and named once each time it is read.
+TEST(SiteConversionTest, UnclearCellValuesAreNamed) {
+  const std::string unclear = "[HAM0112301]\r\nCellA = 4597300 5822800\r\nCellB=\r\n"
+                              "[HAM0112302]\r\nCellC=35700005940000\r\n";
+  TempFolder work;
+  WriteBytes(work.File("trace_dozo221.log"), unclear);
+  ScopedWorkingFolder cwd(work.path());
+  OverlayWriter writer;
+  SiteConversionResult result = RunSiteConversion({}, writer, nullptr);
+  ASSERT_TRUE(result.status.ok()) << result.status.message();
+  EXPECT_EQ(result.cell_warnings,
+            std::vector<std::string>{"site HAM0112301, CellA=4597300 5822800: not two 7-digit "
+                                     "numbers; read as easting 4597300, northing 582280"});
+  EXPECT_EQ(SiteSummaryText(result), "2 objects converted. 1 cell value unclear (see warnings).");
+  result.cell_warnings.clear();
+  EXPECT_EQ(SiteSummaryText(result), "2 objects converted.");
+
+  // The same list written plainly with the misread northing: the same overlay.
+  const std::string unclear_overlay = ReadBytes(work.File("viagovl.ovl"));
+  std::filesystem::remove(work.File("viagovl.ovl"));
+  WriteBytes(work.File("trace_dozo221.log"),
+             "[HAM0112301]\r\nCellA=4597300 582280\r\n[HAM0112302]\r\nCellC=35700005940000\r\n");
+  ASSERT_TRUE(RunSiteConversion({}, writer, nullptr).status.ok());
+  EXPECT_EQ(ReadBytes(work.File("viagovl.ovl")), unclear_overlay);
 }
 
 TEST(SiteConversionTest, FileErrorEndsTheRunAndKeepsSavedFiles) {

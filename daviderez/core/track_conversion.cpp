@@ -1,7 +1,10 @@
 #include "daviderez/core/track_conversion.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <filesystem>
+#include <map>
 #include <numbers>
 
 namespace daviderez {
@@ -46,17 +49,27 @@ const Status& TrackConversion::read_status() const {
 }
 
 bool TrackConversion::OpenMeasurementLog(std::unique_ptr<LogByteSource> source, std::string name) {
+  open_status_ = Status::Ok();
   if (!source) return false;
-  log_ = std::make_unique<MeasurementLogReader>(std::move(source), std::move(name));
+  log_ = std::make_unique<MeasurementLogReader>(std::move(source), name);
   std::string_view first_line;
   if (!log_->ReadLine(first_line) && !log_->status().ok()) {
+    open_status_ = log_->status();
+    log_.reset();
+    return false;
+  }
+  // A program or a picture is no log: its first "line" would name the
+  // output files.
+  if (first_line.find('\0') != std::string_view::npos) {
+    open_status_ = Status::FileError("Cannot open file", name, "not a text file (it holds a NUL byte)");
     log_.reset();
     return false;
   }
   ReadRecordFromLine(first_line, DataSource::kRxLev, record_);
   name_stem_ = record_.fields[0];
   reference_network_ = record_.fields[7].substr(0, 5);
-  if (!log_->Rewind().ok()) {
+  if (Status rewound = log_->Rewind(); !rewound.ok()) {
+    open_status_ = rewound;
     log_.reset();
     return false;
   }
@@ -106,6 +119,31 @@ std::string TrackFilePrefix(std::string_view output_folder, std::string_view nam
   return prefix + SafeNamePart(name_stem) + " - " + SafeNamePart(network) + " - ";
 }
 
+std::vector<std::string> LeftoverNumberedFiles(const std::string& prefix, int written) {
+  namespace fs = std::filesystem;
+  const size_t slash = prefix.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : prefix.substr(0, slash + 1);
+  const std::string stem = slash == std::string::npos ? prefix : prefix.substr(slash + 1);
+  std::map<int, std::string> found;
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() <= stem.size() + 4 || name.compare(0, stem.size(), stem) != 0 ||
+        name.compare(name.size() - 4, 4, ".ovl") != 0)
+      continue;
+    const std::string_view digits =
+        std::string_view(name).substr(stem.size(), name.size() - stem.size() - 4);
+    int number = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (error != std::errc() || end != digits.data() + digits.size() || number <= written) continue;
+    const std::string path = NumberedFilePath(prefix, number);
+    if (path.compare(path.size() - name.size(), name.size(), name) == 0) found[number] = path;
+  }
+  std::vector<std::string> paths;
+  for (auto& [number, path] : found) paths.push_back(std::move(path));
+  return paths;
+}
+
 TrackRunResult MakeTrackOverlay(const TrackRunSettings& run, TrackSettingsSource& settings,
                                 int& hysteresis_changes, OverlayWriter& writer,
                                 const TrackProgressCallback& progress, const LogOpener& open_log,
@@ -127,7 +165,9 @@ TrackRunResult MakeTrackOverlay(const TrackRunSettings& run, TrackSettingsSource
     }
   }
   if (!conversion.OpenMeasurementLog(std::move(source), run.log_path)) {
-    result.outcome = TrackRunResult::Outcome::kNoInput;
+    result.status = conversion.open_status();
+    result.outcome = result.status.ok() ? TrackRunResult::Outcome::kNoInput
+                                        : TrackRunResult::Outcome::kFailed;
     return result;
   }
 

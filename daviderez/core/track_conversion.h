@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/core/status.h"
 #include "daviderez/core/colour_classes.h"
@@ -79,7 +80,9 @@ class TrackConversion {
 
   // Opens `source` (nullptr: there is no log) and takes the name stem and
   // the reference network from its first line, then goes back to the first
-  // line. False when there is no log or it cannot be read.
+  // line. False when there is no log, or when it cannot be read or is no
+  // text (a NUL byte in its first line); open_status() then names the file
+  // and the cause.
   bool OpenMeasurementLog(std::unique_ptr<LogByteSource> source,
                           std::string name = std::string(kMeasurementLogPath));
   // Reads the next line into record(), asking the settings source first.
@@ -98,6 +101,9 @@ class TrackConversion {
   const std::string& name_stem() const { return name_stem_; }
   const std::string& reference_network() const { return reference_network_; }
   const common::Status& read_status() const;
+  // Why the last OpenMeasurementLog failed on a log that is there; Ok when
+  // it succeeded or there was no log.
+  const common::Status& open_status() const { return open_status_; }
 
  private:
   TrackRunSettings run_;
@@ -105,6 +111,7 @@ class TrackConversion {
   const TrackRecordSettings* current_ = nullptr;
   Hysteresis hysteresis_;
   std::unique_ptr<MeasurementLogReader> log_;
+  common::Status open_status_;
   MeasurementRecord record_;
   std::string name_stem_;
   std::string reference_network_;
@@ -167,6 +174,12 @@ TrackRunResult MakeTrackOverlay(const TrackRunSettings& run, TrackSettingsSource
                                 const TrackProgressCallback& progress,
                                 const LogOpener& open_log = {},
                                 const TrackDotCallback& on_dot = {});
+
+// The numbered files of `prefix` above number `written`, in number order:
+// files that an earlier run left in the folder. A run writes 01 to
+// `written` and deletes nothing, so these stand beside its files as if they
+// belonged to it. Only names NumberedFilePath gives count.
+std::vector<std::string> LeftoverNumberedFiles(const std::string& prefix, int written);
 
 // The prefix of a run's numbered files: the folder, then
 // "<name stem> - <network> - ", both made safe (SafeNamePart).

@@ -344,7 +344,6 @@ TEST_F(TrackConversionTest, NamePartsFromTheLogStayInTheFolder) {
   } cases[] = {
       {"slashes", "../up/T1 a b E10 N53 x x 26/02 75 3\r\n", ".._up_T1 - 26_02 - 01.ovl"},
       {"dots", ".. a b E10 N53 x x . 75 3\r\n", ".. - . - 01.ovl"},
-      {"NUL", std::string("T\0 a b E10 N53 x x 26202 75 3\r\n", 30), "T_ - 26202 - 01.ovl"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -353,6 +352,39 @@ TEST_F(TrackConversionTest, NamePartsFromTheLogStayInTheFolder) {
     EXPECT_EQ(Run({}).outcome, TrackRunResult::Outcome::kConverted);
     EXPECT_EQ(OverlayFiles(), std::vector<std::string>{c.file});
   }
+}
+
+// A program or a picture given as the log: its first "line" would name the
+// output files. Refused before anything is written.
+TEST_F(TrackConversionTest, BinaryLogIsRefused) {
+  const std::string cases[] = {
+      std::string("T\0 a b E10 N53 x x 26202 75 3\r\n", 30),
+      std::string("\x7f" "ELF\2\1\1\0\0\0\0\0\0\0\0\0\3\0>\0", 20) + std::string(5000, 'x'),
+  };
+  for (const std::string& log : cases) {
+    SCOPED_TRACE(log.substr(0, 4));
+    WriteLog(log);
+    TrackRunResult result = Run({});
+    EXPECT_EQ(result.outcome, TrackRunResult::Outcome::kFailed);
+    EXPECT_EQ(result.status.message(),
+              "Cannot open file ./trace_covsm.log: not a text file (it holds a NUL byte)");
+    EXPECT_TRUE(OverlayFiles().empty());
+  }
+}
+
+// Files numbered above those a run wrote, of the same stem, are named; files
+// of other stems and names that no run writes are not.
+TEST_F(TrackConversionTest, LeftoverNumberedFilesOfAnEarlierRun) {
+  for (const char* name : {"T1 - 26202 - 01.ovl", "T1 - 26202 - 02.ovl", "T1 - 26202 - 05.ovl",
+                           "T1 - 26202 - 100.ovl", "T1 - 26202 - 7.ovl", "T1 - 26202 - 03.ovl.bak",
+                           "T1 - 26203 - 04.ovl", "T1 - 26202 - x4.ovl"})
+    WriteBytes(name, "");
+  EXPECT_EQ(LeftoverNumberedFiles("./T1 - 26202 - ", 1),
+            (std::vector<std::string>{"./T1 - 26202 - 02.ovl", "./T1 - 26202 - 05.ovl",
+                                      "./T1 - 26202 - 100.ovl"}));
+  EXPECT_EQ(LeftoverNumberedFiles("./T1 - 26202 - ", 5),
+            std::vector<std::string>{"./T1 - 26202 - 100.ovl"});
+  EXPECT_TRUE(LeftoverNumberedFiles("./missing-folder/T1 - 26202 - ", 0).empty());
 }
 
 TEST_F(TrackConversionTest, ReadErrorSavesWhatWasConverted) {

@@ -30,7 +30,7 @@ Tfm_error::Tfm_error(QWidget* parent)
   lb_message_->setWordWrap(true);
   lb_message_->setMinimumWidth(256);
   lb_message_->setMinimumHeight(2 * lb_message_->fontMetrics().lineSpacing());
-  auto* question = new QLabel("What do you want to do?", this);
+  question_ = new QLabel("What do you want to do?", this);
 
   group_ = new QButtonGroup(this);
   group_->setExclusive(true);
@@ -38,7 +38,7 @@ Tfm_error::Tfm_error(QWidget* parent)
   layout->setContentsMargins(10, 10, 10, 8);
   layout->addWidget(lb_message_);
   layout->addSpacing(4);
-  layout->addWidget(question);
+  layout->addWidget(question_);
   for (int i = 0; i < 4; ++i) {
     const QString name = QString("rb%1").arg(i + 1);
     rb_[i] = new QRadioButton(name, this);
@@ -71,8 +71,15 @@ void Tfm_error::SetQuestion(const DuplicateConflict& conflict) {
   QString message = Shown(DuplicateConflictMessage(conflict));
   message.replace('\r', '\n');
   lb_message_->setText(message);
-  for (int i = 0; i < 4; ++i)
+  const bool offers_choices = OffersChoices(conflict);
+  question_->setVisible(offers_choices);
+  for (int i = 0; i < 4; ++i) {
     rb_[i]->setText(Shown(DuplicateChoiceCaption(conflict, kDuplicateChoices[i])));
+    rb_[i]->setVisible(offers_choices);
+  }
+  button1_->setText(offers_choices ? "OK" : "go on");
+  button2_->setVisible(offers_choices);
+  offers_choices_ = offers_choices;
 }
 
 DuplicateChoice Tfm_error::Ask(const DuplicateConflict& conflict) {
@@ -85,7 +92,7 @@ DuplicateChoice Tfm_error::Ask(const DuplicateConflict& conflict) {
 
 void Tfm_error::Button1Click() {
   const int selected = group_->checkedId();
-  choice_ = selected >= 1 && selected <= 4 ? static_cast<DuplicateChoice>(selected)
+  choice_ = offers_choices_ && selected >= 1 && selected <= 4 ? static_cast<DuplicateChoice>(selected)
                                            : DuplicateChoice::kNoChoice;
   accept();
 }

@@ -6,7 +6,9 @@
 // their selection from one question to the next, also across runs of the
 // check; none is selected before the first question. "OK" answers with the
 // selected option (no choice when none is selected); "Cancel" and the close
-// box answer with no choice.
+// box answer with no choice. A conflict of a site with itself offers no
+// choices: the dialog then shows only what was found and "go on", which
+// answers with no choice and leaves the options' selection as it was.
 
 #include <QDialog>
 
@@ -40,11 +42,13 @@ class Tfm_error : public QDialog {
 
  private:
   QLabel* lb_message_;
+  QLabel* question_;
   QRadioButton* rb_[4];
   QButtonGroup* group_;
   QPushButton* button1_;
   QPushButton* button2_;
   DuplicateChoice choice_ = DuplicateChoice::kNoChoice;
+  bool offers_choices_ = true;
 };
 
 }  // namespace daviderez

@@ -29,6 +29,8 @@ namespace daviderez {
 namespace {
 
 constexpr int kEventIntervalMs = 20;
+// Unclear cell values listed in the status line's tool tip.
+constexpr int kUnclearValuesShown = 20;
 
 const char* const kConversionModes[] = {
     "normal overlay, single file",
@@ -229,9 +231,15 @@ void TfmMain::bt_makeoverlayClick() {
           since_events.start();
         }
       });
-  if (!result.status.ok()) {
+  if (result.status.kind() == common::Status::Kind::kNotFound) {
+    // Nothing was written; the status line names the list.
+    lb_counter_->setText("list not found:\n" + QFileInfo(source_path_).fileName());
+    lb_counter_->setToolTip(source_path_);
+  } else if (!result.status.ok()) {
     QMessageBox::critical(this, QCoreApplication::applicationName(),
                           QString::fromLocal8Bit(result.status.message()));
+  } else if (result.objects > 0) {
+    ShowSiteSummary(result);
   }
   if (!result.warnings.empty()) {
     // Files of the folder that the recount did not touch.
@@ -240,6 +248,23 @@ void TfmMain::bt_makeoverlayClick() {
     QMessageBox::warning(this, QCoreApplication::applicationName(), lines.join('\n'));
   }
   lock_.Release();
+}
+
+void TfmMain::ShowSiteSummary(const SiteConversionResult& result) {
+  // The line may hold a count of unclear cell values: one line each, the
+  // values themselves in the tool tip.
+  QString text = QString::fromStdString(SiteSummaryText(result));
+  text.replace(" objects converted. ", " objects converted.\n");
+  lb_counter_->setText(text);
+  QStringList unclear;
+  for (const std::string& warning : result.cell_warnings) {
+    if (unclear.size() == kUnclearValuesShown) {
+      unclear << QString("... and %1 more").arg(result.cell_warnings.size() - kUnclearValuesShown);
+      break;
+    }
+    unclear << QString::fromLatin1(warning.data(), static_cast<qsizetype>(warning.size()));
+  }
+  lb_counter_->setToolTip(unclear.join('\n'));
 }
 
 void TfmMain::bt_integritycheckClick() {

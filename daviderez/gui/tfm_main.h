@@ -17,6 +17,7 @@
 #include <QMainWindow>
 
 #include "daviderez/core/overlay_writer.h"
+#include "daviderez/core/site_conversion.h"
 #include "daviderez/gui/conversion_lock.h"
 
 class QCheckBox;
@@ -62,6 +63,8 @@ class TfmMain : public QMainWindow {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // The status line after a run that converted sites.
+  void ShowSiteSummary(const SiteConversionResult& result);
   void FormShow();
   QWidget* BuildCellSitePage();
   // Runs the shared file dialog; true and `path` set when a file was chosen.

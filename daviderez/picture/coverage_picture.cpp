@@ -1,6 +1,7 @@
 #include "daviderez/picture/coverage_picture.h"
 
 #include <QIODevice>
+#include <QImageWriter>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -346,16 +347,22 @@ Status DrawCoveragePicture(const CoveragePoints& points, const TrackRunSummary& 
 }
 
 Status SaveCoveragePicture(const QImage& image, const std::string& path) {
+  const std::optional<std::string_view> format = PictureFormatOf(path);
+  if (!format)
+    return Status::FileError("Cannot write file", path, "a picture's name ends in .png, .jpg or .jpeg");
   common::AtomicFileWriter file;
   Status s = file.Open(path);
   if (!s.ok()) return s;
   AtomicFileDevice device(file);
   device.open(QIODevice::WriteOnly);
-  const bool encoded = image.save(&device, "PNG");
+  QImageWriter writer(&device, QByteArray(format->data(), static_cast<qsizetype>(format->size())));
+  const bool encoded = writer.write(image);
   if (!device.status().ok()) return device.status();  // the writer has given up already
   if (!encoded) {
     file.Abort();
-    return Status::FileError("Cannot write file", path, "the picture could not be encoded as PNG");
+    return Status::FileError("Cannot write file", path,
+                             "the picture could not be encoded as " + std::string(*format) + ": " +
+                                 writer.errorString().toStdString());
   }
   return file.Commit();
 }

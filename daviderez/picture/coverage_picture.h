@@ -27,8 +27,9 @@ namespace daviderez {
 common::Status DrawCoveragePicture(const CoveragePoints& points, const TrackRunSummary& summary,
                                    PictureSize size, QImage& image);
 
-// Saves `image` as a PNG file at `path`, replacing the file whole
-// (atomic_file.h); on failure the file stays as it was and the error names it.
+// Saves `image` at `path` in the format its name asks for (PictureFormatOf:
+// PNG or JPEG), replacing the file whole (atomic_file.h); on failure, an
+// unknown ending included, the file stays as it was and the error names it.
 common::Status SaveCoveragePicture(const QImage& image, const std::string& path);
 
 // Draws and saves; usable from a program without an application object.

@@ -214,5 +214,32 @@ TEST(CoveragePictureTest, SavingReplacesWholeOrNamesTheFile) {
   EXPECT_EQ(ReadBytes(folder.File("file")), "x");
 }
 
+// The file holds what its name says: PNG, or JPEG for .jpg and .jpeg; any
+// other ending is refused and nothing is written.
+TEST(CoveragePictureTest, SavesTheFormatItsNameSays) {
+  TempFolder folder;
+  QImage image(400, 300, QImage::Format_RGB888);
+  image.fill(Qt::red);
+  struct Case {
+    const char* name;
+    std::string signature;  // the first bytes of the format
+  } cases[] = {
+      {"cov.png", "\x89PNG\r\n"},
+      {"cov.jpg", "\xFF\xD8\xFF"},
+      {"cov.JPEG", "\xFF\xD8\xFF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder.File(c.name);
+    ASSERT_TRUE(SaveCoveragePicture(image, path).ok());
+    EXPECT_EQ(ReadBytes(path).substr(0, c.signature.size()), c.signature);
+    QImage saved(QString::fromStdString(path));
+    EXPECT_EQ(saved.size(), QSize(400, 300));
+  }
+  const std::string gif = folder.File("cov.gif");
+  EXPECT_FALSE(SaveCoveragePicture(image, gif).ok());
+  EXPECT_FALSE(std::filesystem::exists(gif));
+}
+
 }  // namespace
 }  // namespace daviderez
