@@ -75,6 +75,60 @@ class TfmCheckTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // The bundled list holds a site with three cells at one position and a
+  // site that stands twice: each pair is told, with nothing to choose, and
+  // the list stays as it is whatever was selected before.
+  void TellsOfSitesInConflictWithThemselvesAndKeepsThem() {
+    TempFolder folder;
+    const std::string original = ReadBytes(EXAMPLES_DIR "/trace_dozo221.log");
+    QString path = QString::fromStdString(folder.File("trace_dozo221.log"));
+    WriteBytes(path.toStdString(), original);
+    Tfm_error dialog;
+    Tfm_check check([&] { return path; }, &dialog);
+    check.show();
+    Child<QRadioButton>(dialog, "rb1")->setChecked(true);  // an earlier run's choice
+    struct Shown {
+      QString message;
+      bool options_visible;
+      bool cancel_visible;
+      QString button;
+    };
+    std::vector<Shown> shown;
+    ModalAnswerer answer([&](QWidget* modal) {
+      auto* asked = qobject_cast<Tfm_error*>(modal);
+      QVERIFY(asked != nullptr);
+      bool options_visible = false;
+      for (int i = 1; i <= 4; ++i)
+        options_visible = options_visible ||
+                          Child<QRadioButton>(*asked, qPrintable(QString("rb%1").arg(i)))->isVisible();
+      shown.push_back({Child<QLabel>(*asked, "lb_message")->text(), options_visible,
+                       Child<QPushButton>(*asked, "Button2")->isVisible(),
+                       Child<QPushButton>(*asked, "Button1")->text()});
+      Child<QPushButton>(*asked, "Button1")->click();
+    });
+    QTest::mouseClick(Child<QPushButton>(check, "bt_start"), Qt::LeftButton);
+
+    const QString cells = "site CGN0133002: two cells share one position";
+    const QString twice = "site HAM0112302 stands twice in the list";
+    const QStringList expected{cells, cells, twice, twice, twice};
+    QCOMPARE(static_cast<int>(shown.size()), expected.size());
+    for (size_t i = 0; i < shown.size(); ++i) {
+      QCOMPARE(shown[i].message, expected[static_cast<int>(i)]);
+      QVERIFY(!shown[i].options_visible);
+      QVERIFY(!shown[i].cancel_visible);
+      QCOMPARE(shown[i].button, QString("go on"));
+    }
+    QCOMPARE(ReadBytes(path.toStdString()), original);
+    QCOMPARE(Child<QLabel>(check, "lb_action")->text(), QString("ready."));
+
+    // A pair of two sites afterwards offers the four options again, with the
+    // earlier selection.
+    dialog.SetQuestion({"A1", "B2"});
+    QCOMPARE(Child<QPushButton>(dialog, "Button1")->text(), QString("OK"));
+    QVERIFY(Child<QRadioButton>(dialog, "rb1")->isChecked());
+    QCOMPARE(Child<QRadioButton>(dialog, "rb1")->text(), QString("keep A1, delete B2"));
+  }
+
   void WaitsForTheUserWhenShown() {
     QString path = "./trace_dozo221.log";
     Tfm_error dialog;

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -210,6 +212,58 @@ class TfmMainTest : public QObject {
     QVERIFY2(text.contains("./from-viewer.ovl") && text.contains("NUL"), qPrintable(text));
     QCOMPARE(ReadBytes("from-viewer.ovl"), binary);
     QCOMPARE(Child<QLabel>(window, "lb_counter")->text(), QString("3 objects converted."));
+  }
+
+  // A list that is not there is named in the status line, without a box,
+  // and nothing is written; a list that is no text gets the error box.
+  void NamesAMissingListAndWritesNothing() {
+    TempFolder folder;
+    ScopedWorkingFolder in(folder.path());
+    TfmMain window;
+    window.show();
+    {
+      ModalAnswerer answer([](QWidget* modal) { modal->close(); });
+      window.bt_makeoverlayClick();
+      QCOMPARE(answer.count(), 0);
+    }
+    auto* counter = Child<QLabel>(window, "lb_counter");
+    QCOMPARE(counter->text(), QString("list not found:\ntrace_dozo221.log"));
+    QCOMPARE(counter->toolTip(), QString("./trace_dozo221.log"));
+    QVERIFY(std::filesystem::is_empty(folder.path()));
+
+    const std::string program("\x7f" "ELF\2\1\1\0[A]\r\n", 12);
+    WriteBytes("trace_dozo221.log", program);
+    QString text;
+    ModalAnswerer box([&](QWidget* modal) {
+      auto* message = qobject_cast<QMessageBox*>(modal);
+      QVERIFY(message != nullptr);
+      text = message->text();
+      message->accept();
+    });
+    window.bt_makeoverlayClick();
+    QCOMPARE(box.count(), 1);
+    QVERIFY2(text.contains("not an INI text file"), qPrintable(text));
+    QCOMPARE(ReadBytes("trace_dozo221.log"), program);
+    QVERIFY(!std::filesystem::exists("viagovl.ovl"));
+  }
+
+  // Cell values that are not two 7-digit numbers are counted in the status
+  // line and listed in its tool tip; the conversion is as always.
+  void CountsUnclearCellValues() {
+    TempFolder folder;
+    ScopedWorkingFolder in(folder.path());
+    WriteBytes("trace_dozo221.log",
+               "[BER0145502]\r\nCellA=4597300 5822800\r\nCellB=4597700 5822600\r\n");
+    TfmMain window;
+    window.show();
+    window.bt_makeoverlayClick();
+    auto* counter = Child<QLabel>(window, "lb_counter");
+    QCOMPARE(counter->text(),
+             QString("1 objects converted.\n2 cell values unclear (see warnings)."));
+    QVERIFY2(counter->toolTip().startsWith("site BER0145502, CellA=4597300 5822800: not two "
+                                           "7-digit numbers"),
+             qPrintable(counter->toolTip()));
+    QVERIFY(ReadBytes("viagovl.ovl").find("[Overlay]\r\nSymbols=2\r\n") != std::string::npos);
   }
 
   // The dialog's path is kept as chosen, capitals included; cancelling
