@@ -4,6 +4,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -28,6 +30,8 @@ namespace {
 
 // A run hands control to the window at least this often.
 constexpr qint64 kEventIntervalMs = 15;
+// Leftover files named in the warning after a run.
+constexpr int kLeftoversNamed = 10;
 
 QSpinBox* SpinBox(const char* name, int minimum, int maximum, int value) {
   auto* box = new QSpinBox;
@@ -249,6 +253,22 @@ void GpsOverlayPage::ShowNoInput() {
   box.exec();
 }
 
+void GpsOverlayPage::WarnOfLeftoverFiles(const TrackRunResult& result) {
+  const std::vector<std::string> leftovers =
+      LeftoverNumberedFiles(result.file_prefix, result.progress.file_number);
+  if (leftovers.empty()) return;
+  QStringList names;
+  for (const std::string& path : leftovers) {
+    if (names.size() == kLeftoversNamed) {
+      names << QStringLiteral("... and %1 more").arg(leftovers.size() - kLeftoversNamed);
+      break;
+    }
+    names << QFileInfo(QFile::decodeName(path.c_str())).fileName();
+  }
+  QMessageBox::warning(this, QApplication::applicationDisplayName(),
+                       QStringLiteral("Left by an earlier run, not written now:\n") + names.join('\n'));
+}
+
 void GpsOverlayPage::bt_startgps2ovlClick() {
   if (running_ || !lock_.TryAcquire()) return;
   running_ = true;
@@ -291,6 +311,7 @@ void GpsOverlayPage::bt_startgps2ovlClick() {
       last_run_ = {run.log_path, result.file_prefix, result.progress.file_number, run,
                    CurrentSettings()};
       bt_showpicture_->setEnabled(true);
+      WarnOfLeftoverFiles(result);
       break;
   }
   running_ = false;

@@ -78,6 +78,9 @@ class GpsOverlayPage : public QWidget, private TrackSettingsSource {
   void UpdateInputsEnabled();
   void ShowStatus(const TrackProgress& progress);
   void ShowNoInput();
+  // Names the numbered files of the run's name above those it wrote, which
+  // an earlier run left beside them.
+  void WarnOfLeftoverFiles(const TrackRunResult& result);
 
   OverlayWriter& writer_;
   ConversionLock& lock_;

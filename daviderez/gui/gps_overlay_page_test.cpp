@@ -363,6 +363,23 @@ class GpsOverlayPageTest : public QObject {
     QVERIFY(std::filesystem::is_empty("."));
   }
 
+  // Numbered files of the same name above those written are named after
+  // the run; nothing is deleted.
+  void warnsOfFilesAnEarlierRunLeft() {
+    common::testing::WriteBytes("trace_covsm.log", LogOf(2));
+    for (const char* name : {"P1 - 26202 - 02.ovl", "P1 - 26202 - 03.ovl", "P2 - 26202 - 04.ovl"})
+      common::testing::WriteBytes(name, "old\r\n");
+    page_->ApplyStartupState();
+    MessageBoxWatch watch;
+    watch.Arm();
+    page_->findChild<QPushButton*>("bt_startgps2ovl")->click();
+    QVERIFY(watch.seen);
+    QCOMPARE(watch.icon, QMessageBox::Warning);
+    QCOMPARE(watch.text, QString("Left by an earlier run, not written now:\n"
+                                 "P1 - 26202 - 02.ovl\nP1 - 26202 - 03.ovl"));
+    QCOMPARE(common::testing::ReadBytes("P1 - 26202 - 03.ovl"), std::string("old\r\n"));
+  }
+
   void otherConversionRunningBlocksTheButton() {
     common::testing::WriteBytes("trace_covsm.log", LogOf(1));
     page_->ApplyStartupState();
