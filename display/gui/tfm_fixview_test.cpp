@@ -146,6 +146,28 @@ TEST_F(TfmFixviewTest, TextsAreNotClippedNorReadAsMarkup) {
   EXPECT_EQ(Text("lbUtc"), "<b>1</b>");
 }
 
+// A receiver's time comes with up to three decimals; the label shows each
+// form whole, in whatever digits, and the window keeps its fixed size.
+TEST_F(TfmFixviewTest, ReceiverTimeWithDecimalsIsShownWhole) {
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  const QSize size = window_->size();
+  const char* const times[] = {
+      "102131",     "102131.0",   "102131.00",  "102131.000",
+      "235959.999", "888888.888", "000000.000", "111111.111",
+  };
+  QLabel* utc = Label("lbUtc");
+  for (const char* time : times) {
+    SCOPED_TRACE(time);
+    client_->ParseLine(std::string("200 ") + time + " E8.12345 N50.12345 12 7");
+    EXPECT_EQ(utc->text(), time);
+    const int text_width = QFontMetrics(utc->font()).horizontalAdvance(utc->text());
+    EXPECT_LE(text_width, utc->contentsRect().width())
+        << "font " << QFontInfo(utc->font()).family().toStdString();
+    EXPECT_EQ(window_->size(), size);
+  }
+}
+
 // A double click on the background or a position label switches the format
 // for the next position line; elsewhere it does nothing.
 TEST_F(TfmFixviewTest, DoubleClickSwitchesTheFormatFromTheNextLineOn) {
