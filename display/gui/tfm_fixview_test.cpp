@@ -211,11 +211,14 @@ TEST_F(TfmFixviewTest, DoubleClickSwitchesTheFormatFromTheNextLineOn) {
   }
 }
 
-// Showing the window starts the client; the state label follows it.
+// Showing the window starts the client; the state label follows it, and
+// keeps its own text where the print mode would name the cause.
 TEST_F(TfmFixviewTest, ShowingTheWindowStartsTheConnection) {
   EXPECT_EQ(client_->StateText(), "...");
   window_->show();
   EXPECT_TRUE(QTest::qWaitFor([&] { return Text("lbGpsState") == "connection closed"; }, 5000));
+  EXPECT_EQ(client_->FailureText(), "connection refused");
+  EXPECT_EQ(Text("lbGpsState"), "connection closed");
 }
 
 // At left 356, top 120 where the screen allows it, inside the screen where not.
