@@ -90,7 +90,13 @@ TEST_F(TfmFixviewTest, ValuesInABoldFixedWidthFontCaptionsNotBold) {
     const QFont font = Label(name)->font();
     EXPECT_TRUE(font.bold());
     EXPECT_EQ(font.pixelSize(), 21);
-    EXPECT_TRUE(QFontInfo(font).fixedPitch()) << QFontInfo(font).family().toStdString();
+    // Every character one width; QFontInfo::fixedPitch() is not asked, as it
+    // denies that of some fixed-width families (Noto Sans Mono).
+    const QFontMetrics metrics(font);
+    for (const QChar c : QString("W0.:'")) {
+      EXPECT_EQ(metrics.horizontalAdvance(c), metrics.horizontalAdvance(QChar('i')))
+          << QString(c).toStdString() << " in " << QFontInfo(font).family().toStdString();
+    }
   }
   for (const char* caption : {"SOG:", "UTC:"}) {
     SCOPED_TRACE(caption);
