@@ -98,6 +98,8 @@ TEST_F(CommandLinesTest, EachMistakeEndsWithItsCodeAndCauseAndTouchesNoFile) {
        "fixrelay: settings file @/plain/x.ini: not a directory"},
       {"relay: missing", FIXRELAY_PROGRAM, {"--headless", "--config", "@/none.ini"}, 1,
        "fixrelay: settings file @/none.ini: no such file"},
+      {"relay: a device", FIXRELAY_PROGRAM, {"--headless", "--config", "/dev/null"}, 1,
+       "fixrelay: settings file /dev/null: is not a regular file"},
       {"viewer: a folder", FIXVIEW_PROGRAM, {"--print", "--config", "@/folder.ini"}, 1,
        "fixview: settings file @/folder.ini: is a folder"},
       {"viewer: binary", FIXVIEW_PROGRAM, {"--print", "--config=@/binary.ini"}, 1,
@@ -108,6 +110,8 @@ TEST_F(CommandLinesTest, EachMistakeEndsWithItsCodeAndCauseAndTouchesNoFile) {
        "fixview: settings file @/plain/x.ini: not a directory"},
       {"viewer: missing", FIXVIEW_PROGRAM, {"--print", "--config", "@/none.ini"}, 1,
        "fixview: settings file @/none.ini: no such file"},
+      {"viewer: a device", FIXVIEW_PROGRAM, {"--print", "--config", "/dev/null"}, 1,
+       "fixview: settings file /dev/null: is not a regular file"},
       // Words no rule takes: exit 2, naming the word.
       {"relay: stray words after -s", FIXRELAY_PROGRAM, {"--headless", "-s", "x", "y"}, 2,
        "fixrelay: unexpected argument x"},
