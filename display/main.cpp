@@ -11,12 +11,6 @@
 #include "display/core/viewer_settings.h"
 #include "display/gui/fixview_window.h"
 
-namespace {
-
-constexpr int kExitNoDisplay = 1;
-
-}  // namespace
-
 int main(int argc, char** argv) {
   using namespace display;
   const std::vector<std::string> args(argv + 1, argv + argc);
@@ -37,7 +31,7 @@ int main(int argc, char** argv) {
       LoadViewerSettings(path, command_line.config_path.has_value(), settings);
   if (!status.ok()) {
     std::cerr << "fixview: " << status.message() << "\n";
-    if (command_line.config_path) return kExitUsage;
+    if (command_line.config_path) return kExitFailure;
     std::cerr << "fixview: using the default settings\n";
   }
   if (!RelayPortNumber(settings.relay_port)) {
@@ -48,7 +42,7 @@ int main(int argc, char** argv) {
   // Qt would abort with a long message; say what to do instead.
   if (!command_line.print && !common::HasDisplay()) {
     std::cerr << "fixview: no display to open the window on; use --print in a terminal\n";
-    return kExitNoDisplay;
+    return kExitFailure;
   }
 
   PositionClient::Options options;

@@ -14,6 +14,7 @@
 
 #include "common/core/decimal_separator.h"
 #include "common/core/ini_document.h"
+#include "common/core/settings_file.h"
 #include "common/qt/has_display.h"
 #include "common/qt/termination_signals.h"
 #include "relay/core/relay_settings.h"
@@ -33,8 +34,9 @@ constexpr const char* kUsage =
     "\n"
     "  -d              write a debug log (debug.log, rotated past 1 MiB)\n"
     "  -s              simulation: send a fixed position instead of the receiver's\n"
-    "                  (-d and -s count as the first or second plain parameter)\n"
-    "  --config FILE   read the settings from FILE\n"
+    "                  (-d and -s count as the first or second plain parameter;\n"
+    "                  any other plain parameter is a usage error)\n"
+    "  --config FILE   read the settings from FILE, which must be an INI text file\n"
     "  --log-dir DIR   write the debug log into DIR\n"
     "  --headless      run without a window; clients are listed on standard error;\n"
     "                  SIGINT or SIGTERM says good-bye to every client and ends\n"
@@ -46,7 +48,12 @@ constexpr const char* kUsage =
     "  baudrate=4800        1200, 2400, 4800 or 9600\n"
     "  rawmode=no           \"yes\": forward the receiver's own sentences\n"
     "  ipport=2947          TCP port for the clients\n"
-    "  simposition=E9,99363 N53,55034 0 8   position sent with -s\n";
+    "  simposition=E9,99363 N53,55034 0 8   position sent with -s\n"
+    "\n"
+    "Exit status: 0 ended by a signal or by closing the window; 1 the settings\n"
+    "file cannot be used (missing, a folder, unreadable, not INI text) or\n"
+    "(--headless) the TCP port cannot be listened on; 2 a usage error, or no\n"
+    "display for the window.\n";
 
 // Where the relay takes its settings and writes its log, and what it read.
 struct StartUp {
@@ -60,30 +67,27 @@ std::string ProgramDirectory() {
   return ec ? std::string(".") : exe.parent_path().string();
 }
 
-// Settles settings and folders; exit code 2 or 1 in `exit_code` on failure.
+// Settles settings and folders; on failure the exit code in `exit_code`: 1
+// for a settings file that is missing or cannot be used.
 bool Prepare(const RelayOptions& options, StartUp& start, int& exit_code) {
   const std::string program_directory = ProgramDirectory();
   const relay::UserFolders folders = relay::UserFoldersFromEnvironment();
+  // A file named with --config must be there and be usable; one that was
+  // only looked for and found still has to be readable.
+  common::IniDocument ini;
+  common::Status loaded;
   if (!options.config_path.empty()) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(options.config_path, ec)) {
-      std::fprintf(stderr, "fixrelay: settings file %s: no such file\n", options.config_path.c_str());
-      exit_code = 2;
-      return false;
-    }
     start.config_file = options.config_path;
+    loaded = common::LoadNamedSettingsFile(start.config_file, ini);
   } else {
     start.config_file =
         relay::FindConfigFile(relay::ConfigFileCandidates(program_directory, folders));
+    loaded = ini.Load(start.config_file);
   }
-  common::IniDocument ini;
-  if (!start.config_file.empty()) {
-    const common::Status loaded = ini.Load(start.config_file);
-    if (!loaded.ok()) {
-      std::fprintf(stderr, "fixrelay: %s\n", loaded.message().c_str());
-      exit_code = 1;
-      return false;
-    }
+  if (!loaded.ok()) {
+    std::fprintf(stderr, "fixrelay: %s\n", loaded.message().c_str());
+    exit_code = 1;
+    return false;
   }
   RelayService::Config& config = start.config;
   config.settings = relay::ReadRelaySettings(ini);

@@ -6,6 +6,9 @@
 // display/core/print_line.h), flushed at once:
 //   trying connection ... then e.g.
 //   E 08°07'24"  N 50°07'24"  SOG 12  UTC 123456  sats 7  connected
+// Where the window says "connection closed" after a failed attempt, the line
+// says why instead: "connection refused", "host not found", ...
+// (PositionClient::StateTextWithCause).
 // Uses only a QCoreApplication, so it needs no display. SIGINT and SIGTERM
 // end it with exit code 0; nothing else does.
 

@@ -122,7 +122,7 @@ TEST_F(PrintModeTest, DecimalDegreesWithTheHostsSeparator) {
 }
 
 // Settings come from ./monitor.ini when --config is not given; a --config
-// file that is not there is a mistake of the user's.
+// file that is not there ends the viewer, naming it.
 TEST_F(PrintModeTest, SettingsFromTheWorkingFolderOrTheNamedFile) {
   WriteBytes(folder_.File("monitor.ini"), common::testing::ReadBytes(config_));
   Start({"--print"});
@@ -132,7 +132,7 @@ TEST_F(PrintModeTest, SettingsFromTheWorkingFolderOrTheNamedFile) {
   EXPECT_EQ(WaitForExit(), 0);
 
   Start({"--print", "--config", "typo.ini"});
-  EXPECT_EQ(WaitForExit(), 2);
+  EXPECT_EQ(WaitForExit(), 1);
   EXPECT_EQ(fixview_.readAllStandardOutput().toStdString(), "");
   EXPECT_NE(fixview_.readAllStandardError().indexOf("typo.ini"), -1);
 }

@@ -26,6 +26,26 @@ std::optional<std::string> StateTextFor(QAbstractSocket::SocketState state) {
   return std::nullopt;
 }
 
+std::string FailureTextFor(QAbstractSocket::SocketError error, const QString& error_string) {
+  switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+      return "connection refused";
+    case QAbstractSocket::HostNotFoundError:
+      return "host not found";
+    case QAbstractSocket::RemoteHostClosedError:
+    case QAbstractSocket::UnknownSocketError:  // closed, but not by a failure
+      return "";
+    default:
+      break;
+  }
+  std::string text = error_string.toLocal8Bit().toStdString();
+  while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
+  if (text.empty()) return "connection failed";
+  // Only the first letter: the rest may hold a host name or an acronym.
+  if (text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  return text;
+}
+
 PositionClient::PositionClient(ViewerSettings settings, Options options, QObject* parent)
     : QObject(parent),
       settings_(std::move(settings)),
@@ -66,6 +86,7 @@ void PositionClient::OpenGps() {
   if (gps_data_.state() != QAbstractSocket::UnconnectedState) return;
   const std::optional<uint16_t> port = RelayPortNumber(settings_.relay_port);
   if (!port) {
+    SetFailureText("usegps_port \"" + settings_.relay_port + "\" is no port number");
     SetStateText("connection closed");  // an attempt that fails at once
     return;
   }
@@ -81,7 +102,13 @@ void PositionClient::tmWatchDogTimer() {
 
 void PositionClient::GpsDataChangeState(QAbstractSocket::SocketState state) {
   // Qt keeps what it had read when the peer closed; the lines in it count.
-  if (state == QAbstractSocket::UnconnectedState) GpsDataDataAvailable();
+  if (state == QAbstractSocket::UnconnectedState) {
+    GpsDataDataAvailable();
+    // Qt signals some failures before this state and some after it; the
+    // socket knows its error either way, so the cause comes with the text.
+    SetFailureText(FailureTextFor(gps_data_.error(), gps_data_.errorString()));
+  }
+  if (state == QAbstractSocket::ConnectedState) SetFailureText("");
   if (std::optional<std::string> text = StateTextFor(state)) SetStateText(*text);
 }
 
@@ -97,9 +124,10 @@ void PositionClient::GpsDataDataAvailable() {
   }
 }
 
-void PositionClient::GpsDataError(QAbstractSocket::SocketError) {
+void PositionClient::GpsDataError(QAbstractSocket::SocketError error) {
   // Whatever went wrong, the socket ends up closed, so that the watchdog
   // tries again; lines that had arrived are handled first.
+  SetFailureText(FailureTextFor(error, gps_data_.errorString()));
   if (gps_data_.state() == QAbstractSocket::UnconnectedState) return;
   GpsDataDataAvailable();
   gps_data_.abort();
@@ -113,6 +141,17 @@ void PositionClient::ParseLine(std::string_view line) {
 }
 
 uint32_t PositionClient::TickCount() const { return tick_count_ms_(); }
+
+const std::string& PositionClient::StateTextWithCause() const {
+  if (state_text_ == "connection closed" && !failure_text_.empty()) return failure_text_;
+  return state_text_;
+}
+
+void PositionClient::SetFailureText(const std::string& text) {
+  if (text == failure_text_) return;
+  failure_text_ = text;
+  if (state_text_ == "connection closed") emit shownChanged();
+}
 
 void PositionClient::SetStateText(const std::string& text) {
   if (text == state_text_) return;

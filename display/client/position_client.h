@@ -22,7 +22,8 @@
 // Failures: an attempt that fails (refused, name not found, no route) or a
 // connection that ends leaves the socket closed, shown as "connection
 // closed"; the watchdog tries again on its next tick whose count is a
-// multiple of 10. A port setting that is no port number 1 to 65535 makes
+// multiple of 10. Why it closed is kept apart (FailureText()) for the print
+// mode, which has room to say it; the window's texts do not change for it. A port setting that is no port number 1 to 65535 makes
 // every attempt fail the same way, without touching the network. A silent
 // but open connection is never dropped: after more than 10 s without a
 // complete line the text says "timeout", again on every tick.
@@ -47,6 +48,12 @@ namespace display {
 
 // lbGpsState for a new socket state; nullopt where the text stays as it is.
 std::optional<std::string> StateTextFor(QAbstractSocket::SocketState state);
+
+// Why an attempt or a connection failed, in a few lower-case words for a
+// terminal: "connection refused", "host not found", otherwise Qt's text for
+// the error in lower case without its full stop ("network unreachable").
+// The relay closing the connection is no failure, nor is an unknown error: "".
+std::string FailureTextFor(QAbstractSocket::SocketError error, const QString& error_string);
 
 class PositionClient : public QObject {
   Q_OBJECT
@@ -85,6 +92,13 @@ class PositionClient : public QObject {
 
   const ShownTexts& Shown() const { return shown_; }
   const std::string& StateText() const { return state_text_; }  // lbGpsState
+  // Why the socket last closed (FailureTextFor, or that the port setting is
+  // no port number); "" once a connection is made, and for a connection the
+  // relay ended. Known by the time StateText() says "connection closed".
+  const std::string& FailureText() const { return failure_text_; }
+  // StateText(), with the failure in place of "connection closed" where one
+  // is known: what the print mode shows.
+  const std::string& StateTextWithCause() const;
   QAbstractSocket::SocketState SocketState() const { return gps_data_.state(); }
   const Watchdog& WatchdogState() const { return watchdog_; }
 
@@ -100,6 +114,7 @@ class PositionClient : public QObject {
  private:
   uint32_t TickCount() const;
   void SetStateText(const std::string& text);
+  void SetFailureText(const std::string& text);
 
   const ViewerSettings settings_;
   const char decimal_separator_;
@@ -112,6 +127,7 @@ class PositionClient : public QObject {
   Watchdog watchdog_;    // WatchdogTicks, LastLineTick
   ShownTexts shown_ = InitialTexts();
   std::string state_text_ = "...";
+  std::string failure_text_;
 };
 
 }  // namespace display

@@ -49,6 +49,28 @@ TEST(SocketStateTextTest, FollowsQtSocketStates) {
   }
 }
 
+// What the print mode says in place of "connection closed".
+TEST(SocketStateTextTest, FailureInAFewLowerCaseWords) {
+  struct FailureCase {
+    QAbstractSocket::SocketError error;
+    const char* qt_text;
+    std::string text;
+  };
+  const FailureCase cases[] = {
+      {QAbstractSocket::ConnectionRefusedError, "Connection refused", "connection refused"},
+      {QAbstractSocket::HostNotFoundError, "Host relay.invalid not found", "host not found"},
+      {QAbstractSocket::NetworkError, "Network unreachable", "network unreachable"},
+      {QAbstractSocket::SocketTimeoutError, "Connection timed out.", "connection timed out"},
+      {QAbstractSocket::SocketAccessError, "", "connection failed"},
+      {QAbstractSocket::RemoteHostClosedError, "The remote host closed the connection", ""},
+      {QAbstractSocket::UnknownSocketError, "Unknown error", ""},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.qt_text);
+    EXPECT_EQ(FailureTextFor(c.error, QString::fromLatin1(c.qt_text)), c.text);
+  }
+}
+
 // A relay stand-in on a free loopback port: it accepts connections and
 // writes what the test tells it to.
 class ScriptedRelay {
@@ -215,10 +237,14 @@ TEST_F(PositionClientTest, FailedAttemptsLeaveTheSocketClosedForTheWatchdog) {
   // First attempt at start, the next on tick 0, then one every ten ticks.
   EXPECT_EQ(states_[0], "trying connection");
   EXPECT_EQ(states_[1], "connection closed");
+  EXPECT_EQ(client_->FailureText(), "connection refused");
+  EXPECT_EQ(client_->StateTextWithCause(), "connection refused");
 
   ASSERT_TRUE(relay_.Listen(port));
   ASSERT_TRUE(relay_.WaitForClient());
   EXPECT_TRUE(WaitForState("connected"));
+  EXPECT_EQ(client_->FailureText(), "");
+  EXPECT_EQ(client_->StateTextWithCause(), "connected");
 }
 
 TEST_F(PositionClientTest, PortSettingThatIsNoPortFailsEveryAttempt) {
@@ -229,6 +255,7 @@ TEST_F(PositionClientTest, PortSettingThatIsNoPortFailsEveryAttempt) {
       [&] { return client_->WatchdogState().WatchdogTicks() > ticks + 20; }, kWait_ms));
   EXPECT_EQ(states_, std::vector<std::string>{"connection closed"});
   EXPECT_EQ(client_->SocketState(), QAbstractSocket::UnconnectedState);
+  EXPECT_EQ(client_->StateTextWithCause(), "usegps_port \"gps\" is no port number");
 }
 
 // An unfinished line is finished by the first bytes of the next connection.

@@ -44,7 +44,8 @@ lost connection is tried again every 10 seconds.
                     E 08°07'24"  N 50°07'24"  SOG 12  UTC 123456  sats 7  connected
                   Needs no display; ends on Ctrl+C (SIGINT) or SIGTERM.
   --decimal       start in decimal degrees ("E  8.12345°")
-  --config FILE   read the settings from FILE instead of ./monitor.ini
+  --config FILE   read the settings from FILE instead of ./monitor.ini; FILE
+                  must exist and be an INI text file
   --help          show this text
 
 Settings are read once at start from monitor.ini in the current folder (or
@@ -54,6 +55,10 @@ FILE), section [monitor]; a missing ./monitor.ini or key gives the default:
   ; the relay's TCP port (default 2947) and address (default 127.0.0.1)
   usegps_port=2947
   usegps_addr=192.0.2.15
+
+Exit status: 0 ended by closing the window or by SIGINT or SIGTERM; 1 the
+--config file cannot be used (missing, a folder, unreadable, not INI text) or
+no display for the window; 2 a usage error.
 )";
 }
 

@@ -32,6 +32,9 @@ std::optional<std::string> ParseCommandLine(std::span<const std::string> args, C
 std::string UsageText();
 
 inline constexpr int kExitOk = 0;
+// A settings file named with --config that is missing or cannot be used, or
+// no display for the window.
+inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 
 }  // namespace display

@@ -1,10 +1,8 @@
 #include "display/core/viewer_settings.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "common/core/ini_document.h"
 #include "common/core/number_text.h"
+#include "common/core/settings_file.h"
 
 namespace display {
 
@@ -19,13 +17,9 @@ ViewerSettings ReadViewerSettings(const common::IniDocument& ini) {
 common::Status LoadViewerSettings(const std::string& path, bool must_exist,
                                   ViewerSettings& settings) {
   settings = ViewerSettings();
-  std::error_code error;
-  if (must_exist && !std::filesystem::exists(path, error)) {
-    return common::Status::FileError("Cannot read settings", path,
-                                     error ? error.message() : "No such file");
-  }
   common::IniDocument ini;
-  common::Status status = ini.Load(path);
+  const common::Status status =
+      must_exist ? common::LoadNamedSettingsFile(path, ini) : ini.Load(path);
   if (!status.ok()) return status;
   settings = ReadViewerSettings(ini);
   return common::Status::Ok();

@@ -34,9 +34,11 @@ struct ViewerSettings {
 ViewerSettings ReadViewerSettings(const common::IniDocument& ini);
 
 // Reads `path` into `settings`. A file that does not exist gives the defaults
-// and Ok, unless `must_exist` is set: then an IoError naming it. A file that
-// exists but cannot be read (a folder, no permission) gives an IoError. On
-// error `settings` holds the defaults.
+// and Ok; a file that exists but cannot be read (a folder, no permission)
+// gives an IoError. With `must_exist` (a file the user named) the file is
+// read as common::LoadNamedSettingsFile reads it: a missing file, or one
+// that is no INI text, is an IoError too. On error `settings` holds the
+// defaults.
 common::Status LoadViewerSettings(const std::string& path, bool must_exist,
                                   ViewerSettings& settings);
 

@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   QObject::connect(&relay, &QTcpServer::newConnection, [&relay] {
     QTcpSocket* peer = relay.nextPendingConnection();
     peer->write("101 Fixrelay 0.72 ready.\r\n"
-                "200 123456 E8.12345 N50.12345 12 7\r\n");
+                "200 102131.000 E8.12345 N50.12345 12 7\r\n");
   });
 
   display::PositionClient::Options options;

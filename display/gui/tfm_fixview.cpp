@@ -45,6 +45,18 @@ QLabel* MakeValueLabel(const char* name, const std::string& text, const QFont& f
   return label;
 }
 
+// Room for a receiver's time with up to three decimals, "hhmmss.sss", in
+// whichever digit is widest: the font is fixed-width in name, but a desktop
+// may answer with one whose digits differ.
+int WidestTimeWidth(const QFontMetrics& metrics) {
+  int widest = 0;
+  for (char digit = '0'; digit <= '9'; ++digit) {
+    const QString digits6(6, QChar(digit));
+    widest = std::max(widest, metrics.horizontalAdvance(digits6 + '.' + digits6.left(3)));
+  }
+  return widest;
+}
+
 }  // namespace
 
 TfmFixview::TfmFixview(PositionClient* client, QWidget* parent)
@@ -61,12 +73,13 @@ TfmFixview::TfmFixview(PositionClient* client, QWidget* parent)
   const QFontMetrics value_metrics(value_font);
   const int position_width = value_metrics.horizontalAdvance(QString(12, QChar('W')));
   const int value_width = value_metrics.horizontalAdvance(QString(7, QChar('0')));
+  const int utc_width = WidestTimeWidth(value_metrics);
   const ShownTexts& shown = client_->Shown();
 
   lb_pos_e_ = MakeValueLabel("lbPosE", shown.pos_e, value_font, position_width, this);
   lb_pos_n_ = MakeValueLabel("lbPosN", shown.pos_n, value_font, position_width, this);
   lb_speed_ = MakeValueLabel("lbSpeed", shown.speed, value_font, value_width, this);
-  lb_utc_ = MakeValueLabel("lbUtc", shown.utc, value_font, value_width, this);
+  lb_utc_ = MakeValueLabel("lbUtc", shown.utc, value_font, utc_width, this);
   lb_pos_e_->installEventFilter(this);
   lb_pos_n_->installEventFilter(this);
 

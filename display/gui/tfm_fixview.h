@@ -12,9 +12,10 @@
 // degrees-minutes-seconds and decimal degrees; the labels change with the
 // next position line.
 //
-// The size is about 151 x 147 pixels, a little more where the fixed-width
-// font needs it, so that 12 characters ("W 179.99999°") fit the position
-// labels. Lives on the GUI thread.
+// The size is at least 151 x 147 pixels, more where the fixed-width font
+// needs it, so that 12 characters ("W 179.99999°") fit the position labels
+// and a receiver's time with up to three decimals ("102131.000") the time
+// label. Lives on the GUI thread.
 
 #include <QWidget>
 

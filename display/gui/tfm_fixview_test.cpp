@@ -90,7 +90,13 @@ TEST_F(TfmFixviewTest, ValuesInABoldFixedWidthFontCaptionsNotBold) {
     const QFont font = Label(name)->font();
     EXPECT_TRUE(font.bold());
     EXPECT_EQ(font.pixelSize(), 21);
-    EXPECT_TRUE(QFontInfo(font).fixedPitch()) << QFontInfo(font).family().toStdString();
+    // Every character one width; QFontInfo::fixedPitch() is not asked, as it
+    // denies that of some fixed-width families (Noto Sans Mono).
+    const QFontMetrics metrics(font);
+    for (const QChar c : QString("W0.:'")) {
+      EXPECT_EQ(metrics.horizontalAdvance(c), metrics.horizontalAdvance(QChar('i')))
+          << QString(c).toStdString() << " in " << QFontInfo(font).family().toStdString();
+    }
   }
   for (const char* caption : {"SOG:", "UTC:"}) {
     SCOPED_TRACE(caption);
@@ -146,6 +152,28 @@ TEST_F(TfmFixviewTest, TextsAreNotClippedNorReadAsMarkup) {
   EXPECT_EQ(Text("lbUtc"), "<b>1</b>");
 }
 
+// A receiver's time comes with up to three decimals; the label shows each
+// form whole, in whatever digits, and the window keeps its fixed size.
+TEST_F(TfmFixviewTest, ReceiverTimeWithDecimalsIsShownWhole) {
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  const QSize size = window_->size();
+  const char* const times[] = {
+      "102131",     "102131.0",   "102131.00",  "102131.000",
+      "235959.999", "888888.888", "000000.000", "111111.111",
+  };
+  QLabel* utc = Label("lbUtc");
+  for (const char* time : times) {
+    SCOPED_TRACE(time);
+    client_->ParseLine(std::string("200 ") + time + " E8.12345 N50.12345 12 7");
+    EXPECT_EQ(utc->text(), time);
+    const int text_width = QFontMetrics(utc->font()).horizontalAdvance(utc->text());
+    EXPECT_LE(text_width, utc->contentsRect().width())
+        << "font " << QFontInfo(utc->font()).family().toStdString();
+    EXPECT_EQ(window_->size(), size);
+  }
+}
+
 // A double click on the background or a position label switches the format
 // for the next position line; elsewhere it does nothing.
 TEST_F(TfmFixviewTest, DoubleClickSwitchesTheFormatFromTheNextLineOn) {
@@ -189,11 +217,14 @@ TEST_F(TfmFixviewTest, DoubleClickSwitchesTheFormatFromTheNextLineOn) {
   }
 }
 
-// Showing the window starts the client; the state label follows it.
+// Showing the window starts the client; the state label follows it, and
+// keeps its own text where the print mode would name the cause.
 TEST_F(TfmFixviewTest, ShowingTheWindowStartsTheConnection) {
   EXPECT_EQ(client_->StateText(), "...");
   window_->show();
   EXPECT_TRUE(QTest::qWaitFor([&] { return Text("lbGpsState") == "connection closed"; }, 5000));
+  EXPECT_EQ(client_->FailureText(), "connection refused");
+  EXPECT_EQ(Text("lbGpsState"), "connection closed");
 }
 
 // At left 356, top 120 where the screen allows it, inside the screen where not.

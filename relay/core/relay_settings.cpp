@@ -81,9 +81,16 @@ RelayOptions ParseRelayArguments(const std::vector<std::string>& args) {
       return options;
     }
   }
-  for (size_t i = 0; i < rest.size() && i < 2; ++i) {
-    if (rest[i] == "-d") options.debug = true;
-    if (rest[i] == "-s") options.simulation = true;
+  for (size_t i = 0; i < rest.size(); ++i) {
+    if (i < 2 && rest[i] == "-d") {
+      options.debug = true;
+    } else if (i < 2 && rest[i] == "-s") {
+      options.simulation = true;
+    } else {
+      options.error = "unexpected argument " + rest[i] +
+                      " (only -d and -s, as the first or second plain parameter)";
+      return options;
+    }
   }
   return options;
 }

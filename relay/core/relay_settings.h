@@ -43,7 +43,7 @@ std::optional<uint16_t> ParseTcpPort(const std::string& text);
 //   --config FILE  --log-dir DIR  --headless  --help
 // "-d" (debug log) and "-s" (simulation) count when they are the first or
 // second of the parameters left once the long options and their values are
-// taken out; other parameters are ignored.
+// taken out; any other such parameter, or a third, is a usage error.
 struct RelayOptions {
   std::string config_path;
   std::string log_directory;
@@ -51,7 +51,7 @@ struct RelayOptions {
   bool help = false;
   bool debug = false;
   bool simulation = false;
-  std::string error;  // a usage error: unknown long option, missing value
+  std::string error;  // a usage error: unknown long option, missing value, stray word
 };
 RelayOptions ParseRelayArguments(const std::vector<std::string>& args);
 

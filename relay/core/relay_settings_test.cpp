@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "common/core/testing/temp_folder.h"
 
 namespace relay {
@@ -93,11 +96,9 @@ TEST(RelaySettingsTest, CommandLine) {
       {"-d", {"-d"}, true, false},
       {"-s after -d", {"-d", "-s"}, true, true},
       {"-s first", {"-s", "-d"}, true, true},
-      {"third parameter does not count", {"x", "y", "-d"}, false, false},
-      {"second counts", {"x", "-s"}, false, true},
       {"long options are taken out first", {"--config", "x.ini", "-d", "-s"}, true, true},
       {"between long options", {"--headless", "-s", "--log-dir", "/tmp/l", "-d"}, true, true},
-      {"case matters", {"-D", "-S"}, false, false},
+      {"the same twice", {"-s", "-s"}, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -114,6 +115,24 @@ TEST(RelaySettingsTest, CommandLine) {
   EXPECT_TRUE(all.help);
   EXPECT_EQ(ParseRelayArguments({"--config"}).error, "option --config needs a value");
   EXPECT_EQ(ParseRelayArguments({"--verbose"}).error, "unknown option --verbose");
+
+  // Any plain parameter other than -d and -s, or a third one, is refused by
+  // name.
+  const std::pair<std::vector<std::string>, const char*> refused[] = {
+      {{"x"}, "x"},
+      {{"-d", "y"}, "y"},
+      {{"x", "-s"}, "x"},
+      {{"-d", "-s", "-d"}, "-d"},
+      {{"-D"}, "-D"},
+      {{"-", "-s"}, "-"},
+      {{"--config", "a.ini", "-s", "-d", "stray"}, "stray"},
+  };
+  for (const auto& [args, named] : refused) {
+    SCOPED_TRACE(named);
+    EXPECT_EQ(ParseRelayArguments(args).error,
+              std::string("unexpected argument ") + named +
+                  " (only -d and -s, as the first or second plain parameter)");
+  }
 }
 
 TEST(RelaySettingsTest, WhereSettingsAndLogAreLooked) {

@@ -34,11 +34,16 @@ TfmFixrelay::TfmFixrelay(RelayService& service, const QString& settings_note, QW
 
   lbNumConnections = new QLabel(QStringLiteral("..."), this);
   lbStatus = new QLabel(QStringLiteral("..."), this);
+  lbListening = new QLabel(this);
+  lbListening->setObjectName(QStringLiteral("lbListening"));
+  lbListening->setTextFormat(Qt::PlainText);
+  lbListening->hide();
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(5, 5, 5, 4);
   layout->setSpacing(2);
   layout->addWidget(lbNumConnections);
   layout->addWidget(lbStatus);
+  layout->addWidget(lbListening);
   setToolTip(settings_note);
   // Room for the longest texts, e.g. "10 active connection(s)" and
   // "12 visible Sats (123519.000)", so the window never changes its size.
@@ -50,13 +55,40 @@ TfmFixrelay::TfmFixrelay(RelayService& service, const QString& settings_note, QW
 }
 
 void TfmFixrelay::ShowListenError(const QString& message) {
+  ShowListening();
   QMessageBox::critical(this, QStringLiteral("Fixrelay"), message);
+}
+
+void TfmFixrelay::ShowListening() {
+  const std::optional<RelayService::NotListening>& failure = service_.ListenFailure();
+  if (!failure) {
+    lbListening->hide();
+    return;
+  }
+  const QString port = QString::fromStdString(failure->port);
+  QString text;
+  if (failure->port_in_use) {
+    text = QStringLiteral("not listening: port %1 in use").arg(port);
+  } else {
+    QString reason = QString::fromStdString(failure->reason);
+    if (reason.endsWith(QLatin1Char('.'))) reason.chop(1);
+    if (!reason.isEmpty()) reason[0] = reason[0].toLower();
+    text = QStringLiteral("not listening: port %1: %2").arg(port, reason);
+  }
+  if (lbListening->text() == text && lbListening->isVisibleTo(this)) return;
+  lbListening->setText(text);
+  lbListening->show();
+  // The window's size is fixed; it grows by this line, and wider if needed.
+  const int text_width = fontMetrics().horizontalAdvance(text);
+  layout()->activate();
+  setFixedSize(qMax(width(), text_width + 12), qMax(height(), sizeHint().height()));
 }
 
 void TfmFixrelay::SendDataLabels() {
   if (!isVisible() || isMinimized()) return;  // refreshed by the next report once shown
   lbNumConnections->setText(service_.NumConnectionsText());
   lbStatus->setText(service_.StatusText());
+  ShowListening();
 }
 
 void TfmFixrelay::changeEvent(QEvent* event) {

@@ -1,7 +1,10 @@
 #pragma once
 // TfmFixrelay: the relay's small always-on-top window. It shows two labels
 // (connections, satellites and time of the receiver) refreshed after every
-// report while it is showing, and sits in the notification area when the
+// report while it is showing, and a third (lbListening) only while the relay
+// cannot listen for clients: "not listening: port 2947 in use", or for
+// another cause "not listening: port 80: the address is protected"; the
+// window grows by that line then, and sits in the notification area when the
 // desktop has one: minimising then hides the window and a double click on
 // the icon brings it back. Without a notification area it minimises as any
 // window does, so it can always be brought back. Closing it shuts the relay
@@ -30,10 +33,12 @@ class TfmFixrelay : public QWidget {
 
   QLabel* lbNumConnections;
   QLabel* lbStatus;
+  QLabel* lbListening;
 
   bool HasTrayIcon() const { return tray_icon_ != nullptr; }
 
-  // Shows a listening failure in a message box; the relay runs on.
+  // Shows a listening failure in a message box, and lbListening with it;
+  // the relay runs on.
   void ShowListenError(const QString& message);
 
  signals:
@@ -48,6 +53,8 @@ class TfmFixrelay : public QWidget {
 
  private:
   void SendDataLabels();
+  // Shows lbListening, sized to fit, while the service is not listening.
+  void ShowListening();
   void TaskbarEvent(QSystemTrayIcon::ActivationReason reason);
   void ShowFromTray();
 

@@ -1,7 +1,11 @@
 #include "relay/gui/fixrelay_window.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QtTest>
 
 #include "common/core/testing/temp_folder.h"
@@ -52,6 +56,69 @@ class FixrelayWindowTest : public QObject {
     QTRY_COMPARE(window.lbNumConnections->text(), connections);
     QCOMPARE(window.lbStatus->text(), status);
     QVERIFY(window.width() >= 144 && window.height() >= 37);
+    QVERIFY2(!window.lbListening->isVisible(), "it listens");
+  }
+
+  // A port it cannot listen on: a message box, answered here, and then a
+  // line that says so for as long as the relay runs.
+  void SaysWhyNobodyCanConnect_data() {
+    QTest::addColumn<QString>("taken_on");  // "" : the port is not taken
+    QTest::addColumn<QString>("port");       // "taken": the taken one
+    QTest::addColumn<QString>("line");       // "%1": the port
+    QTest::newRow("taken on all addresses") << "any" << "taken" << "not listening: port %1 in use";
+    QTest::newRow("taken on the loopback address") << "loopback" << "taken"
+                                                   << "not listening: port %1 in use";
+    QTest::newRow("no port number") << "" << "gps"
+                                    << "not listening: port %1: not a port number (0 to 65535)";
+  }
+  void SaysWhyNobodyCanConnect() {
+    QFETCH(QString, taken_on);
+    QFETCH(QString, port);
+    QFETCH(QString, line);
+    QTcpServer other_program;
+    RelayService::Config config = Config(false);
+    if (!taken_on.isEmpty()) {
+      QVERIFY(other_program.listen(taken_on == "any" ? QHostAddress::Any : QHostAddress::LocalHost));
+      port = QString::number(other_program.serverPort());
+    }
+    config.settings.tcp_port = port.toStdString();
+    line = line.arg(port);
+    RelayService service(config);
+    TfmFixrelay window(service, QString());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QSize size_before = window.size();
+
+    const common::Status status = service.Start();
+    QVERIFY2(!status.ok(), "the port was not taken after all");
+    QVERIFY(service.ListenFailure().has_value());
+    QCOMPARE(service.ListenFailure()->port_in_use, !taken_on.isEmpty());
+    QString box_text;
+    int boxes = 0;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr || !box->isVisible()) return;
+      ++boxes;
+      box_text = box->text();
+      box->accept();
+    });
+    answer.start(5);
+    window.ShowListenError(QString::fromStdString(status.message()));
+    answer.stop();
+    QCOMPARE(boxes, 1);
+    QVERIFY2(box_text.contains(port), qPrintable(box_text));
+
+    QSignalSpy reports(&service, &RelayService::ReportSent);
+    QVERIFY(reports.wait(5000));
+    QCOMPARE(window.lbNumConnections->text(), QStringLiteral("no GPS attached"));
+    QCOMPARE(window.lbListening->text(), line);
+    QVERIFY(window.lbListening->isVisible());
+    QVERIFY(window.height() > size_before.height());
+    const QFontMetrics metrics(window.lbListening->font());
+    QVERIFY2(metrics.horizontalAdvance(line) <= window.lbListening->contentsRect().width(),
+             "the line is cut off");
+    QVERIFY(window.lbListening->geometry().bottom() < window.height());
   }
 
   void MinimisingWithoutANotificationAreaKeepsTheWindowReachable() {

@@ -73,17 +73,21 @@ common::Status RelayService::Start() {
   const std::string& port_text = config_.settings.tcp_port;
   const std::optional<uint16_t> port = ParseTcpPort(port_text);
   if (!port) {
-    return common::Status::InvalidArgument("Cannot listen on TCP port " + port_text +
-                                           ": not a port number (0 to 65535)");
+    listen_failure_ = NotListening{port_text, false, "not a port number (0 to 65535)"};
+    return common::Status::InvalidArgument("Cannot listen on TCP port " + port_text + ": " +
+                                           listen_failure_->reason);
   }
   if (!server_.listen(QHostAddress::Any, *port)) {
-    std::string reason = server_.errorString().toStdString();
-    if (server_.serverError() == QAbstractSocket::AddressInUseError) {
+    const bool in_use = server_.serverError() == QAbstractSocket::AddressInUseError;
+    listen_failure_ = NotListening{port_text, in_use, server_.errorString().toStdString()};
+    std::string reason = listen_failure_->reason;
+    if (in_use) {
       reason += " (another program, perhaps another GPS daemon, uses it; choose another "
                 "\"ipport\" in monitor.ini)";
     }
     return common::Status::IoError("Cannot listen on TCP port " + port_text + ": " + reason);
   }
+  listen_failure_.reset();
   return {};
 }
 

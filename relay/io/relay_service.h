@@ -33,6 +33,7 @@
 #include <QTimer>
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "common/core/status.h"
@@ -70,8 +71,18 @@ class RelayService : public QObject {
   // Start-up: the log, the receiver (a port that does not open is no
   // error), the beacon, then listening. Returns the listening error, e.g.
   // "Cannot listen on TCP port 2947: The bound address is already in use";
-  // the receiver and the beacon keep running without clients then.
+  // the receiver and the beacon keep running without clients then, and
+  // ListenFailure() says why for the rest of the run.
   common::Status Start();
+
+  // Why the relay is not listening for clients after Start().
+  struct NotListening {
+    std::string port;          // the "ipport" setting as written, e.g. "2947"
+    bool port_in_use = false;  // another program listens there
+    std::string reason;        // e.g. "The address is protected"
+  };
+  // Set by a Start() that could not listen; nullopt otherwise.
+  const std::optional<NotListening>& ListenFailure() const { return listen_failure_; }
 
   // Sends the closing line to every client, closes every connection (each
   // flushed first, all within kCloseTimeout_ms), stops listening, the
@@ -129,6 +140,7 @@ class RelayService : public QObject {
   bool shut_down_ = false;
   bool receiver_open_ = false;
   bool receiver_state_known_ = false;
+  std::optional<NotListening> listen_failure_;
 };
 
 }  // namespace relay

@@ -9,13 +9,17 @@
 //   PTime=102128.000 PLat=51.48437 HLat=N PLon=6.53818 HLon=E PValid=1 Speed=0 NumSats=4
 // Raw mode prints every sentence as received, its CR shown as "\r".
 // It ends after N seconds (default: never), or when the device goes away.
-// Exit codes: 0 done, 1 the port cannot be opened, 2 usage.
+// Exit codes: 0 done, 1 the port cannot be opened, 2 usage (an unknown
+// option or plain word, a missing or out-of-range value).
 
 #include <QCoreApplication>
 #include <QTimer>
 #include <cstdio>
+#include <limits>
+#include <optional>
 #include <string>
 
+#include "common/core/number_text.h"
 #include "relay/io/gps_connector.h"
 
 namespace {
@@ -28,7 +32,12 @@ constexpr const char* kUsage =
     "  --baud N            line speed (default 4800)\n"
     "  --sentences WHICH   sentences decoded: gga (the default), rmc or both\n"
     "  --raw               print every sentence as received instead\n"
-    "  --seconds N         end after N seconds (default: when the device goes away)\n";
+    "  --seconds N         end after N seconds, 1 to 2147483 (default: when the\n"
+    "                      device goes away)\n"
+    "\n"
+    "Exit status: 0 done; 1 the device cannot be opened; 2 a usage error.\n";
+
+constexpr int kMaxSeconds = std::numeric_limits<int>::max() / 1000;
 
 int Usage(const std::string& message) {
   std::fprintf(stderr, "gps_probe: %s\n%s", message.c_str(), kUsage);
@@ -59,6 +68,7 @@ int main(int argc, char** argv) {
       gps.SetRawMode(true);
       continue;
     }
+    if (option.rfind("-", 0) != 0) return Usage("unexpected argument " + option);
     if (option != "--port-name" && option != "--baud" && option != "--sentences" &&
         option != "--seconds") {
       return Usage("unknown option " + option);
@@ -74,15 +84,20 @@ int main(int argc, char** argv) {
       else if (v == "2400") gps.SetBaudRate(relay::br2400);
       else if (v == "4800") gps.SetBaudRate(relay::br4800);
       else if (v == "9600") gps.SetBaudRate(relay::br9600);
-      else return Usage("--baud takes 1200, 2400, 4800 or 9600");
+      else return Usage("--baud takes 1200, 2400, 4800 or 9600, not \"" + v + "\"");
     } else if (option == "--sentences") {
       if (v == "gga") gps.SetSentences(relay::usGPGGA);
       else if (v == "rmc") gps.SetSentences(relay::usGPRMC);
       else if (v == "both") gps.SetSentences(relay::usBOTH);
-      else return Usage("--sentences takes gga, rmc or both");
+      else return Usage("--sentences takes gga, rmc or both, not \"" + v + "\"");
     } else if (option == "--seconds") {
-      seconds = std::atoi(text);
-      if (seconds <= 0) return Usage("--seconds takes a whole number above 0");
+      // The timer counts milliseconds in an int; nothing is cut to fit.
+      const std::optional<int32_t> parsed = common::ParseInt32(v);
+      if (!parsed || *parsed < 1 || *parsed > kMaxSeconds || v.front() == '+') {
+        return Usage("--seconds takes a whole number from 1 to " + std::to_string(kMaxSeconds) +
+                     ", not \"" + v + "\"");
+      }
+      seconds = *parsed;
     }
   }
   if (!have_port) return Usage("--port-name is required");

@@ -68,9 +68,11 @@ status=$?
 [ $status -eq 1 ] || fail "taken port: exit status $status"
 grep -q "Cannot listen on TCP port $port: .*in use" taken.err || fail "taken port: message"
 
-# Usage errors: exit 2, naming the fault.
+# A settings file that is not there: exit 1, naming it.
 "$fixrelay" --headless --config "$work/none.ini" 2>missing.err
-[ $? -eq 2 ] && grep -q "none.ini: no such file" missing.err || fail "missing settings file"
+[ $? -eq 1 ] && grep -q "none.ini: no such file" missing.err || fail "missing settings file"
+
+# Usage errors: exit 2, naming the fault.
 "$fixrelay" --headles 2>typo.err
 [ $? -eq 2 ] && grep -q "unknown option --headles" typo.err || fail "mistyped option"
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$fixrelay" --config monitor.ini 2>nodisplay.err
