@@ -1,6 +1,7 @@
 // Fuzz target: a cell-site list through the whole cell-site conversion, in
 // a scratch folder. Input: byte 0 the options (mode, label with the whole
-// id, colour), then the list. Properties: the run succeeds, and every
+// id, colour), then the list. Properties: the run succeeds unless the list
+// is no INI text, which is refused before anything is written, and every
 // overlay it leaves is whole (overlay_check.h): a hand-edited list can make
 // no file that the viewer could not load, nor a coordinate that is no number.
 
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <string_view>
 
+#include "common/core/ini_document.h"
 #include "common/core/testing/fuzz_check.h"
 #include "common/core/testing/fuzz_folder.h"
 #include "daviderez/core/site_conversion.h"
@@ -33,7 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const daviderez::SiteConversionResult result =
       daviderez::RunSiteConversion(settings, writer, {});
   std::filesystem::current_path(previous);
-  FUZZ_CHECK(result.status.ok());
+  common::IniDocument input;
+  FUZZ_CHECK(input.Load(list.string()).ok());
+  FUZZ_CHECK(result.status.ok() == input.NotIniReason().empty());
+  if (!result.status.ok()) FUZZ_CHECK(!std::filesystem::exists(settings.target_path));
   FUZZ_CHECK(result.warnings.empty());
   daviderez::fuzzing::CheckOverlaysIn(folder, /*numeric_coordinates=*/true);
   return 0;

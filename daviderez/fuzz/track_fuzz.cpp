@@ -44,7 +44,14 @@ std::map<std::string, std::string> RunIn(const std::filesystem::path& folder,
   const bool name_too_long =
       result.outcome == daviderez::TrackRunResult::Outcome::kFailed &&
       result.status.message().ends_with(std::string(": ") + std::strerror(ENAMETOOLONG));
-  FUZZ_CHECK(result.outcome == daviderez::TrackRunResult::Outcome::kConverted || name_too_long);
+  // A log with a NUL byte in its first line is no text and is refused.
+  const bool refused_as_binary =
+      result.outcome == daviderez::TrackRunResult::Outcome::kFailed &&
+      result.status.message().ends_with("not a text file (it holds a NUL byte)") &&
+      log.find('\0') != std::string_view::npos;
+  FUZZ_CHECK(result.outcome == daviderez::TrackRunResult::Outcome::kConverted || name_too_long ||
+             refused_as_binary);
+  if (refused_as_binary) FUZZ_CHECK(std::filesystem::is_empty(folder));
   daviderez::fuzzing::CheckOverlaysIn(folder, /*numeric_coordinates=*/false);
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {

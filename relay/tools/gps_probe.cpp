@@ -34,6 +34,7 @@ constexpr const char* kUsage =
     "  --raw               print every sentence as received instead\n"
     "  --seconds N         end after N seconds, 1 to 2147483 (default: when the\n"
     "                      device goes away)\n"
+    "  --help              show this text\n"
     "\n"
     "Exit status: 0 done; 1 the device cannot be opened; 2 a usage error.\n";
 
