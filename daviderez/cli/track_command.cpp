@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <vector>
@@ -199,8 +200,13 @@ int RunTrackCommand(std::span<const std::string> args) {
   terminal.Finish();
 
   if (result.outcome == TrackRunResult::Outcome::kNoInput) {
+    // The log's name, and why a log that is there is none, when the user
+    // may wonder.
+    std::error_code ec;
+    const bool folder = std::filesystem::is_directory(run.log_path, ec);
     std::cerr << "daviderez track: " << kNoInputMessage;
-    if (options.Has("source")) std::cerr << " (" << run.log_path << ")";
+    if (options.Has("source") || folder)
+      std::cerr << " (" << run.log_path << (folder ? ": is a folder" : "") << ")";
     std::cerr << "\n";
     return kExitFileError;
   }
