@@ -45,6 +45,20 @@ int ColourClassOf(int32_t value, const Borders& borders) {
   return 1;
 }
 
+Borders OrderedBorders(const Borders& wanted, BorderRange range) {
+  // Setting bar k raises every bar left of it that lies below; the bars to
+  // its right are set already, so bar k ends at the largest of its own value
+  // and those to its right.
+  Borders result{};
+  int32_t floor = range.minimum;
+  for (int k = 5; k >= 0; --k) {
+    int32_t value = std::clamp<int32_t>(wanted[k], range.minimum, range.maximum);
+    floor = std::max(floor, value);
+    result[k] = floor;
+  }
+  return result;
+}
+
 std::string BorderLabelText(int32_t border, DataSource source) {
   std::string text = std::to_string(border);
   if (source == DataSource::kRxLev) text.insert(0, "-");

@@ -1,7 +1,8 @@
 #pragma once
 // Colour classes of the track overlay: six borders cut the range of the
 // measured value into seven classes, each drawn in one overlay colour code
-// (0 draws nothing). Also the built-in colour schemes and the hysteresis that
+// (0 draws nothing). Also the built-in colour schemes, the border order rule
+// shared by the window's bars and the command line, and the hysteresis that
 // keeps a track's colour from flickering between neighbouring classes.
 
 #include <array>
@@ -49,6 +50,12 @@ bool IsOfferedColourCode(int code);
 // The class 1..7 of `value`: the first k (from 6 down to 1) with value <= Bk
 // gives class k + 1; a value above B1 is class 1.
 int ColourClassOf(int32_t value, const Borders& borders);
+
+// The borders the six bars end up with when they are set to `wanted` one
+// by one from bar 6 to bar 1, as a scheme is applied: each value is clamped
+// into `range`, and a bar below its right neighbour is raised to it. The
+// result is ordered and depends on `wanted` alone.
+Borders OrderedBorders(const Borders& wanted, BorderRange range);
 
 // The text under a border bar: "-80" for RxLev, "6" otherwise.
 std::string BorderLabelText(int32_t border, DataSource source);

@@ -63,6 +63,29 @@ TEST(ColourClassesTest, ValueOnABorderFallsIntoTheNextClass) {
   }
 }
 
+TEST(ColourClassesTest, OrderedBordersRaiseBarsBelowTheirRightNeighbour) {
+  struct Case {
+    const char* name;
+    Borders wanted;
+    DataSource source;
+    Borders borders;
+  } cases[] = {
+      {"ordered row kept", {80, 74, 68, 62, 56, 50}, DataSource::kRxLev, {80, 74, 68, 62, 56, 50}},
+      {"equal borders kept", {60, 60, 60, 60, 60, 60}, DataSource::kRxLev, {60, 60, 60, 60, 60, 60}},
+      {"rising row", {50, 56, 62, 68, 74, 80}, DataSource::kRxLev, {80, 80, 80, 80, 80, 80}},
+      {"one bar below its neighbour", {80, 74, 60, 62, 56, 50}, DataSource::kRxLev,
+       {80, 74, 62, 62, 56, 50}},
+      {"clamped into the RxLev range", {200, 74, 68, 62, 56, 0}, DataSource::kRxLev,
+       {110, 74, 68, 62, 56, 40}},
+      {"clamped into the RxQual range", {80, 74, 4, 3, -1, -5}, DataSource::kRxQual,
+       {7, 7, 4, 3, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(OrderedBorders(c.wanted, BorderRangeOf(c.source)), c.borders);
+  }
+}
+
 TEST(ColourClassesTest, BorderLabels) {
   EXPECT_EQ(BorderLabelText(80, DataSource::kRxLev), "-80");
   EXPECT_EQ(BorderLabelText(6, DataSource::kRxQual), "6");
