@@ -216,11 +216,11 @@ int RunTrackCommand(std::span<const std::string> args) {
     std::cerr << "daviderez track: " << result.status.message() << "\n";
     return kExitFileError;
   }
-  // A person at a terminal also sees the records per class; a script
-  // reading the output gets the status line alone.
   for (const std::string& leftover :
        LeftoverNumberedFiles(result.file_prefix, result.progress.file_number))
     std::cerr << "daviderez track: left by an earlier run, not written now: " << leftover << "\n";
+  // A person at a terminal also sees the records per class; a script
+  // reading the output gets the status line alone.
   if (::isatty(STDOUT_FILENO))
     std::cout << "\n" << ClassCountTable(class_counts, used.borders, used.class_colours, used.data_source);
 #ifdef SUITE_WITH_PICTURE

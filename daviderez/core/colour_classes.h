@@ -1,9 +1,9 @@
 #pragma once
 // Colour classes of the track overlay: six borders cut the range of the
 // measured value into seven classes, each drawn in one overlay colour code
-// (0 draws nothing). Also the built-in colour schemes, the border order rule
-// shared by the window's bars and the command line, and the hysteresis that
-// keeps a track's colour from flickering between neighbouring classes.
+// (0 draws nothing). Also the built-in colour schemes, the order rule of the
+// window's border bars, and the hysteresis that keeps a track's colour from
+// flickering between neighbouring classes.
 
 #include <array>
 #include <cstdint>
