@@ -60,9 +60,8 @@ Borders OrderedBorders(const Borders& wanted, BorderRange range) {
 }
 
 std::string BorderLabelText(int32_t border, DataSource source) {
-  std::string text = std::to_string(border);
-  if (source == DataSource::kRxLev) text.insert(0, "-");
-  return text;
+  const std::string text = std::to_string(border);
+  return source == DataSource::kRxLev ? "-" + text : text;
 }
 
 int Hysteresis::Apply(int code) {
