@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "common/core/testing/temp_folder.h"
+#include "daviderez/core/export_text.h"
+#include "daviderez/core/geojson_encoder.h"
 #include "daviderez/core/utf8_text.h"
 
 namespace daviderez {
