@@ -1,8 +1,8 @@
 #include "daviderez/core/duplicate_check.h"
 
+#include <algorithm>
 #include <unordered_map>
 
-#include "common/core/line_sort.h"
 #include "common/core/text_case.h"
 #include "daviderez/core/cell_site_list.h"
 
@@ -122,8 +122,8 @@ std::vector<std::string> LoadCellKeys(const common::IniDocument& document) {
 }
 
 void SortCellKeys(std::vector<std::string>& keys) {
-  // Text keys do not depend on the decimal separator.
-  common::SortLines(keys, 0, static_cast<int>(keys.size()) - 1, common::kKeyText, '.');
+  // std::string compares its characters as unsigned bytes.
+  std::sort(keys.begin(), keys.end());
 }
 
 std::string_view CellKeyPosition(std::string_view key) { return key.substr(0, kPositionLength); }

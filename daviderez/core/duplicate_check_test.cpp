@@ -126,6 +126,25 @@ TEST(DuplicateCheckTest, SplitsKeysAfterFourteenCharacters) {
   }
 }
 
+// Cell keys sort by byte order of the whole key: unsigned bytes, letter
+// case counting, a prefix first.
+TEST(DuplicateCheckTest, SortsCellKeysByByteOrder) {
+  struct Case {
+    std::vector<std::string> keys;
+    std::vector<std::string> sorted;
+  } cases[] = {
+      {{}, {}},
+      {{"b", "a", "c"}, {"a", "b", "c"}},
+      {{"\xE4", "b", "B", "ba", "b"}, {"B", "b", "b", "ba", "\xE4"}},
+      {{"35700005940000Z", "35700005940000", "3570000594000"},
+       {"3570000594000", "35700005940000", "35700005940000Z"}},
+  };
+  for (Case& c : cases) {
+    SortCellKeys(c.keys);
+    EXPECT_EQ(c.keys, c.sorted);
+  }
+}
+
 TEST(DuplicateCheckTest, FindsConflictsInSortedOrder) {
   std::string p1 = kPos1;
   std::string p2 = kPos2;

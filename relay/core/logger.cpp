@@ -71,7 +71,7 @@ int OpenForAppend(const std::string& path, common::Status& error) {
 // A column of the first line: CR and LF would end the line early, so they
 // become blanks.
 std::string Column(std::string_view text, int width) {
-  std::string column = PadText(text, width, paLeft);
+  std::string column = PadText(text, width);
   for (char& c : column) {
     if (c == '\r' || c == '\n') c = ' ';
   }
@@ -92,17 +92,11 @@ bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-std::string PadText(std::string_view text, int width, int align) {
+std::string PadText(std::string_view text, int width) {
   if (width <= 0) return {};
-  const int d = width - static_cast<int>(text.size());
-  if (d <= 0) return std::string(text.substr(0, static_cast<size_t>(width)));
-  const auto spaces = [](int count) { return std::string(static_cast<size_t>(count), ' '); };
-  switch (align) {
-    case paLeft: return std::string(text) + spaces(d);
-    case paRight: return spaces(d) + std::string(text);
-    case paCentre: return spaces(d / 2) + std::string(text) + spaces(d - d / 2);
-    default: return std::string(text);
-  }
+  std::string column(text.substr(0, static_cast<size_t>(width)));
+  column.resize(static_cast<size_t>(width), ' ');
+  return column;
 }
 
 std::string TimestampText(LocalDays time) {

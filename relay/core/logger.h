@@ -26,13 +26,9 @@
 
 namespace relay {
 
-enum TPadAlign { paLeft = 0, paRight = 1, paCentre = 2 };
-
-// `text` cut to `width` characters, or filled up to it with spaces: after
-// the text (paLeft), before it (paRight), or half before and the rest after
-// (paCentre). A width of 0 or less gives an empty text; any other `align`
-// gives the text unchanged when it is shorter than `width`.
-std::string PadText(std::string_view text, int width, int align);
+// `text` cut to `width` characters, or filled up to it with spaces after
+// it: a column of a log line. A width of 0 or less gives an empty text.
+std::string PadText(std::string_view text, int width);
 
 // "yyyymmddhhnnss" of a local time.
 std::string TimestampText(LocalDays time);

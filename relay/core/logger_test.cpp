@@ -30,18 +30,15 @@ TEST(LoggerTest, PadText) {
   struct Case {
     const char* text;
     int width;
-    int align;
     const char* expected;
   };
   const Case cases[] = {
-      {"abcde", 10, paLeft, "abcde     "},   {"abcde", 10, paRight, "     abcde"},
-      {"abcde", 10, paCentre, "  abcde   "}, {"abcde", 10, 7, "abcde"},
-      {"abcdefgh", 3, paRight, "abc"},       {"abc", 3, paCentre, "abc"},
-      {"abc", 0, paLeft, ""},                {"abc", -4, paLeft, ""},
+      {"abcde", 10, "abcde     "}, {"abcdefgh", 3, "abc"}, {"abc", 3, "abc"},
+      {"", 2, "  "},              {"abc", 0, ""},         {"abc", -4, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " width " + std::to_string(c.width));
-    EXPECT_EQ(PadText(c.text, c.width, c.align), c.expected);
+    EXPECT_EQ(PadText(c.text, c.width), c.expected);
   }
 }
 

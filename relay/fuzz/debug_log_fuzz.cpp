@@ -1,12 +1,13 @@
 // Fuzz target: the debug log's entry layout and PadText.
-// Input: byte 0 a width, byte 1 an alignment, then category, action and text
+// Input: byte 0 a width, byte 1 unused, then category, action and text
 // separated by the byte 0x1F. Properties: PadText gives exactly `width`
-// characters for the three alignments; every line of an entry ends in
-// CR LF and holds no other CR or LF, the first in columns 14|20|10|, the
-// others indented to the third bar.
+// characters, the text's first ones; every line of an entry ends in CR LF
+// and holds no other CR or LF, the first in columns 14|20|10|, the others
+// indented to the third bar.
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -42,20 +43,14 @@ std::string_view NextPart(std::string_view& rest) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const int width = static_cast<int8_t>(data[0]);
-  const int align = data[1] % 4;
   std::string_view rest(reinterpret_cast<const char*>(data) + 2, size - 2);
   const std::string_view category = NextPart(rest);
   const std::string_view action = NextPart(rest);
   const std::string_view text = rest;
 
-  const std::string padded = relay::PadText(category, width, align);
-  if (width <= 0) {
-    FUZZ_CHECK(padded.empty());
-  } else if (align <= relay::paCentre || category.size() >= static_cast<size_t>(width)) {
-    FUZZ_CHECK(padded.size() == static_cast<size_t>(width));
-  } else {
-    FUZZ_CHECK(padded == category);
-  }
+  const std::string padded = relay::PadText(category, width);
+  FUZZ_CHECK(padded.size() == static_cast<size_t>(std::max(width, 0)));
+  FUZZ_CHECK(category.starts_with(padded.substr(0, std::min(padded.size(), category.size()))));
 
   relay::TLogger logger([] { return 46372.5; });
   logger.Level = 3;
