@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -193,11 +194,16 @@ DataSource GpsOverlayPage::CurrentDataSource() const {
   return DataSource::kRxLev;
 }
 
-// Keeps B1 >= ... >= B6: a bar below its right neighbour is raised to it.
-// Raising a bar changes its position, which runs this again first.
+// Keeps B1 >= ... >= B6: a bar below its right neighbour is raised to it,
+// with the bars' own signals held back while they are moved into order.
 void GpsOverlayPage::tbChange() {
-  for (int k = 0; k < 5; ++k)
-    if (bars_[k + 1]->value() > bars_[k]->value()) bars_[k]->setValue(bars_[k + 1]->value());
+  Borders wanted;
+  for (int k = 0; k < 6; ++k) wanted[k] = bars_[k]->value();
+  const Borders ordered = OrderedBorders(wanted, BorderRange{bars_[0]->minimum(), bars_[0]->maximum()});
+  for (int k = 0; k < 6; ++k) {
+    const QSignalBlocker blocker(bars_[k]);
+    bars_[k]->setValue(ordered[k]);
+  }
   const DataSource source = rb_userxl_->isChecked() ? DataSource::kRxLev : DataSource::kRxQual;
   for (int k = 0; k < 6; ++k)
     bar_labels_[k]->setText(QString::fromStdString(BorderLabelText(bars_[k]->value(), source)));
@@ -215,6 +221,9 @@ void GpsOverlayPage::cb_colsetselectChange() {
 void GpsOverlayPage::datasourceClick() {
   const BorderRange range = BorderRangeOf(CurrentDataSource());
   for (QSlider* bar : bars_) {
+    // 1000 lies above the maximum of every source, so that setting the
+    // minimum next never finds it above the maximum (which would move the
+    // maximum too), whichever source the bars come from.
     bar->setMaximum(1000);
     bar->setMinimum(range.minimum);
     bar->setMaximum(range.maximum);
