@@ -4,7 +4,6 @@
 
 #include "daviderez/cli/command_line.h"
 #include "daviderez/cli/terminal_progress.h"
-#include "daviderez/core/overlay_writer.h"
 #include "daviderez/core/site_conversion.h"
 
 namespace daviderez::cli {
@@ -41,10 +40,9 @@ int RunSitesCommand(std::span<const std::string> args) {
   settings.target_path = options.Value("target", settings.target_path);
   settings.with_id = options.Has("with-id");
 
-  OverlayWriter writer;
   TerminalProgress progress;
   SiteConversionResult result = RunSiteConversion(
-      settings, writer, [&](int objects) { progress.Show(ObjectsConvertedText(objects)); });
+      settings, [&](int objects) { progress.Show(ObjectsConvertedText(objects)); });
   progress.Finish();
   for (const std::string& warning : result.cell_warnings)
     std::cerr << "daviderez sites: " << warning << "\n";

@@ -14,7 +14,6 @@
 #include "daviderez/core/coverage_layout.h"
 #include "daviderez/core/coverage_points.h"
 #include "daviderez/core/coverage_summary.h"
-#include "daviderez/core/overlay_writer.h"
 #include "daviderez/core/track_conversion.h"
 #ifdef SUITE_WITH_PICTURE
 #include "daviderez/picture/coverage_picture.h"
@@ -182,13 +181,12 @@ int RunTrackCommand(std::span<const std::string> args) {
   CoveragePoints points;
   const bool picture = options.Has("picture");
   std::array<int64_t, 7> class_counts{};
-  OverlayWriter writer;
   TerminalProgress terminal;
   // One run per process: the hysteresis counter starts at 0.
   int hysteresis_changes = 0;
   uint32_t lines = 0;
   TrackRunResult result = MakeTrackOverlay(
-      run, settings, hysteresis_changes, writer,
+      run, settings, hysteresis_changes,
       [&](const TrackProgress& progress) {
         if ((++lines & 0xFFF) == 0) terminal.Show(TrackStatusText(progress.total, progress.file_number));
       },

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "daviderez/core/overlay_format.h"
-#include "daviderez/core/overlay_writer.h"
+#include "daviderez/core/track_overlay_stream.h"
 
 namespace daviderez {
 namespace {

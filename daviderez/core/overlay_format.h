@@ -11,10 +11,15 @@
 //   Symbols=2         the number of symbols in the file
 //
 // Every line ends in CR LF and every section is followed by an empty line.
+// The symbol templates below are the one place their keys are spelt; both
+// writers (site_overlay_set.h, track_overlay_stream.h) take them from here.
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "daviderez/core/gauss_krueger.h"
 
 namespace daviderez {
 
@@ -42,5 +47,35 @@ inline constexpr std::array<ColourCode, 10> kColourCodes = {{
     {8, "magenta", 0xFF00FF},
     {9, "cyan", 0x00FFFF},
 }};
+
+// The name of symbol section `number`: "Symbol 12".
+std::string SymbolSectionName(int64_t number);
+
+// Appends a whole section as a file holds it: "[name]" and CR LF, `lines`
+// (each ended by CR LF), then the empty line.
+void AppendSection(std::string& out, std::string_view name, std::string_view lines);
+
+// The lines of each template, each "key=value" ended by CR LF. Text from
+// outside (labels, coordinate texts) stays on its line (one_line.h); numbers
+// are written whole for their type's whole range.
+//
+// A cell's marker, in its cell's colour code, at "%10.8f" degrees.
+void AppendCellMarkerLines(std::string& out, int colour_code, const Wgs84Position& position);
+// A site's marker in `colour_code` (decimal text).
+void AppendSiteMarkerLines(std::string& out, std::string_view colour_code,
+                           const Wgs84Position& position);
+// A site's label beside its marker, 0.0002 degrees east and 0.001 north.
+void AppendSiteLabelLines(std::string& out, std::string_view colour_code, std::string_view text,
+                          const Wgs84Position& position);
+// A measurement's dot of `size` pixels; the coordinate texts are written as
+// given, their first "," turned into ".".
+void AppendMeasurementDotLines(std::string& out, int colour_code, int size,
+                               std::string_view longitude_text, std::string_view latitude_text);
+// A measurement's note beside its dot, 0.001 degrees east and 0.0005 north,
+// at "%.6f" degrees.
+void AppendMeasurementLabelLines(std::string& out, std::string_view text, int colour_code,
+                                 long double longitude, long double latitude);
+// The "Overlay" section's lines: "Symbols=N".
+void AppendOverlayLines(std::string& out, int64_t symbols);
 
 }  // namespace daviderez

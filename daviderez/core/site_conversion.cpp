@@ -7,6 +7,7 @@
 
 #include "common/core/ini_document.h"
 #include "common/core/number_text.h"
+#include "daviderez/core/site_overlay_set.h"
 
 namespace daviderez {
 namespace {
@@ -70,8 +71,8 @@ std::vector<std::string> OverlayFilesOfWorkingFolder() {
 
 // Recounts and writes every file the run holds, each once, then every other
 // overlay of the working folder.
-Status RecountAll(OverlayWriter& writer, std::vector<std::string>& warnings) {
-  std::vector<std::string> paths = writer.HeldPaths();
+Status RecountAll(SiteOverlaySet& overlays, std::vector<std::string>& warnings) {
+  std::vector<std::string> paths = overlays.HeldPaths();
   std::set<fs::path> listed;
   std::error_code ec;
   for (const std::string& path : paths) listed.insert(fs::weakly_canonical(path, ec));
@@ -79,7 +80,7 @@ Status RecountAll(OverlayWriter& writer, std::vector<std::string>& warnings) {
     if (listed.insert(fs::weakly_canonical(path, ec)).second) paths.push_back(path);
   std::string warning;
   for (const std::string& path : paths) {
-    Status s = writer.SymbolRecount(path, warning);
+    Status s = overlays.SymbolRecount(path, warning);
     if (!s.ok()) return s;
     if (!warning.empty()) warnings.push_back(warning);
   }
@@ -157,7 +158,7 @@ std::string RegionFilePath(const std::string& target_path, std::string_view regi
 }
 
 SiteConversionResult RunSiteConversion(const SiteConversionSettings& settings,
-                                       OverlayWriter& writer, const SiteProgress& progress) {
+                                       const SiteProgress& progress) {
   SiteConversionResult result;
   const int mode = (settings.mode >= 0 && settings.mode <= 3) ? settings.mode : kNormalSingleFile;
   const bool per_region = mode == kNormalPerRegion || mode == kDetailedPerRegion;
@@ -165,7 +166,6 @@ SiteConversionResult RunSiteConversion(const SiteConversionSettings& settings,
   const std::string colour_code = std::to_string(std::clamp(settings.colour_index, 0, 5) + 1);
 
   auto fail = [&](Status status) {
-    writer.Release();
     result.status = std::move(status);
     return result;
   };
@@ -173,7 +173,8 @@ SiteConversionResult RunSiteConversion(const SiteConversionSettings& settings,
   common::IniDocument source;
   Status s = LoadCellSiteList(source, settings.source_path);
   if (!s.ok()) return fail(s);
-  s = writer.OpenForAppend(settings.target_path);
+  SiteOverlaySet overlays;
+  s = overlays.OpenForAppend(settings.target_path);
   if (!s.ok()) return fail(s);
 
   for (const std::string& site_id : source.SectionNames()) {
@@ -188,26 +189,25 @@ SiteConversionResult RunSiteConversion(const SiteConversionSettings& settings,
     if (per_region) {
       std::string target = settings.current_target ? settings.current_target() : settings.target_path;
       std::string region_path = RegionFilePath(target, RegionCode(site_id));
-      s = writer.SwitchFile(region_path);
+      s = overlays.SwitchFile(region_path);
       if (!s.ok()) return fail(s);
     }
     if (detailed) {
       for (int k = 0; k < 3; ++k)
         if (cells[k].easting != 0)
-          writer.WriteCellMarker(kCellLetters[k],
+          overlays.WriteCellMarker(kCellLetters[k],
                                  GaussKruegerToWgs84(cells[k].easting, cells[k].northing));
     }
     std::string_view label = settings.with_id ? std::string_view(site_id) : ShortSiteId(site_id);
     if (auto site = SitePosition(cells[0], cells[1], cells[2]))
-      writer.WriteSiteSymbols(label, colour_code, GaussKruegerToWgs84(site->easting, site->northing));
+      overlays.WriteSiteSymbols(label, colour_code, GaussKruegerToWgs84(site->easting, site->northing));
 
     ++result.objects;
     if (progress) progress(result.objects);
   }
 
-  s = RecountAll(writer, result.warnings);
+  s = RecountAll(overlays, result.warnings);
   if (!s.ok()) return fail(s);
-  writer.Release();
   return result;
 }
 

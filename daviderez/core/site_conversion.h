@@ -19,7 +19,6 @@
 #include "common/core/status.h"
 #include "daviderez/core/cell_site_list.h"
 #include "daviderez/core/gauss_krueger.h"
-#include "daviderez/core/overlay_writer.h"
 
 namespace daviderez {
 
@@ -59,12 +58,12 @@ struct SiteConversionResult {
   std::vector<std::string> cell_warnings;
 };
 
-// Runs a whole conversion in the current working folder's context. The
-// writer holds no document afterwards, whatever happened. Files saved before
-// an error stay as they are. A source list that is not there or is no INI
+// Runs a whole conversion in the current working folder's context, with
+// overlay documents of its own (site_overlay_set.h). Files saved before an
+// error stay as they are. A source list that is not there or is no INI
 // text ends the run before anything is written (LoadCellSiteList).
 SiteConversionResult RunSiteConversion(const SiteConversionSettings& settings,
-                                       OverlayWriter& writer, const SiteProgress& progress);
+                                       const SiteProgress& progress);
 
 // The status text after `objects` sites: "12 objects converted.".
 std::string ObjectsConvertedText(int objects);

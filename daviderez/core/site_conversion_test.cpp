@@ -112,17 +112,15 @@ TEST(SiteConversionTest, TargetOutsideTheWorkingFolderIsRecountedToo) {
   TempFolder elsewhere;
   WriteBytes(work.File("trace_dozo221.log"), "[ABC0012345]\r\nCellA=35700005940000\r\n");
   ScopedWorkingFolder cwd(work.path());
-  OverlayWriter writer;
   SiteConversionSettings settings;
   settings.target_path = elsewhere.File("out.ovl");
   settings.mode = kNormalPerRegion;
-  SiteConversionResult result = RunSiteConversion(settings, writer, nullptr);
+  SiteConversionResult result = RunSiteConversion(settings, nullptr);
   ASSERT_TRUE(result.status.ok()) << result.status.message();
   EXPECT_EQ(result.objects, 1);
   EXPECT_EQ(ReadBytes(elsewhere.File("out.ovl")), "[Overlay]\r\nSymbols=0\r\n\r\n");
   EXPECT_NE(ReadBytes(elsewhere.File("outABC.ovl")).find("[Overlay]\r\nSymbols=2\r\n"),
             std::string::npos);
-  EXPECT_FALSE(writer.HasDocument());
 }
 
 // A list that is not there, or is no list, is an error before anything is
@@ -149,10 +147,9 @@ TEST(SiteConversionTest, SourceThatIsNoListEndsTheRunBeforeAnyWrite) {
     if (c.source.empty()) std::filesystem::create_directory(work.File("list.log"));
     else if (c.source != "-") WriteBytes(work.File("list.log"), c.source);
     ScopedWorkingFolder cwd(work.path());
-    OverlayWriter writer;
     SiteConversionSettings settings;
     settings.source_path = "./list.log";
-    SiteConversionResult result = RunSiteConversion(settings, writer, nullptr);
+    SiteConversionResult result = RunSiteConversion(settings, nullptr);
     EXPECT_EQ(result.status.kind(), c.kind);
     EXPECT_EQ(result.status.message().rfind("Cannot open file ./list.log: " + std::string(c.reason), 0),
               0u)
@@ -170,8 +167,7 @@ TEST(SiteConversionTest, UnclearCellValuesAreNamed) {
   TempFolder work;
   WriteBytes(work.File("trace_dozo221.log"), unclear);
   ScopedWorkingFolder cwd(work.path());
-  OverlayWriter writer;
-  SiteConversionResult result = RunSiteConversion({}, writer, nullptr);
+  SiteConversionResult result = RunSiteConversion({}, nullptr);
   ASSERT_TRUE(result.status.ok()) << result.status.message();
   EXPECT_EQ(result.cell_warnings,
             std::vector<std::string>{"site HAM0112301, CellA=4597300 5822800: not two 7-digit "
@@ -185,7 +181,7 @@ TEST(SiteConversionTest, UnclearCellValuesAreNamed) {
   std::filesystem::remove(work.File("viagovl.ovl"));
   WriteBytes(work.File("trace_dozo221.log"),
              "[HAM0112301]\r\nCellA=4597300 582280\r\n[HAM0112302]\r\nCellC=35700005940000\r\n");
-  ASSERT_TRUE(RunSiteConversion({}, writer, nullptr).status.ok());
+  ASSERT_TRUE(RunSiteConversion({}, nullptr).status.ok());
   EXPECT_EQ(ReadBytes(work.File("viagovl.ovl")), unclear_overlay);
 }
 
@@ -196,12 +192,11 @@ TEST(SiteConversionTest, FileErrorEndsTheRunAndKeepsSavedFiles) {
   WriteBytes(work.File("viagovlBBB.ovl"), "[Symbol 1]\r\nTyp=6\r\n");
   ::chmod(work.File("viagovlBBB.ovl").c_str(), 0444);
   ScopedWorkingFolder cwd(work.path());
-  OverlayWriter writer;
   std::vector<int> progress;
   SiteConversionSettings settings;
   settings.mode = kNormalPerRegion;
   SiteConversionResult result =
-      RunSiteConversion(settings, writer, [&](int n) { progress.push_back(n); });
+      RunSiteConversion(settings, [&](int n) { progress.push_back(n); });
   ASSERT_FALSE(result.status.ok());
   EXPECT_NE(result.status.message().find("./viagovlBBB.ovl"), std::string::npos)
       << result.status.message();
@@ -212,7 +207,6 @@ TEST(SiteConversionTest, FileErrorEndsTheRunAndKeepsSavedFiles) {
   EXPECT_NE(ReadBytes(work.File("viagovlAAA.ovl")).find("[Overlay]\r\nSymbols=2\r\n"),
             std::string::npos);
   EXPECT_EQ(ReadBytes(work.File("viagovlBBB.ovl")), "[Symbol 1]\r\nTyp=6\r\n");
-  EXPECT_FALSE(writer.HasDocument());
 }
 
 TEST(SiteConversionTest, RegionRunThatFailsChangesNoFile) {
@@ -227,16 +221,14 @@ TEST(SiteConversionTest, RegionRunThatFailsChangesNoFile) {
   WriteBytes(work.File("viagovlAAA.ovl"), region);
   std::filesystem::create_directory(work.File("viagovlBBB.ovl"));  // cannot be loaded
   ScopedWorkingFolder cwd(work.path());
-  OverlayWriter writer;
   SiteConversionSettings settings;
   settings.mode = kDetailedPerRegion;
-  SiteConversionResult result = RunSiteConversion(settings, writer, nullptr);
+  SiteConversionResult result = RunSiteConversion(settings, nullptr);
   ASSERT_FALSE(result.status.ok());
   EXPECT_NE(result.status.message().find("./viagovlBBB.ovl"), std::string::npos)
       << result.status.message();
   EXPECT_EQ(ReadBytes(work.File("viagovl.ovl")), target);
   EXPECT_EQ(ReadBytes(work.File("viagovlAAA.ovl")), region);
-  EXPECT_FALSE(writer.HasDocument());
 }
 
 TEST(SiteConversionTest, RecountLeavesFilesThatAreNoIniTextAsTheyAre) {
@@ -255,8 +247,7 @@ TEST(SiteConversionTest, RecountLeavesFilesThatAreNoIniTextAsTheyAre) {
   for (const Foreign& f : foreign) WriteBytes(work.File(f.name), f.bytes);
   WriteBytes(work.File("comments-only.ovl"), "; nothing yet\r\n");
   ScopedWorkingFolder cwd(work.path());
-  OverlayWriter writer;
-  SiteConversionResult result = RunSiteConversion(SiteConversionSettings{}, writer, nullptr);
+  SiteConversionResult result = RunSiteConversion(SiteConversionSettings{}, nullptr);
   ASSERT_TRUE(result.status.ok()) << result.status.message();
   ASSERT_EQ(result.warnings.size(), std::size(foreign));
   for (size_t i = 0; i < std::size(foreign); ++i) {
@@ -279,10 +270,9 @@ TEST(SiteConversionTest, TargetThatIsNoIniTextIsRefused) {
     const std::string taken = mode == kNormalSingleFile ? "viagovl.ovl" : "viagovlABC.ovl";
     WriteBytes(work.File(taken), binary);
     ScopedWorkingFolder cwd(work.path());
-    OverlayWriter writer;
     SiteConversionSettings settings;
     settings.mode = mode;
-    SiteConversionResult result = RunSiteConversion(settings, writer, nullptr);
+    SiteConversionResult result = RunSiteConversion(settings, nullptr);
     ASSERT_FALSE(result.status.ok());
     EXPECT_NE(result.status.message().find("./" + taken), std::string::npos)
         << result.status.message();

@@ -145,12 +145,12 @@ std::vector<std::string> LeftoverNumberedFiles(const std::string& prefix, int wr
 }
 
 TrackRunResult MakeTrackOverlay(const TrackRunSettings& run, TrackSettingsSource& settings,
-                                int& hysteresis_changes, OverlayWriter& writer,
+                                int& hysteresis_changes,
                                 const TrackProgressCallback& progress, const LogOpener& open_log,
                                 const TrackDotCallback& on_dot) {
   TrackRunResult result;
   const int limit = run.max_symbols_per_file;  // below 1: no limit
-  writer.Release();
+  TrackOverlayStream stream;
 
   TrackConversion conversion(run, settings, hysteresis_changes);
   std::unique_ptr<LogByteSource> source;
@@ -171,8 +171,8 @@ TrackRunResult MakeTrackOverlay(const TrackRunSettings& run, TrackSettingsSource
     return result;
   }
 
+  // An unfinished file goes with the stream; the one on disk stays.
   auto fail = [&](Status status) {
-    writer.Release();
     conversion.CloseMeasurementLog();
     result.outcome = TrackRunResult::Outcome::kFailed;
     result.status = std::move(status);
@@ -183,14 +183,14 @@ TrackRunResult MakeTrackOverlay(const TrackRunSettings& run, TrackSettingsSource
       TrackFilePrefix(run.output_folder, conversion.name_stem(), conversion.reference_network());
   result.file_prefix = prefix;
   int next_file_number = 1;
-  Status s = writer.StartNumberedFile(prefix, next_file_number++);
+  Status s = stream.StartNumberedFile(prefix, next_file_number++);
   if (!s.ok()) return fail(s);
 
   // A full file is followed at once by the next, even when no symbol follows.
   auto count_symbol = [&]() -> Status {
     ++result.progress.total;
-    if (limit >= 1 && writer.symbol_number() > limit)
-      return writer.StartNumberedFile(prefix, next_file_number++);
+    if (limit >= 1 && stream.symbol_number() > limit)
+      return stream.StartNumberedFile(prefix, next_file_number++);
     return Status::Ok();
   };
 
@@ -202,7 +202,7 @@ TrackRunResult MakeTrackOverlay(const TrackRunSettings& run, TrackSettingsSource
       int colour = conversion.ClassColour();
       if (colour != 0) {
         const MeasurementRecord& record = conversion.record();
-        s = writer.WriteMeasurementDot(colour, conversion.record_settings().symbol_size,
+        s = stream.WriteMeasurementDot(colour, conversion.record_settings().symbol_size,
                                        record.lon_text, record.lat_text);
         if (s.ok()) s = count_symbol();
         if (!s.ok()) return fail(s);
@@ -214,7 +214,7 @@ TrackRunResult MakeTrackOverlay(const TrackRunSettings& run, TrackSettingsSource
           label += record.fields[11];
           label += record.fields[12];
           GeoPosition position = RecordPosition(record.lon_text, record.lat_text);
-          s = writer.WriteMeasurementLabel(label, colour, position.longitude, position.latitude);
+          s = stream.WriteMeasurementLabel(label, colour, position.longitude, position.latitude);
           if (s.ok()) s = count_symbol();
           if (!s.ok()) return fail(s);
         }
@@ -224,11 +224,10 @@ TrackRunResult MakeTrackOverlay(const TrackRunSettings& run, TrackSettingsSource
     if (progress) progress(result.progress);
   } while (more);
 
-  s = writer.FinishNumberedFile();
+  s = stream.FinishNumberedFile();
   Status read = conversion.read_status();
   conversion.CloseMeasurementLog();
   if (!s.ok()) return fail(s);
-  writer.Release();
   if (!read.ok()) {
     result.outcome = TrackRunResult::Outcome::kFailed;
     result.status = read;

@@ -20,7 +20,7 @@
 #include "common/core/status.h"
 #include "daviderez/core/colour_classes.h"
 #include "daviderez/core/measurement_log.h"
-#include "daviderez/core/overlay_writer.h"
+#include "daviderez/core/track_overlay_stream.h"
 
 namespace daviderez {
 
@@ -164,13 +164,13 @@ struct TrackRunResult {
   std::string file_prefix;
 };
 
-// Runs a whole conversion into the run's output folder. A read error of the
-// log ends the run after the file being written has been saved; a write
-// error ends it at once. Files saved before an error stay. The writer holds
-// no document afterwards. `open_log` defaults to the file at the run's
-// log path; `progress` and `on_dot` may be empty.
+// Runs a whole conversion into the run's output folder, through a stream of
+// its own (track_overlay_stream.h). A read error of the log ends the run
+// after the file being written has been saved; a write error ends it at
+// once. Files saved before an error stay. `open_log` defaults to the file
+// at the run's log path; `progress` and `on_dot` may be empty.
 TrackRunResult MakeTrackOverlay(const TrackRunSettings& run, TrackSettingsSource& settings,
-                                int& hysteresis_changes, OverlayWriter& writer,
+                                int& hysteresis_changes,
                                 const TrackProgressCallback& progress,
                                 const LogOpener& open_log = {},
                                 const TrackDotCallback& on_dot = {});

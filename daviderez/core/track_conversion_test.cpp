@@ -61,7 +61,7 @@ class TrackConversionTest : public ::testing::Test {
                      const LogOpener& open_log = {}) {
     progress_calls_.clear();
     return MakeTrackOverlay(
-        run, settings, changes_, writer_,
+        run, settings, changes_,
         [&](const TrackProgress& p) { progress_calls_.push_back(TrackStatusText(p.total, p.file_number)); },
         open_log);
   }
@@ -95,7 +95,6 @@ class TrackConversionTest : public ::testing::Test {
   TempFolder folder_;
   ScopedWorkingFolder working_folder_{folder_.path()};
   int changes_ = 0;
-  OverlayWriter writer_;
   std::vector<std::string> progress_calls_;
 };
 
@@ -400,7 +399,6 @@ TEST_F(TrackConversionTest, ReadErrorSavesWhatWasConverted) {
   EXPECT_EQ(result.status.message(), "Cannot read file ./trace_covsm.log: Input/output error");
   EXPECT_EQ(TrackStatusText(result.progress.total, result.progress.file_number), "2 / 1");
   EXPECT_EQ(Values(ReadBytes("T1 - 26202 - 01.ovl"), "Symbols"), std::vector<std::string>{"2"});
-  EXPECT_FALSE(writer_.HasDocument());
 }
 
 TEST_F(TrackConversionTest, WriteErrorKeepsEarlierFiles) {
@@ -415,7 +413,6 @@ TEST_F(TrackConversionTest, WriteErrorKeepsEarlierFiles) {
   EXPECT_EQ(OverlayFiles(), (std::vector<std::string>{"T1 - 26202 - 01.ovl", "T1 - 26202 - 02.ovl"}));
   EXPECT_EQ(Values(ReadBytes("T1 - 26202 - 01.ovl"), "Symbols"), std::vector<std::string>{"1"});
   EXPECT_EQ(ReadBytes("T1 - 26202 - 02.ovl"), "read-only");
-  EXPECT_FALSE(writer_.HasDocument());
 }
 
 // Changes its settings after a given number of records, as a window's
@@ -527,7 +524,7 @@ TEST_F(TrackConversionTest, EveryDotWrittenIsReportedWithItsClassAndColour) {
     record.class_colours = {0, 6, 3, 9, 2, 4, 1};
     FixedTrackSettings settings(record);
     std::vector<SeenDot> seen;
-    MakeTrackOverlay(run, settings, changes_, writer_, {}, {}, [&](const TrackDot& dot) {
+    MakeTrackOverlay(run, settings, changes_, {}, {}, [&](const TrackDot& dot) {
       seen.push_back({std::string(dot.record.lon_text), dot.colour_class, dot.colour_code});
     });
     return seen;

@@ -29,11 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   settings.mode = data[0] & 3;
   settings.with_id = data[0] & 4;
   settings.colour_index = (data[0] >> 3) % 6;
-  daviderez::OverlayWriter writer;
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(folder);  // the recount covers the working folder
   const daviderez::SiteConversionResult result =
-      daviderez::RunSiteConversion(settings, writer, {});
+      daviderez::RunSiteConversion(settings, {});
   std::filesystem::current_path(previous);
   common::IniDocument input;
   FUZZ_CHECK(input.Load(list.string()).ok());

@@ -31,12 +31,11 @@ std::map<std::string, std::string> RunIn(const std::filesystem::path& folder,
                                          const daviderez::TrackRecordSettings& record,
                                          std::string_view log) {
   daviderez::FixedTrackSettings settings(record);
-  daviderez::OverlayWriter writer;
   int hysteresis_changes = 0;
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(folder);
   const daviderez::TrackRunResult result = daviderez::MakeTrackOverlay(
-      run, settings, hysteresis_changes, writer, {},
+      run, settings, hysteresis_changes, {},
       [&] { return std::make_unique<daviderez::testing::MemoryLog>(std::string(log)); });
   std::filesystem::current_path(previous);
   // The files are named after the log's first field: a name longer than the

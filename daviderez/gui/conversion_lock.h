@@ -1,8 +1,7 @@
 #pragma once
-// Keeps the converter's runs apart: both pages write through the one
-// OverlayWriter, and the check rewrites the cell-site list that a
-// conversion reads, while every run yields to the event loop. So one run at
-// a time: each start in every window acquires the lock for its run and
+// Keeps the converter's runs apart: the check rewrites the cell-site list
+// that a conversion reads, and two runs could write the same overlay file,
+// while every run yields to the event loop. So one run at a time: each start in every window acquires the lock for its run and
 // releases it at the end; while it is held, every window disables its own
 // start button (busyChanged tells them).
 

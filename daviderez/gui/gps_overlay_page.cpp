@@ -58,8 +58,8 @@ QGroupBox* Group(const char* caption, QWidget* first, QWidget* second = nullptr)
 
 }  // namespace
 
-GpsOverlayPage::GpsOverlayPage(OverlayWriter& writer, ConversionLock& lock, QWidget* parent)
-    : QWidget(parent), writer_(writer), lock_(lock) {
+GpsOverlayPage::GpsOverlayPage(ConversionLock& lock, QWidget* parent)
+    : QWidget(parent), lock_(lock) {
   // Borders, swatches and scheme.
   auto* borders = new QGroupBox(QStringLiteral(" select borders between colors "));
   auto* grid = new QGridLayout(borders);
@@ -294,7 +294,7 @@ void GpsOverlayPage::bt_startgps2ovlClick() {
   QElapsedTimer since_events;
   since_events.start();
   TrackRunResult result = MakeTrackOverlay(
-      run, *this, hysteresis_changes_, writer_, [&](const TrackProgress& progress) {
+      run, *this, hysteresis_changes_, [&](const TrackProgress& progress) {
         if (since_events.elapsed() < kEventIntervalMs) return;
         ShowStatus(progress);
         QCoreApplication::processEvents();

@@ -24,7 +24,6 @@
 
 #include "daviderez/core/coverage_points.h"
 #include "daviderez/core/coverage_summary.h"
-#include "daviderez/core/overlay_writer.h"
 #include "daviderez/core/track_conversion.h"
 #include "daviderez/gui/conversion_lock.h"
 
@@ -46,8 +45,9 @@ class GpsOverlayPage : public QWidget, private TrackSettingsSource {
   Q_OBJECT
 
  public:
-  // `writer` and `lock` are shared with the first page and must outlive the page.
-  GpsOverlayPage(OverlayWriter& writer, ConversionLock& lock, QWidget* parent = nullptr);
+  // `lock` is shared with the first page and the check window and must
+  // outlive the page.
+  GpsOverlayPage(ConversionLock& lock, QWidget* parent = nullptr);
 
   // The start-up sequence: fills the scheme list and chooses its first
   // entry, applies it, applies the checked data source, and enables the
@@ -82,7 +82,6 @@ class GpsOverlayPage : public QWidget, private TrackSettingsSource {
   // an earlier run left beside them.
   void WarnOfLeftoverFiles(const TrackRunResult& result);
 
-  OverlayWriter& writer_;
   ConversionLock& lock_;
   // The converter-wide change counter of the hysteresis: it outlives runs.
   int hysteresis_changes_ = 0;

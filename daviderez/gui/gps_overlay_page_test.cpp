@@ -28,7 +28,6 @@
 using daviderez::ColourSwatch;
 using daviderez::ConversionLock;
 using daviderez::GpsOverlayPage;
-using daviderez::OverlayWriter;
 
 namespace {
 
@@ -87,7 +86,7 @@ class GpsOverlayPageTest : public QObject {
   void init() {
     folder_ = std::make_unique<common::testing::TempFolder>();
     working_ = std::make_unique<common::testing::ScopedWorkingFolder>(folder_->path());
-    page_ = std::make_unique<GpsOverlayPage>(writer_, lock_);
+    page_ = std::make_unique<GpsOverlayPage>(lock_);
   }
   void cleanup() {
     page_.reset();
@@ -278,7 +277,6 @@ class GpsOverlayPageTest : public QObject {
     QCOMPARE(page_->findChild<QLabel*>("lb_numobjs")->text(), QString("10 / 3"));
     QVERIFY(page_->findChild<QPushButton*>("bt_startgps2ovl")->isEnabled());
     QVERIFY(!lock_.busy());
-    QVERIFY(!writer_.HasDocument());
     for (const char* name : {"P1 - 26202 - 01.ovl", "P1 - 26202 - 02.ovl", "P1 - 26202 - 03.ovl"})
       QVERIFY2(std::filesystem::exists(name), name);
     std::string first = common::testing::ReadBytes("P1 - 26202 - 01.ovl");
@@ -393,7 +391,6 @@ class GpsOverlayPageTest : public QObject {
   }
 
  private:
-  OverlayWriter writer_;
   ConversionLock lock_;
   std::unique_ptr<common::testing::TempFolder> folder_;
   std::unique_ptr<common::testing::ScopedWorkingFolder> working_;

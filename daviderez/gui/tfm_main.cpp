@@ -54,7 +54,7 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
   setWindowTitle("Karvex");
   pages_ = Named(new QTabWidget(this), "pages");
   pages_->addTab(BuildCellSitePage(), "DOZO Vureruzu");
-  gps_page_ = new GpsOverlayPage(writer_, lock_, pages_);
+  gps_page_ = new GpsOverlayPage(lock_, pages_);
   pages_->addTab(gps_page_, "GPS -> Overlay");
   pages_->setCurrentIndex(0);
   setCentralWidget(pages_);
@@ -224,7 +224,7 @@ void TfmMain::bt_makeoverlayClick() {
   // as responsive as a turn after every site, at a fraction of the cost.
   QElapsedTimer since_events;
   SiteConversionResult result =
-      RunSiteConversion(settings, writer_, [&](int objects) {
+      RunSiteConversion(settings, [&](int objects) {
         lb_counter_->setText(QString::fromStdString(ObjectsConvertedText(objects)));
         if (!since_events.isValid() || since_events.elapsed() >= kEventIntervalMs) {
           QCoreApplication::processEvents();

@@ -9,14 +9,13 @@
 // window thread, handling window events at least every 20 ms; "check source
 // file" shows the check window beside this one.
 //
-// Both pages write through the one OverlayWriter owned here, and the check
-// window rewrites the list a conversion reads, so only one run goes on at a
-// time: a run holds the ConversionLock, and each window keeps its start
+// Every run writes through overlay documents of its own, but the check
+// window rewrites the list a conversion reads, and two runs could write one
+// file, so only one run goes on at a time: a run holds the ConversionLock, and each window keeps its start
 // button disabled while the lock is held.
 
 #include <QMainWindow>
 
-#include "daviderez/core/overlay_writer.h"
 #include "daviderez/core/site_conversion.h"
 #include "daviderez/gui/conversion_lock.h"
 
@@ -71,7 +70,6 @@ class TfmMain : public QMainWindow {
   bool ChooseFile(QString& path);
   void ConversionBusyChanged(bool busy);
 
-  OverlayWriter writer_;
   ConversionLock lock_;
   Tfm_check* check_window_ = nullptr;
   QString source_path_;

@@ -1,13 +1,15 @@
-#include "daviderez/core/overlay_writer.h"
+#include "daviderez/core/site_overlay_set.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "common/core/testing/temp_folder.h"
+#include "daviderez/core/overlay_format.h"
 
 namespace daviderez {
 namespace {
@@ -18,10 +20,10 @@ using common::testing::WriteBytes;
 
 const Wgs84Position kExample = {53.58673053450L, 10.05595569069L};
 
-TEST(OverlayWriterTest, SiteSymbolsAndRecountSaveInTheFileFormat) {
+TEST(SiteOverlaySetTest, SiteSymbolsAndRecountSaveInTheFileFormat) {
   TempFolder folder;
   std::string path = folder.File("one.ovl");
-  OverlayWriter writer;
+  SiteOverlaySet writer;
   ASSERT_TRUE(writer.OpenForAppend(path).ok());
   EXPECT_EQ(writer.symbol_number(), 1);
   writer.WriteSiteSymbols("0001", "1", kExample);
@@ -37,10 +39,10 @@ TEST(OverlayWriterTest, SiteSymbolsAndRecountSaveInTheFileFormat) {
             "[Overlay]\r\nSymbols=2\r\n\r\n");
 }
 
-TEST(OverlayWriterTest, CellMarkersTakeTheirCellColour) {
+TEST(SiteOverlaySetTest, CellMarkersTakeTheirCellColour) {
   TempFolder folder;
   std::string path = folder.File("cells.ovl");
-  OverlayWriter writer;
+  SiteOverlaySet writer;
   ASSERT_TRUE(writer.OpenForAppend(path).ok());
   writer.WriteCellMarker('a', {7.5L, 7.5L});
   writer.WriteCellMarker('b', {7.5L, 7.5L});
@@ -55,7 +57,7 @@ TEST(OverlayWriterTest, CellMarkersTakeTheirCellColour) {
   EXPECT_NE(text.find("[Symbol 3]\r\nTyp=6\r\nWidth=8\r\nHeight=8\r\nCol=2\r\n"), std::string::npos);
 }
 
-TEST(OverlayWriterTest, OpenForAppendNumbersOnFromTheCount) {
+TEST(SiteOverlaySetTest, OpenForAppendNumbersOnFromTheCount) {
   struct Case {
     const char* name;
     std::string file;
@@ -72,13 +74,13 @@ TEST(OverlayWriterTest, OpenForAppendNumbersOnFromTheCount) {
     TempFolder folder;
     std::string path = folder.File("t.ovl");
     if (!c.file.empty()) WriteBytes(path, c.file);
-    OverlayWriter writer;
+    SiteOverlaySet writer;
     ASSERT_TRUE(writer.OpenForAppend(path).ok());
     EXPECT_EQ(writer.symbol_number(), c.next_symbol);
   }
 }
 
-TEST(OverlayWriterTest, NewSymbolNeverLandsInAnExistingSection) {
+TEST(SiteOverlaySetTest, NewSymbolNeverLandsInAnExistingSection) {
   // A count lower than the symbols held (a hand edit, a run killed before
   // its recount) must not make a new symbol share a section with an old one.
   struct Case {
@@ -108,7 +110,7 @@ TEST(OverlayWriterTest, NewSymbolNeverLandsInAnExistingSection) {
     WriteBytes(path, c.file);
     common::IniDocument before;
     ASSERT_TRUE(before.Load(path).ok());
-    OverlayWriter writer;
+    SiteOverlaySet writer;
     ASSERT_TRUE((c.switch_file ? writer.SwitchFile(path) : writer.OpenForAppend(path)).ok());
     for (int i = 0; i < 3; ++i) writer.WriteCellMarker('a', kExample);
     std::string warning;
@@ -130,13 +132,13 @@ TEST(OverlayWriterTest, NewSymbolNeverLandsInAnExistingSection) {
   }
 }
 
-TEST(OverlayWriterTest, SwitchedFilesStayInMemoryUntilTheirRecount) {
+TEST(SiteOverlaySetTest, SwitchedFilesStayInMemoryUntilTheirRecount) {
   TempFolder folder;
   std::string a = folder.File("a.ovl");
   std::string b = folder.File("b.ovl");
   const std::string b_before = "[Symbol 1]\r\nTyp=6\r\n\r\n[Overlay]\r\nSymbols=1\r\n\r\n";
   WriteBytes(b, b_before);
-  OverlayWriter writer;
+  SiteOverlaySet writer;
   ASSERT_TRUE(writer.OpenForAppend(a).ok());
   writer.WriteCellMarker('a', kExample);
   ASSERT_TRUE(writer.SwitchFile(b).ok());
@@ -164,56 +166,11 @@ TEST(OverlayWriterTest, SwitchedFilesStayInMemoryUntilTheirRecount) {
   EXPECT_NE(ReadBytes(b).find("[Overlay]\r\nSymbols=2\r\n\r\n"), std::string::npos);
 }
 
-TEST(OverlayWriterTest, NumberedFilesAreWrittenFromEmpty) {
-  TempFolder folder;
-  std::string prefix = folder.File("T1 - 26202 - ");
-  WriteBytes(prefix + "01.ovl", "[Symbol 1]\r\nOld=1\r\n");
-  OverlayWriter writer;
-  ASSERT_TRUE(writer.StartNumberedFile(prefix, 1).ok());
-  ASSERT_TRUE(writer.WriteMeasurementDot(5, 16, "7,12345", "50,5").ok());
-  ASSERT_TRUE(writer.WriteMeasurementLabel("B96exit", 5, 7.12345L, 50.5L).ok());
-  ASSERT_TRUE(writer.StartNumberedFile(prefix, 123).ok());  // finishes 01
-  ASSERT_TRUE(writer.FinishNumberedFile().ok());
-  EXPECT_FALSE(writer.HasDocument());
-  EXPECT_EQ(ReadBytes(prefix + "01.ovl"),
-            "[Symbol 1]\r\nTyp=6\r\nWidth=16\r\nHeight=16\r\nCol=5\r\nZoom=1\r\nSize=101\r\n"
-            "Area=2\r\nXKoord=7.12345\r\nYKoord=50.5\r\n\r\n"
-            "[Symbol 2]\r\nTyp=2\r\nGroup=1\r\nCol=5\r\nArea=2\r\nZoom=2\r\nSize=115\r\nFont=1\r\n"
-            "Dir=100\r\nXKoord=7.124450\r\nYKoord=50.500500\r\nText=B96exit\r\n\r\n"
-            "[Overlay]\r\nSymbols=2\r\n\r\n");
-  EXPECT_EQ(ReadBytes(prefix + "123.ovl"), "[Overlay]\r\nSymbols=0\r\n\r\n");
-}
-
-TEST(OverlayWriterTest, OutsideTextsStayOnTheirLine) {
-  // A CR or LF from a log or a site id would start a line of its own, which
-  // a reader takes for a new key or section; a NUL would make the overlay no
-  // text file at all.
-  using namespace std::string_literals;
-  TempFolder folder;
-  std::string prefix = folder.File("t - ");
-  OverlayWriter writer;
-  ASSERT_TRUE(writer.StartNumberedFile(prefix, 1).ok());
-  ASSERT_TRUE(writer.WriteMeasurementDot(1, 4, "7,1\r2", "50\n1\0"s).ok());
-  ASSERT_TRUE(writer.WriteMeasurementLabel("no\rte\n[Overlay]", 1, 7.0L, 50.0L).ok());
-  ASSERT_TRUE(writer.FinishNumberedFile().ok());
-  std::string track = ReadBytes(prefix + "01.ovl");
-  EXPECT_NE(track.find("XKoord=7.1 2\r\nYKoord=50 1 \r\n"), std::string::npos) << track;
-  EXPECT_NE(track.find("Text=no te [Overlay]\r\n"), std::string::npos) << track;
-
-  std::string sites = folder.File("sites.ovl");
-  ASSERT_TRUE(writer.OpenForAppend(sites).ok());
-  writer.WriteSiteSymbols("A\rB\0C"s, "1", kExample);
-  std::string warning;
-  ASSERT_TRUE(writer.SymbolRecount(sites, warning).ok());
-  EXPECT_NE(ReadBytes(sites).find("Text=A B C\r\n"), std::string::npos);
-  EXPECT_EQ(warning, "");
-}
-
-TEST(OverlayWriterTest, HugeCountsNumberOnWithoutOverflow) {
+TEST(SiteOverlaySetTest, HugeCountsNumberOnWithoutOverflow) {
   TempFolder folder;
   std::string path = folder.File("huge.ovl");
   WriteBytes(path, "[Overlay]\r\nSymbols=2147483647\r\n");
-  OverlayWriter writer;
+  SiteOverlaySet writer;
   ASSERT_TRUE(writer.OpenForAppend(path).ok());
   EXPECT_EQ(writer.symbol_number(), 2147483648ll);
   writer.WriteCellMarker('a', kExample);
@@ -222,20 +179,37 @@ TEST(OverlayWriterTest, HugeCountsNumberOnWithoutOverflow) {
   EXPECT_NE(ReadBytes(path).find("[Symbol 2147483648]"), std::string::npos);
 }
 
-TEST(OverlayWriterTest, UnfinishedNumberedFileLeavesNothingBehind) {
+TEST(SiteOverlaySetTest, OutsideTextsStayOnTheirLine) {
+  // A CR or LF from a site id would start a line of its own, which a reader
+  // takes for a new key or section; a NUL would make the overlay no text
+  // file at all.
+  using namespace std::string_literals;
   TempFolder folder;
-  std::string prefix = folder.File("x - ");
-  WriteBytes(prefix + "01.ovl", "before");
-  {
-    OverlayWriter writer;
-    ASSERT_TRUE(writer.StartNumberedFile(prefix, 1).ok());
-    ASSERT_TRUE(writer.WriteMeasurementDot(1, 4, "1", "2").ok());
-    writer.Release();
-  }
-  EXPECT_EQ(ReadBytes(prefix + "01.ovl"), "before");
-  size_t files = 0;
-  for (auto& entry : std::filesystem::directory_iterator(folder.path())) (void)entry, ++files;
-  EXPECT_EQ(files, 1u);
+  std::string sites = folder.File("sites.ovl");
+  SiteOverlaySet writer;
+  ASSERT_TRUE(writer.OpenForAppend(sites).ok());
+  writer.WriteSiteSymbols("A\rB\0C"s, "1", kExample);
+  std::string warning;
+  ASSERT_TRUE(writer.SymbolRecount(sites, warning).ok());
+  EXPECT_NE(ReadBytes(sites).find("Text=A B C\r\n"), std::string::npos);
+  EXPECT_EQ(warning, "");
+}
+
+// A hand-edited file may hold a symbol numbered far beyond any count: the
+// next one is numbered on after it, every digit written.
+TEST(SiteOverlaySetTest, NumbersOfEveryLengthAreWrittenWhole) {
+  TempFolder folder;
+  std::string path = folder.File("edited.ovl");
+  WriteBytes(path, "[Symbol 1]\r\nTyp=6\r\n[Symbol 12345678901234567]\r\nTyp=6\r\n");
+  SiteOverlaySet writer;
+  ASSERT_TRUE(writer.OpenForAppend(path).ok());
+  writer.WriteCellMarker('a', kExample);
+  std::string warning;
+  ASSERT_TRUE(writer.SymbolRecount(path, warning).ok());
+  EXPECT_NE(ReadBytes(path).find("[Symbol 12345678901234568]\r\nTyp=6\r\nWidth=8"),
+            std::string::npos);
+  EXPECT_EQ(SymbolSectionName(12345678901234568), "Symbol 12345678901234568");
+  EXPECT_EQ(SymbolSectionName(INT64_MIN), "Symbol -9223372036854775808");
 }
 
 }  // namespace
