@@ -185,16 +185,15 @@ int RunTrackCommand(std::span<const std::string> args) {
   // One run per process: the hysteresis counter starts at 0.
   int hysteresis_changes = 0;
   uint32_t lines = 0;
-  TrackRunResult result = MakeTrackOverlay(
-      run, settings, hysteresis_changes,
-      [&](const TrackProgress& progress) {
-        if ((++lines & 0xFFF) == 0) terminal.Show(TrackStatusText(progress.total, progress.file_number));
-      },
-      {},
-      [&](const TrackDot& dot) {
-        ++class_counts[dot.colour_class - 1];
-        if (picture) points.Add(dot.record.lon_text, dot.record.lat_text, dot.colour_class, dot.colour_code);
-      });
+  TrackRunHooks hooks;
+  hooks.progress = [&](const TrackProgress& progress) {
+    if ((++lines & 0xFFF) == 0) terminal.Show(TrackStatusText(progress.total, progress.file_number));
+  };
+  hooks.on_dot = [&](const TrackDot& dot) {
+    ++class_counts[dot.colour_class - 1];
+    if (picture) points.Add(dot.record.lon_text, dot.record.lat_text, dot.colour_class, dot.colour_code);
+  };
+  TrackRunResult result = MakeTrackOverlay(run, settings, hysteresis_changes, hooks);
   terminal.Finish();
 
   if (result.outcome == TrackRunResult::Outcome::kNoInput) {

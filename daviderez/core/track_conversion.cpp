@@ -145,17 +145,15 @@ std::vector<std::string> LeftoverNumberedFiles(const std::string& prefix, int wr
 }
 
 TrackRunResult MakeTrackOverlay(const TrackRunSettings& run, TrackSettingsSource& settings,
-                                int& hysteresis_changes,
-                                const TrackProgressCallback& progress, const LogOpener& open_log,
-                                const TrackDotCallback& on_dot) {
+                                int& hysteresis_changes, const TrackRunHooks& hooks) {
   TrackRunResult result;
   const int limit = run.max_symbols_per_file;  // below 1: no limit
   TrackOverlayStream stream;
 
   TrackConversion conversion(run, settings, hysteresis_changes);
   std::unique_ptr<LogByteSource> source;
-  if (open_log) {
-    source = open_log();
+  if (hooks.open_log) {
+    source = hooks.open_log();
   } else {
     Status opened = OpenLogFile(run.log_path, source);
     if (!opened.ok()) {
@@ -206,8 +204,8 @@ TrackRunResult MakeTrackOverlay(const TrackRunSettings& run, TrackSettingsSource
                                        record.lon_text, record.lat_text);
         if (s.ok()) s = count_symbol();
         if (!s.ok()) return fail(s);
-        if (on_dot)
-          on_dot({record, ColourClassOf(record.measured_value, conversion.record_settings().borders),
+        if (hooks.on_dot)
+          hooks.on_dot({record, ColourClassOf(record.measured_value, conversion.record_settings().borders),
                   colour});
         if (!record.fields[10].empty()) {
           label.assign(record.fields[10]);
@@ -221,7 +219,7 @@ TrackRunResult MakeTrackOverlay(const TrackRunSettings& run, TrackSettingsSource
       }
     }
     result.progress.file_number = next_file_number - 1;
-    if (progress) progress(result.progress);
+    if (hooks.progress) hooks.progress(result.progress);
   } while (more);
 
   s = stream.FinishNumberedFile();

@@ -164,16 +164,20 @@ struct TrackRunResult {
   std::string file_prefix;
 };
 
+// What a run tells its caller, and where it reads the log; each may be empty.
+struct TrackRunHooks {
+  TrackProgressCallback progress;  // after every log line, and once more after the last
+  TrackDotCallback on_dot;         // every dot written
+  LogOpener open_log;              // empty: the file at the run's log path
+};
+
 // Runs a whole conversion into the run's output folder, through a stream of
 // its own (track_overlay_stream.h). A read error of the log ends the run
 // after the file being written has been saved; a write error ends it at
-// once. Files saved before an error stay. `open_log` defaults to the file
-// at the run's log path; `progress` and `on_dot` may be empty.
+// once. Files saved before an error stay. `hysteresis_changes` is the
+// hysteresis's change counter, which outlives runs (colour_classes.h).
 TrackRunResult MakeTrackOverlay(const TrackRunSettings& run, TrackSettingsSource& settings,
-                                int& hysteresis_changes,
-                                const TrackProgressCallback& progress,
-                                const LogOpener& open_log = {},
-                                const TrackDotCallback& on_dot = {});
+                                int& hysteresis_changes, const TrackRunHooks& hooks = {});
 
 // The numbered files of `prefix` above number `written`, in number order:
 // files that an earlier run left in the folder. A run writes 01 to

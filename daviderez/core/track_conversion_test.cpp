@@ -60,10 +60,12 @@ class TrackConversionTest : public ::testing::Test {
   TrackRunResult Run(const TrackRunSettings& run, TrackSettingsSource& settings,
                      const LogOpener& open_log = {}) {
     progress_calls_.clear();
-    return MakeTrackOverlay(
-        run, settings, changes_,
-        [&](const TrackProgress& p) { progress_calls_.push_back(TrackStatusText(p.total, p.file_number)); },
-        open_log);
+    TrackRunHooks hooks;
+    hooks.progress = [&](const TrackProgress& p) {
+      progress_calls_.push_back(TrackStatusText(p.total, p.file_number));
+    };
+    hooks.open_log = open_log;
+    return MakeTrackOverlay(run, settings, changes_, hooks);
   }
   TrackRunResult Run(const TrackRunSettings& run, TrackRecordSettings record = {}) {
     FixedTrackSettings settings(std::move(record));
@@ -524,9 +526,11 @@ TEST_F(TrackConversionTest, EveryDotWrittenIsReportedWithItsClassAndColour) {
     record.class_colours = {0, 6, 3, 9, 2, 4, 1};
     FixedTrackSettings settings(record);
     std::vector<SeenDot> seen;
-    MakeTrackOverlay(run, settings, changes_, {}, {}, [&](const TrackDot& dot) {
+    TrackRunHooks hooks;
+    hooks.on_dot = [&](const TrackDot& dot) {
       seen.push_back({std::string(dot.record.lon_text), dot.colour_class, dot.colour_code});
-    });
+    };
+    MakeTrackOverlay(run, settings, changes_, hooks);
     return seen;
   };
   EXPECT_EQ(run_and_watch(false),

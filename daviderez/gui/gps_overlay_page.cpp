@@ -293,17 +293,17 @@ void GpsOverlayPage::bt_startgps2ovlClick() {
   // set then, and once at the end.
   QElapsedTimer since_events;
   since_events.start();
-  TrackRunResult result = MakeTrackOverlay(
-      run, *this, hysteresis_changes_, [&](const TrackProgress& progress) {
-        if (since_events.elapsed() < kEventIntervalMs) return;
-        ShowStatus(progress);
-        QCoreApplication::processEvents();
-        since_events.restart();
-      },
-      {},
-      [&](const TrackDot& dot) {
-        points->Add(dot.record.lon_text, dot.record.lat_text, dot.colour_class, dot.colour_code);
-      });
+  TrackRunHooks hooks;
+  hooks.progress = [&](const TrackProgress& progress) {
+    if (since_events.elapsed() < kEventIntervalMs) return;
+    ShowStatus(progress);
+    QCoreApplication::processEvents();
+    since_events.restart();
+  };
+  hooks.on_dot = [&](const TrackDot& dot) {
+    points->Add(dot.record.lon_text, dot.record.lat_text, dot.colour_class, dot.colour_code);
+  };
+  TrackRunResult result = MakeTrackOverlay(run, *this, hysteresis_changes_, hooks);
 
   switch (result.outcome) {
     case TrackRunResult::Outcome::kNoInput:
