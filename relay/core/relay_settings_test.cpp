@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -63,6 +65,33 @@ TEST(RelaySettingsTest, GpsdSection) {
     EXPECT_EQ(settings.baud_rate, c.baud_rate);
     EXPECT_EQ(settings.mode, c.mode);
     EXPECT_EQ(settings.tcp_port, c.tcp_port);
+  }
+}
+
+// The usage lists the keys from RelaySettingsTable(): each must be one the
+// reader takes, and the default it states must be the reader's.
+TEST(RelaySettingsTest, TheUsagesKeysAndDefaultsAreTheReaders) {
+  const std::map<std::string_view, std::string> other_values = {
+      {"comport", "3"}, {"device", "/dev/ttyUSB0"}, {"baudrate", "9600"}, {"rawmode", "yes"},
+      {"ipport", "12947"}, {"simposition", "E8,12345 N50,12345 12 7"}};
+  auto same = [](const RelaySettings& a, const RelaySettings& b) {
+    return a.device == b.device && a.baud_rate == b.baud_rate && a.mode == b.mode &&
+           a.tcp_port == b.tcp_port && a.simulated_position == b.simulated_position &&
+           a.warnings.empty() && b.warnings.empty();
+  };
+  const RelaySettings defaults = ReadRelaySettings(common::IniDocument());
+  const common::SettingsTable& table = RelaySettingsTable();
+  EXPECT_EQ(table.section, "gpsd");
+  EXPECT_EQ(table.keys.size(), other_values.size());
+  for (const common::SettingSpec& setting : table.keys) {
+    const std::string key(setting.key);
+    SCOPED_TRACE(key);
+    ASSERT_EQ(other_values.count(setting.key), 1u) << "a key the reader does not take";
+    EXPECT_FALSE(same(SettingsFrom(key + "=" + other_values.at(setting.key) + "\n"), defaults));
+    if (!setting.default_value.empty()) {
+      EXPECT_TRUE(same(SettingsFrom(key + "=" + std::string(setting.default_value) + "\n"),
+                       defaults));
+    }
   }
 }
 
