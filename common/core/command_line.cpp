@@ -90,6 +90,8 @@ std::optional<std::string> ParseOptions(const CommandSpec& spec,
     } else if (takes_operands) {
       out.AddOperand(std::string(word));
       continue;
+    } else if (spec.wording == CommandSpec::Wording::kPlain && word.starts_with("-")) {
+      return "unknown option " + std::string(word);
     } else {
       return "unexpected argument " + Quoted(spec, word);
     }

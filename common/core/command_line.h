@@ -68,9 +68,10 @@ struct CommandSpec {
   const SettingsTable* settings = nullptr;      // listed after the options
   std::string notes = {};                       // the last paragraph(s), e.g. exit codes
   // How error texts name the word at fault. kQuoted: "unknown option
-  // '--x'", "option '--x' needs a value". kPlain: "unknown option --x",
-  // "option --x needs a value", but "option --x needs a file name" for a
-  // file option whose value is missing.
+  // '--x'", "option '--x' needs a value", "unexpected argument '-x'".
+  // kPlain: "unknown option --x", "option --x needs a value", but "option
+  // --x needs a file name" for a file option whose value is missing, and
+  // "unknown option -x" for a stray word that begins with "-".
   enum class Wording { kQuoted, kPlain };
   Wording wording = Wording::kQuoted;
   char help_short_name = '\0';  // 'h': "-h" asks for the usage too

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace common {
@@ -121,12 +122,22 @@ TEST(CommandLineTest, RefusesWhatItCannotTakeNamingTheWord) {
     EXPECT_EQ(ParseOptions(CopyCommand(), c.args, parsed), c.quoted);
     EXPECT_EQ(ParseOptions(BareProgram(), c.args, parsed), c.bare);
   }
-  // Without operands, any other word is a stray one.
-  for (const std::string word : {"extra", "-x", "-"}) {
+  // Without operands, any other word is a stray one, or in plain wording an
+  // unknown option when it looks like one.
+  const std::pair<std::string, std::string> strays[] = {
+      {"extra", "unexpected argument extra"},
+      {"-x", "unknown option -x"},
+      {"-", "unknown option -"},
+      {"-platform", "unknown option -platform"},
+  };
+  for (const auto& [word, error] : strays) {
     SCOPED_TRACE(word);
     ParsedOptions parsed;
-    EXPECT_EQ(ParseOptions(BareProgram(), std::vector<std::string>{"-v", word}, parsed),
-              "unexpected argument " + word);
+    EXPECT_EQ(ParseOptions(BareProgram(), std::vector<std::string>{"-v", word}, parsed), error);
+    CommandSpec quoted = BareProgram();
+    quoted.wording = CommandSpec::Wording::kQuoted;
+    EXPECT_EQ(ParseOptions(quoted, std::vector<std::string>{"-v", word}, parsed),
+              "unexpected argument '" + word + "'");
   }
 }
 
