@@ -142,7 +142,13 @@ TEST(RelaySettingsTest, CommandLine) {
   EXPECT_EQ(all.log_directory, "logs");
   EXPECT_TRUE(all.headless);
   EXPECT_TRUE(all.help);
+  const RelayOptions joined = ParseRelayArguments({"--config=b.ini", "-s", "--log-dir=/tmp/l"});
+  EXPECT_EQ(joined.error, "");
+  EXPECT_EQ(joined.config_path, "b.ini");
+  EXPECT_EQ(joined.log_directory, "/tmp/l");
+  EXPECT_TRUE(joined.simulation);
   EXPECT_EQ(ParseRelayArguments({"--config"}).error, "option --config needs a value");
+  EXPECT_EQ(ParseRelayArguments({"--headless=yes"}).error, "option --headless takes no value");
   EXPECT_EQ(ParseRelayArguments({"--verbose"}).error, "unknown option --verbose");
 
   // Any plain parameter other than -d and -s, or a third one, is refused by
