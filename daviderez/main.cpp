@@ -8,7 +8,7 @@
 
 #include <iostream>
 
-#include "daviderez/cli/command_line.h"
+#include "common/core/command_line.h"
 #ifdef SUITE_WITH_GUI
 #include "common/qt/has_display.h"
 #include "daviderez/gui/converter_app.h"
@@ -27,11 +27,11 @@ int main(int argc, char** argv) {
   if (!common::HasDisplay()) {
     std::cerr << "daviderez: no display to open the window on; run a command instead "
                  "(daviderez --help lists them)\n";
-    return daviderez::cli::kExitUsage;
+    return common::kExitUsage;
   }
   return daviderez::RunConverterWindow(argc, argv);
 #else
   std::cerr << daviderez::cli::CommandsUsage();
-  return daviderez::cli::kExitUsage;
+  return common::kExitUsage;
 #endif
 }

@@ -17,11 +17,11 @@ int main(int argc, char** argv) {
   CommandLine command_line;
   if (std::optional<std::string> error = ParseCommandLine(args, command_line)) {
     std::cerr << "fixview: " << *error << "\nTry 'fixview --help'.\n";
-    return kExitUsage;
+    return common::kExitUsage;
   }
   if (command_line.help) {
-    std::cout << UsageText();
-    return kExitOk;
+    std::cout << common::UsageText(ViewerCommandSpec());
+    return common::kExitOk;
   }
 
   // ./monitor.ini may be missing; a file named with --config must be there.
@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
       LoadViewerSettings(path, command_line.config_path.has_value(), settings);
   if (!status.ok()) {
     std::cerr << "fixview: " << status.message() << "\n";
-    if (command_line.config_path) return kExitFailure;
+    if (command_line.config_path) return common::kExitFileError;
     std::cerr << "fixview: using the default settings\n";
   }
   if (!RelayPortNumber(settings.relay_port)) {
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   // Qt would abort with a long message; say what to do instead.
   if (!command_line.print && !common::HasDisplay()) {
     std::cerr << "fixview: no display to open the window on; use --print in a terminal\n";
-    return kExitFailure;
+    return common::kExitFileError;
   }
 
   PositionClient::Options options;

@@ -8,9 +8,10 @@ set -u
 man_dir=$1
 shift
 
-# "--name" and "-x" at the start of an indented help line.
+# "--name" and "-x" at the start of an indented help line, and "--name"
+# after "-x, ".
 help_options() {
-  grep -oE '^ +--?[a-z][a-z0-9-]*' | tr -d ' ' | sort -u
+  grep -oE '^ +--?[a-z][a-z0-9-]*(, --[a-z][a-z0-9-]*)?' | tr -d ' ' | tr ',' '\n' | sort -u
 }
 
 # "\-\-name" anywhere, and "\fB\-x\fR", roff's spelling of an option.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/core/command_line.h"
 #include "common/core/decimal_separator.h"
 #include "common/core/ini_document.h"
 #include "common/core/settings_file.h"
@@ -25,35 +26,6 @@ namespace {
 
 using relay::RelayOptions;
 using relay::RelayService;
-
-constexpr const char* kUsage =
-    "usage: fixrelay [--config FILE] [--log-dir DIR] [--headless] [-d] [-s]\n"
-    "\n"
-    "Reads NMEA 0183 from a serial GPS receiver and relays the position to up to\n"
-    "10 TCP clients (port 2947 unless monitor.ini says otherwise).\n"
-    "\n"
-    "  -d              write a debug log (debug.log, rotated past 1 MiB)\n"
-    "  -s              simulation: send a fixed position instead of the receiver's\n"
-    "                  (-d and -s count as the first or second plain parameter;\n"
-    "                  any other plain parameter is a usage error)\n"
-    "  --config FILE   read the settings from FILE, which must be an INI text file\n"
-    "  --log-dir DIR   write the debug log into DIR\n"
-    "  --headless      run without a window; clients are listed on standard error;\n"
-    "                  SIGINT or SIGTERM says good-bye to every client and ends\n"
-    "  --help          show this text\n"
-    "\n"
-    "monitor.ini, section [gpsd] (a missing file or key gives the default):\n"
-    "  comport=1            serial port n is /dev/ttyS{n-1}\n"
-    "  device=/dev/ttyUSB0  any device path; wins over comport\n"
-    "  baudrate=4800        1200, 2400, 4800 or 9600\n"
-    "  rawmode=no           \"yes\": forward the receiver's own sentences\n"
-    "  ipport=2947          TCP port for the clients\n"
-    "  simposition=E9,99363 N53,55034 0 8   position sent with -s\n"
-    "\n"
-    "Exit status: 0 ended by a signal or by closing the window; 1 the settings\n"
-    "file cannot be used (missing, a folder, unreadable, not INI text) or\n"
-    "(--headless) the TCP port cannot be listened on; 2 a usage error, or no\n"
-    "display for the window.\n";
 
 // Where the relay takes its settings and writes its log, and what it read.
 struct StartUp {
@@ -86,7 +58,7 @@ bool Prepare(const RelayOptions& options, StartUp& start, int& exit_code) {
   }
   if (!loaded.ok()) {
     std::fprintf(stderr, "fixrelay: %s\n", loaded.message().c_str());
-    exit_code = 1;
+    exit_code = common::kExitFileError;
     return false;
   }
   RelayService::Config& config = start.config;
@@ -117,7 +89,7 @@ std::string SettingsNote(const StartUp& start) {
 }
 
 void PrintHelp(const StartUp& start) {
-  std::printf("%s\nIn use now:\n", kUsage);
+  std::printf("%s\nIn use now:\n", common::UsageText(relay::RelayCommandSpec()).c_str());
   const std::string note = SettingsNote(start);
   size_t begin = 0;
   while (begin <= note.size()) {
@@ -157,7 +129,7 @@ int RunHeadless(int argc, char** argv, const StartUp& start) {
   const common::Status status = service.Start();
   if (!status.ok()) {
     std::fprintf(stderr, "fixrelay: %s\n", status.message().c_str());
-    return 1;
+    return common::kExitFileError;
   }
   say(QStringLiteral("listening on TCP port %1%2").arg(service.ServerPort()).arg(
       start.config.simulation ? QStringLiteral(", simulation mode") : QString()));
@@ -190,20 +162,19 @@ int main(int argc, char** argv) {
   const RelayOptions options =
       relay::ParseRelayArguments(std::vector<std::string>(argv + 1, argv + argc));
   if (!options.error.empty()) {
-    std::fprintf(stderr, "fixrelay: %s\n%s", options.error.c_str(), kUsage);
-    return 2;
+    return common::ReportUsageError(relay::RelayCommandSpec(), options.error);
   }
   StartUp start;
-  int exit_code = 0;
+  int exit_code = common::kExitOk;
   if (!Prepare(options, start, exit_code)) return exit_code;
   if (options.help) {
     PrintHelp(start);
-    return 0;
+    return common::kExitOk;
   }
   if (options.headless) return RunHeadless(argc, argv, start);
   if (!common::HasDisplay()) {
     std::fprintf(stderr, "fixrelay: no display to open the window on; use --headless\n");
-    return 2;
+    return common::kExitUsage;
   }
   return RunWindow(argc, argv, start);
 }

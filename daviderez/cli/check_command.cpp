@@ -5,18 +5,26 @@
 #include <iostream>
 
 #include "common/core/number_text.h"
-#include "daviderez/cli/command_line.h"
+#include "common/core/command_line.h"
 #include "daviderez/core/cell_site_list.h"
 #include "daviderez/core/duplicate_check.h"
 
 namespace daviderez::cli {
+
+using common::CommandSpec;
+using common::kExitFileError;
+using common::kExitOk;
+using common::OptionSpec;
+using common::ParsedOptions;
+
 namespace {
 
 const CommandSpec kCheckCommand = {
-    "check",
-    "Looks for cells of a cell-site list that share one position and asks, pair by pair,\n"
+    .program = "daviderez",
+    .name = "check",
+    .summary = "Looks for cells of a cell-site list that share one position and asks, pair by pair,\n"
     "which site to keep, delete or merge; saves the list back when a choice changed it.",
-    {
+    .options = {
         {"source", OptionSpec::Kind::kFile, "FILE",
          "cell-site list (default " + std::string(kDefaultCellSiteListPath) + ")"},
         {"list", OptionSpec::Kind::kFlag, "",

@@ -2,13 +2,18 @@
 
 #include <iostream>
 
+#include "common/core/command_line.h"
 #include "daviderez/cli/check_command.h"
-#include "daviderez/cli/command_line.h"
 #include "daviderez/cli/export_command.h"
 #include "daviderez/cli/sites_command.h"
 #include "daviderez/cli/track_command.h"
 
 namespace daviderez::cli {
+
+using common::kExitFileError;
+using common::kExitOk;
+using common::kExitUsage;
+
 namespace {
 
 struct Command {

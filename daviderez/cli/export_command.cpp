@@ -5,27 +5,35 @@
 #include <optional>
 #include <vector>
 
+#include "common/core/command_line.h"
 #include "common/core/text_case.h"
-#include "daviderez/cli/command_line.h"
 #include "daviderez/core/overlay_export.h"
 #include "daviderez/core/overlay_reader.h"
 
 namespace daviderez::cli {
+
+using common::CommandSpec;
+using common::kExitFileError;
+using common::kExitOk;
+using common::OptionSpec;
+using common::ParsedOptions;
+
 namespace {
 
 namespace fs = std::filesystem;
 using common::Status;
 
 const CommandSpec kExportCommand = {
-    "export",
-    "Writes the markers and texts of overlay files as GeoJSON, KML or GPX: one file\n"
+    .program = "daviderez",
+    .name = "export",
+    .summary = "Writes the markers and texts of overlay files as GeoJSON, KML or GPX: one file\n"
     "beside each overlay, its .ovl ending replaced by the format's, or one file for\n"
     "all with --output.",
-    {
+    .options = {
         {"to", OptionSpec::Kind::kValue, "FORMAT", "geojson, kml or gpx (required)"},
         {"output", OptionSpec::Kind::kFile, "FILE", "one file for all overlays"},
     },
-    "FILE.ovl...",
+    .operands = "FILE.ovl...",
 };
 
 // One output and the overlays that go into it.

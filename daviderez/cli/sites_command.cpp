@@ -2,17 +2,25 @@
 
 #include <iostream>
 
-#include "daviderez/cli/command_line.h"
+#include "common/core/command_line.h"
 #include "daviderez/cli/terminal_progress.h"
 #include "daviderez/core/site_conversion.h"
 
 namespace daviderez::cli {
+
+using common::CommandSpec;
+using common::kExitFileError;
+using common::kExitOk;
+using common::OptionSpec;
+using common::ParsedOptions;
+
 namespace {
 
 const CommandSpec kSitesCommand = {
-    "sites",
-    "Converts a cell-site list into map overlay files in the current folder.",
-    {
+    .program = "daviderez",
+    .name = "sites",
+    .summary = "Converts a cell-site list into map overlay files in the current folder.",
+    .options = {
         {"source", OptionSpec::Kind::kFile, "FILE",
          "cell-site list (default " + std::string(kDefaultCellSiteListPath) + ")"},
         {"target", OptionSpec::Kind::kFile, "FILE",

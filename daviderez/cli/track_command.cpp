@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/core/number_text.h"
-#include "daviderez/cli/command_line.h"
+#include "common/core/command_line.h"
 #include "daviderez/cli/terminal_progress.h"
 #include "daviderez/core/colour_classes.h"
 #include "daviderez/core/coverage_layout.h"
@@ -20,13 +20,21 @@
 #endif
 
 namespace daviderez::cli {
+
+using common::CommandSpec;
+using common::kExitFileError;
+using common::kExitOk;
+using common::OptionSpec;
+using common::ParsedOptions;
+
 namespace {
 
 const CommandSpec kTrackCommand = {
-    "track",
-    "Converts " + std::string(kMeasurementLogPath) +
+    .program = "daviderez",
+    .name = "track",
+    .summary = "Converts " + std::string(kMeasurementLogPath) +
         " into numbered track overlay files in the current folder.",
-    {
+    .options = {
         {"source", OptionSpec::Kind::kFile, "LOG",
          "the measurement log to read instead of " + std::string(kMeasurementLogPath)},
         {"output-dir", OptionSpec::Kind::kFile, "DIR",

@@ -3,7 +3,7 @@
 //
 //   fixview [--decimal] [--config FILE]              the window
 //   fixview --print [--decimal] [--config FILE]      lines on standard output
-//   fixview --help
+//   fixview --help (or -h)
 //
 // "--config FILE" may also be written "--config=FILE". An unknown option, a
 // stray word or "--config" without a file is a usage error.
@@ -11,6 +11,8 @@
 #include <optional>
 #include <span>
 #include <string>
+
+#include "common/core/command_line.h"
 
 namespace display {
 
@@ -23,18 +25,12 @@ struct CommandLine {
   bool operator==(const CommandLine&) const = default;
 };
 
+// The viewer's options, settings keys and exit codes, for the parser and
+// the usage text.
+const common::CommandSpec& ViewerCommandSpec();
+
 // Reads `args` (without the program name) into `out`. Returns an error text
 // for the user, or nullopt when all was understood.
 std::optional<std::string> ParseCommandLine(std::span<const std::string> args, CommandLine& out);
-
-// The text "--help" prints: the options, where the settings come from, and
-// an example monitor.ini.
-std::string UsageText();
-
-inline constexpr int kExitOk = 0;
-// A settings file named with --config that is missing or cannot be used, or
-// no display for the window.
-inline constexpr int kExitFailure = 1;
-inline constexpr int kExitUsage = 2;
 
 }  // namespace display

@@ -9,8 +9,10 @@ namespace display {
 ViewerSettings ReadViewerSettings(const common::IniDocument& ini) {
   const ViewerSettings defaults;
   ViewerSettings settings;
-  settings.relay_port = ini.ReadString("monitor", "usegps_port", defaults.relay_port);
-  settings.relay_address = ini.ReadString("monitor", "usegps_addr", defaults.relay_address);
+  settings.relay_port =
+      ini.ReadString("monitor", kRelayPortSetting.key, defaults.relay_port);
+  settings.relay_address =
+      ini.ReadString("monitor", kRelayAddressSetting.key, defaults.relay_address);
   return settings;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
-// Where the viewer finds the relay: section "monitor" of monitor.ini.
+// Where the viewer finds the relay: section "monitor" of monitor.ini, whose
+// keys kRelayPortSetting and kRelayAddressSetting below name.
 //
 //   [monitor]
-//   usegps_port=2947        TCP port of the relay, default "2947"
-//   usegps_addr=127.0.0.1   host name or address of the relay, default "127.0.0.1"
+//   usegps_port=2947
+//   usegps_addr=127.0.0.1
 //
 // The file is only read, never written. A missing key, or a missing section,
 // gives the default; so does a missing file, unless the caller insists on it.
@@ -13,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/core/command_line.h"
 #include "common/core/status.h"
 
 namespace common {
@@ -23,9 +25,15 @@ namespace display {
 
 inline constexpr char kDefaultSettingsPath[] = "./monitor.ini";
 
+// The keys of section "monitor", for the reader and the usage text.
+inline constexpr common::SettingSpec kRelayPortSetting{
+    "usegps_port", "2947", "the relay's TCP port"};
+inline constexpr common::SettingSpec kRelayAddressSetting{
+    "usegps_addr", "127.0.0.1", "the relay's host name or address"};
+
 struct ViewerSettings {
-  std::string relay_port = "2947";          // RelayPort, as text
-  std::string relay_address = "127.0.0.1";  // RelayAddress
+  std::string relay_port{kRelayPortSetting.default_value};        // RelayPort, as text
+  std::string relay_address{kRelayAddressSetting.default_value};  // RelayAddress
 
   bool operator==(const ViewerSettings&) const = default;
 };

@@ -18,6 +18,13 @@ int BaudRateBitsPerSecond(TBaudRate rate) {
   return 4800;
 }
 
+std::optional<TBaudRate> BaudRateFromBitsPerSecond(int32_t bits_per_second) {
+  for (TBaudRate rate : {br1200, br2400, br4800, br9600}) {
+    if (BaudRateBitsPerSecond(rate) == bits_per_second) return rate;
+  }
+  return std::nullopt;
+}
+
 uint32_t ClampInBufSize(uint32_t size) {
   return std::clamp(size, kInBufSizeMin, kInBufSizeMax);
 }

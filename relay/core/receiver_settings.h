@@ -3,6 +3,7 @@
 // follows. Qt-free, so that the rules can be checked without a port.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace relay {
@@ -37,6 +38,10 @@ std::string PortDeviceName(uint8_t port);
 
 // Bits per second of a line speed: 1200, 2400, 4800 or 9600.
 int BaudRateBitsPerSecond(TBaudRate rate);
+
+// The line speed of `bits_per_second`; nullopt for any value but 1200, 2400,
+// 4800 and 9600.
+std::optional<TBaudRate> BaudRateFromBitsPerSecond(int32_t bits_per_second);
 
 // The read buffer size a write of `size` bytes stores: clamped to 128 ... 8192.
 uint32_t ClampInBufSize(uint32_t size);

@@ -42,5 +42,16 @@ TEST(ReceiverSettingsTest, BaudRatesGiveTheirBitRates) {
   EXPECT_EQ(BaudRateBitsPerSecond(br9600), 9600);
 }
 
+TEST(ReceiverSettingsTest, ReadsOnlyTheFourBaudRates) {
+  for (TBaudRate rate : {br1200, br2400, br4800, br9600}) {
+    SCOPED_TRACE(BaudRateBitsPerSecond(rate));
+    EXPECT_EQ(BaudRateFromBitsPerSecond(BaudRateBitsPerSecond(rate)), rate);
+  }
+  for (int32_t refused : {0, -4800, 4801, 19200, 300, 115200}) {
+    SCOPED_TRACE(refused);
+    EXPECT_EQ(BaudRateFromBitsPerSecond(refused), std::nullopt);
+  }
+}
+
 }  // namespace
 }  // namespace relay

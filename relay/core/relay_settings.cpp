@@ -13,13 +13,22 @@ namespace {
 
 constexpr const char* kSection = "gpsd";
 
-TBaudRate BaudRateFromSetting(int32_t bits_per_second) {
-  switch (bits_per_second) {
-    case 1200: return br1200;
-    case 2400: return br2400;
-    case 9600: return br9600;
-    default: return br4800;
-  }
+constexpr common::SettingSpec kComport{"comport", "1", "serial port n is /dev/ttyS{n-1}"};
+constexpr common::SettingSpec kDevice{"device", "",
+                                      "any device path, e.g. /dev/ttyUSB0; wins over comport"};
+constexpr common::SettingSpec kBaudRate{"baudrate", "4800", "1200, 2400, 4800 or 9600"};
+constexpr common::SettingSpec kRawMode{"rawmode", "no",
+                                       "\"yes\": forward the receiver's own sentences"};
+constexpr common::SettingSpec kIpPort{"ipport", "2947", "TCP port for the clients"};
+constexpr common::SettingSpec kSimPosition{"simposition", kDefaultSimulatedPosition,
+                                           "position sent with -s"};
+
+int32_t ReadNumber(const common::IniDocument& ini, const common::SettingSpec& setting) {
+  return ini.ReadInteger(kSection, setting.key, common::ParseInt32Or(setting.default_value, 0));
+}
+
+std::string ReadText(const common::IniDocument& ini, const common::SettingSpec& setting) {
+  return ini.ReadString(kSection, setting.key, setting.default_value);
 }
 
 std::string EnvironmentOr(const char* name, const std::string& fallback) {
@@ -29,16 +38,22 @@ std::string EnvironmentOr(const char* name, const std::string& fallback) {
 
 }  // namespace
 
+const common::SettingsTable& RelaySettingsTable() {
+  static const common::SettingsTable table{
+      "monitor.ini", kSection, {kComport, kDevice, kBaudRate, kRawMode, kIpPort, kSimPosition}};
+  return table;
+}
+
 RelaySettings ReadRelaySettings(const common::IniDocument& ini) {
   RelaySettings settings;
-  const auto port = static_cast<uint8_t>(ini.ReadInteger(kSection, "comport", 1));
+  const auto port = static_cast<uint8_t>(ReadNumber(ini, kComport));
   if (port != pnCustom) settings.device = PortDeviceName(port);
-  const std::string device = ini.ReadString(kSection, "device", "");
+  const std::string device = ReadText(ini, kDevice);
   if (!device.empty()) settings.device = device;
-  settings.baud_rate = BaudRateFromSetting(ini.ReadInteger(kSection, "baudrate", 4800));
-  if (ini.ReadString(kSection, "rawmode", "no") == "yes") settings.mode = RelayMode::kRaw;
-  settings.tcp_port = ini.ReadString(kSection, "ipport", "2947");
-  const std::string position = ini.ReadString(kSection, "simposition", "");
+  settings.baud_rate = BaudRateFromBitsPerSecond(ReadNumber(ini, kBaudRate)).value_or(br4800);
+  if (ReadText(ini, kRawMode) == "yes") settings.mode = RelayMode::kRaw;
+  settings.tcp_port = ReadText(ini, kIpPort);
+  const std::string position = ini.ReadString(kSection, kSimPosition.key, "");
   if (IsSimulatedPosition(position)) {
     settings.simulated_position = position;
   } else if (!position.empty()) {
@@ -57,37 +72,61 @@ std::optional<uint16_t> ParseTcpPort(const std::string& text) {
   return static_cast<uint16_t>(*port);
 }
 
+const common::CommandSpec& RelayCommandSpec() {
+  using Kind = common::OptionSpec::Kind;
+  static const common::CommandSpec spec{
+      .program = "fixrelay",
+      .summary = "Reads NMEA 0183 from a serial GPS receiver and relays the position to up to\n"
+                 "10 TCP clients (port 2947 unless monitor.ini says otherwise).",
+      .options =
+          {
+              {"config", Kind::kValue, "FILE",
+               "read the settings from FILE, which must be an INI\n"
+               "text file"},
+              {"log-dir", Kind::kValue, "DIR", "write the debug log into DIR"},
+              {"headless", Kind::kFlag, "",
+               "run without a window; clients are listed on\n"
+               "standard error; SIGINT or SIGTERM says good-bye to\n"
+               "every client and ends"},
+          },
+      .operands = "[-d] [-s]",
+      .operand_words =
+          {
+              {"-d", "write a debug log (debug.log, rotated past 1 MiB)"},
+              {"-s", "simulation: send a fixed position instead of the\n"
+                     "receiver's (-d and -s count as the first or second\n"
+                     "plain parameter; any other plain parameter is a\n"
+                     "usage error)"},
+          },
+      .settings = &RelaySettingsTable(),
+      .notes = "Exit status: 0 ended by a signal or by closing the window; 1 the settings\n"
+               "file cannot be used (missing, a folder, unreadable, not INI text) or\n"
+               "(--headless) the TCP port cannot be listened on; 2 a usage error, or no\n"
+               "display for the window.\n",
+      .wording = common::CommandSpec::Wording::kPlain,
+  };
+  return spec;
+}
+
 RelayOptions ParseRelayArguments(const std::vector<std::string>& args) {
   RelayOptions options;
-  std::vector<std::string> rest;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg.rfind("--", 0) != 0) {
-      rest.push_back(arg);
-      continue;
-    }
-    if (arg == "--headless") {
-      options.headless = true;
-    } else if (arg == "--help") {
-      options.help = true;
-    } else if (arg == "--config" || arg == "--log-dir") {
-      if (i + 1 >= args.size()) {
-        options.error = "option " + arg + " needs a value";
-        return options;
-      }
-      (arg == "--config" ? options.config_path : options.log_directory) = args[++i];
-    } else {
-      options.error = "unknown option " + arg;
-      return options;
-    }
+  common::ParsedOptions parsed;
+  if (std::optional<std::string> error = common::ParseOptions(RelayCommandSpec(), args, parsed)) {
+    options.error = *error;
+    return options;
   }
-  for (size_t i = 0; i < rest.size(); ++i) {
-    if (i < 2 && rest[i] == "-d") {
+  options.config_path = parsed.Value("config");
+  options.log_directory = parsed.Value("log-dir");
+  options.headless = parsed.Has("headless");
+  options.help = parsed.Has("help");
+  const std::vector<std::string>& words = parsed.operands();
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (i < 2 && words[i] == "-d") {
       options.debug = true;
-    } else if (i < 2 && rest[i] == "-s") {
+    } else if (i < 2 && words[i] == "-s") {
       options.simulation = true;
     } else {
-      options.error = "unexpected argument " + rest[i] +
+      options.error = "unexpected argument " + words[i] +
                       " (only -d and -s, as the first or second plain parameter)";
       return options;
     }

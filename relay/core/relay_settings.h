@@ -3,19 +3,18 @@
 // command line, and where it looks for the settings file and puts its log.
 //
 //   [gpsd]
-//   comport=1            port n is /dev/ttyS{n-1}; only the low 8 bits count; 0 keeps the default
-//   device=/dev/ttyUSB0  any device path; wins over comport
-//   baudrate=4800        1200, 2400, 4800 or 9600; anything else is 4800
-//   rawmode=no           exactly "yes" forwards the receiver's sentences
-//   ipport=2947          the TCP port clients connect to
-//   simposition=E9,99363 N53,55034 0 8   the position sent with -s
+//   comport=1
+//   baudrate=4800
+//   ipport=2947
 //
-// A missing file or key gives the default. Qt-free.
+// RelaySettingsTable() lists every key with its default and meaning. A
+// missing file or key gives the default. Qt-free.
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "common/core/command_line.h"
 #include "common/core/ini_document.h"
 #include "relay/core/receiver_settings.h"
 #include "relay/core/relay_protocol.h"
@@ -33,17 +32,28 @@ struct RelaySettings {
   std::vector<std::string> warnings;
 };
 
-// The settings of section "gpsd" of `ini`.
+// The keys of section "gpsd" (comport, device, baudrate, rawmode, ipport,
+// simposition) with their defaults and meanings, as the usage lists them.
+const common::SettingsTable& RelaySettingsTable();
+
+// The settings of section "gpsd" of `ini`. Of comport only the low 8 bits
+// count and 0 keeps the default; device wins over comport; a baudrate other
+// than 1200, 2400, 4800 or 9600 is 4800; only rawmode exactly "yes" forwards
+// the receiver's sentences; a malformed simposition is a warning.
 RelaySettings ReadRelaySettings(const common::IniDocument& ini);
 
 // The TCP port a text names: 0 to 65535 (0: any free port); nullopt otherwise.
 std::optional<uint16_t> ParseTcpPort(const std::string& text);
 
-// The command line, the program name left out.
-//   --config FILE  --log-dir DIR  --headless  --help
-// "-d" (debug log) and "-s" (simulation) count when they are the first or
-// second of the parameters left once the long options and their values are
-// taken out; any other such parameter, or a third, is a usage error.
+// The relay's command line for the parser and the usage text:
+//   fixrelay [-d] [-s] [--config FILE] [--log-dir DIR] [--headless] [--help]
+// with the monitor.ini keys and the exit codes.
+const common::CommandSpec& RelayCommandSpec();
+
+// The command line, the program name left out, read by RelayCommandSpec().
+// "-d" (debug log) and "-s" (simulation) are operands: they count when they
+// are the first or second of the words left once the options and their
+// values are taken out; any other operand, or a third, is a usage error.
 struct RelayOptions {
   std::string config_path;
   std::string log_directory;
@@ -51,7 +61,7 @@ struct RelayOptions {
   bool help = false;
   bool debug = false;
   bool simulation = false;
-  std::string error;  // a usage error: unknown long option, missing value, stray word
+  std::string error;  // a usage error: unknown option, missing value, stray word
 };
 RelayOptions ParseRelayArguments(const std::vector<std::string>& args);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -66,6 +68,33 @@ TEST(RelaySettingsTest, GpsdSection) {
   }
 }
 
+// The usage lists the keys from RelaySettingsTable(): each must be one the
+// reader takes, and the default it states must be the reader's.
+TEST(RelaySettingsTest, TheUsagesKeysAndDefaultsAreTheReaders) {
+  const std::map<std::string_view, std::string> other_values = {
+      {"comport", "3"}, {"device", "/dev/ttyUSB0"}, {"baudrate", "9600"}, {"rawmode", "yes"},
+      {"ipport", "12947"}, {"simposition", "E8,12345 N50,12345 12 7"}};
+  auto same = [](const RelaySettings& a, const RelaySettings& b) {
+    return a.device == b.device && a.baud_rate == b.baud_rate && a.mode == b.mode &&
+           a.tcp_port == b.tcp_port && a.simulated_position == b.simulated_position &&
+           a.warnings.empty() && b.warnings.empty();
+  };
+  const RelaySettings defaults = ReadRelaySettings(common::IniDocument());
+  const common::SettingsTable& table = RelaySettingsTable();
+  EXPECT_EQ(table.section, "gpsd");
+  EXPECT_EQ(table.keys.size(), other_values.size());
+  for (const common::SettingSpec& setting : table.keys) {
+    const std::string key(setting.key);
+    SCOPED_TRACE(key);
+    ASSERT_EQ(other_values.count(setting.key), 1u) << "a key the reader does not take";
+    EXPECT_FALSE(same(SettingsFrom(key + "=" + other_values.at(setting.key) + "\n"), defaults));
+    if (!setting.default_value.empty()) {
+      EXPECT_TRUE(same(SettingsFrom(key + "=" + std::string(setting.default_value) + "\n"),
+                       defaults));
+    }
+  }
+}
+
 TEST(RelaySettingsTest, SimulatedPositionIsCheckedBeforeUse) {
   EXPECT_EQ(SettingsFrom("simposition=E8,12345 N50,12345 12 7\n").simulated_position,
             "E8,12345 N50,12345 12 7");
@@ -113,7 +142,13 @@ TEST(RelaySettingsTest, CommandLine) {
   EXPECT_EQ(all.log_directory, "logs");
   EXPECT_TRUE(all.headless);
   EXPECT_TRUE(all.help);
+  const RelayOptions joined = ParseRelayArguments({"--config=b.ini", "-s", "--log-dir=/tmp/l"});
+  EXPECT_EQ(joined.error, "");
+  EXPECT_EQ(joined.config_path, "b.ini");
+  EXPECT_EQ(joined.log_directory, "/tmp/l");
+  EXPECT_TRUE(joined.simulation);
   EXPECT_EQ(ParseRelayArguments({"--config"}).error, "option --config needs a value");
+  EXPECT_EQ(ParseRelayArguments({"--headless=yes"}).error, "option --headless takes no value");
   EXPECT_EQ(ParseRelayArguments({"--verbose"}).error, "unknown option --verbose");
 
   // Any plain parameter other than -d and -s, or a third one, is refused by

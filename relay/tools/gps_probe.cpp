@@ -18,31 +18,79 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "common/core/command_line.h"
 #include "common/core/number_text.h"
+#include "relay/core/receiver_settings.h"
 #include "relay/io/gps_connector.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: gps_probe --port-name DEVICE [--baud 1200|2400|4800|9600]\n"
-    "                 [--sentences gga|rmc|both] [--raw] [--seconds N]\n"
-    "\n"
-    "  --port-name DEVICE  the receiver, e.g. /dev/ttyUSB0 or /dev/ttyACM0\n"
-    "  --baud N            line speed (default 4800)\n"
-    "  --sentences WHICH   sentences decoded: gga (the default), rmc or both\n"
-    "  --raw               print every sentence as received instead\n"
-    "  --seconds N         end after N seconds, 1 to 2147483 (default: when the\n"
-    "                      device goes away)\n"
-    "  --help              show this text\n"
-    "\n"
-    "Exit status: 0 done; 1 the device cannot be opened; 2 a usage error.\n";
+using Kind = common::OptionSpec::Kind;
 
 constexpr int kMaxSeconds = std::numeric_limits<int>::max() / 1000;
 
-int Usage(const std::string& message) {
-  std::fprintf(stderr, "gps_probe: %s\n%s", message.c_str(), kUsage);
-  return 2;
+const common::CommandSpec kProbeCommand{
+    .program = "gps_probe",
+    .summary = "Shows what the receiver component reads from a serial GPS receiver, without\n"
+               "a window: a line whenever a decoded value changed, or with --raw every\n"
+               "sentence as received. The --port-name option is required.",
+    .options =
+        {
+            {"port-name", Kind::kValue, "DEVICE",
+             "the receiver, e.g. /dev/ttyUSB0 or /dev/ttyACM0"},
+            {"baud", Kind::kValue, "N", "line speed: 1200, 2400, 4800 (the default) or 9600"},
+            {"sentences", Kind::kValue, "WHICH", "sentences decoded: gga (the default), rmc or both"},
+            {"raw", Kind::kFlag, "", "print every sentence as received instead"},
+            {"seconds", Kind::kValue, "N",
+             "end after N seconds, 1 to " + std::to_string(kMaxSeconds) +
+                 " (default: when the\ndevice goes away)"},
+        },
+    .notes = "Exit status: 0 done; 1 the device cannot be opened; 2 a usage error.\n",
+    .wording = common::CommandSpec::Wording::kPlain,
+};
+
+// What the options ask of the receiver, read and checked.
+struct ProbeSettings {
+  relay::TBaudRate baud_rate = relay::br4800;
+  relay::TSentences sentences = relay::usGPGGA;
+  int seconds = 0;  // 0: until the device goes away
+};
+
+// The values of `options` in `settings`, or the usage error.
+std::optional<std::string> ReadProbeSettings(const common::ParsedOptions& options,
+                                             ProbeSettings& settings) {
+  if (options.Has("baud")) {
+    const std::string text = options.Value("baud");
+    const std::optional<int32_t> bits_per_second = common::ParseInt32(text);
+    const std::optional<relay::TBaudRate> rate =
+        bits_per_second ? relay::BaudRateFromBitsPerSecond(*bits_per_second) : std::nullopt;
+    // Written as the rate itself: no sign, no leading zeros.
+    if (!rate || std::to_string(*bits_per_second) != text) {
+      return "--baud takes 1200, 2400, 4800 or 9600, not \"" + text + "\"";
+    }
+    settings.baud_rate = *rate;
+  }
+  if (options.Has("sentences")) {
+    const std::string text = options.Value("sentences");
+    if (text == "gga") settings.sentences = relay::usGPGGA;
+    else if (text == "rmc") settings.sentences = relay::usGPRMC;
+    else if (text == "both") settings.sentences = relay::usBOTH;
+    else return "--sentences takes gga, rmc or both, not \"" + text + "\"";
+  }
+  if (options.Has("seconds")) {
+    // The timer counts milliseconds in an int; nothing is cut to fit.
+    const std::string text = options.Value("seconds");
+    const std::optional<int32_t> parsed = common::ParseInt32(text);
+    if (!parsed || *parsed < 1 || *parsed > kMaxSeconds || text.front() == '+') {
+      return "--seconds takes a whole number from 1 to " + std::to_string(kMaxSeconds) +
+             ", not \"" + text + "\"";
+    }
+    settings.seconds = *parsed;
+  }
+  if (!options.Has("port-name")) return "--port-name is required";
+  return std::nullopt;
 }
 
 std::string ValuesLine(const relay::TGPSConnector& gps) {
@@ -54,54 +102,21 @@ std::string ValuesLine(const relay::TGPSConnector& gps) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  common::ParsedOptions options;
+  ProbeSettings settings;
+  if (std::optional<int> ended = common::StartCommand(
+          kProbeCommand, args, options, [&] { return ReadProbeSettings(options, settings); })) {
+    return *ended;
+  }
+
   QCoreApplication app(argc, argv);
   relay::TGPSConnector gps;
-  int seconds = 0;
-  bool have_port = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string option = argv[i];
-    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-    if (option == "--help") {
-      std::printf("%s", kUsage);
-      return 0;
-    }
-    if (option == "--raw") {
-      gps.SetRawMode(true);
-      continue;
-    }
-    if (option.rfind("-", 0) != 0) return Usage("unexpected argument " + option);
-    if (option != "--port-name" && option != "--baud" && option != "--sentences" &&
-        option != "--seconds") {
-      return Usage("unknown option " + option);
-    }
-    const char* text = value();
-    if (text == nullptr) return Usage("option " + option + " needs a value");
-    std::string v = text;
-    if (option == "--port-name") {
-      gps.SetPortName(QString::fromLocal8Bit(text));
-      have_port = true;
-    } else if (option == "--baud") {
-      if (v == "1200") gps.SetBaudRate(relay::br1200);
-      else if (v == "2400") gps.SetBaudRate(relay::br2400);
-      else if (v == "4800") gps.SetBaudRate(relay::br4800);
-      else if (v == "9600") gps.SetBaudRate(relay::br9600);
-      else return Usage("--baud takes 1200, 2400, 4800 or 9600, not \"" + v + "\"");
-    } else if (option == "--sentences") {
-      if (v == "gga") gps.SetSentences(relay::usGPGGA);
-      else if (v == "rmc") gps.SetSentences(relay::usGPRMC);
-      else if (v == "both") gps.SetSentences(relay::usBOTH);
-      else return Usage("--sentences takes gga, rmc or both, not \"" + v + "\"");
-    } else if (option == "--seconds") {
-      // The timer counts milliseconds in an int; nothing is cut to fit.
-      const std::optional<int32_t> parsed = common::ParseInt32(v);
-      if (!parsed || *parsed < 1 || *parsed > kMaxSeconds || v.front() == '+') {
-        return Usage("--seconds takes a whole number from 1 to " + std::to_string(kMaxSeconds) +
-                     ", not \"" + v + "\"");
-      }
-      seconds = *parsed;
-    }
-  }
-  if (!have_port) return Usage("--port-name is required");
+  gps.SetPortName(QString::fromLocal8Bit(options.Value("port-name").c_str()));
+  gps.SetBaudRate(settings.baud_rate);
+  gps.SetSentences(settings.sentences);
+  gps.SetRawMode(options.Has("raw"));
+  const int seconds = settings.seconds;
 
   std::string last_line;
   QObject::connect(&gps, &relay::TGPSConnector::OnNewGpsData, [&](relay::TGPSConnector* sender) {
@@ -123,7 +138,7 @@ int main(int argc, char** argv) {
   if (!gps.IsOpen()) {
     std::fprintf(stderr, "gps_probe: cannot open %s: %s\n", gps.PortName().toLocal8Bit().constData(),
                  gps.OpenError().c_str());
-    return 1;
+    return common::kExitFileError;
   }
   // The component closes a device that went away; end then.
   QTimer watch;

@@ -1,0 +1,202 @@
+#include "common/core/command_line.h"
+
+#include <iostream>
+
+#include "common/core/number_text.h"
+
+namespace common {
+namespace {
+
+// Where the help of an option starts, and where a settings key's meaning
+// starts.
+constexpr size_t kHelpColumn = 26;
+constexpr size_t kMeaningColumn = 23;
+
+const OptionSpec* FindLong(const CommandSpec& spec, std::string_view name) {
+  for (const OptionSpec& option : spec.options)
+    if (option.name == name) return &option;
+  return nullptr;
+}
+
+const OptionSpec* FindShort(const CommandSpec& spec, char name) {
+  for (const OptionSpec& option : spec.options)
+    if (option.short_name != '\0' && option.short_name == name) return &option;
+  return nullptr;
+}
+
+// "-x" for a word of that form, else '\0'.
+char ShortName(std::string_view word) {
+  return word.size() == 2 && word[0] == '-' && word[1] != '-' ? word[1] : '\0';
+}
+
+std::string Quoted(const CommandSpec& spec, std::string_view word) {
+  return spec.wording == CommandSpec::Wording::kQuoted ? "'" + std::string(word) + "'"
+                                                       : std::string(word);
+}
+
+// `left` padded to `column`, then `text` with every further line indented to
+// `column` as well.
+std::string Row(std::string left, size_t column, std::string_view text) {
+  if (left.size() < column) left.resize(column, ' ');
+  else left += "  ";
+  std::string row = left;
+  for (char c : text) {
+    row += c;
+    if (c == '\n') row.append(column, ' ');
+  }
+  return row + "\n";
+}
+
+}  // namespace
+
+std::optional<std::string> ParseOptions(const CommandSpec& spec,
+                                        std::span<const std::string> args, ParsedOptions& out) {
+  bool options_ended = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string_view word = args[i];
+    const bool takes_operands = !spec.operands.empty();
+    if (takes_operands && !options_ended && word == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (takes_operands && options_ended) {
+      out.AddOperand(std::string(word));
+      continue;
+    }
+
+    const OptionSpec* option = nullptr;
+    std::string_view name;  // as the error texts show it
+    std::optional<std::string> inline_value;
+    if (word.substr(0, 2) == "--") {
+      std::string_view long_name = word.substr(2);
+      if (size_t eq = long_name.find('='); eq != std::string_view::npos) {
+        inline_value = std::string(long_name.substr(eq + 1));
+        long_name = long_name.substr(0, eq);
+      }
+      if (long_name == "help") {
+        out.Set("help", "");
+        continue;
+      }
+      option = FindLong(spec, long_name);
+      name = word.substr(0, 2 + long_name.size());
+      if (option == nullptr) return "unknown option " + Quoted(spec, name);
+    } else if (const char short_name = ShortName(word);
+               short_name != '\0' && short_name == spec.help_short_name) {
+      out.Set("help", "");
+      continue;
+    } else if (short_name != '\0' && FindShort(spec, short_name) != nullptr) {
+      option = FindShort(spec, short_name);
+      name = word;
+    } else if (takes_operands) {
+      out.AddOperand(std::string(word));
+      continue;
+    } else if (spec.wording == CommandSpec::Wording::kPlain && word.starts_with("-")) {
+      return "unknown option " + std::string(word);
+    } else {
+      return "unexpected argument " + Quoted(spec, word);
+    }
+
+    const std::string key(option->name);
+    switch (option->kind) {
+      case OptionSpec::Kind::kFlag:
+        if (inline_value) return "option " + Quoted(spec, name) + " takes no value";
+        out.Set(key, "");
+        break;
+      case OptionSpec::Kind::kValue:
+      case OptionSpec::Kind::kFile:
+        if (inline_value) {
+          out.Set(key, *inline_value);
+        } else if (i + 1 < args.size()) {
+          out.Set(key, args[++i]);
+        } else if (option->kind == OptionSpec::Kind::kFile &&
+                   spec.wording == CommandSpec::Wording::kPlain) {
+          return "option " + Quoted(spec, name) + " needs a file name";
+        } else {
+          return "option " + Quoted(spec, name) + " needs a value";
+        }
+        if (option->kind == OptionSpec::Kind::kFile && out.Value(key).empty())
+          return "option " + Quoted(spec, name) + " needs a file name";
+        break;
+      case OptionSpec::Kind::kOptionalValue:
+        if (inline_value) {
+          out.Set(key, *inline_value);
+        } else if (i + 1 < args.size() && args[i + 1].substr(0, 2) != "--") {
+          out.Set(key, args[++i]);
+        } else {
+          out.Set(key, "");
+        }
+        break;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string UsageText(const CommandSpec& spec) {
+  std::string text = "usage: " + std::string(spec.program);
+  if (!spec.name.empty()) text += " " + std::string(spec.name);
+  if (!spec.operands.empty()) text += " " + std::string(spec.operands);
+  for (const OptionSpec& option : spec.options) {
+    text += " [--" + std::string(option.name);
+    if (option.kind == OptionSpec::Kind::kValue || option.kind == OptionSpec::Kind::kFile)
+      text += " " + std::string(option.value_name);
+    if (option.kind == OptionSpec::Kind::kOptionalValue)
+      text += " [" + std::string(option.value_name) + "]";
+    text += "]";
+  }
+  text += "\n" + spec.summary + "\n\noptions:\n";
+  for (const OperandWord& word : spec.operand_words)
+    text += Row("  " + std::string(word.word), kHelpColumn, word.help);
+  for (const OptionSpec& option : spec.options) {
+    std::string left = "  ";
+    if (option.short_name != '\0') left += std::string{'-', option.short_name} + ", ";
+    left += "--" + std::string(option.name);
+    if (!option.value_name.empty()) left += " " + std::string(option.value_name);
+    text += Row(left, kHelpColumn, option.help);
+  }
+  std::string help = "  ";
+  if (spec.help_short_name != '\0') help += std::string{'-', spec.help_short_name} + ", ";
+  text += Row(help + "--help", kHelpColumn, "show this text");
+  if (spec.settings != nullptr) {
+    text += "\n" + std::string(spec.settings->file) + ", section [" +
+            std::string(spec.settings->section) + "] (a missing file or key gives the default):\n";
+    for (const SettingSpec& setting : spec.settings->keys) {
+      text += Row("  " + std::string(setting.key) + "=" + std::string(setting.default_value),
+                  kMeaningColumn, setting.meaning);
+    }
+  }
+  if (!spec.notes.empty()) text += "\n" + spec.notes;
+  return text;
+}
+
+int ReportUsageError(const CommandSpec& spec, std::string_view error) {
+  std::cerr << spec.program;
+  if (!spec.name.empty()) std::cerr << " " << spec.name;
+  std::cerr << ": " << error << "\n" << UsageText(spec);
+  return kExitUsage;
+}
+
+std::optional<int> StartCommand(const CommandSpec& spec, std::span<const std::string> args,
+                                ParsedOptions& options,
+                                const std::function<std::optional<std::string>()>& check) {
+  std::optional<std::string> error = ParseOptions(spec, args, options);
+  if (!error && options.Has("help")) {
+    std::cout << UsageText(spec);
+    return kExitOk;
+  }
+  if (!error && check) error = check();
+  if (!error) return std::nullopt;
+  return ReportUsageError(spec, *error);
+}
+
+std::optional<std::string> ReadIntOption(const ParsedOptions& options, std::string_view name,
+                                         int min, int max, int& value) {
+  if (!options.Has(name)) return std::nullopt;
+  auto parsed = ParseInt32(options.Value(name));
+  if (!parsed || *parsed < min || *parsed > max)
+    return "option '--" + std::string(name) + "' takes a whole number from " +
+           std::to_string(min) + " to " + std::to_string(max);
+  value = *parsed;
+  return std::nullopt;
+}
+
+}  // namespace common
