@@ -1,5 +1,6 @@
 #include "common/core/ini_document.h"
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -11,11 +12,13 @@
 #include "common/core/text_case.h"
 
 // The document is a list of sections in file order, each its saved text, and
-// an index from the case-folded name to the last live section of that name.
-// Sections of one name form a stack: the index holds the top, each section
-// the one below it (Section::below). Appending pushes, and erasing, which
-// only ever removes the section a lookup finds, pops; so every change keeps
-// the index right in constant time.
+// an index from the hash of the case-folded name to the last live section of
+// that name (a multimap: names that share a hash are told apart by comparing
+// them). Sections of one name form a stack: the index holds the top, each
+// section the one below it (Section::below). Appending pushes, and erasing,
+// which only ever removes the section a lookup finds, pops; so every change
+// keeps the index right in constant time. Keying on the hash rather than on
+// a folded copy of the name keeps the index at about 40 bytes a section.
 
 namespace common {
 namespace {
@@ -97,7 +100,11 @@ class SectionParser {
     if (IsSectionHeader(line)) {
       FinishSection();
       const std::string_view name = TrimControl(line.substr(1, line.size() - 2));
-      text_ = SectionHeader(name);
+      text_.clear();  // keeps the capacity earlier sections grew
+      text_ += '[';
+      AppendOneLine(text_, name);
+      text_ += ']';
+      text_ += kLineEnd;
       name_size_ = name.size();
       in_section_ = true;
       return;
@@ -133,6 +140,8 @@ class SectionParser {
   bool text_before_sections_ = false;
 };
 
+size_t NameHash(std::string_view name) { return std::hash<std::string>()(FoldedText(name)); }
+
 }  // namespace
 
 std::string_view IniDocument::Section::Lines() const {
@@ -152,20 +161,33 @@ void IniDocument::Clear() {
   not_ini_reason_.clear();
 }
 
+IniDocument::NameIndex::const_iterator IniDocument::FindEntry(std::string_view name,
+                                                              size_t name_hash) const {
+  auto [entry, end] = index_.equal_range(name_hash);
+  while (entry != end && !EqualsIgnoringCase(sections_[entry->second].Name(), name)) ++entry;
+  return entry == end ? index_.end() : entry;
+}
+
 uint32_t IniDocument::Find(std::string_view name) const {
-  const auto found = index_.find(FoldedText(name));
-  return found == index_.end() ? kNoSection : found->second;
+  const auto entry = FindEntry(name, NameHash(name));
+  return entry == index_.end() ? kNoSection : entry->second;
 }
 
 void IniDocument::Add(std::string text, size_t name_size) {
-  const auto position = static_cast<uint32_t>(sections_.size());
   sections_.push_back({std::move(text), static_cast<uint32_t>(name_size), kNoSection});
-  const auto [top, added] = index_.try_emplace(FoldedText(sections_.back().Name()), position);
-  if (!added) {
-    sections_.back().below = top->second;
-    top->second = position;
-  }
   ++live_sections_;
+  Index(static_cast<uint32_t>(sections_.size() - 1));
+}
+
+void IniDocument::Index(uint32_t position) {
+  Section& section = sections_[position];
+  const size_t name_hash = NameHash(section.Name());
+  const auto entry = FindEntry(section.Name(), name_hash);
+  if (entry != index_.end()) {
+    section.below = entry->second;
+    index_.erase(entry);
+  }
+  index_.emplace(name_hash, position);
 }
 
 std::vector<std::string> IniDocument::SectionNames() const {
@@ -241,14 +263,12 @@ void IniDocument::AppendSection(std::string_view section, std::string_view lines
 }
 
 bool IniDocument::EraseSection(std::string_view section) {
-  const auto top = index_.find(FoldedText(section));
-  if (top == index_.end()) return false;
-  Section& erased = sections_[top->second];
-  if (erased.below == kNoSection) {
-    index_.erase(top);
-  } else {
-    top->second = erased.below;
-  }
+  const size_t name_hash = NameHash(section);
+  const auto entry = FindEntry(section, name_hash);
+  if (entry == index_.end()) return false;
+  Section& erased = sections_[entry->second];
+  index_.erase(entry);
+  if (erased.below != kNoSection) index_.emplace(name_hash, erased.below);
   erased.text = std::string();  // gives back its memory
   --live_sections_;
   return true;
@@ -267,8 +287,9 @@ Status IniDocument::Load(const std::string& path) {
   LineReader reader(std::move(file), path, LineReader::kNoLineLimit);
   // Each text is copied to a string of its own size: the parser's grows
   // by doubling.
-  SectionParser parser(
-      [this](std::string_view text, size_t name_size) { Add(std::string(text), name_size); });
+  SectionParser parser([this](std::string_view text, size_t name_size) {
+    sections_.push_back({std::string(text), static_cast<uint32_t>(name_size), kNoSection});
+  });
   std::string_view line;
   while (reader.ReadLine(line)) parser.Line(line);
   if (!reader.status().ok()) {
@@ -276,6 +297,10 @@ Status IniDocument::Load(const std::string& path) {
     return reader.status();
   }
   parser.Finish();
+  // Indexed once all are read: the index is then sized once, for them all.
+  live_sections_ = sections_.size();
+  index_.reserve(sections_.size());
+  for (uint32_t position = 0; position < sections_.size(); ++position) Index(position);
   if (parser.holds_nul()) {
     not_ini_reason_ = "it holds a NUL byte";
   } else if (live_sections_ == 0 && parser.text_before_sections()) {

@@ -22,6 +22,7 @@
 // run on several threads at once; a change needs the document to itself.
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -104,19 +105,27 @@ class IniDocument {
     // The lines, each ended by CR LF.
     std::string_view Lines() const;
   };
+  // Hash of the case-folded name -> position of the last live section of
+  // that name; names that share a hash have an entry each.
+  using NameIndex = std::unordered_multimap<size_t, uint32_t>;
+
+  // The index entry of `name`, or index_.end().
+  NameIndex::const_iterator FindEntry(std::string_view name, size_t name_hash) const;
   // The position of the live section a lookup of `name` finds, or kNoSection.
   uint32_t Find(std::string_view name) const;
   // Adds a section at the end, on top of any of the same name.
   void Add(std::string text, size_t name_size);
+  // Puts the section at `position`, the last of its name, into the index.
+  void Index(uint32_t position);
   // Empties the document; the bound path stays.
   void Clear();
 
   std::string path_;
   std::string not_ini_reason_;
   size_t live_sections_ = 0;
-  std::vector<Section> sections_;
-  // Case-folded name -> position of the last live section of that name.
-  std::unordered_map<std::string, uint32_t> index_;
+  // A deque: growing it never needs room for the old and new copy at once.
+  std::deque<Section> sections_;
+  NameIndex index_;
 };
 
 // Loads `path` into `document` as IniDocument::Load does, and refuses a
