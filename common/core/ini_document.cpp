@@ -29,15 +29,12 @@ bool IsSectionHeader(std::string_view trimmed_line) {
   return trimmed_line.size() >= 2 && trimmed_line.front() == '[' && trimmed_line.back() == ']';
 }
 
-// "[name]" CR LF, the name made one line (one_line.h).
-std::string SectionHeader(std::string_view name) {
-  std::string header;
-  header.reserve(name.size() + 2 + kLineEnd.size());
-  header += '[';
-  AppendOneLine(header, name);
-  header += ']';
-  header += kLineEnd;
-  return header;
+// Appends "[name]" CR LF to `text`, the name made one line (one_line.h).
+void AppendHeader(std::string& text, std::string_view name) {
+  text += '[';
+  AppendOneLine(text, name);
+  text += ']';
+  text += kLineEnd;
 }
 
 // Where the last line of `key` stands in a section's lines: from `begin` to
@@ -101,10 +98,7 @@ class SectionParser {
       FinishSection();
       const std::string_view name = TrimControl(line.substr(1, line.size() - 2));
       text_.clear();  // keeps the capacity earlier sections grew
-      text_ += '[';
-      AppendOneLine(text_, name);
-      text_ += ']';
-      text_ += kLineEnd;
+      AppendHeader(text_, name);
       name_size_ = name.size();
       in_section_ = true;
       return;
@@ -163,9 +157,12 @@ void IniDocument::Clear() {
 
 IniDocument::NameIndex::const_iterator IniDocument::FindEntry(std::string_view name,
                                                               size_t name_hash) const {
-  auto [entry, end] = index_.equal_range(name_hash);
-  while (entry != end && !EqualsIgnoringCase(sections_[entry->second].Name(), name)) ++entry;
-  return entry == end ? index_.end() : entry;
+  // Entries of one hash stand together; almost always there is one.
+  for (auto entry = index_.find(name_hash); entry != index_.end() && entry->first == name_hash;
+       ++entry) {
+    if (EqualsIgnoringCase(sections_[entry->second].Name(), name)) return entry;
+  }
+  return index_.end();
 }
 
 uint32_t IniDocument::Find(std::string_view name) const {
@@ -230,11 +227,11 @@ void IniDocument::WriteString(std::string_view section, std::string_view key,
 
   const uint32_t position = Find(section);
   if (position == kNoSection) {
-    std::string text = SectionHeader(section);
-    const size_t name_size = text.size() - 2 - kLineEnd.size();
+    std::string text;
+    AppendHeader(text, section);
     text += line;
     text += kLineEnd;
-    Add(std::move(text), name_size);
+    Add(std::move(text), section.size());
     return;
   }
   Section& found = sections_[position];
@@ -252,14 +249,12 @@ void IniDocument::WriteInteger(std::string_view section, std::string_view key, i
 }
 
 void IniDocument::AppendSection(std::string_view section, std::string_view lines) {
-  std::string header = SectionHeader(section);
-  const size_t name_size = header.size() - 2 - kLineEnd.size();
   std::string text;
-  text.reserve(header.size() + lines.size() + kLineEnd.size());
-  text += header;
+  text.reserve(section.size() + 2 + kLineEnd.size() + lines.size() + kLineEnd.size());
+  AppendHeader(text, section);
   text += lines;
   text += kLineEnd;
-  Add(std::move(text), name_size);
+  Add(std::move(text), section.size());
 }
 
 bool IniDocument::EraseSection(std::string_view section) {
