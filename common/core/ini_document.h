@@ -18,8 +18,10 @@
 // Cost: loading and saving are linear in the file size. Section lookups
 // take constant time on average (a hash index of the names, kept up to date
 // by every change); key lookups are linear in the section's lines. Memory is
-// about the file size plus some 100 bytes per section. Const functions may
-// run on several threads at once; a change needs the document to itself.
+// about the file size plus some 100 bytes per section; an erased section
+// keeps 40 of them until the next load. At most 2^32 - 1 sections. Const
+// functions may run on several threads at once; a change needs the
+// document to itself.
 
 #include <cstdint>
 #include <deque>
