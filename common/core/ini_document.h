@@ -15,18 +15,19 @@
 // replaces the file whole (atomic_file.h), so it never leaves a half-written
 // one.
 //
-// Cost: loading and saving are linear in the file size. Section lookups are
-// amortised constant time: the name index is built only once lookups have
-// scanned enough sections to pay for it, so a load, or a run of appends,
-// followed by a few lookups indexes nothing. Key lookups are linear in the
-// section's lines. Memory is about the file size plus 32 bytes per section,
-// and 16 to 32 more per section once indexed. Not thread-safe, not even for
-// concurrent lookups: a lookup may build the index.
+// Cost: loading and saving are linear in the file size. Section lookups
+// take constant time on average (a hash index of the names, kept up to date
+// by every change); key lookups are linear in the section's lines. Memory is
+// about the file size plus some 100 bytes per section; an erased section
+// keeps 40 of them until the next load. At most 2^32 - 1 sections. Const
+// functions may run on several threads at once; a change needs the
+// document to itself.
 
 #include <cstdint>
-#include <memory>
+#include <deque>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "common/core/status.h"
@@ -90,14 +91,43 @@ class IniDocument {
   bool EraseSection(std::string_view section);
 
  private:
+  static constexpr uint32_t kNoSection = UINT32_MAX;
+
+  // One section as a save writes it: "[name]" CR LF, its lines each ended
+  // by CR LF, then CR LF. An erased section keeps its place with an empty
+  // text, so that the positions the index holds stay valid.
+  struct Section {
+    std::string text;
+    uint32_t name_size = 0;
+    // The position of the live section of the same name before this one,
+    // which lookups find once this one is erased; kNoSection when none.
+    uint32_t below = kNoSection;
+
+    std::string_view Name() const { return std::string_view(text).substr(1, name_size); }
+    // The lines, each ended by CR LF.
+    std::string_view Lines() const;
+  };
+  // Hash of the case-folded name -> position of the last live section of
+  // that name; names that share a hash have an entry each.
+  using NameIndex = std::unordered_multimap<size_t, uint32_t>;
+
+  // The index entry of `name`, or index_.end().
+  NameIndex::const_iterator FindEntry(std::string_view name, size_t name_hash) const;
+  // The position of the live section a lookup of `name` finds, or kNoSection.
+  uint32_t Find(std::string_view name) const;
+  // Adds a section at the end, on top of any of the same name.
+  void Add(std::string text, size_t name_size);
+  // Puts the section at `position`, the last of its name, into the index.
+  void Index(uint32_t position);
   // Empties the document; the bound path stays.
   void Clear();
 
-  struct Impl;
   std::string path_;
   std::string not_ini_reason_;
   size_t live_sections_ = 0;
-  std::unique_ptr<Impl> impl_;
+  // A deque: growing it never needs room for the old and new copy at once.
+  std::deque<Section> sections_;
+  NameIndex index_;
 };
 
 // Loads `path` into `document` as IniDocument::Load does, and refuses a

@@ -152,6 +152,20 @@ TEST_F(IniDocumentTest, OnlyRegularFilesLoad) {
   }
 }
 
+TEST_F(IniDocumentTest, AReadErrorEmptiesTheDocumentAndNamesTheFile) {
+  // /proc/self/mem is a regular file whose first byte cannot be read, not
+  // even by root: every read from the start fails with EIO.
+  WriteBytes(path_, "[A]\r\nk=v\r\n");
+  IniDocument doc;
+  ASSERT_TRUE(doc.Load(path_).ok());
+  Status s = doc.Load("/proc/self/mem");
+  ASSERT_FALSE(s.ok());
+  EXPECT_EQ(s.message(), "Cannot read file /proc/self/mem: Input/output error");
+  EXPECT_EQ(doc.SectionCount(), 0u);
+  EXPECT_FALSE(doc.HasSection("A"));
+  EXPECT_EQ(doc.path(), "/proc/self/mem");
+}
+
 TEST_F(IniDocumentTest, AppendedSectionsMatchKeyByKeyWrites) {
   IniDocument by_key(folder_.File("a.ini"));
   IniDocument appended(folder_.File("b.ini"));
@@ -317,8 +331,9 @@ TEST_F(IniDocumentTest, LoadsLargeFilesPieceByPiece) {
       file += "[Long]\r\nline=" + std::string(9 << 20, 'L') + "\r\n\r\n";
   }
   EXPECT_EQ(Roundtrip(file), testing::SavedFormOf(file));
-  // Every CR LF cut between two reads, and between two blocks, once.
-  for (size_t cut : {size_t{256} << 10, size_t{4} << 20}) {
+  // A CR LF cut between the first two reads of the line reader's buffer,
+  // and at further powers of two, where larger reads would end.
+  for (size_t cut : {size_t{128} << 10, size_t{256} << 10, size_t{4} << 20}) {
     SCOPED_TRACE(cut);
     std::string head = "[A]\r\nk=";
     std::string split = head + std::string(cut - 1 - head.size(), 'f') + "\r\n\r\n[B]\r\nx=1\r\n\r\n";
@@ -329,8 +344,9 @@ TEST_F(IniDocumentTest, LoadsLargeFilesPieceByPiece) {
 
 TEST_F(IniDocumentTest, LookupsAgreeWithAPlainListUnderAnyMixOfChanges) {
   // Thousands of sections under appends, writes, erasures and lookups in a
-  // random order, so that lookups run both before and after the document
-  // indexes its names, against a list searched from its end.
+  // random order, repeated names and erasures that uncover an earlier
+  // section of the same name among them, against a list searched from its
+  // end.
   struct Entry {
     std::string name;
     std::string value;

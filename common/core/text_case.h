@@ -2,6 +2,7 @@
 // Letter case of 8-bit text in the Windows code page (cp1252).
 
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace common {
@@ -34,6 +35,14 @@ inline bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     if (FoldCase(static_cast<unsigned char>(a[i])) != FoldCase(static_cast<unsigned char>(b[i])))
       return false;
   return true;
+}
+
+// `text` with every character in its lower-case form (FoldCase): two texts
+// that are equal apart from letter case fold to the same one.
+inline std::string FoldedText(std::string_view text) {
+  std::string folded(text);
+  for (char& c : folded) c = static_cast<char>(FoldCase(static_cast<unsigned char>(c)));
+  return folded;
 }
 
 }  // namespace common

@@ -29,24 +29,18 @@ void Tell(const std::function<void(int)>& callback, int value) {
   if (callback) callback(value);
 }
 
-std::string Folded(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded) c = static_cast<char>(common::FoldCase(static_cast<unsigned char>(c)));
-  return folded;
-}
-
 // Tells a conflict of two sites from one of a site with itself. Built once
 // per run: how often each site id, letter case aside, stands in the list.
 class ConflictClassifier {
  public:
   explicit ConflictClassifier(const common::IniDocument& document) {
-    for (const std::string& name : document.SectionNames()) ++sections_[Folded(name)];
+    for (const std::string& name : document.SectionNames()) ++sections_[common::FoldedText(name)];
   }
 
   DuplicateConflict Conflict(std::string_view first, std::string_view second) const {
     DuplicateConflict conflict{std::string(first), std::string(second)};
     if (common::EqualsIgnoringCase(first, second)) {
-      auto found = sections_.find(Folded(first));
+      auto found = sections_.find(common::FoldedText(first));
       conflict.kind = found != sections_.end() && found->second > 1
                           ? ConflictKind::kSiteStandsTwice
                           : ConflictKind::kCellsOfOneSite;

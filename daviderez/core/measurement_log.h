@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/core/byte_source.h"
+#include "common/core/line_reader.h"
 #include "common/core/status.h"
 #include "daviderez/core/colour_classes.h"
 
@@ -70,14 +72,7 @@ struct GeoPosition {
 GeoPosition RecordPosition(std::string_view lon_text, std::string_view lat_text);
 
 // Where a log's bytes come from: the file, or memory in tests.
-class LogByteSource {
- public:
-  virtual ~LogByteSource() = default;
-  // Reads up to `capacity` bytes into `buffer`; sets `count` (0 at the end).
-  virtual common::Status Read(char* buffer, size_t capacity, size_t& count) = 0;
-  // Goes back to the first byte.
-  virtual common::Status Rewind() = 0;
-};
+using LogByteSource = common::ByteSource;
 
 // Opens `path` for reading into `source`. No such entry, a folder, or a file
 // that cannot be opened (no permission) is no log: Ok with `source` null. An
@@ -88,39 +83,16 @@ common::Status OpenLogFile(const std::string& path, std::unique_ptr<LogByteSourc
 // The longest line a log may hold, without its line end.
 inline constexpr size_t kMaxLogLineLength = 64 * 1024;
 
-// Reads a log line by line, strictly forward, with a fixed-size buffer: a
-// log of any length costs the same memory. A line longer than
+// Reads a log line by line (common/core/line_reader.h), strictly forward:
+// a log of any length costs the same memory. A line longer than
 // kMaxLogLineLength reads as an empty line (a bad record, which no filter
-// lets through). Not thread-safe; not copyable.
-class MeasurementLogReader {
+// lets through). A lone CR stays inside its line. Not thread-safe; not
+// copyable.
+class MeasurementLogReader : public common::LineReader {
  public:
   // `name` is used in error messages ("./trace_covsm.log").
-  MeasurementLogReader(std::unique_ptr<LogByteSource> source, std::string name);
-  MeasurementLogReader(const MeasurementLogReader&) = delete;
-  MeasurementLogReader& operator=(const MeasurementLogReader&) = delete;
-
-  // The next line without its CR LF or LF, valid until the next call. False
-  // at the end (a final line end gives no extra empty line) or on a read
-  // error, which status() then names.
-  bool ReadLine(std::string_view& line);
-  // Starts again at the first line.
-  common::Status Rewind();
-  const common::Status& status() const { return status_; }
-
- private:
-  bool Fill();
-  // Gives `line` as the caller sees it: without its CR, and empty when too long.
-  bool Deliver(std::string_view& line) const;
-  // Drops the rest of a line too long for the buffer, through its LF.
-  bool SkipLongLine(std::string_view& line);
-
-  std::unique_ptr<LogByteSource> source_;
-  std::string name_;
-  std::string buffer_;
-  size_t begin_ = 0;  // first unread byte in buffer_
-  size_t end_ = 0;    // end of the bytes read into buffer_
-  bool at_end_ = false;
-  common::Status status_;
+  MeasurementLogReader(std::unique_ptr<LogByteSource> source, std::string name)
+      : LineReader(std::move(source), std::move(name), kMaxLogLineLength) {}
 };
 
 }  // namespace daviderez

@@ -1,6 +1,6 @@
 #pragma once
-// What IniDocument saves for a file it loaded, worked out line by line the
-// plain way: no blocks, no sections kept as they stood. Tests and the fuzz
+// What IniDocument saves for a file it loaded, worked out from the whole
+// file at once, apart from the document's own reading. Tests and the fuzz
 // target compare the document against it.
 
 #include <string>

@@ -1,0 +1,40 @@
+#pragma once
+// Where a reader's bytes come from: a file, or memory in tests
+// (daviderez/core/testing/memory_log.h).
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "common/core/status.h"
+
+namespace common {
+
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Reads up to `capacity` bytes into `buffer`; sets `count` (0 at the end).
+  // On failure an IoError carries the system's reason alone ("Input/output
+  // error"); the reader adds the file's name.
+  virtual Status Read(char* buffer, size_t capacity, size_t& count) = 0;
+  // Goes back to the first byte.
+  virtual Status Rewind() = 0;
+};
+
+// Why OpenFileToRead refused a path.
+enum class OpenRefusal {
+  kNone,        // opened, or nothing at the path
+  kFolder,      // "Is a directory"
+  kNotRegular,  // a device, FIFO or socket: "not a regular file"
+  kOpenFailed,  // the system's reason, e.g. "Permission denied"
+};
+
+// Opens `path` to be read. A regular file: Ok, `source` owns it (closed when
+// `source` goes). Nothing at `path` (or a path through a file): Ok, `source`
+// null. Anything else: an IoError "Cannot open file PATH: REASON", `source`
+// null, and `refusal` (when given) tells which kind it was. Opening never
+// waits, not even on a FIFO without a writer.
+Status OpenFileToRead(const std::string& path, std::unique_ptr<ByteSource>& source,
+                      OpenRefusal* refusal = nullptr);
+
+}  // namespace common

@@ -1,0 +1,70 @@
+#pragma once
+// Reads text from a ByteSource line by line, strictly forward, through one
+// buffer that grows only for a line longer than it.
+//
+// A line ends at LF; a CR just before that LF, or as the source's very last
+// byte, belongs to the line end. Any other CR stays in the line: readers for
+// which a lone CR ends a line too (IniDocument) split there themselves. The
+// last line needs no line end, and a final line end gives no extra empty
+// line: "a\r\nb" and "a\r\nb\r\n" both read as "a", "b".
+//
+// One rule for overlong lines: a line longer than `max_line_length` bytes
+// (without its line end) reads as one empty line, and its bytes are skipped
+// without being kept, so memory stays about twice the limit however long the
+// line. With kNoLineLimit every line is given whole, and the buffer grows to
+// the longest line.
+//
+// Cost: linear in the bytes read; memory is the 128 KiB buffer, or about
+// the longest line given whole when that is longer. Not thread-safe; not
+// copyable.
+
+#include <cstddef>
+#include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/core/byte_source.h"
+#include "common/core/status.h"
+
+namespace common {
+
+class LineReader {
+ public:
+  static constexpr size_t kNoLineLimit = std::numeric_limits<size_t>::max() / 2;
+
+  // `name` is used in error messages ("./trace_covsm.log"). REQUIRES:
+  // `source` is not null.
+  LineReader(std::unique_ptr<ByteSource> source, std::string name, size_t max_line_length);
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  // The next line without its line end, valid until the next call. False at
+  // the end, or on a read error, which status() then names:
+  // "Cannot read file NAME: REASON". Once failed, it stays false.
+  bool ReadLine(std::string_view& line);
+  // Starts again at the first line; fails (and status() tells) when the
+  // source cannot go back.
+  Status Rewind();
+  const Status& status() const { return status_; }
+
+ private:
+  // Reads more bytes behind the unread ones, moved to the front first; the
+  // buffer doubles when they fill it. False on a read error.
+  bool Fill();
+  // Drops the rest of an overlong line, through its LF.
+  bool SkipLongLine(std::string_view& line);
+  // `line` as the caller sees it: without a final CR, empty when too long.
+  bool Deliver(std::string_view& line) const;
+
+  std::unique_ptr<ByteSource> source_;
+  const std::string name_;
+  const size_t max_line_length_;
+  std::string buffer_;
+  size_t begin_ = 0;  // first unread byte in buffer_
+  size_t end_ = 0;    // end of the bytes read into buffer_
+  bool at_end_ = false;
+  Status status_;
+};
+
+}  // namespace common
