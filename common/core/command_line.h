@@ -104,7 +104,7 @@ std::optional<std::string> ParseOptions(const CommandSpec& spec,
 
 // "usage: daviderez sites [--source FILE] ...", the summary, one line per
 // option (continuation lines indented below the first), then the settings
-// keys and the notes when the spec has them.
+// keys and the notes when the command's table has them.
 std::string UsageText(const CommandSpec& spec);
 
 // Writes "PROGRAM[ NAME]: ERROR" and the usage to standard error; returns
