@@ -12,13 +12,14 @@
 #include "common/core/text_case.h"
 
 // The document is a list of sections in file order, each its saved text, and
-// an index from the hash of the case-folded name to the last live section of
-// that name (a multimap: names that share a hash are told apart by comparing
-// them). Sections of one name form a stack: the index holds the top, each
-// section the one below it (Section::below). Appending pushes, and erasing,
-// which only ever removes the section a lookup finds, pops; so every change
-// keeps the index right in constant time. Keying on the hash rather than on
-// a folded copy of the name keeps the index at about 40 bytes a section.
+// an index from the hash of the case-folded name to the last live section
+// whose name has that hash. Those sections form a stack: the index holds the
+// top, each section the one below it (Section::below). Appending pushes; a
+// lookup walks down the stack to the first section of its name, and erasing,
+// which only ever removes the section a lookup finds, unlinks it there. As
+// two names almost never share a hash, the walk almost always ends at the
+// top, so every lookup and change takes constant time. Keying on the hash
+// rather than on a folded copy of the name keeps the index small.
 
 namespace common {
 namespace {
@@ -112,9 +113,15 @@ class SectionParser {
     if (eq == std::string_view::npos) {
       text_ += line;
     } else {
-      text_ += TrimControl(line.substr(0, eq));
-      text_ += '=';
-      text_ += TrimControl(line.substr(eq + 1));
+      const std::string_view key = TrimControl(line.substr(0, eq));
+      const std::string_view value = TrimControl(line.substr(eq + 1));
+      if (key.size() + 1 + value.size() == line.size()) {
+        text_ += line;  // "key=value" already, as most lines are
+      } else {
+        text_ += key;
+        text_ += '=';
+        text_ += value;
+      }
     }
     text_ += kLineEnd;
   }
@@ -134,7 +141,12 @@ class SectionParser {
   bool text_before_sections_ = false;
 };
 
-size_t NameHash(std::string_view name) { return std::hash<std::string>()(FoldedText(name)); }
+// FNV-1a of the case-folded name.
+uint64_t NameHash(std::string_view name) {
+  uint64_t hash = 14695981039346656037u;
+  for (char c : name) hash = (hash ^ FoldCase(static_cast<unsigned char>(c))) * 1099511628211u;
+  return hash;
+}
 
 }  // namespace
 
@@ -150,24 +162,17 @@ IniDocument& IniDocument::operator=(IniDocument&&) noexcept = default;
 
 void IniDocument::Clear() {
   sections_.clear();
-  index_.clear();
+  index_.Clear();
   live_sections_ = 0;
   not_ini_reason_.clear();
 }
 
-IniDocument::NameIndex::const_iterator IniDocument::FindEntry(std::string_view name,
-                                                              size_t name_hash) const {
-  // Entries of one hash stand together; almost always there is one.
-  for (auto entry = index_.find(name_hash); entry != index_.end() && entry->first == name_hash;
-       ++entry) {
-    if (EqualsIgnoringCase(sections_[entry->second].Name(), name)) return entry;
-  }
-  return index_.end();
-}
-
 uint32_t IniDocument::Find(std::string_view name) const {
-  const auto entry = FindEntry(name, NameHash(name));
-  return entry == index_.end() ? kNoSection : entry->second;
+  const uint32_t* top = index_.Find(NameHash(name));
+  if (top == nullptr) return kNoSection;
+  for (uint32_t position = *top; position != kNoSection; position = sections_[position].below)
+    if (EqualsIgnoringCase(sections_[position].Name(), name)) return position;
+  return kNoSection;
 }
 
 void IniDocument::Add(std::string text, size_t name_size) {
@@ -177,14 +182,9 @@ void IniDocument::Add(std::string text, size_t name_size) {
 }
 
 void IniDocument::Index(uint32_t position) {
-  Section& section = sections_[position];
-  const size_t name_hash = NameHash(section.Name());
-  const auto entry = FindEntry(section.Name(), name_hash);
-  if (entry != index_.end()) {
-    section.below = entry->second;
-    index_.erase(entry);
-  }
-  index_.emplace(name_hash, position);
+  uint32_t& top = index_.FindOrAdd(NameHash(sections_[position].Name()), kNoSection);
+  sections_[position].below = top;
+  top = position;
 }
 
 std::vector<std::string> IniDocument::SectionNames() const {
@@ -258,12 +258,15 @@ void IniDocument::AppendSection(std::string_view section, std::string_view lines
 }
 
 bool IniDocument::EraseSection(std::string_view section) {
-  const size_t name_hash = NameHash(section);
-  const auto entry = FindEntry(section, name_hash);
-  if (entry == index_.end()) return false;
-  Section& erased = sections_[entry->second];
-  index_.erase(entry);
-  if (erased.below != kNoSection) index_.emplace(name_hash, erased.below);
+  // Down the stack to the link that points at the section of that name; a
+  // stack left empty keeps its entry, as kNoSection.
+  uint32_t* link = index_.Find(NameHash(section));
+  if (link == nullptr) return false;
+  while (*link != kNoSection && !EqualsIgnoringCase(sections_[*link].Name(), section))
+    link = &sections_[*link].below;
+  if (*link == kNoSection) return false;
+  Section& erased = sections_[*link];
+  *link = erased.below;
   erased.text = std::string();  // gives back its memory
   --live_sections_;
   return true;
@@ -294,7 +297,7 @@ Status IniDocument::Load(const std::string& path) {
   parser.Finish();
   // Indexed once all are read: the index is then sized once, for them all.
   live_sections_ = sections_.size();
-  index_.reserve(sections_.size());
+  index_.Reserve(sections_.size());
   for (uint32_t position = 0; position < sections_.size(); ++position) Index(position);
   if (parser.holds_nul()) {
     not_ini_reason_ = "it holds a NUL byte";

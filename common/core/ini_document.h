@@ -27,9 +27,9 @@
 #include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "common/core/hash_slots.h"
 #include "common/core/status.h"
 
 namespace common {
@@ -99,25 +99,19 @@ class IniDocument {
   struct Section {
     std::string text;
     uint32_t name_size = 0;
-    // The position of the live section of the same name before this one,
-    // which lookups find once this one is erased; kNoSection when none.
+    // The position of the live section before this one whose name has the
+    // same hash; kNoSection when none.
     uint32_t below = kNoSection;
 
     std::string_view Name() const { return std::string_view(text).substr(1, name_size); }
     // The lines, each ended by CR LF.
     std::string_view Lines() const;
   };
-  // Hash of the case-folded name -> position of the last live section of
-  // that name; names that share a hash have an entry each.
-  using NameIndex = std::unordered_multimap<size_t, uint32_t>;
-
-  // The index entry of `name`, or index_.end().
-  NameIndex::const_iterator FindEntry(std::string_view name, size_t name_hash) const;
   // The position of the live section a lookup of `name` finds, or kNoSection.
   uint32_t Find(std::string_view name) const;
   // Adds a section at the end, on top of any of the same name.
   void Add(std::string text, size_t name_size);
-  // Puts the section at `position`, the last of its name, into the index.
+  // Puts the section at `position` on top of its name's stack.
   void Index(uint32_t position);
   // Empties the document; the bound path stays.
   void Clear();
@@ -127,7 +121,9 @@ class IniDocument {
   size_t live_sections_ = 0;
   // A deque: growing it never needs room for the old and new copy at once.
   std::deque<Section> sections_;
-  NameIndex index_;
+  // Hash of the case-folded name -> position of the last live section whose
+  // name has that hash, the top of their stack; kNoSection when none is left.
+  HashSlots index_;
 };
 
 // Loads `path` into `document` as IniDocument::Load does, and refuses a

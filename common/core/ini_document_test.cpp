@@ -346,7 +346,8 @@ TEST_F(IniDocumentTest, LookupsAgreeWithAPlainListUnderAnyMixOfChanges) {
   // Thousands of sections under appends, writes, erasures and lookups in a
   // random order, repeated names and erasures that uncover an earlier
   // section of the same name among them, against a list searched from its
-  // end.
+  // end. Halfway the document is saved and loaded again, so that changes
+  // then meet sections indexed by a load as well as ones added since.
   struct Entry {
     std::string name;
     std::string value;
@@ -362,6 +363,10 @@ TEST_F(IniDocumentTest, LookupsAgreeWithAPlainListUnderAnyMixOfChanges) {
   std::mt19937 random(99);
   auto next = [&random](uint32_t n) { return random() % n; };
   for (int step = 0; step < 60000; ++step) {
+    if (step == 30000) {
+      ASSERT_TRUE(doc.Save().ok());
+      ASSERT_TRUE(doc.Load(doc.path()).ok());
+    }
     std::string name = (next(2) ? "Symbol " : "symbol ") + std::to_string(next(3000));
     std::string value = std::to_string(step);
     switch (next(step < 20000 ? 3 : 8)) {
