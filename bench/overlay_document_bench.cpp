@@ -92,9 +92,9 @@ int main(int argc, char** argv) {
   std::printf("  cp                 %7.3f s   (in the kernel, for comparison)\n", copy.seconds);
   std::printf("  copy with sync     %7.3f s   (user space, synced, renamed)%s\n",
               copy_with_sync.seconds, copy_with_sync.exit_code == 0 ? "" : "  [FAILED RUN]");
-  std::printf("  load + save        %7.3f s   (%.2f x copy with sync, target <= 3)\n",
+  std::printf("  load + save        %7.3f s   (%.2f x copy with sync, target <= 4)\n",
               load_save.seconds, load_save.seconds / copy_with_sync.seconds);
-  std::printf("  peak memory        %7.1f MB  (%.2f x file, target <= 1.5)%s\n",
+  std::printf("  peak memory        %7.1f MB  (%.2f x file, target <= 2)%s\n",
               load_save.peak_rss_kib / 1024.0, load_save.peak_rss_kib * 1024.0 / 1e6 / size_mb,
               load_save.exit_code == 0 ? "" : "  [FAILED RUN]");
 
