@@ -15,8 +15,8 @@ int main(int argc, char** argv) {
   using namespace display;
   const std::vector<std::string> args(argv + 1, argv + argc);
   CommandLine command_line;
-  if (std::optional<std::string> error = ParseCommandLine(args, command_line)) {
-    std::cerr << "fixview: " << *error << "\nTry 'fixview --help'.\n";
+  if (const common::Status status = ParseCommandLine(args, command_line); !status.ok()) {
+    std::cerr << "fixview: " << status.message() << "\nTry 'fixview --help'.\n";
     return common::kExitUsage;
   }
   if (command_line.help) {

@@ -159,11 +159,12 @@ int RunWindow(int argc, char** argv, const StartUp& start) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const RelayOptions options =
+  const common::StatusOr<RelayOptions> parsed =
       relay::ParseRelayArguments(std::vector<std::string>(argv + 1, argv + argc));
-  if (!options.error.empty()) {
-    return common::ReportUsageError(relay::RelayCommandSpec(), options.error);
+  if (!parsed.ok()) {
+    return common::ReportUsageError(relay::RelayCommandSpec(), parsed.status().message());
   }
+  const RelayOptions& options = *parsed;
   StartUp start;
   int exit_code = common::kExitOk;
   if (!Prepare(options, start, exit_code)) return exit_code;

@@ -16,17 +16,18 @@ constexpr size_t kBufferSize = 1 << 20;
 constexpr const char* kReadOnlyReason = "Permission denied (the file is read-only)";
 
 
-// Writes all of `text`, retrying short writes; returns 0 or an errno value.
-int WriteAll(int fd, std::string_view text) {
+// Writes all of `text`, retrying short writes. On failure an IoError
+// carries the system's reason alone.
+Status WriteAll(int fd, std::string_view text) {
   while (!text.empty()) {
     ssize_t n = ::write(fd, text.data(), text.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return errno;
+      return Status::IoError(ErrnoText(errno));
     }
     text.remove_prefix(static_cast<size_t>(n));
   }
-  return 0;
+  return Status::Ok();
 }
 
 // Makes a rename in the folder of `path` durable; best effort.
@@ -48,15 +49,17 @@ mode_t ReadUmask() {
 }
 const mode_t kUmaskAtStartUp = ReadUmask();
 
-// Why `path` may not be written, or "" when it may (or does not exist).
-std::string WritableReason(const std::string& path) {
+// Ok when `path` may be written (or does not exist); else an IoError with
+// the reason alone.
+Status CheckWritable(const std::string& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? "" : ErrnoText(errno);
-  if (S_ISDIR(st.st_mode)) return ErrnoText(EISDIR);
+  if (::stat(path.c_str(), &st) != 0)
+    return errno == ENOENT ? Status::Ok() : Status::IoError(ErrnoText(errno));
+  if (S_ISDIR(st.st_mode)) return Status::IoError(ErrnoText(EISDIR));
   // No write bit at all marks a read-only file, which not even root replaces.
-  if ((st.st_mode & 0222) == 0) return kReadOnlyReason;
-  if (::access(path.c_str(), W_OK) != 0) return ErrnoText(errno);
-  return "";
+  if ((st.st_mode & 0222) == 0) return Status::IoError(kReadOnlyReason);
+  if (::access(path.c_str(), W_OK) != 0) return Status::IoError(ErrnoText(errno));
+  return Status::Ok();
 }
 
 }  // namespace
@@ -76,8 +79,8 @@ Status AtomicFileWriter::Open(const std::string& path) {
     if (ec) break;
     real = target.is_absolute() ? target : real.parent_path() / target;
   }
-  std::string reason = WritableReason(real.string());
-  if (!reason.empty()) return Fail(reason);
+  if (Status writable = CheckWritable(real.string()); !writable.ok())
+    return Fail(writable.message());
   struct stat st {};
   replacing_ = ::stat(real.c_str(), &st) == 0;
   mode_ = replacing_ ? (st.st_mode & 07777) : (0666 & ~kUmaskAtStartUp);
@@ -107,8 +110,8 @@ Status AtomicFileWriter::Append(std::string_view text) {
     Status s = Flush();
     if (!s.ok()) return s;
     if (text.size() >= kBufferSize) {
-      int error = WriteAll(fd_, text);
-      return error == 0 ? Status::Ok() : Fail(ErrnoText(error));
+      Status written = WriteAll(fd_, text);
+      return written.ok() ? written : Fail(written.message());
     }
   }
   buffer_.append(text);
@@ -116,9 +119,9 @@ Status AtomicFileWriter::Append(std::string_view text) {
 }
 
 Status AtomicFileWriter::Flush() {
-  int error = WriteAll(fd_, buffer_);
+  Status written = WriteAll(fd_, buffer_);
   buffer_.clear();
-  return error == 0 ? Status::Ok() : Fail(ErrnoText(error));
+  return written.ok() ? written : Fail(written.message());
 }
 
 Status AtomicFileWriter::Commit() {

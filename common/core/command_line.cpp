@@ -49,8 +49,8 @@ std::string Row(std::string left, size_t column, std::string_view text) {
 
 }  // namespace
 
-std::optional<std::string> ParseOptions(const CommandSpec& spec,
-                                        std::span<const std::string> args, ParsedOptions& out) {
+Status ParseOptions(const CommandSpec& spec, std::span<const std::string> args,
+                    ParsedOptions& out) {
   bool options_ended = false;
   for (size_t i = 0; i < args.size(); ++i) {
     std::string_view word = args[i];
@@ -79,7 +79,7 @@ std::optional<std::string> ParseOptions(const CommandSpec& spec,
       }
       option = FindLong(spec, long_name);
       name = word.substr(0, 2 + long_name.size());
-      if (option == nullptr) return "unknown option " + Quoted(spec, name);
+      if (option == nullptr) return Status::InvalidArgument("unknown option " + Quoted(spec, name));
     } else if (const char short_name = ShortName(word);
                short_name != '\0' && short_name == spec.help_short_name) {
       out.Set("help", "");
@@ -91,15 +91,16 @@ std::optional<std::string> ParseOptions(const CommandSpec& spec,
       out.AddOperand(std::string(word));
       continue;
     } else if (spec.wording == CommandSpec::Wording::kPlain && word.starts_with("-")) {
-      return "unknown option " + std::string(word);
+      return Status::InvalidArgument("unknown option " + std::string(word));
     } else {
-      return "unexpected argument " + Quoted(spec, word);
+      return Status::InvalidArgument("unexpected argument " + Quoted(spec, word));
     }
 
     const std::string key(option->name);
     switch (option->kind) {
       case OptionSpec::Kind::kFlag:
-        if (inline_value) return "option " + Quoted(spec, name) + " takes no value";
+        if (inline_value)
+          return Status::InvalidArgument("option " + Quoted(spec, name) + " takes no value");
         out.Set(key, "");
         break;
       case OptionSpec::Kind::kValue:
@@ -110,12 +111,12 @@ std::optional<std::string> ParseOptions(const CommandSpec& spec,
           out.Set(key, args[++i]);
         } else if (option->kind == OptionSpec::Kind::kFile &&
                    spec.wording == CommandSpec::Wording::kPlain) {
-          return "option " + Quoted(spec, name) + " needs a file name";
+          return Status::InvalidArgument("option " + Quoted(spec, name) + " needs a file name");
         } else {
-          return "option " + Quoted(spec, name) + " needs a value";
+          return Status::InvalidArgument("option " + Quoted(spec, name) + " needs a value");
         }
         if (option->kind == OptionSpec::Kind::kFile && out.Value(key).empty())
-          return "option " + Quoted(spec, name) + " needs a file name";
+          return Status::InvalidArgument("option " + Quoted(spec, name) + " needs a file name");
         break;
       case OptionSpec::Kind::kOptionalValue:
         if (inline_value) {
@@ -128,7 +129,7 @@ std::optional<std::string> ParseOptions(const CommandSpec& spec,
         break;
     }
   }
-  return std::nullopt;
+  return Status::Ok();
 }
 
 std::string UsageText(const CommandSpec& spec) {
@@ -176,27 +177,27 @@ int ReportUsageError(const CommandSpec& spec, std::string_view error) {
 }
 
 std::optional<int> StartCommand(const CommandSpec& spec, std::span<const std::string> args,
-                                ParsedOptions& options,
-                                const std::function<std::optional<std::string>()>& check) {
-  std::optional<std::string> error = ParseOptions(spec, args, options);
-  if (!error && options.Has("help")) {
+                                ParsedOptions& options, const std::function<Status()>& check) {
+  Status status = ParseOptions(spec, args, options);
+  if (status.ok() && options.Has("help")) {
     std::cout << UsageText(spec);
     return kExitOk;
   }
-  if (!error && check) error = check();
-  if (!error) return std::nullopt;
-  return ReportUsageError(spec, *error);
+  if (status.ok() && check) status = check();
+  if (status.ok()) return std::nullopt;
+  return ReportUsageError(spec, status.message());
 }
 
-std::optional<std::string> ReadIntOption(const ParsedOptions& options, std::string_view name,
-                                         int min, int max, int& value) {
-  if (!options.Has(name)) return std::nullopt;
+Status ReadIntOption(const ParsedOptions& options, std::string_view name, int min, int max,
+                     int& value) {
+  if (!options.Has(name)) return Status::Ok();
   auto parsed = ParseInt32(options.Value(name));
   if (!parsed || *parsed < min || *parsed > max)
-    return "option '--" + std::string(name) + "' takes a whole number from " +
-           std::to_string(min) + " to " + std::to_string(max);
+    return Status::InvalidArgument("option '--" + std::string(name) +
+                                   "' takes a whole number from " + std::to_string(min) + " to " +
+                                   std::to_string(max));
   value = *parsed;
-  return std::nullopt;
+  return Status::Ok();
 }
 
 }  // namespace common

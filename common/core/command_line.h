@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/core/status.h"
+
 namespace common {
 
 // Exit codes of every program: done; a file (or another resource the run
@@ -96,11 +98,12 @@ class ParsedOptions {
 };
 
 // Fills `out` from `args` (the words after the program or command name); an
-// option given twice keeps its last value. Returns an error text for an
-// unknown option, a missing value or a stray word (an operand of a command
-// that takes none); `out` then holds what was read before it.
-std::optional<std::string> ParseOptions(const CommandSpec& spec,
-                                        std::span<const std::string> args, ParsedOptions& out);
+// option given twice keeps its last value. An unknown option, a missing
+// value or a stray word (an operand of a command that takes none) is an
+// InvalidArgument whose message says so; `out` then holds what was read
+// before it.
+Status ParseOptions(const CommandSpec& spec, std::span<const std::string> args,
+                    ParsedOptions& out);
 
 // "usage: daviderez sites [--source FILE] ...", the summary, one line per
 // option (continuation lines indented below the first), then the settings
@@ -112,18 +115,18 @@ std::string UsageText(const CommandSpec& spec);
 int ReportUsageError(const CommandSpec& spec, std::string_view error);
 
 // How a command starts: parses `args` for `spec` into `options`, then runs
-// `check`, the command's own checks, which return an error text. For
-// "--help" the usage goes to standard output and the result is kExitOk; for
-// an error, ReportUsageError's and the result is kExitUsage. Otherwise the
-// result is nullopt: go on.
+// `check`, the command's own checks. For "--help" the usage goes to
+// standard output and the result is kExitOk; for an error,
+// ReportUsageError's with its message and the result is kExitUsage.
+// Otherwise the result is nullopt: go on.
 std::optional<int> StartCommand(const CommandSpec& spec, std::span<const std::string> args,
                                 ParsedOptions& options,
-                                const std::function<std::optional<std::string>()>& check = {});
+                                const std::function<Status()>& check = {});
 
 // Reads a whole number within [min, max] for option `name` into `value`, or
-// returns an error text ("option '--name' takes a whole number from MIN to
-// MAX") and leaves `value` as it was. An option not given is no error.
-std::optional<std::string> ReadIntOption(const ParsedOptions& options, std::string_view name,
-                                         int min, int max, int& value);
+// gives an InvalidArgument ("option '--name' takes a whole number from MIN
+// to MAX") and leaves `value` as it was. An option not given is no error.
+Status ReadIntOption(const ParsedOptions& options, std::string_view name, int min, int max,
+                     int& value);
 
 }  // namespace common

@@ -47,7 +47,7 @@ struct Accepted {
 void ExpectAccepted(const CommandSpec& spec, const Accepted& c) {
   SCOPED_TRACE(c.name);
   ParsedOptions parsed;
-  EXPECT_EQ(ParseOptions(spec, c.args, parsed), std::nullopt);
+  EXPECT_TRUE(ParseOptions(spec, c.args, parsed).ok());
   for (const auto& [name, value] : c.values) {
     EXPECT_TRUE(parsed.Has(name)) << name;
     EXPECT_EQ(parsed.Value(name, "unset"), value) << name;
@@ -119,8 +119,10 @@ TEST(CommandLineTest, RefusesWhatItCannotTakeNamingTheWord) {
   for (const Refused& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     ParsedOptions parsed;
-    EXPECT_EQ(ParseOptions(CopyCommand(), c.args, parsed), c.quoted);
-    EXPECT_EQ(ParseOptions(BareProgram(), c.args, parsed), c.bare);
+    const Status quoted = ParseOptions(CopyCommand(), c.args, parsed);
+    EXPECT_EQ(quoted.kind(), Status::Kind::kInvalidArgument);
+    EXPECT_EQ(quoted.message(), c.quoted);
+    EXPECT_EQ(ParseOptions(BareProgram(), c.args, parsed).message(), c.bare);
   }
   // Without operands, any other word is a stray one, or in plain wording an
   // unknown option when it looks like one.
@@ -133,10 +135,11 @@ TEST(CommandLineTest, RefusesWhatItCannotTakeNamingTheWord) {
   for (const auto& [word, error] : strays) {
     SCOPED_TRACE(word);
     ParsedOptions parsed;
-    EXPECT_EQ(ParseOptions(BareProgram(), std::vector<std::string>{"-v", word}, parsed), error);
+    EXPECT_EQ(ParseOptions(BareProgram(), std::vector<std::string>{"-v", word}, parsed).message(),
+              error);
     CommandSpec quoted = BareProgram();
     quoted.wording = CommandSpec::Wording::kQuoted;
-    EXPECT_EQ(ParseOptions(quoted, std::vector<std::string>{"-v", word}, parsed),
+    EXPECT_EQ(ParseOptions(quoted, std::vector<std::string>{"-v", word}, parsed).message(),
               "unexpected argument '" + word + "'");
   }
 }
@@ -192,18 +195,18 @@ TEST(CommandLineTest, ReadsWholeNumbersWithinTheirRange) {
     ParsedOptions options;
     options.Set("count", c.text);
     int value = 99;
-    const std::optional<std::string> error = ReadIntOption(options, "count", -5, 11, value);
+    const Status status = ReadIntOption(options, "count", -5, 11, value);
     if (c.value) {
-      EXPECT_EQ(error, std::nullopt);
+      EXPECT_TRUE(status.ok());
       EXPECT_EQ(value, *c.value);
     } else {
-      EXPECT_EQ(error, "option '--count' takes a whole number from -5 to 11");
+      EXPECT_EQ(status.message(), "option '--count' takes a whole number from -5 to 11");
       EXPECT_EQ(value, 99);
     }
   }
   ParsedOptions none;
   int value = 99;
-  EXPECT_EQ(ReadIntOption(none, "count", 0, 1, value), std::nullopt);
+  EXPECT_TRUE(ReadIntOption(none, "count", 0, 1, value).ok());
   EXPECT_EQ(value, 99);
 }
 

@@ -5,7 +5,9 @@
 // File errors name the file and the reason, e.g.
 //   "Cannot write file ./viagovl.ovl: Permission denied".
 
+#include <cassert>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -42,6 +44,30 @@ class Status {
 
   Kind kind_ = Kind::kOk;
   std::string message_;
+};
+
+// A value, or the Status that tells why there is none.
+//   StatusOr<RelayOptions> options = ParseRelayArguments(args);
+//   if (!options.ok()) return Report(options.status());
+//   Use(*options);
+template <typename T>
+class StatusOr {
+ public:
+  StatusOr(T value) : value_(std::move(value)) {}  // NOLINT: a value converts
+  // REQUIRES: `status` is not ok.
+  StatusOr(Status status) : status_(std::move(status)) { assert(!status_.ok()); }  // NOLINT
+
+  bool ok() const { return status_.ok(); }
+  const Status& status() const { return status_; }
+  // REQUIRES: ok().
+  const T& operator*() const { return *value_; }
+  T& operator*() { return *value_; }
+  const T* operator->() const { return &*value_; }
+  T* operator->() { return &*value_; }
+
+ private:
+  Status status_;
+  std::optional<T> value_;
 };
 
 // The system's text for an errno value, for the reason of a FileError:

@@ -117,14 +117,14 @@ int RunExportCommand(std::span<const std::string> args) {
   ParsedOptions options;
   std::optional<ExportFormat> format;
   std::vector<ExportJob> jobs;
-  std::optional<int> ended = StartCommand(kExportCommand, args, options, [&]() -> std::optional<std::string> {
-    if (!options.Has("to")) return "option '--to' is required";
+  std::optional<int> ended = StartCommand(kExportCommand, args, options, [&]() -> Status {
+    if (!options.Has("to")) return Status::InvalidArgument("option '--to' is required");
     format = ExportFormatNamed(options.Value("to"));
-    if (!format) return "option '--to' takes geojson, kml or gpx";
+    if (!format) return Status::InvalidArgument("option '--to' takes geojson, kml or gpx");
     const std::vector<std::string>& inputs = options.operands();
-    if (inputs.empty()) return "no overlay file given";
+    if (inputs.empty()) return Status::InvalidArgument("no overlay file given");
     for (const std::string& input : inputs)
-      if (input.empty()) return "an empty file name was given";
+      if (input.empty()) return Status::InvalidArgument("an empty file name was given");
     if (options.Has("output")) {
       jobs.push_back({options.Value("output"), inputs});
     } else {
@@ -134,12 +134,14 @@ int RunExportCommand(std::span<const std::string> args) {
     for (size_t i = 0; i < jobs.size(); ++i) {
       for (const std::string& input : inputs)
         if (SameFile(jobs[i].output, input))
-          return "the output " + jobs[i].output + " would replace the overlay " + input;
+          return Status::InvalidArgument("the output " + jobs[i].output +
+                                         " would replace the overlay " + input);
       for (size_t k = 0; k < i; ++k)
         if (SameFile(jobs[i].output, jobs[k].output))
-          return "two overlays would both be written to " + jobs[i].output;
+          return Status::InvalidArgument("two overlays would both be written to " +
+                                         jobs[i].output);
     }
-    return std::nullopt;
+    return Status::Ok();
   });
   if (ended) return *ended;
 

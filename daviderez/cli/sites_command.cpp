@@ -13,6 +13,7 @@ using common::kExitFileError;
 using common::kExitOk;
 using common::OptionSpec;
 using common::ParsedOptions;
+using common::Status;
 
 namespace {
 
@@ -39,9 +40,9 @@ int RunSitesCommand(std::span<const std::string> args) {
   ParsedOptions options;
   SiteConversionSettings settings;
   std::optional<int> ended = StartCommand(kSitesCommand, args, options, [&] {
-    std::optional<std::string> error = ReadIntOption(options, "mode", 0, 3, settings.mode);
-    if (!error) error = ReadIntOption(options, "colour", 0, 5, settings.colour_index);
-    return error;
+    Status status = ReadIntOption(options, "mode", 0, 3, settings.mode);
+    if (status.ok()) status = ReadIntOption(options, "colour", 0, 5, settings.colour_index);
+    return status;
   });
   if (ended) return *ended;
   settings.source_path = options.Value("source", settings.source_path);

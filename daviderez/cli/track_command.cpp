@@ -26,6 +26,7 @@ using common::kExitFileError;
 using common::kExitOk;
 using common::OptionSpec;
 using common::ParsedOptions;
+using common::Status;
 
 namespace {
 
@@ -108,17 +109,16 @@ std::string BordersUsage(DataSource source) {
          "largest first (e.g. 80,74,68,62,56,50), or the same in dBm (-80,-74,-68,-62,-56,-50)";
 }
 
-// Fills the settings from the options; an error text for a usage error.
-std::optional<std::string> ReadSettings(const ParsedOptions& options, TrackRunSettings& run,
-                                        TrackRecordSettings& record, PictureSize& picture_size) {
-  std::optional<std::string> error;
+// Fills the settings from the options; an InvalidArgument for a usage error.
+Status ReadSettings(const ParsedOptions& options, TrackRunSettings& run,
+                    TrackRecordSettings& record, PictureSize& picture_size) {
   int scheme = 0;
-  if (!error) error = ReadIntOption(options, "max-symbols", 0, 9999, run.max_symbols_per_file);
-  if (!error) error = ReadIntOption(options, "symbol-size", 1, 40, record.symbol_size);
-  if (!error) error = ReadIntOption(options, "scheme", 0, 3, scheme);
-  if (!error) error = ReadIntOption(options, "hysteresis", 0, 10, run.hysteresis_length);
-  if (!error) error = ReadIntOption(options, "pos-filter", 0, 50, run.distance_threshold_m);
-  if (error) return error;
+  Status status = ReadIntOption(options, "max-symbols", 0, 9999, run.max_symbols_per_file);
+  if (status.ok()) status = ReadIntOption(options, "symbol-size", 1, 40, record.symbol_size);
+  if (status.ok()) status = ReadIntOption(options, "scheme", 0, 3, scheme);
+  if (status.ok()) status = ReadIntOption(options, "hysteresis", 0, 10, run.hysteresis_length);
+  if (status.ok()) status = ReadIntOption(options, "pos-filter", 0, 50, run.distance_threshold_m);
+  if (!status.ok()) return status;
 
   if (options.Has("data-source")) {
     std::string source = options.Value("data-source");
@@ -127,7 +127,7 @@ std::optional<std::string> ReadSettings(const ParsedOptions& options, TrackRunSe
     } else if (source == "rxqual") {
       record.data_source = DataSource::kRxQual;
     } else {
-      return "option '--data-source' takes rxlev or rxqual";
+      return Status::InvalidArgument("option '--data-source' takes rxlev or rxqual");
     }
   }
   const ColourScheme& chosen = BuiltInSchemes()[scheme];
@@ -138,7 +138,7 @@ std::optional<std::string> ReadSettings(const ParsedOptions& options, TrackRunSe
     auto values = ParseIntList(options.Value("borders"), 6);
     std::optional<Borders> borders;
     if (values) borders = BordersFromCommandLine(*values, record.data_source);
-    if (!borders) return BordersUsage(record.data_source);
+    if (!borders) return Status::InvalidArgument(BordersUsage(record.data_source));
     record.borders = *borders;
   }
   if (options.Has("colours")) {
@@ -147,20 +147,25 @@ std::optional<std::string> ReadSettings(const ParsedOptions& options, TrackRunSe
     if (values)
       for (int32_t code : *values) offered = offered && IsOfferedColourCode(code);
     if (!offered)
-      return "option '--colours' takes seven colour codes (1-6, 8, 9 or 0) separated by commas";
+      return Status::InvalidArgument(
+          "option '--colours' takes seven colour codes (1-6, 8, 9 or 0) separated by commas");
     std::copy(values->begin(), values->end(), record.class_colours.begin());
   }
   if (options.Has("picture") && !PictureFormatOf(options.Value("picture")))
-    return "option '--picture' takes a file name ending in .png, .jpg or .jpeg";
+    return Status::InvalidArgument(
+        "option '--picture' takes a file name ending in .png, .jpg or .jpeg");
   if (options.Has("picture-size")) {
-    if (!options.Has("picture")) return "option '--picture-size' needs '--picture'";
+    if (!options.Has("picture"))
+      return Status::InvalidArgument("option '--picture-size' needs '--picture'");
     std::optional<PictureSize> size = ParsePictureSize(options.Value("picture-size"));
     if (!size)
-      return "option '--picture-size' takes WIDTHxHEIGHT in pixels, from 400x300 to 8000x8000";
+      return Status::InvalidArgument(
+          "option '--picture-size' takes WIDTHxHEIGHT in pixels, from 400x300 to 8000x8000");
     picture_size = *size;
   }
 #ifndef SUITE_WITH_PICTURE
-  if (options.Has("picture")) return "this daviderez was built without Qt and draws no pictures";
+  if (options.Has("picture"))
+    return Status::InvalidArgument("this daviderez was built without Qt and draws no pictures");
 #endif
   run.log_path = options.Value("source", run.log_path);
   run.output_folder = options.Value("output-dir", run.output_folder);
@@ -168,7 +173,7 @@ std::optional<std::string> ReadSettings(const ParsedOptions& options, TrackRunSe
   record.position_filter = options.Has("pos-filter");
   record.network_filter = options.Has("net-filter");
   record.network_code = options.Value("net-filter");
-  return std::nullopt;
+  return Status::Ok();
 }
 
 }  // namespace

@@ -48,32 +48,26 @@ const Status& TrackConversion::read_status() const {
   return log_ ? log_->status() : kOk;
 }
 
-bool TrackConversion::OpenMeasurementLog(std::unique_ptr<LogByteSource> source, std::string name) {
-  open_status_ = Status::Ok();
-  if (!source) return false;
+Status TrackConversion::OpenMeasurementLog(std::unique_ptr<LogByteSource> source,
+                                           std::string name) {
+  if (!source) return Status::NotFound("no measurement log " + name);
   log_ = std::make_unique<MeasurementLogReader>(std::move(source), name);
   std::string_view first_line;
+  Status status;
   if (!log_->ReadLine(first_line) && !log_->status().ok()) {
-    open_status_ = log_->status();
-    log_.reset();
-    return false;
+    status = log_->status();
+  } else if (first_line.find('\0') != std::string_view::npos) {
+    // A program or a picture is no log: its first "line" would name the
+    // output files.
+    status = Status::FileError("Cannot open file", name, "not a text file (it holds a NUL byte)");
+  } else {
+    ReadRecordFromLine(first_line, DataSource::kRxLev, record_);
+    name_stem_ = record_.fields[0];
+    reference_network_ = record_.fields[7].substr(0, 5);
+    status = log_->Rewind();
   }
-  // A program or a picture is no log: its first "line" would name the
-  // output files.
-  if (first_line.find('\0') != std::string_view::npos) {
-    open_status_ = Status::FileError("Cannot open file", name, "not a text file (it holds a NUL byte)");
-    log_.reset();
-    return false;
-  }
-  ReadRecordFromLine(first_line, DataSource::kRxLev, record_);
-  name_stem_ = record_.fields[0];
-  reference_network_ = record_.fields[7].substr(0, 5);
-  if (Status rewound = log_->Rewind(); !rewound.ok()) {
-    open_status_ = rewound;
-    log_.reset();
-    return false;
-  }
-  return true;
+  if (!status.ok()) log_.reset();
+  return status;
 }
 
 bool TrackConversion::ReadMeasurementRecord() {
@@ -162,10 +156,12 @@ TrackRunResult MakeTrackOverlay(const TrackRunSettings& run, TrackSettingsSource
       return result;
     }
   }
-  if (!conversion.OpenMeasurementLog(std::move(source), run.log_path)) {
-    result.status = conversion.open_status();
-    result.outcome = result.status.ok() ? TrackRunResult::Outcome::kNoInput
-                                        : TrackRunResult::Outcome::kFailed;
+  if (Status opened = conversion.OpenMeasurementLog(std::move(source), run.log_path);
+      !opened.ok()) {
+    // No log is no failure: the caller says so in its own words.
+    const bool no_log = opened.kind() == Status::Kind::kNotFound;
+    result.outcome = no_log ? TrackRunResult::Outcome::kNoInput : TrackRunResult::Outcome::kFailed;
+    if (!no_log) result.status = std::move(opened);
     return result;
   }
 

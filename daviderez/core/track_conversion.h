@@ -78,13 +78,12 @@ class TrackConversion {
   TrackConversion(const TrackConversion&) = delete;
   TrackConversion& operator=(const TrackConversion&) = delete;
 
-  // Opens `source` (nullptr: there is no log) and takes the name stem and
-  // the reference network from its first line, then goes back to the first
-  // line. False when there is no log, or when it cannot be read or is no
-  // text (a NUL byte in its first line); open_status() then names the file
-  // and the cause.
-  bool OpenMeasurementLog(std::unique_ptr<LogByteSource> source,
-                          std::string name = std::string(kMeasurementLogPath));
+  // Opens `source` and takes the name stem and the reference network from
+  // its first line, then goes back to the first line. No log (`source`
+  // null) is NotFound; a log that cannot be read or is no text (a NUL byte
+  // in its first line) an IoError naming the file and the cause.
+  common::Status OpenMeasurementLog(std::unique_ptr<LogByteSource> source,
+                                    std::string name = std::string(kMeasurementLogPath));
   // Reads the next line into record(), asking the settings source first.
   // False at the end of the log or on a read error (read_status()).
   bool ReadMeasurementRecord();
@@ -101,9 +100,6 @@ class TrackConversion {
   const std::string& name_stem() const { return name_stem_; }
   const std::string& reference_network() const { return reference_network_; }
   const common::Status& read_status() const;
-  // Why the last OpenMeasurementLog failed on a log that is there; Ok when
-  // it succeeded or there was no log.
-  const common::Status& open_status() const { return open_status_; }
 
  private:
   TrackRunSettings run_;
@@ -111,7 +107,6 @@ class TrackConversion {
   const TrackRecordSettings* current_ = nullptr;
   Hysteresis hysteresis_;
   std::unique_ptr<MeasurementLogReader> log_;
-  common::Status open_status_;
   MeasurementRecord record_;
   std::string name_stem_;
   std::string reference_network_;

@@ -87,7 +87,7 @@ class TrackConversionTest : public ::testing::Test {
     WriteLog(log);
     FixedTrackSettings settings(record);
     TrackConversion conversion(run, settings, changes_);
-    ASSERT_TRUE(conversion.OpenMeasurementLog(LogFile()));
+    ASSERT_TRUE(conversion.OpenMeasurementLog(LogFile()).ok());
     while (conversion.ReadMeasurementRecord()) {
       passes.push_back(conversion.PassesRecordFilters());
       values.push_back(conversion.record().measured_value);
@@ -118,7 +118,7 @@ TEST_F(TrackConversionTest, FirstLineGivesNameStemAndReferenceNetwork) {
     WriteLog(c.log);
     FixedTrackSettings settings({});
     TrackConversion conversion({}, settings, changes_);
-    ASSERT_TRUE(conversion.OpenMeasurementLog(LogFile()));
+    ASSERT_TRUE(conversion.OpenMeasurementLog(LogFile()).ok());
     EXPECT_EQ(conversion.name_stem(), c.stem);
     EXPECT_EQ(conversion.reference_network(), c.network);
     // The first line is read again as the first record.

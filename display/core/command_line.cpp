@@ -43,16 +43,16 @@ const common::CommandSpec& ViewerCommandSpec() {
   return spec;
 }
 
-std::optional<std::string> ParseCommandLine(std::span<const std::string> args, CommandLine& out) {
+common::Status ParseCommandLine(std::span<const std::string> args, CommandLine& out) {
   out = CommandLine();
   common::ParsedOptions options;
-  std::optional<std::string> error = common::ParseOptions(ViewerCommandSpec(), args, options);
-  if (error) return error;
+  common::Status status = common::ParseOptions(ViewerCommandSpec(), args, options);
+  if (!status.ok()) return status;
   out.help = options.Has("help");
   out.print = options.Has("print");
   out.decimal = options.Has("decimal");
   if (options.Has("config")) out.config_path = options.Value("config");
-  return std::nullopt;
+  return common::Status::Ok();
 }
 
 }  // namespace display

@@ -29,8 +29,8 @@ struct CommandLine {
 // the usage text.
 const common::CommandSpec& ViewerCommandSpec();
 
-// Reads `args` (without the program name) into `out`. Returns an error text
-// for the user, or nullopt when all was understood.
-std::optional<std::string> ParseCommandLine(std::span<const std::string> args, CommandLine& out);
+// Reads `args` (without the program name) into `out`. Anything not understood
+// is an InvalidArgument with a message for the user.
+common::Status ParseCommandLine(std::span<const std::string> args, CommandLine& out);
 
 }  // namespace display

@@ -36,7 +36,7 @@ TEST(ViewerCommandLineTest, AcceptsTheViewersOptions) {
   for (const AcceptedCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     CommandLine parsed = Parsed(true, true, true, "old");
-    EXPECT_EQ(ParseCommandLine(c.args, parsed), std::nullopt);
+    EXPECT_TRUE(ParseCommandLine(c.args, parsed).ok());
     EXPECT_EQ(parsed, c.expected);
   }
 }
@@ -49,9 +49,9 @@ TEST(ViewerCommandLineTest, RejectsWhatItDoesNotKnow) {
   for (const std::vector<std::string>& args : rejected) {
     SCOPED_TRACE(testing::PrintToString(args));
     CommandLine parsed;
-    const std::optional<std::string> error = ParseCommandLine(args, parsed);
-    ASSERT_TRUE(error.has_value());
-    EXPECT_FALSE(error->empty());
+    const common::Status status = ParseCommandLine(args, parsed);
+    EXPECT_EQ(status.kind(), common::Status::Kind::kInvalidArgument);
+    EXPECT_FALSE(status.message().empty());
   }
 }
 

@@ -108,13 +108,11 @@ const common::CommandSpec& RelayCommandSpec() {
   return spec;
 }
 
-RelayOptions ParseRelayArguments(const std::vector<std::string>& args) {
+common::StatusOr<RelayOptions> ParseRelayArguments(const std::vector<std::string>& args) {
   RelayOptions options;
   common::ParsedOptions parsed;
-  if (std::optional<std::string> error = common::ParseOptions(RelayCommandSpec(), args, parsed)) {
-    options.error = *error;
-    return options;
-  }
+  if (common::Status status = common::ParseOptions(RelayCommandSpec(), args, parsed); !status.ok())
+    return status;
   options.config_path = parsed.Value("config");
   options.log_directory = parsed.Value("log-dir");
   options.headless = parsed.Has("headless");
@@ -126,9 +124,9 @@ RelayOptions ParseRelayArguments(const std::vector<std::string>& args) {
     } else if (i < 2 && words[i] == "-s") {
       options.simulation = true;
     } else {
-      options.error = "unexpected argument " + words[i] +
-                      " (only -d and -s, as the first or second plain parameter)";
-      return options;
+      return common::Status::InvalidArgument(
+          "unexpected argument " + words[i] +
+          " (only -d and -s, as the first or second plain parameter)");
     }
   }
   return options;

@@ -53,7 +53,9 @@ const common::CommandSpec& RelayCommandSpec();
 // The command line, the program name left out, read by RelayCommandSpec().
 // "-d" (debug log) and "-s" (simulation) are operands: they count when they
 // are the first or second of the words left once the options and their
-// values are taken out; any other operand, or a third, is a usage error.
+// values are taken out; any other operand, or a third, is a usage error: an
+// InvalidArgument that says what was wrong (unknown option, missing value,
+// stray word).
 struct RelayOptions {
   std::string config_path;
   std::string log_directory;
@@ -61,9 +63,8 @@ struct RelayOptions {
   bool help = false;
   bool debug = false;
   bool simulation = false;
-  std::string error;  // a usage error: unknown option, missing value, stray word
 };
-RelayOptions ParseRelayArguments(const std::vector<std::string>& args);
+common::StatusOr<RelayOptions> ParseRelayArguments(const std::vector<std::string>& args);
 
 // The folders the relay falls back to, from the environment: HOME,
 // XDG_CONFIG_HOME (default ~/.config), XDG_STATE_HOME (default ~/.local/state).

@@ -131,25 +131,34 @@ TEST(RelaySettingsTest, CommandLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const RelayOptions options = ParseRelayArguments(c.args);
-    EXPECT_EQ(options.error, "");
-    EXPECT_EQ(options.debug, c.debug);
-    EXPECT_EQ(options.simulation, c.simulation);
+    const common::StatusOr<RelayOptions> options = ParseRelayArguments(c.args);
+    ASSERT_TRUE(options.ok()) << options.status().message();
+    EXPECT_EQ(options->debug, c.debug);
+    EXPECT_EQ(options->simulation, c.simulation);
   }
-  const RelayOptions all =
+  const common::StatusOr<RelayOptions> all =
       ParseRelayArguments({"--config", "a.ini", "--log-dir", "logs", "--headless", "--help"});
-  EXPECT_EQ(all.config_path, "a.ini");
-  EXPECT_EQ(all.log_directory, "logs");
-  EXPECT_TRUE(all.headless);
-  EXPECT_TRUE(all.help);
-  const RelayOptions joined = ParseRelayArguments({"--config=b.ini", "-s", "--log-dir=/tmp/l"});
-  EXPECT_EQ(joined.error, "");
-  EXPECT_EQ(joined.config_path, "b.ini");
-  EXPECT_EQ(joined.log_directory, "/tmp/l");
-  EXPECT_TRUE(joined.simulation);
-  EXPECT_EQ(ParseRelayArguments({"--config"}).error, "option --config needs a value");
-  EXPECT_EQ(ParseRelayArguments({"--headless=yes"}).error, "option --headless takes no value");
-  EXPECT_EQ(ParseRelayArguments({"--verbose"}).error, "unknown option --verbose");
+  ASSERT_TRUE(all.ok());
+  EXPECT_EQ(all->config_path, "a.ini");
+  EXPECT_EQ(all->log_directory, "logs");
+  EXPECT_TRUE(all->headless);
+  EXPECT_TRUE(all->help);
+  const common::StatusOr<RelayOptions> joined =
+      ParseRelayArguments({"--config=b.ini", "-s", "--log-dir=/tmp/l"});
+  ASSERT_TRUE(joined.ok()) << joined.status().message();
+  EXPECT_EQ(joined->config_path, "b.ini");
+  EXPECT_EQ(joined->log_directory, "/tmp/l");
+  EXPECT_TRUE(joined->simulation);
+  const std::pair<std::vector<std::string>, const char*> usage_errors[] = {
+      {{"--config"}, "option --config needs a value"},
+      {{"--headless=yes"}, "option --headless takes no value"},
+      {{"--verbose"}, "unknown option --verbose"},
+  };
+  for (const auto& [args, error] : usage_errors) {
+    const common::StatusOr<RelayOptions> refused = ParseRelayArguments(args);
+    EXPECT_EQ(refused.status().kind(), common::Status::Kind::kInvalidArgument);
+    EXPECT_EQ(refused.status().message(), error);
+  }
 
   // Any plain parameter other than -d and -s, or a third one, is refused by
   // name.
@@ -164,7 +173,7 @@ TEST(RelaySettingsTest, CommandLine) {
   };
   for (const auto& [args, named] : refused) {
     SCOPED_TRACE(named);
-    EXPECT_EQ(ParseRelayArguments(args).error,
+    EXPECT_EQ(ParseRelayArguments(args).status().message(),
               std::string("unexpected argument ") + named +
                   " (only -d and -s, as the first or second plain parameter)");
   }

@@ -59,8 +59,7 @@ struct ProbeSettings {
 };
 
 // The values of `options` in `settings`, or the usage error.
-std::optional<std::string> ReadProbeSettings(const common::ParsedOptions& options,
-                                             ProbeSettings& settings) {
+common::Status ReadProbeSettings(const common::ParsedOptions& options, ProbeSettings& settings) {
   if (options.Has("baud")) {
     const std::string text = options.Value("baud");
     const std::optional<int32_t> bits_per_second = common::ParseInt32(text);
@@ -68,7 +67,8 @@ std::optional<std::string> ReadProbeSettings(const common::ParsedOptions& option
         bits_per_second ? relay::BaudRateFromBitsPerSecond(*bits_per_second) : std::nullopt;
     // Written as the rate itself: no sign, no leading zeros.
     if (!rate || std::to_string(*bits_per_second) != text) {
-      return "--baud takes 1200, 2400, 4800 or 9600, not \"" + text + "\"";
+      return common::Status::InvalidArgument("--baud takes 1200, 2400, 4800 or 9600, not \"" +
+                                             text + "\"");
     }
     settings.baud_rate = *rate;
   }
@@ -77,20 +77,24 @@ std::optional<std::string> ReadProbeSettings(const common::ParsedOptions& option
     if (text == "gga") settings.sentences = relay::usGPGGA;
     else if (text == "rmc") settings.sentences = relay::usGPRMC;
     else if (text == "both") settings.sentences = relay::usBOTH;
-    else return "--sentences takes gga, rmc or both, not \"" + text + "\"";
+    else return common::Status::InvalidArgument("--sentences takes gga, rmc or both, not \"" +
+                                                text + "\"");
   }
   if (options.Has("seconds")) {
     // The timer counts milliseconds in an int; nothing is cut to fit.
     const std::string text = options.Value("seconds");
     const std::optional<int32_t> parsed = common::ParseInt32(text);
     if (!parsed || *parsed < 1 || *parsed > kMaxSeconds || text.front() == '+') {
-      return "--seconds takes a whole number from 1 to " + std::to_string(kMaxSeconds) +
-             ", not \"" + text + "\"";
+      return common::Status::InvalidArgument("--seconds takes a whole number from 1 to " +
+                                             std::to_string(kMaxSeconds) + ", not \"" + text +
+                                             "\"");
     }
     settings.seconds = *parsed;
   }
-  if (!options.Has("port-name")) return "--port-name is required";
-  return std::nullopt;
+  if (!options.Has("port-name")) {
+    return common::Status::InvalidArgument("--port-name is required");
+  }
+  return common::Status::Ok();
 }
 
 std::string ValuesLine(const relay::TGPSConnector& gps) {
