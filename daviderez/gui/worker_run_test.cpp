@@ -155,7 +155,8 @@ class WorkerRunTest : public QObject {
     QVERIFY(!job_ended);
     run.reset();
     QVERIFY(job_ended);
-    QCoreApplication::processEvents();
+    // Nothing of the run is left queued to the window.
+    QTest::qWait(0);
     QVERIFY(!finished);
   }
 };
