@@ -305,7 +305,8 @@ void GpsOverlayPage::bt_startgps2ovlClick() {
         SharedTrackSettings settings(run_settings_);
         TrackRunHooks hooks;
         hooks.progress = [this](const TrackProgress& progress) {
-          // The controls are read on the page's thread, between records.
+          // The controls are read here, on the page's thread, and reach
+          // the run at its next record.
           run_.PostLatest([this, progress] {
             ShowStatus(progress);
             run_settings_.Set(CurrentSettings());
