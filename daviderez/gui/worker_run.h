@@ -3,18 +3,19 @@
 // repainting and answering while it goes on; one job at a time.
 //
 // The window reads from its controls what the job needs before it starts
-// it; the job never touches a widget. From the job, Post shows progress and
-// Ask puts a question to the user, both through calls queued to the
-// window's thread; the job observes stop_requested() to end early. When the
-// job has returned, its finished handler gets the result on the window's
-// thread, after every call the job queued.
+// it; the job never touches a widget. From the job, Post and PostLatest
+// show progress and Ask puts a question to the user, all through calls
+// queued to the window's thread; the job observes stop_requested() to end
+// early. When the job has returned, its finished handler gets the result
+// on the window's thread, after every call the job queued. Jobs run on Qt's
+// global thread pool (QtConcurrent::run).
 //
 //   run_.Start([settings] { return RunSomething(settings); },
 //              [this](SomethingResult result) { ShowResult(result); });
 //
 // Lives on the window's thread as a member of the window, declared after
 // everything the job uses: destroying it asks the job to stop and waits for
-// it, and its finished handler then never runs. Post, Ask and
+// it, and its finished handler then never runs. Post, PostLatest, Ask and
 // stop_requested may be called from the job, everything else only on the
 // window's thread. Not copyable.
 
@@ -48,8 +49,9 @@ class WorkerRun {
   // From Start until the finished handler is called (it sees false).
   bool running() const { return running_; }
 
-  // Asks the job to stop: stop_requested() turns true, and an Ask waiting
-  // for its answer returns at once. Does not wait for the job.
+  // Asks the job to stop: stop_requested() turns true until the next
+  // Start, and an Ask waiting for its answer returns at once. Does not wait
+  // for the job.
   void RequestStop();
   bool stop_requested() const { return stop_; }
 
