@@ -185,7 +185,13 @@ DuplicateCheckResult RunDuplicateCheck(const std::string& path,
   std::string previous_position;
   std::string previous_site;
   bool changed = false;
+  auto stopped = [&] {
+    result.stopped = callbacks.stop_requested && callbacks.stop_requested();
+    return result.stopped;
+  };
   for (size_t i = 0; i < keys.size(); ++i) {
+    // The choices so far live in the document alone: dropping it saves nothing.
+    if (stopped()) return result;
     Tell(callbacks.position, static_cast<int>(i));
     std::string_view position = CellKeyPosition(keys[i]);
     std::string_view site = CellKeySiteId(keys[i]);
@@ -202,6 +208,7 @@ DuplicateCheckResult RunDuplicateCheck(const std::string& path,
 
   // A list no choice has changed stays as it is, comments and line ends
   // included.
+  if (stopped()) return result;
   if (changed) {
     step(DuplicateCheckStep::kSaving);
     result.status = document.Save();

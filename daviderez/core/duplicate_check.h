@@ -118,12 +118,18 @@ struct DuplicateCheckCallbacks {
   // examined. Position 0 is also reported once after loading.
   std::function<void(int maximum)> range;
   std::function<void(int position)> position;
+  // Asked before each key of the search and once more before the save;
+  // true ends the run with nothing saved (`stopped`), whatever was chosen.
+  // It may be called from the run's thread while another thread sets what
+  // it reads.
+  std::function<bool()> stop_requested;
 };
 
 struct DuplicateCheckResult {
   common::Status status;  // a load or save error naming the file
   int conflicts = 0;      // conflicts met
   bool saved = false;     // a choice changed the list and it was saved
+  bool stopped = false;   // stop_requested ended the run: the list is as it was
 };
 
 // A whole run on the cell-site list at `path`: load, build and sort the
@@ -134,7 +140,9 @@ struct DuplicateCheckResult {
 // the run stops before asking anything and saves nothing. The save replaces
 // the file only once the new content is complete, so a failed save leaves
 // the list as it was; the step then stays at kSaving. A list that is not
-// there, or is no INI text, is an error: nothing is asked or written.
+// there, or is no INI text, is an error: nothing is asked or written. A
+// stop asked for ends the search at the next key, or skips the save, and
+// the step stays where it was.
 // Cost: O(n log n) in the number of cells, plus the load and save.
 DuplicateCheckResult RunDuplicateCheck(const std::string& path,
                                        const DuplicateCheckCallbacks& callbacks);

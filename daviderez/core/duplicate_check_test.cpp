@@ -333,6 +333,49 @@ TEST(DuplicateCheckTest, FailedSaveKeepsTheListAndStopsAtSaving) {
   EXPECT_EQ(ReadBytes(path), original);
 }
 
+// Three sites at one position: a stop asked for before a key or before the
+// save ends the run, and the list stays as it was although a choice changed
+// it in memory.
+TEST(DuplicateCheckTest, StopSavesNothing) {
+  struct Case {
+    const char* name;
+    int stop_at_call;  // 0: no stop; calls 1 to 3 come before the keys, 4 before the save
+    int asked;
+    bool stopped;
+  } cases[] = {
+      {"before the first key", 1, 0, true},
+      {"after the first answer", 3, 1, true},
+      {"before the save", 4, 2, true},
+      {"never", 0, 2, false},
+  };
+  TempFolder folder;
+  const std::string path = folder.File("sites.log");
+  const std::string original = Site("A1", {"CellA=" + std::string(kPos1)}) +
+                               Site("B2", {"CellA=" + std::string(kPos1)}) +
+                               Site("C3", {"CellA=" + std::string(kPos1)});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(path, original);
+    int asked = 0;
+    int stop_calls = 0;
+    std::vector<DuplicateCheckStep> steps;
+    DuplicateCheckCallbacks callbacks;
+    callbacks.decide = [&](const DuplicateConflict&) {
+      ++asked;
+      return Choice::kKeepFirstDeleteSecond;
+    };
+    callbacks.step = [&](DuplicateCheckStep s) { steps.push_back(s); };
+    callbacks.stop_requested = [&] { return ++stop_calls == c.stop_at_call; };
+    DuplicateCheckResult result = RunDuplicateCheck(path, callbacks);
+    EXPECT_TRUE(result.status.ok()) << result.status.message();
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(result.stopped, c.stopped);
+    EXPECT_EQ(result.saved, !c.stopped);
+    EXPECT_EQ(ReadBytes(path) == original, c.stopped);
+    EXPECT_EQ(steps.back(), c.stopped ? DuplicateCheckStep::kSearching : DuplicateCheckStep::kReady);
+  }
+}
+
 TEST(DuplicateCheckTest, UnreadableFileIsNeitherSearchedNorSaved) {
   // Failures that root meets too: a folder where the list should be, and a
   // regular file whose read fails (this process's memory file, unreadable

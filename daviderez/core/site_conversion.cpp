@@ -177,7 +177,13 @@ SiteConversionResult RunSiteConversion(const SiteConversionSettings& settings,
   s = overlays.OpenForAppend(settings.target_path);
   if (!s.ok()) return fail(s);
 
+  auto stopped = [&] {
+    result.stopped = settings.stop_requested && settings.stop_requested();
+    return result.stopped;
+  };
   for (const std::string& site_id : source.SectionNames()) {
+    // The documents are still in memory only: dropping them writes nothing.
+    if (stopped()) return result;
     CellPosition cells[3];
     for (int k = 0; k < 3; ++k) {
       const std::string value = source.ReadString(site_id, kCellKeys[k], "");
@@ -206,6 +212,7 @@ SiteConversionResult RunSiteConversion(const SiteConversionSettings& settings,
     if (progress) progress(result.objects);
   }
 
+  if (stopped()) return result;
   s = RecountAll(overlays, result.warnings);
   if (!s.ok()) return fail(s);
   return result;

@@ -42,6 +42,10 @@ struct SiteConversionSettings {
   // Asked for the target again before every site in per-region modes, when
   // set, so that a window can change it during a run.
   std::function<std::string()> current_target;
+  // Asked before every site and once more before the files are written,
+  // when set; true ends the run with nothing written (`stopped`). It may be
+  // called from the run's thread while another thread sets what it reads.
+  std::function<bool()> stop_requested;
 };
 
 // Called after every site with the number of sites processed so far.
@@ -56,12 +60,15 @@ struct SiteConversionResult {
   // One text per cell value read that is not two 7-digit numbers, each time
   // it is read (CellPositionWarning).
   std::vector<std::string> cell_warnings;
+  bool stopped = false;  // stop_requested ended the run: no file was written
 };
 
 // Runs a whole conversion in the current working folder's context, with
 // overlay documents of its own (site_overlay_set.h). Files saved before an
 // error stay as they are. A source list that is not there or is no INI
-// text ends the run before anything is written (LoadCellSiteList).
+// text ends the run before anything is written (LoadCellSiteList), and so
+// does a stop asked for before the files are written; once writing has
+// begun the run goes on to its end.
 SiteConversionResult RunSiteConversion(const SiteConversionSettings& settings,
                                        const SiteProgress& progress);
 

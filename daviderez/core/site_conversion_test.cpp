@@ -231,6 +231,50 @@ TEST(SiteConversionTest, RegionRunThatFailsChangesNoFile) {
   EXPECT_EQ(ReadBytes(work.File("viagovlAAA.ovl")), region);
 }
 
+// A stop asked for before a site, or before the files are written, ends
+// the run with every file as it was.
+TEST(SiteConversionTest, StopWritesNothing) {
+  struct Case {
+    const char* name;
+    int stop_at_call;  // 0: no stop; calls 1 and 2 come before the sites, 3 before writing
+    bool stopped;
+    std::vector<int> progress;
+  } cases[] = {
+      {"before the first site", 1, true, {}},
+      {"before the second site", 2, true, {1}},
+      {"before writing", 3, true, {1, 2}},
+      {"never", 0, false, {1, 2}},
+  };
+  const std::string target = "[Symbol 1]\r\nTyp=6\r\n\r\n[Overlay]\r\nSymbols=1\r\n\r\n";
+  const std::string region = "; drawn by hand\r\n[Symbol 1]\r\nTyp=2\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder work;
+    WriteBytes(work.File("trace_dozo221.log"),
+               "[AAA0012345]\r\nCellA=35700005940000\r\n[BBB0012345]\r\nCellA=35700005940000\r\n");
+    WriteBytes(work.File("viagovl.ovl"), target);
+    WriteBytes(work.File("viagovlAAA.ovl"), region);
+    ScopedWorkingFolder cwd(work.path());
+    SiteConversionSettings settings;
+    settings.mode = kNormalPerRegion;
+    int asked = 0;
+    settings.stop_requested = [&] { return ++asked == c.stop_at_call; };
+    std::vector<int> progress;
+    SiteConversionResult result = RunSiteConversion(settings, [&](int n) { progress.push_back(n); });
+    EXPECT_TRUE(result.status.ok()) << result.status.message();
+    EXPECT_EQ(result.stopped, c.stopped);
+    EXPECT_EQ(progress, c.progress);
+    EXPECT_EQ(ReadBytes(work.File("viagovlAAA.ovl")) == region, c.stopped);
+    EXPECT_EQ(std::filesystem::exists(work.File("viagovlBBB.ovl")), !c.stopped);
+    if (c.stopped) {
+      EXPECT_EQ(ReadBytes(work.File("viagovl.ovl")), target);
+      size_t files = 0;
+      for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(work.path())) ++files;
+      EXPECT_EQ(files, 3u);
+    }
+  }
+}
+
 TEST(SiteConversionTest, RecountLeavesFilesThatAreNoIniTextAsTheyAre) {
   // An overlay in the viewer's binary form, or a note that happens to end in
   // .ovl, would come out of a recount as an empty overlay.

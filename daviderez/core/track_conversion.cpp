@@ -191,6 +191,13 @@ TrackRunResult MakeTrackOverlay(const TrackRunSettings& run, TrackSettingsSource
   std::string label;
   bool more;
   do {
+    if (hooks.stop_requested && hooks.stop_requested()) {
+      // The unfinished file goes with the stream.
+      conversion.CloseMeasurementLog();
+      result.outcome = TrackRunResult::Outcome::kStopped;
+      result.progress.file_number = next_file_number - 1;
+      return result;
+    }
     more = conversion.ReadMeasurementRecord();
     if (more && conversion.PassesRecordFilters()) {
       int colour = conversion.ClassColour();

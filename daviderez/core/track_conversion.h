@@ -149,10 +149,13 @@ struct TrackRunResult {
     kConverted,  // the whole log converted
     kNoInput,    // no log: nothing written, show kNoInputMessage
     kFailed,     // a file could not be read or written: see status
+    kStopped,    // stop_requested ended the run: the file being written was dropped
   };
   Outcome outcome = Outcome::kConverted;
   common::Status status;
-  // The last progress reported; meaningful unless kNoInput.
+  // The last progress reported; meaningful unless kNoInput. After kStopped
+  // the files before progress.file_number are complete and that one was
+  // dropped.
   TrackProgress progress;
   // The numbered files are NumberedFilePath(file_prefix, 1 .. progress.file_number);
   // empty for kNoInput.
@@ -164,12 +167,16 @@ struct TrackRunHooks {
   TrackProgressCallback progress;  // after every log line, and once more after the last
   TrackDotCallback on_dot;         // every dot written
   LogOpener open_log;              // empty: the file at the run's log path
+  // Asked before every log line; true ends the run with kStopped. It may be
+  // called from the run's thread while another thread sets what it reads.
+  std::function<bool()> stop_requested;
 };
 
 // Runs a whole conversion into the run's output folder, through a stream of
 // its own (track_overlay_stream.h). A read error of the log ends the run
-// after the file being written has been saved; a write error ends it at
-// once. Files saved before an error stay. `hysteresis_changes` is the
+// after the file being written has been saved; a write error, or a stop
+// asked for, ends it at once, and the file being written is dropped (one of
+// its name on disk stays as it was). Files saved before stay. `hysteresis_changes` is the
 // hysteresis's change counter, which outlives runs (colour_classes.h).
 TrackRunResult MakeTrackOverlay(const TrackRunSettings& run, TrackSettingsSource& settings,
                                 int& hysteresis_changes, const TrackRunHooks& hooks = {});

@@ -417,6 +417,51 @@ TEST_F(TrackConversionTest, WriteErrorKeepsEarlierFiles) {
   EXPECT_EQ(ReadBytes("T1 - 26202 - 02.ovl"), "read-only");
 }
 
+// A stop asked for before a log line ends the run there: files finished
+// before stay, the file being written is dropped and the one of its name on
+// disk stays as it was, as do the files not reached.
+TEST_F(TrackConversionTest, StopDropsTheFileBeingWritten) {
+  struct Case {
+    const char* name;
+    int stop_before_line;  // 0: no stop
+    TrackRunResult::Outcome outcome;
+    std::string status;
+    std::vector<bool> rewritten;  // files 01 to 03
+  } cases[] = {
+      {"before the first line", 1, TrackRunResult::Outcome::kStopped, "0 / 1", {false, false, false}},
+      {"in the second file", 6, TrackRunResult::Outcome::kStopped, "5 / 2", {true, false, false}},
+      {"never", 0, TrackRunResult::Outcome::kConverted, "10 / 3", {true, true, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
+      std::filesystem::remove(entry.path());
+    for (int k = 1; k <= 3; ++k) WriteBytes("T1 - 26202 - 0" + std::to_string(k) + ".ovl", "old\r\n");
+    WriteLog(Dots(10));
+    TrackRunSettings run;
+    run.max_symbols_per_file = 4;
+    FixedTrackSettings settings{TrackRecordSettings{}};
+    int asked = 0;
+    TrackRunHooks hooks;
+    hooks.stop_requested = [&] { return ++asked == c.stop_before_line; };
+    TrackRunResult result = MakeTrackOverlay(run, settings, changes_, hooks);
+    EXPECT_EQ(result.outcome, c.outcome);
+    EXPECT_EQ(TrackStatusText(result.progress.total, result.progress.file_number), c.status);
+    // Only the overlays and the log: no temporary file is left behind.
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder_.path())) ++files;
+    EXPECT_EQ(files, 4u);
+    for (int k = 1; k <= 3; ++k) {
+      SCOPED_TRACE(k);
+      const std::string text = ReadBytes("T1 - 26202 - 0" + std::to_string(k) + ".ovl");
+      EXPECT_EQ(text != "old\r\n", c.rewritten[k - 1]);
+      if (c.rewritten[k - 1]) {
+        EXPECT_EQ(Values(text, "Symbols"), std::vector<std::string>{k < 3 ? "4" : "2"});
+      }
+    }
+  }
+}
+
 // Changes its settings after a given number of records, as a window's
 // controls may during a run.
 class ChangingSettings : public TrackSettingsSource {

@@ -1,9 +1,11 @@
 #pragma once
 // Keeps the converter's runs apart: the check rewrites the cell-site list
 // that a conversion reads, and two runs could write the same overlay file,
-// while every run yields to the event loop. So one run at a time: each start in every window acquires the lock for its run and
-// releases it at the end; while it is held, every window disables its own
-// start button (busyChanged tells them).
+// while every run goes on on a worker thread with the windows live. So one
+// run at a time: each start in every window acquires the lock for its run
+// and releases it once the run's result is shown; while it is held, every
+// window disables its own start button (busyChanged tells them). Used on
+// the windows' thread only.
 
 #include <QObject>
 

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -29,8 +28,6 @@
 namespace daviderez {
 namespace {
 
-// A run hands control to the window at least this often.
-constexpr qint64 kEventIntervalMs = 15;
 // Leftover files named in the warning after a run.
 constexpr int kLeftoversNamed = 10;
 
@@ -55,6 +52,20 @@ QGroupBox* Group(const char* caption, QWidget* first, QWidget* second = nullptr)
   if (second != nullptr) layout->addWidget(second);
   return group;
 }
+
+// A run's settings source: the controls' state the page last handed over.
+class SharedTrackSettings : public TrackSettingsSource {
+ public:
+  explicit SharedTrackSettings(const SharedValue<TrackRecordSettings>& shared) : shared_(shared) {}
+  const TrackRecordSettings& CurrentSettings() override {
+    taken_ = shared_.Get();
+    return taken_;
+  }
+
+ private:
+  const SharedValue<TrackRecordSettings>& shared_;
+  TrackRecordSettings taken_;
+};
 
 }  // namespace
 
@@ -237,11 +248,11 @@ void GpsOverlayPage::UpdateInputsEnabled() {
   common::SetControlEnabled(cb_netfilter_, cb_mncfilter_->isChecked());
 }
 
-const TrackRecordSettings& GpsOverlayPage::CurrentSettings() {
-  TrackRecordSettings& s = record_settings_;
+TrackRecordSettings GpsOverlayPage::CurrentSettings() const {
+  TrackRecordSettings s;
   s.position_filter = cb_posfilter_->isChecked();
   s.network_filter = cb_mncfilter_->isChecked();
-  if (s.network_code != network_code_) s.network_code = network_code_;
+  s.network_code = network_code_;
   s.data_source = CurrentDataSource();
   for (int k = 0; k < 6; ++k) s.borders[k] = bars_[k]->value();
   for (int k = 0; k < 7; ++k) s.class_colours[k] = swatches_[k]->code();
@@ -279,32 +290,44 @@ void GpsOverlayPage::WarnOfLeftoverFiles(const TrackRunResult& result) {
 }
 
 void GpsOverlayPage::bt_startgps2ovlClick() {
-  if (running_ || !lock_.TryAcquire()) return;
-  running_ = true;
+  if (run_.running() || !lock_.TryAcquire()) return;
   bt_showpicture_->setEnabled(false);
   last_points_.reset();
-  auto points = std::make_unique<CoveragePoints>();
   TrackRunSettings run;
   run.max_symbols_per_file = se_maxpointsinovl_->value();
   run.hysteresis_length = se_hysteresis_->value();
   run.distance_threshold_m = se_filter_->value();
+  run_settings_.Set(CurrentSettings());
 
-  // The label can only be repainted while events are handled, so it is
-  // set then, and once at the end.
-  QElapsedTimer since_events;
-  since_events.start();
-  TrackRunHooks hooks;
-  hooks.progress = [&](const TrackProgress& progress) {
-    if (since_events.elapsed() < kEventIntervalMs) return;
-    ShowStatus(progress);
-    QCoreApplication::processEvents();
-    since_events.restart();
-  };
-  hooks.on_dot = [&](const TrackDot& dot) {
-    points->Add(dot.record.lon_text, dot.record.lat_text, dot.colour_class, dot.colour_code);
-  };
-  TrackRunResult result = MakeTrackOverlay(run, *this, hysteresis_changes_, hooks);
+  run_.Start(
+      [this, run] {
+        RunOutput output{{}, std::make_unique<CoveragePoints>()};
+        SharedTrackSettings settings(run_settings_);
+        TrackRunHooks hooks;
+        hooks.progress = [this](const TrackProgress& progress) {
+          // The controls are read here, on the page's thread, and reach
+          // the run at its next record.
+          run_.PostLatest([this, progress] {
+            ShowStatus(progress);
+            run_settings_.Set(CurrentSettings());
+          });
+        };
+        hooks.on_dot = [&](const TrackDot& dot) {
+          output.points->Add(dot.record.lon_text, dot.record.lat_text, dot.colour_class, dot.colour_code);
+        };
+        hooks.stop_requested = [this] { return run_.stop_requested(); };
+        output.result = MakeTrackOverlay(run, settings, hysteresis_changes_, hooks);
+        return output;
+      },
+      [this, run](RunOutput output) {
+        ShowRunResult(run, output);
+        lock_.Release();
+        emit runFinished();
+      });
+}
 
+void GpsOverlayPage::ShowRunResult(const TrackRunSettings& run, RunOutput& output) {
+  const TrackRunResult& result = output.result;
   switch (result.outcome) {
     case TrackRunResult::Outcome::kNoInput:
       ShowNoInput();
@@ -314,17 +337,18 @@ void GpsOverlayPage::bt_startgps2ovlClick() {
       QMessageBox::critical(this, QApplication::applicationDisplayName(),
                             QString::fromLocal8Bit(result.status.message()));
       break;
+    case TrackRunResult::Outcome::kStopped:
+      lb_numobjs_->setText(QStringLiteral("stopped: %1 files complete").arg(result.progress.file_number - 1));
+      break;
     case TrackRunResult::Outcome::kConverted:
       ShowStatus(result.progress);
-      last_points_ = std::move(points);
+      last_points_ = std::move(output.points);
       last_run_ = {run.log_path, result.file_prefix, result.progress.file_number, run,
                    CurrentSettings()};
       bt_showpicture_->setEnabled(true);
       WarnOfLeftoverFiles(result);
       break;
   }
-  running_ = false;
-  lock_.Release();
 }
 
 void GpsOverlayPage::bt_showpictureClick() {

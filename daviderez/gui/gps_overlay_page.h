@@ -8,9 +8,18 @@
 // lb_cl1..lb_cl7, cb_colsetselect, rb_userxl, rb_userxq, rb_useta,
 // cb_hysteresis, se_hysteresis, cb_posfilter, se_filter, cb_mncfilter,
 // cb_netfilter, se_dotsize, se_maxpointsinovl, lb_numobjs, bt_startgps2ovl,
-// pm_colors). A run reads the borders, colours, data source, filter and
-// hysteresis switches and the symbol size at every record, so changes made
-// during a run apply from the next record.
+// pm_colors). A run goes on on a worker thread (worker_run.h) while the
+// page stays live: the "convert..." button is disabled and the status shows
+// the progress. The run takes the symbol limit, the hysteresis length and
+// the filter distance when it starts; the borders, colours, data source,
+// filter and hysteresis switches and the symbol size the page reads again
+// each time it shows progress, and hands them to the run, which applies
+// them from its next record, so changes made during a run take effect
+// within moments.
+//
+// A run asked to stop (StopRun) ends at its next record: the overlay file
+// being written is dropped, one of its name on disk stays as it was, and
+// the status tells how many files are complete.
 //
 // After a run that converted, "show picture" (bt_showpicture) draws the
 // dots it wrote as a coverage picture in a window of its own
@@ -26,6 +35,8 @@
 #include "daviderez/core/coverage_summary.h"
 #include "daviderez/core/track_conversion.h"
 #include "daviderez/gui/conversion_lock.h"
+#include "daviderez/gui/shared_value.h"
+#include "daviderez/gui/worker_run.h"
 
 class QCheckBox;
 class QComboBox;
@@ -41,7 +52,7 @@ class ColourPopup;
 class CoverageWindow;
 class ColourSwatch;
 
-class GpsOverlayPage : public QWidget, private TrackSettingsSource {
+class GpsOverlayPage : public QWidget {
   Q_OBJECT
 
  public:
@@ -55,10 +66,14 @@ class GpsOverlayPage : public QWidget, private TrackSettingsSource {
   // is first shown, unless it was called before.
   void ApplyStartupState();
 
-  // The "convert..." handler: one whole track run, handling window events
-  // every few milliseconds meanwhile. Does nothing while a conversion holds
-  // the lock.
+  // The "convert..." handler: starts a whole track run on a worker thread
+  // and returns; runFinished follows once the page has shown its result.
+  // Does nothing while a conversion holds the lock.
   void bt_startgps2ovlClick();
+  // True from the start of a run until its result is shown.
+  bool running() const { return run_.running(); }
+  // Asks a run under way to stop at its next record; does not wait for it.
+  void StopRun() { run_.RequestStop(); }
 
   // The "show picture" handler: draws the last run's coverage picture and
   // shows it. Does nothing before a run has converted.
@@ -66,17 +81,27 @@ class GpsOverlayPage : public QWidget, private TrackSettingsSource {
   // The window of the last picture shown; none before the first.
   CoverageWindow* coverage_window() const { return coverage_window_; }
 
+ signals:
+  void runFinished();
+
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
-  const TrackRecordSettings& CurrentSettings() override;
+  // What a run reads per record, as the controls stand.
+  TrackRecordSettings CurrentSettings() const;
   DataSource CurrentDataSource() const;
   void tbChange();
   void cb_colsetselectChange();
   void datasourceClick();
   void UpdateInputsEnabled();
   void ShowStatus(const TrackProgress& progress);
+  // The dots of a run, and how it ended.
+  struct RunOutput {
+    TrackRunResult result;
+    std::unique_ptr<CoveragePoints> points;
+  };
+  void ShowRunResult(const TrackRunSettings& run, RunOutput& output);
   void ShowNoInput();
   // Names the numbered files of the run's name above those it wrote, which
   // an earlier run left beside them.
@@ -86,9 +111,9 @@ class GpsOverlayPage : public QWidget, private TrackSettingsSource {
   // The converter-wide change counter of the hysteresis: it outlives runs.
   int hysteresis_changes_ = 0;
   bool startup_applied_ = false;
-  bool running_ = false;
-  TrackRecordSettings record_settings_;
   std::string network_code_;
+  // The per-record settings a run under way reads.
+  SharedValue<TrackRecordSettings> run_settings_;
 
   std::array<QSlider*, 6> bars_{};
   std::array<QLabel*, 6> bar_labels_{};
@@ -115,6 +140,9 @@ class GpsOverlayPage : public QWidget, private TrackSettingsSource {
   std::unique_ptr<CoveragePoints> last_points_;
   TrackRunSummary last_run_;
   CoverageWindow* coverage_window_ = nullptr;
+
+  // Last: its job uses the members above.
+  WorkerRun run_{this};
 };
 
 }  // namespace daviderez

@@ -1,6 +1,6 @@
 // The "GPS -> Overlay" page on the offscreen platform: its start-up state,
 // the border order rule, schemes and data sources, the colour menu, and runs
-// from the button.
+// from the button, which go on while the page's event loop turns.
 
 #include <QAction>
 #include <QApplication>
@@ -24,10 +24,13 @@
 #include "daviderez/gui/colour_swatch.h"
 #include "daviderez/gui/coverage_window.h"
 #include "daviderez/gui/gps_overlay_page.h"
+#include "daviderez/gui/testing/run_to_end.h"
+#include "daviderez/gui/testing/sparse_track_log.h"
 
 using daviderez::ColourSwatch;
 using daviderez::ConversionLock;
 using daviderez::GpsOverlayPage;
+using daviderez::testing::RunToEnd;
 
 namespace {
 
@@ -273,7 +276,7 @@ class GpsOverlayPageTest : public QObject {
     page_->ApplyStartupState();
     page_->findChild<QSpinBox*>("se_maxpointsinovl")->setValue(4);
     page_->findChild<QSpinBox*>("se_dotsize")->setValue(9);
-    page_->findChild<QPushButton*>("bt_startgps2ovl")->click();
+    QVERIFY(RunToEnd(*page_, [&] { page_->findChild<QPushButton*>("bt_startgps2ovl")->click(); }));
     QCOMPARE(page_->findChild<QLabel*>("lb_numobjs")->text(), QString("10 / 3"));
     QVERIFY(page_->findChild<QPushButton*>("bt_startgps2ovl")->isEnabled());
     QVERIFY(!lock_.busy());
@@ -288,22 +291,67 @@ class GpsOverlayPageTest : public QObject {
     common::testing::WriteBytes("trace_covsm.log", LogOf(300000));
     page_->ApplyStartupState();
     page_->findChild<QSpinBox*>("se_maxpointsinovl")->setValue(0);
+    auto* status = page_->findChild<QLabel*>("lb_numobjs");
     QString status_seen;
     bool button_enabled = true;
-    // Runs at the first event handling inside the run.
-    QTimer::singleShot(0, [&] {
-      status_seen = page_->findChild<QLabel*>("lb_numobjs")->text();
+    // At the first turn of the event loop after the run has shown progress.
+    QTimer watch;
+    watch.setInterval(0);
+    connect(&watch, &QTimer::timeout, [&] {
+      if (!page_->running() || status->text() == "xxxx / x") return;
+      watch.stop();
+      status_seen = status->text();
       button_enabled = page_->findChild<QPushButton*>("bt_startgps2ovl")->isEnabled();
       page_->findChild<ColourSwatch*>("lb_cl2")->SetCode(9);
     });
-    page_->findChild<QPushButton*>("bt_startgps2ovl")->click();
-    QVERIFY(status_seen.endsWith(" / 1"));
+    watch.start();
+    QVERIFY(RunToEnd(*page_, [&] { page_->findChild<QPushButton*>("bt_startgps2ovl")->click(); }));
+    QVERIFY2(status_seen.endsWith(" / 1"), qPrintable(status_seen));
     QVERIFY(status_seen != "300000 / 1");
     QVERIFY(!button_enabled);
     std::string text = common::testing::ReadBytes("P1 - 26202 - 01.ovl");
     QVERIFY(text.find("Col=6\r\n") < text.find("Col=9\r\n"));
     QVERIFY(text.find("Col=9\r\n") != std::string::npos);
-    QCOMPARE(page_->findChild<QLabel*>("lb_numobjs")->text(), QString("300000 / 1"));
+    QCOMPARE(status->text(), QString("300000 / 1"));
+  }
+
+  // The page's event loop turns while a run of a million records goes on:
+  // a timer fires, and the run is seen under way with its progress shown.
+  void eventLoopTurnsDuringAMillionRecordRun() {
+    common::testing::WriteBytes("trace_covsm.log", daviderez::testing::SparseTrackLog(1000000, 1000));
+    page_->ApplyStartupState();
+    page_->findChild<QSpinBox*>("se_maxpointsinovl")->setValue(0);
+    auto* status = page_->findChild<QLabel*>("lb_numobjs");
+    auto* button = page_->findChild<QPushButton*>("bt_startgps2ovl");
+    int ticks = 0;
+    int ticks_during_run = 0;
+    QStringList progress_seen;
+    QTimer timer;
+    timer.setInterval(1);
+    connect(&timer, &QTimer::timeout, [&] {
+      ++ticks;
+      if (!page_->running()) return;
+      ++ticks_during_run;
+      QVERIFY(!button->isEnabled());
+      if (status->text() != "xxxx / x" && !progress_seen.contains(status->text()))
+        progress_seen << status->text();
+    });
+    timer.start();
+    QVERIFY(RunToEnd(*page_, [&] { button->click(); }));
+    timer.stop();
+    QVERIFY2(ticks_during_run > 0, qPrintable(QString("%1 ticks, none during the run").arg(ticks)));
+    // Progress shown during the run, before its end.
+    QVERIFY2(!progress_seen.isEmpty(), "no progress shown during the run");
+    QVERIFY2(progress_seen.first() != "1000 / 1", qPrintable(progress_seen.join(", ")));
+    QCOMPARE(status->text(), QString("1000 / 1"));
+    QVERIFY(button->isEnabled());
+    QVERIFY(!lock_.busy());
+    const std::string text = common::testing::ReadBytes("P1 - 26202 - 01.ovl");
+    QVERIFY(text.find("XKoord=10.100000\r\n") != std::string::npos);
+    QVERIFY(text.find("XKoord=10.100999\r\n") != std::string::npos);
+    QVERIFY(text.find("[Symbol 1000]") != std::string::npos);
+    QVERIFY(text.find("[Symbol 1001]") == std::string::npos);
+    QVERIFY(text.find("[Overlay]\r\nSymbols=1000\r\n") != std::string::npos);
   }
 
   void showPictureAfterARunThatConverted() {
@@ -317,7 +365,7 @@ class GpsOverlayPageTest : public QObject {
                                 "P1 0 x E10,1000 N53,5 x x 26202 45 3 n\r\n"
                                 "P1 0 x E10,1015 N53,5 x x 26202 70 3\r\n"
                                 "P1 0 x E10,1x N53,5 x x 26202 65 3\r\n");
-    page_->findChild<QPushButton*>("bt_startgps2ovl")->click();
+    QVERIFY(RunToEnd(*page_, [&] { page_->findChild<QPushButton*>("bt_startgps2ovl")->click(); }));
     QVERIFY(show_picture->isEnabled());
     show_picture->click();
     daviderez::CoverageWindow* window = page_->coverage_window();
@@ -341,7 +389,7 @@ class GpsOverlayPageTest : public QObject {
     std::filesystem::remove("trace_covsm.log");
     MessageBoxWatch watch;
     watch.Arm();
-    page_->findChild<QPushButton*>("bt_startgps2ovl")->click();
+    QVERIFY(RunToEnd(*page_, [&] { page_->findChild<QPushButton*>("bt_startgps2ovl")->click(); }));
     QVERIFY(watch.seen);
     QVERIFY(!show_picture->isEnabled());
   }
@@ -350,7 +398,7 @@ class GpsOverlayPageTest : public QObject {
     page_->ApplyStartupState();
     MessageBoxWatch watch;
     watch.Arm();
-    page_->findChild<QPushButton*>("bt_startgps2ovl")->click();
+    QVERIFY(RunToEnd(*page_, [&] { page_->findChild<QPushButton*>("bt_startgps2ovl")->click(); }));
     QVERIFY(watch.seen);
     QCOMPARE(watch.text, QString("Nothing to do. No input file found."));
     QCOMPARE(watch.caption, QString("ERROR: No input data"));
@@ -370,7 +418,7 @@ class GpsOverlayPageTest : public QObject {
     page_->ApplyStartupState();
     MessageBoxWatch watch;
     watch.Arm();
-    page_->findChild<QPushButton*>("bt_startgps2ovl")->click();
+    QVERIFY(RunToEnd(*page_, [&] { page_->findChild<QPushButton*>("bt_startgps2ovl")->click(); }));
     QVERIFY(watch.seen);
     QCOMPARE(watch.icon, QMessageBox::Warning);
     QCOMPARE(watch.text, QString("Left by an earlier run, not written now:\n"
@@ -385,6 +433,7 @@ class GpsOverlayPageTest : public QObject {
     QVERIFY(lock_.TryAcquire());
     QVERIFY(!button->isEnabled());
     page_->bt_startgps2ovlClick();
+    QVERIFY(!page_->running());
     QVERIFY(!std::filesystem::exists("P1 - 26202 - 01.ovl"));
     lock_.Release();
     QVERIFY(button->isEnabled());

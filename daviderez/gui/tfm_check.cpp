@@ -1,5 +1,6 @@
 #include "daviderez/gui/tfm_check.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
 #include <QGroupBox>
@@ -112,8 +113,13 @@ void Tfm_check::ShowPath(const QString& path) {
   lb_file_->setToolTip(path);
 }
 
+void Tfm_check::closeEvent(QCloseEvent* event) {
+  if (run_.running()) run_.RequestStop();
+  QWidget::closeEvent(event);
+}
+
 void Tfm_check::bt_startClick() {
-  if (!bt_start_->isEnabled() || choice_dialog_ == nullptr) return;
+  if (!bt_start_->isEnabled() || choice_dialog_ == nullptr || run_.running()) return;
   // Refused while a conversion runs; held until this run ends.
   if (lock_ != nullptr && !lock_->TryAcquire()) return;
   start_allowed_ = false;
@@ -123,29 +129,44 @@ void Tfm_check::bt_startClick() {
   const QString path = source_path_ ? source_path_() : QString();
   ShowPath(path);
 
-  DuplicateCheckCallbacks callbacks;
-  callbacks.decide = [this](const DuplicateConflict& conflict) {
-    return choice_dialog_->Ask(conflict);
-  };
-  callbacks.step = [this](DuplicateCheckStep step) {
-    const std::string_view text = DuplicateCheckStepText(step);
-    lb_action_->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
-    lb_action_->repaint();
-  };
-  callbacks.range = [this](int maximum) { lm_progress_->setMaximum(maximum); };
-  callbacks.position = [this](int position) {
-    // The meter is drawn at once, but only when its lit segments change.
-    const int lit = lm_progress_->litSegments();
-    lm_progress_->setPosition(position);
-    if (lm_progress_->litSegments() != lit) lm_progress_->repaint();
-  };
-  DuplicateCheckResult result =
-      RunDuplicateCheck(QFile::encodeName(path).toStdString(), callbacks);
-  if (!result.status.ok()) {
+  run_.Start(
+      [this, file = QFile::encodeName(path).toStdString()] {
+        DuplicateCheckCallbacks callbacks;
+        callbacks.decide = [this](const DuplicateConflict& conflict) {
+          return run_
+              .Ask<DuplicateChoice>([this, conflict] { return choice_dialog_->Ask(conflict); })
+              .value_or(DuplicateChoice::kNoChoice);
+        };
+        callbacks.step = [this](DuplicateCheckStep step) { run_.Post([this, step] { ShowStep(step); }); };
+        callbacks.range = [this](int maximum) {
+          run_.Post([this, maximum] { lm_progress_->setMaximum(maximum); });
+        };
+        callbacks.position = [this](int position) {
+          run_.PostLatest([this, position] { lm_progress_->setPosition(position); });
+        };
+        callbacks.stop_requested = [this] { return run_.stop_requested(); };
+        return RunDuplicateCheck(file, callbacks);
+      },
+      [this](DuplicateCheckResult result) {
+        ShowRunResult(result);
+        if (lock_ != nullptr) lock_->Release();
+        emit runFinished();
+      });
+}
+
+void Tfm_check::ShowStep(DuplicateCheckStep step) {
+  const std::string_view text = DuplicateCheckStepText(step);
+  lb_action_->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void Tfm_check::ShowRunResult(const DuplicateCheckResult& result) {
+  if (result.stopped) {
+    lb_action_->setText("stopped: list unchanged");
+  } else if (!result.status.ok()) {
     // The step shown stays where the run stopped; "start" stays disabled.
-    QMessageBox::critical(this, QCoreApplication::applicationName(), QString::fromLocal8Bit(result.status.message()));
+    QMessageBox::critical(this, QCoreApplication::applicationName(),
+                          QString::fromLocal8Bit(result.status.message()));
   }
-  if (lock_ != nullptr) lock_->Release();
 }
 
 }  // namespace daviderez

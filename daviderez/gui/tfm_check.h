@@ -4,9 +4,16 @@
 // conflict through the choice dialog, and shows the current step and the
 // progress over the sorted cell keys.
 //
+// The check runs on a worker thread (worker_run.h): loading, sorting,
+// searching and saving go on there while the window stays live, and the
+// search waits at each conflict while the choice dialog asks the user on
+// the window's thread.
+//
 // The list checked is the one `source_path` names at the moment "start" is
 // pressed (the main window's source path); the window shows that path.
-// An ordinary window: closing it only hides it. Each time it is shown,
+// An ordinary window: closing it only hides it, and asks a run under way
+// to stop: the search ends at its next key and nothing is saved, whatever
+// was chosen so far (the list stays as it was). Each time it is shown,
 // "start" is enabled again; during and after a run it stays disabled, and
 // so it does while another run holds the conversion lock, which a run of
 // the check holds in its turn. "continue" and "cancel" have no action and
@@ -14,6 +21,9 @@
 
 #include <QWidget>
 #include <functional>
+
+#include "daviderez/core/duplicate_check.h"
+#include "daviderez/gui/worker_run.h"
 
 class QLabel;
 class QPushButton;
@@ -42,16 +52,28 @@ class Tfm_check : public QWidget {
   // this window. Without one the check runs whenever "start" is pressed.
   void SetConversionLock(ConversionLock* lock);
 
+  // True from the start of a run until its result is shown.
+  bool running() const { return run_.running(); }
+  // Asks a run under way to stop; does not wait for it.
+  void StopRun() { run_.RequestStop(); }
+
  public slots:
+  // Starts a run and returns; runFinished follows once it has ended.
   void bt_startClick();
   // Shows the path the next run will check.
   void ShowSourcePath();
 
+ signals:
+  void runFinished();
+
  protected:
   void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void FormShow();
+  void ShowStep(DuplicateCheckStep step);
+  void ShowRunResult(const DuplicateCheckResult& result);
   void ShowPath(const QString& path);
   void UpdateStartButton();
 
@@ -66,6 +88,9 @@ class Tfm_check : public QWidget {
   QPushButton* bt_start_;
   QPushButton* bt_continue_;
   QPushButton* bt_cancel_;
+
+  // Last: its job uses the members above.
+  WorkerRun run_{this};
 };
 
 }  // namespace daviderez

@@ -12,6 +12,7 @@
 #include "common/qt/led_meter.h"
 #include "daviderez/gui/testing/answer_modal.h"
 #include "daviderez/gui/testing/find_child.h"
+#include "daviderez/gui/testing/run_to_end.h"
 #include "daviderez/gui/tfm_error.h"
 
 namespace daviderez {
@@ -22,6 +23,7 @@ using common::testing::TempFolder;
 using common::testing::WriteBytes;
 using testing::Child;
 using testing::ModalAnswerer;
+using testing::RunToEnd;
 
 constexpr char kPair[] =
     "[A1]\r\nCellA=35700005940000\r\n\r\n[B2]\r\nCellA=35700005940000\r\n\r\n";
@@ -106,7 +108,7 @@ class TfmCheckTest : public QObject {
                        Child<QPushButton>(*asked, "Button1")->text()});
       Child<QPushButton>(*asked, "Button1")->click();
     });
-    QTest::mouseClick(Child<QPushButton>(check, "bt_start"), Qt::LeftButton);
+    QVERIFY(RunToEnd(check, [&] { QTest::mouseClick(Child<QPushButton>(check, "bt_start"), Qt::LeftButton); }));
 
     const QString cells = "site CGN0133002: two cells share one position";
     const QString twice = "site HAM0112302 stands twice in the list";
@@ -164,7 +166,7 @@ class TfmCheckTest : public QObject {
     check.show();
     ScriptedAnswers script{{{1, "ok"}, {4, "ok"}}, {}};
     ModalAnswerer answer([&](QWidget* modal) { script(modal); });
-    QTest::mouseClick(Child<QPushButton>(check, "bt_start"), Qt::LeftButton);
+    QVERIFY(RunToEnd(check, [&] { QTest::mouseClick(Child<QPushButton>(check, "bt_start"), Qt::LeftButton); }));
 
     QCOMPARE(static_cast<int>(script.asked.size()), 2);
     QCOMPARE(script.asked[0].message,
@@ -220,7 +222,7 @@ class TfmCheckTest : public QObject {
     const QByteArray close_how = close.toLatin1();
     ScriptedAnswers script{{{select, close_how.constData()}}, {}};
     ModalAnswerer answer([&](QWidget* modal) { script(modal); });
-    check.bt_startClick();
+    QVERIFY(RunToEnd(check, [&] { check.bt_startClick(); }));
     QCOMPARE(static_cast<int>(script.asked.size()), 1);
     QCOMPARE(QString::fromStdString(ReadBytes(path.toStdString())), saved);
   }
@@ -236,7 +238,7 @@ class TfmCheckTest : public QObject {
       WriteBytes(path.toStdString(), kPair);
       check.hide();
       check.show();
-      check.bt_startClick();
+      QVERIFY(RunToEnd(check, [&] { check.bt_startClick(); }));
     }
     QCOMPARE(static_cast<int>(script.asked.size()), 2);
     QCOMPARE(script.asked[0].checked, 0);
@@ -256,7 +258,7 @@ class TfmCheckTest : public QObject {
     ModalAnswerer answer([&](QWidget* modal) { script(modal); });
     check.show();
     path = QString::fromStdString(folder.File("Second.LOG"));
-    check.bt_startClick();
+    QVERIFY(RunToEnd(check, [&] { check.bt_startClick(); }));
     QCOMPARE(ReadBytes(folder.File("Second.LOG")), "[A1]\r\nCellA=35700005940000\r\n\r\n");
     QCOMPARE(ReadBytes(folder.File("first.log")), kPair);
     QCOMPARE(Child<QLabel>(check, "lb_file")->toolTip(), path);
@@ -283,7 +285,7 @@ class TfmCheckTest : public QObject {
         script(modal);
       }
     });
-    check.bt_startClick();
+    QVERIFY(RunToEnd(check, [&] { check.bt_startClick(); }));
     QCOMPARE(answer.count(), 2);
     QVERIFY2(error.contains(path), qPrintable(error));
     QCOMPARE(ReadBytes(path.toStdString()), original);

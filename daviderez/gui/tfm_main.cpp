@@ -2,9 +2,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -28,7 +28,6 @@
 namespace daviderez {
 namespace {
 
-constexpr int kEventIntervalMs = 20;
 // Unclear cell values listed in the status line's tool tip.
 constexpr int kUnclearValuesShown = 20;
 
@@ -59,14 +58,18 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
   pages_->setCurrentIndex(0);
   setCentralWidget(pages_);
   connect(&lock_, &ConversionLock::busyChanged, this, &TfmMain::ConversionBusyChanged);
+  connect(gps_page_, &GpsOverlayPage::runFinished, this, &TfmMain::CloseIfPending);
   resize(std::max(334, minimumSizeHint().width()), std::max(309, minimumSizeHint().height()));
 }
 
 TfmMain::~TfmMain() = default;
 
 void TfmMain::SetCheckWindow(Tfm_check* check_window) {
+  if (check_window_ != nullptr) disconnect(check_window_, nullptr, this, nullptr);
   check_window_ = check_window;
-  if (check_window_ != nullptr) check_window_->SetConversionLock(&lock_);
+  if (check_window_ == nullptr) return;
+  check_window_->SetConversionLock(&lock_);
+  connect(check_window_, &Tfm_check::runFinished, this, &TfmMain::CloseIfPending);
 }
 
 QWidget* TfmMain::BuildCellSitePage() {
@@ -148,6 +151,7 @@ void TfmMain::showEvent(QShowEvent* event) {
 void TfmMain::FormShow() {
   source_path_ = QString::fromLatin1(kDefaultCellSiteListPath.data(), kDefaultCellSiteListPath.size());
   target_path_ = QString::fromLatin1(kDefaultTargetPath.data(), kDefaultTargetPath.size());
+  run_target_.Set(FileSystemPath(target_path_));
   lb_sourcefile_->setText(source_path_);
   lb_destfile_->setText(target_path_);
   lb_sourcefile_->setToolTip(source_path_);
@@ -200,6 +204,7 @@ void TfmMain::bt_selecttargetClick() {
   QString path;
   if (!ChooseFile(path)) return;
   target_path_ = path;
+  run_target_.Set(FileSystemPath(target_path_));
   lb_destfile_->setText(ShortenPath(path));
   lb_destfile_->setToolTip(path);
 }
@@ -208,7 +213,7 @@ void TfmMain::ConversionBusyChanged(bool busy) { bt_makeoverlay_->setEnabled(!bu
 
 void TfmMain::bt_makeoverlayClick() {
   // Refused while this page's or the other page's conversion runs.
-  if (!lock_.TryAcquire()) return;
+  if (site_run_.running() || !lock_.TryAcquire()) return;
 
   SiteConversionSettings settings;
   settings.source_path = FileSystemPath(source_path_);
@@ -218,19 +223,30 @@ void TfmMain::bt_makeoverlayClick() {
   settings.mode = mode < 0 ? kNormalSingleFile : mode;
   settings.with_id = cbWithId_->isChecked();
   settings.colour_index = std::max(0, colorselect_->currentIndex());
-  settings.current_target = [this] { return FileSystemPath(target_path_); };
+  settings.current_target = [this] { return run_target_.Get(); };
+  settings.stop_requested = [this] { return site_run_.stop_requested(); };
 
-  // Events are handled after the first site and then at least every 20 ms:
-  // as responsive as a turn after every site, at a fraction of the cost.
-  QElapsedTimer since_events;
-  SiteConversionResult result =
-      RunSiteConversion(settings, [&](int objects) {
-        lb_counter_->setText(QString::fromStdString(ObjectsConvertedText(objects)));
-        if (!since_events.isValid() || since_events.elapsed() >= kEventIntervalMs) {
-          QCoreApplication::processEvents();
-          since_events.start();
-        }
+  site_run_.Start(
+      [this, settings] {
+        return RunSiteConversion(settings, [this](int objects) {
+          site_run_.PostLatest([this, objects] {
+            lb_counter_->setText(QString::fromStdString(ObjectsConvertedText(objects)));
+          });
+        });
+      },
+      [this](SiteConversionResult result) {
+        ShowSiteRunResult(result);
+        lock_.Release();
+        emit runFinished();
+        CloseIfPending();
       });
+}
+
+void TfmMain::ShowSiteRunResult(const SiteConversionResult& result) {
+  if (result.stopped) {
+    lb_counter_->setText("stopped:\nnothing written");
+    return;
+  }
   if (result.status.kind() == common::Status::Kind::kNotFound) {
     // Nothing was written; the status line names the list.
     lb_counter_->setText("list not found:\n" + QFileInfo(source_path_).fileName());
@@ -247,7 +263,6 @@ void TfmMain::bt_makeoverlayClick() {
     for (const std::string& warning : result.warnings) lines << QString::fromLocal8Bit(warning);
     QMessageBox::warning(this, QCoreApplication::applicationName(), lines.join('\n'));
   }
-  lock_.Release();
 }
 
 void TfmMain::ShowSiteSummary(const SiteConversionResult& result) {
@@ -265,6 +280,31 @@ void TfmMain::ShowSiteSummary(const SiteConversionResult& result) {
     unclear << QString::fromLatin1(warning.data(), static_cast<qsizetype>(warning.size()));
   }
   lb_counter_->setToolTip(unclear.join('\n'));
+}
+
+bool TfmMain::RunUnderWay() const {
+  return site_run_.running() || gps_page_->running() ||
+         (check_window_ != nullptr && check_window_->running());
+}
+
+void TfmMain::closeEvent(QCloseEvent* event) {
+  if (!RunUnderWay()) {
+    QMainWindow::closeEvent(event);
+    return;
+  }
+  // Each run stops at its next record and leaves every file either as it
+  // was or complete; the window closes when the last has ended.
+  close_pending_ = true;
+  site_run_.RequestStop();
+  gps_page_->StopRun();
+  if (check_window_ != nullptr) check_window_->StopRun();
+  event->ignore();
+}
+
+void TfmMain::CloseIfPending() {
+  if (!close_pending_ || RunUnderWay()) return;
+  close_pending_ = false;
+  close();
 }
 
 void TfmMain::bt_integritycheckClick() {

@@ -5,19 +5,28 @@
 // The first page holds the cell-site run's settings: the source and target
 // paths (chosen in one file dialog kept between uses, stored exactly as the
 // dialog returns them and shown shortened), the conversion mode, "with ID"
-// and the marker colour. "make overlay file" runs the conversion on the
-// window thread, handling window events at least every 20 ms; "check source
-// file" shows the check window beside this one.
+// and the marker colour. "make overlay file" runs the conversion on a
+// worker thread (worker_run.h) while the window stays live and its status
+// line counts the sites; a change of the target during a run reaches it
+// from the next site in the per-region modes. "check source file" shows
+// the check window beside this one.
 //
 // Every run writes through overlay documents of its own, but the check
 // window rewrites the list a conversion reads, and two runs could write one
-// file, so only one run goes on at a time: a run holds the ConversionLock, and each window keeps its start
-// button disabled while the lock is held.
+// file, so only one run goes on at a time: a run holds the ConversionLock,
+// and each window keeps its start button disabled while the lock is held.
+//
+// Closing the window during a run, of either page or of the check window,
+// asks that run to stop and closes the window once it has ended: a
+// cell-site run then writes nothing (the status line says so), a track run
+// drops the file it was writing, and the check saves nothing.
 
 #include <QMainWindow>
 
 #include "daviderez/core/site_conversion.h"
 #include "daviderez/gui/conversion_lock.h"
+#include "daviderez/gui/shared_value.h"
+#include "daviderez/gui/worker_run.h"
 
 class QCheckBox;
 class QComboBox;
@@ -48,8 +57,12 @@ class TfmMain : public QMainWindow {
   QString TargetPath() const { return target_path_; }
 
   ConversionLock& conversion_lock() { return lock_; }
+  // True from the start of a cell-site run until its result is shown.
+  bool running() const { return site_run_.running(); }
 
  public slots:
+  // Starts a cell-site run and returns; runFinished follows once its
+  // result is shown.
   void bt_makeoverlayClick();
   void bt_integritycheckClick();
   void bt_selectsourceClick();
@@ -57,13 +70,21 @@ class TfmMain : public QMainWindow {
 
  signals:
   void sourcePathChanged();
+  // A cell-site run has ended and its result is shown.
+  void runFinished();
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
+  void ShowSiteRunResult(const SiteConversionResult& result);
   // The status line after a run that converted sites.
   void ShowSiteSummary(const SiteConversionResult& result);
+  // A run of this window's pages or of the check window goes on.
+  bool RunUnderWay() const;
+  // Closes the window if a close waits for the last run to end.
+  void CloseIfPending();
   void FormShow();
   QWidget* BuildCellSitePage();
   // Runs the shared file dialog; true and `path` set when a file was chosen.
@@ -74,7 +95,10 @@ class TfmMain : public QMainWindow {
   Tfm_check* check_window_ = nullptr;
   QString source_path_;
   QString target_path_;
+  // The target as a cell-site run under way asks for it.
+  SharedValue<std::string> run_target_;
   bool centred_ = false;
+  bool close_pending_ = false;
 
   QTabWidget* pages_;
   GpsOverlayPage* gps_page_;
@@ -89,6 +113,9 @@ class TfmMain : public QMainWindow {
   QLabel* lb_counter_;
   QPushButton* bt_makeoverlay_;
   QPushButton* bt_integritycheck_;
+
+  // Last: its job uses the members above.
+  WorkerRun site_run_{this};
 };
 
 }  // namespace daviderez

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -21,6 +22,8 @@
 #include "daviderez/gui/tfm_error.h"
 #include "daviderez/gui/testing/answer_modal.h"
 #include "daviderez/gui/testing/find_child.h"
+#include "daviderez/gui/testing/run_to_end.h"
+#include "daviderez/gui/testing/sparse_track_log.h"
 
 namespace daviderez {
 namespace {
@@ -31,6 +34,7 @@ using common::testing::TempFolder;
 using common::testing::WriteBytes;
 using testing::Child;
 using testing::ModalAnswerer;
+using testing::RunToEnd;
 
 // Three sites of one, two and three cells: six symbols in single-file mode.
 constexpr char kThreeSites[] =
@@ -97,16 +101,12 @@ class TfmMainTest : public QObject {
     auto* make = Child<QPushButton>(window, "bt_makeoverlay");
     auto* counter = Child<QLabel>(window, "lb_counter");
 
-    // Runs at the run's first turn of the event loop.
-    QString status_during;
-    bool enabled_during = true;
-    QTimer::singleShot(0, &window, [&] {
-      status_during = counter->text();
-      enabled_during = make->isEnabled();
-    });
+    QSignalSpy finished(&window, &TfmMain::runFinished);
     QTest::mouseClick(make, Qt::LeftButton);
-    QCOMPARE(status_during, QString("1 objects converted."));
-    QVERIFY(!enabled_during);
+    // The click returns with the run under way.
+    QVERIFY(!make->isEnabled());
+    QVERIFY(window.conversion_lock().busy());
+    QVERIFY(finished.wait(testing::kRunWaitMs));
     QCOMPARE(counter->text(), QString("3 objects converted."));
     QVERIFY(make->isEnabled());
     QVERIFY(!window.conversion_lock().busy());
@@ -123,14 +123,12 @@ class TfmMainTest : public QObject {
     TfmMain window;
     window.show();
     auto* make = Child<QPushButton>(window, "bt_makeoverlay");
-    bool busy_during = false;
-    QTimer::singleShot(0, &window, [&] {
-      busy_during = window.conversion_lock().busy();
+    QVERIFY(RunToEnd(window, [&] {
+      window.bt_makeoverlayClick();
+      QVERIFY(window.conversion_lock().busy());
       QTest::mouseClick(make, Qt::LeftButton);
       window.bt_makeoverlayClick();
-    });
-    window.bt_makeoverlayClick();
-    QVERIFY(busy_during);
+    }));
     QVERIFY(ReadBytes("viagovl.ovl").find("Symbols=6\r\n") != std::string::npos);
     QVERIFY(ReadBytes("viagovl.ovl").find("[Symbol 7]") == std::string::npos);
   }
@@ -147,11 +145,12 @@ class TfmMainTest : public QObject {
     QVERIFY(window.conversion_lock().TryAcquire());
     QVERIFY(!make->isEnabled());
     window.bt_makeoverlayClick();
+    QVERIFY(!window.running());
     QVERIFY(!std::filesystem::exists("viagovl.ovl"));
     QCOMPARE(Child<QLabel>(window, "lb_counter")->text(), QString("-"));
     window.conversion_lock().Release();
     QVERIFY(make->isEnabled());
-    window.bt_makeoverlayClick();
+    QVERIFY(RunToEnd(window, [&] { window.bt_makeoverlayClick(); }));
     QVERIFY(std::filesystem::exists("viagovl.ovl"));
   }
 
@@ -178,7 +177,7 @@ class TfmMainTest : public QObject {
       enabled_while_shown = make->isEnabled();
       box->accept();
     });
-    QTest::mouseClick(make, Qt::LeftButton);
+    QVERIFY(RunToEnd(window, [&] { QTest::mouseClick(make, Qt::LeftButton); }));
     QCOMPARE(answer.count(), 1);
     QCOMPARE(icon, QMessageBox::Critical);
     QVERIFY2(text.contains("./viagovl.ovl") && text.contains("read-only"), qPrintable(text));
@@ -206,7 +205,7 @@ class TfmMainTest : public QObject {
       icon = box->icon();
       box->accept();
     });
-    window.bt_makeoverlayClick();
+    QVERIFY(RunToEnd(window, [&] { window.bt_makeoverlayClick(); }));
     QCOMPARE(answer.count(), 1);
     QCOMPARE(icon, QMessageBox::Warning);
     QVERIFY2(text.contains("./from-viewer.ovl") && text.contains("NUL"), qPrintable(text));
@@ -223,7 +222,7 @@ class TfmMainTest : public QObject {
     window.show();
     {
       ModalAnswerer answer([](QWidget* modal) { modal->close(); });
-      window.bt_makeoverlayClick();
+      QVERIFY(RunToEnd(window, [&] { window.bt_makeoverlayClick(); }));
       QCOMPARE(answer.count(), 0);
     }
     auto* counter = Child<QLabel>(window, "lb_counter");
@@ -240,7 +239,7 @@ class TfmMainTest : public QObject {
       text = message->text();
       message->accept();
     });
-    window.bt_makeoverlayClick();
+    QVERIFY(RunToEnd(window, [&] { window.bt_makeoverlayClick(); }));
     QCOMPARE(box.count(), 1);
     QVERIFY2(text.contains("not an INI text file"), qPrintable(text));
     QCOMPARE(ReadBytes("trace_dozo221.log"), program);
@@ -256,7 +255,7 @@ class TfmMainTest : public QObject {
                "[BER0145502]\r\nCellA=4597300 5822800\r\nCellB=4597700 5822600\r\n");
     TfmMain window;
     window.show();
-    window.bt_makeoverlayClick();
+    QVERIFY(RunToEnd(window, [&] { window.bt_makeoverlayClick(); }));
     auto* counter = Child<QLabel>(window, "lb_counter");
     QCOMPARE(counter->text(),
              QString("1 objects converted.\n2 cell values unclear (see warnings)."));
@@ -299,8 +298,8 @@ class TfmMainTest : public QObject {
     QCOMPARE(Child<QLabel>(window, "lb_destfile")->text(), QString("./viagovl.ovl"));
   }
 
-  // The check rewrites the list that a cell-site run reads, and a run
-  // yields to the event loop: the two must never overlap, either way round.
+  // The check rewrites the list that a cell-site run reads, and neither
+  // blocks the event loop: the two must never overlap, either way round.
   void CheckAndConversionNeverRunTogether() {
     TempFolder folder;
     ScopedWorkingFolder in(folder.path());
@@ -329,13 +328,14 @@ class TfmMainTest : public QObject {
     QVERIFY(window.conversion_lock().TryAcquire());
     QVERIFY(!start->isEnabled());
     check.bt_startClick();
+    QVERIFY(!check.running());
     QCOMPARE(answer.count(), 0);
     QCOMPARE(ReadBytes("trace_dozo221.log"), pair);
     window.conversion_lock().Release();
     QVERIFY(start->isEnabled());
 
     // The check runs: the conversion's button is disabled and a start refused.
-    check.bt_startClick();
+    QVERIFY(RunToEnd(check, [&] { check.bt_startClick(); }));
     QCOMPARE(answer.count(), 1);
     QVERIFY(!make_enabled_during_check);
     QVERIFY(!std::filesystem::exists("viagovl.ovl"));
@@ -343,6 +343,97 @@ class TfmMainTest : public QObject {
     QVERIFY(!window.conversion_lock().busy());
     QVERIFY(make->isEnabled());
     QVERIFY(!start->isEnabled());  // until the window is shown again
+  }
+
+  // Closing the window during a run of either page stops the run at its
+  // next record and closes the window once the run has ended. The files
+  // stay as they were, with no temporary file left, and the status says so.
+  void ClosingDuringARunStopsItFirst_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("stopped");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("cell-site run") << 0 << "bt_makeoverlay" << "lb_counter"
+                                   << "stopped:\nnothing written" << "viagovl.ovl";
+    QTest::newRow("track run") << 1 << "bt_startgps2ovl" << "lb_numobjs"
+                               << "stopped: 0 files complete" << "P1 - 26202 - 01.ovl";
+  }
+  void ClosingDuringARunStopsItFirst() {
+    QFETCH(int, page);
+    QFETCH(QString, start);
+    QFETCH(QString, status);
+    QFETCH(QString, stopped);
+    QFETCH(QString, output);
+    TempFolder folder;
+    ScopedWorkingFolder in(folder.path());
+    // Long runs, so that the close comes while they go on.
+    std::string sites;
+    for (int k = 0; k < 20000; ++k)
+      sites += "[HAM" + std::to_string(1000000 + k) + "]\r\nCellA=35661005935200\r\n";
+    WriteBytes("trace_dozo221.log", sites);
+    WriteBytes("trace_covsm.log", testing::SparseTrackLog(1000000, 1000));
+    const std::string old_overlay = "[Symbol 1]\r\nTyp=6\r\n\r\n[Overlay]\r\nSymbols=1\r\n\r\n";
+    WriteBytes(output.toStdString(), old_overlay);
+    TfmMain window;
+    window.show();
+    window.findChild<QTabWidget*>()->setCurrentIndex(page);
+    Child<QSpinBox>(window, "se_maxpointsinovl")->setValue(0);
+
+    Child<QPushButton>(window, qPrintable(start))->click();
+    QVERIFY(window.conversion_lock().busy());
+    QVERIFY(!window.close());
+    QVERIFY(window.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), testing::kRunWaitMs);
+    QCOMPARE(Child<QLabel>(window, qPrintable(status))->text(), stopped);
+    QVERIFY(!window.conversion_lock().busy());
+    QCOMPARE(ReadBytes(output.toStdString()), old_overlay);
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path())) ++files;
+    QCOMPARE(files, 3);
+  }
+
+  // Three sites at one position: the first answer deletes one of them, and
+  // at the second question a window is closed. The check stops, saves
+  // nothing, and a closed main window closes once the check has ended.
+  void ClosingDuringACheckStopsItAndSavesNothing_data() {
+    QTest::addColumn<bool>("close_main");
+    QTest::newRow("check window closed") << false;
+    QTest::newRow("main window closed") << true;
+  }
+  void ClosingDuringACheckStopsItAndSavesNothing() {
+    QFETCH(bool, close_main);
+    TempFolder folder;
+    ScopedWorkingFolder in(folder.path());
+    const std::string three = "[A1]\r\nCellA=35700005940000\r\n\r\n[B2]\r\nCellA=35700005940000\r\n\r\n"
+                              "[C3]\r\nCellA=35700005940000\r\n\r\n";
+    WriteBytes("trace_dozo221.log", three);
+    TfmMain window;
+    Tfm_error dialog;
+    Tfm_check check([&] { return window.SourcePath(); }, &dialog);
+    window.SetCheckWindow(&check);
+    window.show();
+    check.show();
+    ModalAnswerer answer([&](QWidget* modal) {
+      auto* choice = qobject_cast<Tfm_error*>(modal);
+      QVERIFY(choice != nullptr);
+      if (answer.count() == 2) {
+        if (close_main) {
+          QVERIFY(!window.close());  // waits for the check
+        } else {
+          QVERIFY(check.close());
+        }
+      }
+      Child<QRadioButton>(*choice, "rb1")->click();
+      Child<QPushButton>(*choice, "Button1")->click();
+    });
+    QVERIFY(RunToEnd(check, [&] { check.bt_startClick(); }));
+    QCOMPARE(answer.count(), 2);
+    QCOMPARE(ReadBytes("trace_dozo221.log"), three);
+    QCOMPARE(Child<QLabel>(check, "lb_action")->text(), QString("stopped: list unchanged"));
+    QVERIFY(!window.conversion_lock().busy());
+    QCOMPARE(window.isVisible(), !close_main);
+    QCOMPARE(check.isVisible(), close_main);
   }
 
   void ShowsTheCheckWindowBesideIt() {

@@ -7,6 +7,7 @@
 // the check window, "choice" the choice dialog asking about two sample sites.
 
 #include <QApplication>
+#include <QLayout>
 #include <QPixmap>
 #include <QTabWidget>
 #include <cstdio>
@@ -40,7 +41,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   shown->show();
-  QApplication::processEvents();
+  // Laid out as the event loop would before the first paint: the second
+  // page asks for a larger window.
+  if (QLayout* layout = shown->layout()) layout->activate();
   if (!shown->grab().save(QString::fromLocal8Bit(argv[1]))) {
     std::fprintf(stderr, "window_screenshot: cannot write %s\n", argv[1]);
     return 1;
