@@ -195,8 +195,7 @@ int RunTrackCommand(std::span<const std::string> args) {
   const bool picture = options.Has("picture");
   std::array<int64_t, 7> class_counts{};
   TerminalProgress terminal;
-  // One run per process: the hysteresis counter starts at 0.
-  int hysteresis_changes = 0;
+  // One run per process: the hysteresis counter starts at 0, as run's does.
   uint32_t lines = 0;
   TrackRunHooks hooks;
   hooks.progress = [&](const TrackProgress& progress) {
@@ -206,7 +205,7 @@ int RunTrackCommand(std::span<const std::string> args) {
     ++class_counts[dot.colour_class - 1];
     if (picture) points.Add(dot.record.lon_text, dot.record.lat_text, dot.colour_class, dot.colour_code);
   };
-  TrackRunResult result = MakeTrackOverlay(run, settings, hysteresis_changes, hooks);
+  TrackRunResult result = MakeTrackOverlay(run, settings, hooks);
   terminal.Finish();
 
   if (result.outcome == TrackRunResult::Outcome::kNoInput) {

@@ -139,12 +139,13 @@ std::vector<std::string> LeftoverNumberedFiles(const std::string& prefix, int wr
 }
 
 TrackRunResult MakeTrackOverlay(const TrackRunSettings& run, TrackSettingsSource& settings,
-                                int& hysteresis_changes, const TrackRunHooks& hooks) {
+                                const TrackRunHooks& hooks) {
   TrackRunResult result;
+  result.hysteresis_changes = run.hysteresis_changes;
   const int limit = run.max_symbols_per_file;  // below 1: no limit
   TrackOverlayStream stream;
 
-  TrackConversion conversion(run, settings, hysteresis_changes);
+  TrackConversion conversion(run, settings, result.hysteresis_changes);
   std::unique_ptr<LogByteSource> source;
   if (hooks.open_log) {
     source = hooks.open_log();

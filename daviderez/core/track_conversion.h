@@ -67,6 +67,10 @@ struct TrackRunSettings {
   // exist): by default the working folder's log and the working folder.
   std::string log_path = std::string(kMeasurementLogPath);
   std::string output_folder = ".";
+  // The hysteresis's change counter as the previous run left it
+  // (TrackRunResult::hysteresis_changes): it outlives runs
+  // (colour_classes.h). 0 for a first run.
+  int hysteresis_changes = 0;
 };
 
 // One run's reading, filtering and colouring of records. The settings
@@ -160,6 +164,8 @@ struct TrackRunResult {
   // The numbered files are NumberedFilePath(file_prefix, 1 .. progress.file_number);
   // empty for kNoInput.
   std::string file_prefix;
+  // The hysteresis's change counter at the run's end, for the next run.
+  int hysteresis_changes = 0;
 };
 
 // What a run tells its caller, and where it reads the log; each may be empty.
@@ -176,10 +182,9 @@ struct TrackRunHooks {
 // its own (track_overlay_stream.h). A read error of the log ends the run
 // after the file being written has been saved; a write error, or a stop
 // asked for, ends it at once, and the file being written is dropped (one of
-// its name on disk stays as it was). Files saved before stay. `hysteresis_changes` is the
-// hysteresis's change counter, which outlives runs (colour_classes.h).
+// its name on disk stays as it was). Files saved before stay.
 TrackRunResult MakeTrackOverlay(const TrackRunSettings& run, TrackSettingsSource& settings,
-                                int& hysteresis_changes, const TrackRunHooks& hooks = {});
+                                const TrackRunHooks& hooks = {});
 
 // The numbered files of `prefix` above number `written`, in number order:
 // files that an earlier run left in the folder. A run writes 01 to

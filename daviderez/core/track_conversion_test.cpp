@@ -65,7 +65,15 @@ class TrackConversionTest : public ::testing::Test {
       progress_calls_.push_back(TrackStatusText(p.total, p.file_number));
     };
     hooks.open_log = open_log;
-    return MakeTrackOverlay(run, settings, changes_, hooks);
+    return RunCounting(run, settings, hooks);
+  }
+  // A run that goes on from the change counter the last one left.
+  TrackRunResult RunCounting(TrackRunSettings run, TrackSettingsSource& settings,
+                             const TrackRunHooks& hooks) {
+    run.hysteresis_changes = changes_;
+    TrackRunResult result = MakeTrackOverlay(run, settings, hooks);
+    changes_ = result.hysteresis_changes;
+    return result;
   }
   TrackRunResult Run(const TrackRunSettings& run, TrackRecordSettings record = {}) {
     FixedTrackSettings settings(std::move(record));
@@ -444,7 +452,7 @@ TEST_F(TrackConversionTest, StopDropsTheFileBeingWritten) {
     int asked = 0;
     TrackRunHooks hooks;
     hooks.stop_requested = [&] { return ++asked == c.stop_before_line; };
-    TrackRunResult result = MakeTrackOverlay(run, settings, changes_, hooks);
+    TrackRunResult result = RunCounting(run, settings, hooks);
     EXPECT_EQ(result.outcome, c.outcome);
     EXPECT_EQ(TrackStatusText(result.progress.total, result.progress.file_number), c.status);
     // Only the overlays and the log: no temporary file is left behind.
@@ -575,7 +583,7 @@ TEST_F(TrackConversionTest, EveryDotWrittenIsReportedWithItsClassAndColour) {
     hooks.on_dot = [&](const TrackDot& dot) {
       seen.push_back({std::string(dot.record.lon_text), dot.colour_class, dot.colour_code});
     };
-    MakeTrackOverlay(run, settings, changes_, hooks);
+    RunCounting(run, settings, hooks);
     return seen;
   };
   EXPECT_EQ(run_and_watch(false),

@@ -31,13 +31,12 @@ std::map<std::string, std::string> RunIn(const std::filesystem::path& folder,
                                          const daviderez::TrackRecordSettings& record,
                                          std::string_view log) {
   daviderez::FixedTrackSettings settings(record);
-  int hysteresis_changes = 0;
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(folder);
   daviderez::TrackRunHooks hooks;
   hooks.open_log = [&] { return std::make_unique<daviderez::testing::MemoryLog>(std::string(log)); };
   const daviderez::TrackRunResult result =
-      daviderez::MakeTrackOverlay(run, settings, hysteresis_changes, hooks);
+      daviderez::MakeTrackOverlay(run, settings, hooks);
   std::filesystem::current_path(previous);
   // The files are named after the log's first field: a name longer than the
   // file system allows ends the run with that error, as it should.

@@ -297,6 +297,7 @@ void GpsOverlayPage::bt_startgps2ovlClick() {
   run.max_symbols_per_file = se_maxpointsinovl_->value();
   run.hysteresis_length = se_hysteresis_->value();
   run.distance_threshold_m = se_filter_->value();
+  run.hysteresis_changes = hysteresis_changes_;
   run_settings_.Set(CurrentSettings());
 
   run_.Start(
@@ -316,7 +317,7 @@ void GpsOverlayPage::bt_startgps2ovlClick() {
           output.points->Add(dot.record.lon_text, dot.record.lat_text, dot.colour_class, dot.colour_code);
         };
         hooks.stop_requested = [this] { return run_.stop_requested(); };
-        output.result = MakeTrackOverlay(run, settings, hysteresis_changes_, hooks);
+        output.result = MakeTrackOverlay(run, settings, hooks);
         return output;
       },
       [this, run](RunOutput output) {
@@ -328,6 +329,7 @@ void GpsOverlayPage::bt_startgps2ovlClick() {
 
 void GpsOverlayPage::ShowRunResult(const TrackRunSettings& run, RunOutput& output) {
   const TrackRunResult& result = output.result;
+  hysteresis_changes_ = result.hysteresis_changes;
   switch (result.outcome) {
     case TrackRunResult::Outcome::kNoInput:
       ShowNoInput();
