@@ -2,9 +2,9 @@
 
 #include <QApplication>
 
-#include "daviderez/gui/tfm_check.h"
-#include "daviderez/gui/tfm_error.h"
-#include "daviderez/gui/tfm_main.h"
+#include "daviderez/gui/check_window.h"
+#include "daviderez/gui/converter_window.h"
+#include "daviderez/gui/duplicate_choice_dialog.h"
 
 namespace daviderez {
 
@@ -13,12 +13,12 @@ int RunConverterWindow(int argc, char** argv) {
   QApplication::setApplicationName("Karvex");
 
   // All three windows exist from the start; only the main window is shown.
-  TfmMain fm_main;
-  Tfm_check fm_check([&fm_main] { return fm_main.SourcePath(); });
-  Tfm_error fm_error;
+  ConverterWindow fm_main;
+  CheckWindow fm_check([&fm_main] { return fm_main.SourcePath(); });
+  DuplicateChoiceDialog fm_error;
   fm_check.SetChoiceDialog(&fm_error);
   fm_main.SetCheckWindow(&fm_check);
-  QObject::connect(&fm_main, &TfmMain::sourcePathChanged, &fm_check, &Tfm_check::ShowSourcePath);
+  QObject::connect(&fm_main, &ConverterWindow::sourcePathChanged, &fm_check, &CheckWindow::ShowSourcePath);
 
   // Closing the main window ends the converter, also while the check
   // window is open.

@@ -160,11 +160,11 @@ GpsOverlayPage::GpsOverlayPage(ConversionLock& lock, QWidget* parent)
   page->addWidget(borders, 1);
   page->addLayout(settings);
 
-  for (QSlider* bar : bars_) connect(bar, &QSlider::valueChanged, this, [this] { tbChange(); });
-  connect(cb_colsetselect_, &QComboBox::currentIndexChanged, this, [this] { cb_colsetselectChange(); });
+  for (QSlider* bar : bars_) connect(bar, &QSlider::valueChanged, this, [this] { onBorderBarMoved(); });
+  connect(cb_colsetselect_, &QComboBox::currentIndexChanged, this, [this] { onColourSetChanged(); });
   for (QRadioButton* button : {rb_userxl_, rb_userxq_, rb_useta_})
     connect(button, &QRadioButton::toggled, this, [this](bool checked) {
-      if (checked) datasourceClick();
+      if (checked) onDataSourceClicked();
     });
   connect(pm_colors_, &ColourPopup::colourChosen, this, [this](int code) {
     if (menu_swatch_ != nullptr) menu_swatch_->SetCode(code);
@@ -173,8 +173,8 @@ GpsOverlayPage::GpsOverlayPage(ConversionLock& lock, QWidget* parent)
     connect(box, &QCheckBox::toggled, this, [this] { UpdateInputsEnabled(); });
   connect(cb_netfilter_, &QComboBox::currentTextChanged, this,
           [this](const QString& text) { network_code_ = text.trimmed().toLatin1().toStdString(); });
-  connect(bt_startgps2ovl_, &QPushButton::clicked, this, [this] { bt_startgps2ovlClick(); });
-  connect(bt_showpicture_, &QPushButton::clicked, this, [this] { bt_showpictureClick(); });
+  connect(bt_startgps2ovl_, &QPushButton::clicked, this, [this] { onStartGpsToOverlayClicked(); });
+  connect(bt_showpicture_, &QPushButton::clicked, this, [this] { onShowPictureClicked(); });
   connect(&lock_, &ConversionLock::busyChanged, bt_startgps2ovl_,
           [this](bool busy) { bt_startgps2ovl_->setEnabled(!busy); });
   bt_startgps2ovl_->setEnabled(!lock_.busy());
@@ -189,8 +189,8 @@ void GpsOverlayPage::ApplyStartupState() {
       cb_colsetselect_->addItem(QString::fromLatin1(scheme.name.data(), scheme.name.size()));
     cb_colsetselect_->setCurrentIndex(0);
   }
-  cb_colsetselectChange();
-  datasourceClick();
+  onColourSetChanged();
+  onDataSourceClicked();
   UpdateInputsEnabled();
 }
 
@@ -207,7 +207,7 @@ DataSource GpsOverlayPage::CurrentDataSource() const {
 
 // Keeps B1 >= ... >= B6: a bar below its right neighbour is raised to it,
 // with the bars' own signals held back while they are moved into order.
-void GpsOverlayPage::tbChange() {
+void GpsOverlayPage::onBorderBarMoved() {
   Borders wanted;
   for (int k = 0; k < 6; ++k) wanted[k] = bars_[k]->value();
   const Borders ordered = OrderedBorders(wanted, BorderRange{bars_[0]->minimum(), bars_[0]->maximum()});
@@ -220,7 +220,7 @@ void GpsOverlayPage::tbChange() {
     bar_labels_[k]->setText(QString::fromStdString(BorderLabelText(bars_[k]->value(), source)));
 }
 
-void GpsOverlayPage::cb_colsetselectChange() {
+void GpsOverlayPage::onColourSetChanged() {
   int index = cb_colsetselect_->currentIndex();
   if (index < 0 || index >= static_cast<int>(BuiltInSchemes().size())) return;
   const ColourScheme& scheme = BuiltInSchemes()[index];
@@ -229,7 +229,7 @@ void GpsOverlayPage::cb_colsetselectChange() {
   for (int k = 0; k < 7; ++k) swatches_[k]->SetCode(scheme.class_colours[k]);
 }
 
-void GpsOverlayPage::datasourceClick() {
+void GpsOverlayPage::onDataSourceClicked() {
   const BorderRange range = BorderRangeOf(CurrentDataSource());
   for (QSlider* bar : bars_) {
     // 1000 lies above the maximum of every source, so that setting the
@@ -239,7 +239,7 @@ void GpsOverlayPage::datasourceClick() {
     bar->setMinimum(range.minimum);
     bar->setMaximum(range.maximum);
   }
-  cb_colsetselectChange();
+  onColourSetChanged();
 }
 
 void GpsOverlayPage::UpdateInputsEnabled() {
@@ -289,7 +289,7 @@ void GpsOverlayPage::WarnOfLeftoverFiles(const TrackRunResult& result) {
                        QStringLiteral("Left by an earlier run, not written now:\n") + names.join('\n'));
 }
 
-void GpsOverlayPage::bt_startgps2ovlClick() {
+void GpsOverlayPage::onStartGpsToOverlayClicked() {
   if (run_.running() || !lock_.TryAcquire()) return;
   bt_showpicture_->setEnabled(false);
   last_points_.reset();
@@ -353,7 +353,7 @@ void GpsOverlayPage::ShowRunResult(const TrackRunSettings& run, RunOutput& outpu
   }
 }
 
-void GpsOverlayPage::bt_showpictureClick() {
+void GpsOverlayPage::onShowPictureClicked() {
   if (!last_points_) return;
   QImage picture;
   common::Status drawn = DrawCoveragePicture(*last_points_, last_run_, PictureSize{}, picture);

@@ -69,7 +69,7 @@ class GpsOverlayPage : public QWidget {
   // The "convert..." handler: starts a whole track run on a worker thread
   // and returns; runFinished follows once the page has shown its result.
   // Does nothing while a conversion holds the lock.
-  void bt_startgps2ovlClick();
+  void onStartGpsToOverlayClicked();
   // True from the start of a run until its result is shown.
   bool running() const { return run_.running(); }
   // Asks a run under way to stop at its next record; does not wait for it.
@@ -77,7 +77,7 @@ class GpsOverlayPage : public QWidget {
 
   // The "show picture" handler: draws the last run's coverage picture and
   // shows it. Does nothing before a run has converted.
-  void bt_showpictureClick();
+  void onShowPictureClicked();
   // The window of the last picture shown; none before the first.
   CoverageWindow* coverage_window() const { return coverage_window_; }
 
@@ -91,9 +91,9 @@ class GpsOverlayPage : public QWidget {
   // What a run reads per record, as the controls stand.
   TrackRecordSettings CurrentSettings() const;
   DataSource CurrentDataSource() const;
-  void tbChange();
-  void cb_colsetselectChange();
-  void datasourceClick();
+  void onBorderBarMoved();
+  void onColourSetChanged();
+  void onDataSourceClicked();
   void UpdateInputsEnabled();
   void ShowStatus(const TrackProgress& progress);
   // The dots of a run, and how it ended.

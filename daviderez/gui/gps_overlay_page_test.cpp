@@ -432,7 +432,7 @@ class GpsOverlayPageTest : public QObject {
     auto* button = page_->findChild<QPushButton*>("bt_startgps2ovl");
     QVERIFY(lock_.TryAcquire());
     QVERIFY(!button->isEnabled());
-    page_->bt_startgps2ovlClick();
+    page_->onStartGpsToOverlayClicked();
     QVERIFY(!page_->running());
     QVERIFY(!std::filesystem::exists("P1 - 26202 - 01.ovl"));
     lock_.Release();

@@ -12,9 +12,9 @@
 #include <QTabWidget>
 #include <cstdio>
 
-#include "daviderez/gui/tfm_check.h"
-#include "daviderez/gui/tfm_error.h"
-#include "daviderez/gui/tfm_main.h"
+#include "daviderez/gui/check_window.h"
+#include "daviderez/gui/converter_window.h"
+#include "daviderez/gui/duplicate_choice_dialog.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -24,9 +24,9 @@ int main(int argc, char** argv) {
   }
   QApplication::setApplicationName("Karvex");
   const QString which = argc > 2 ? QString(argv[2]) : QString("main");
-  daviderez::TfmMain main_window;
-  daviderez::Tfm_error choice;
-  daviderez::Tfm_check check([&] { return main_window.SourcePath(); }, &choice);
+  daviderez::ConverterWindow main_window;
+  daviderez::DuplicateChoiceDialog choice;
+  daviderez::CheckWindow check([&] { return main_window.SourcePath(); }, &choice);
   QWidget* shown = &main_window;
   main_window.show();
   if (which == "gps") {

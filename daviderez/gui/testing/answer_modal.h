@@ -3,7 +3,7 @@
 // from a timer that runs inside the dialog's own event loop.
 //
 //   ModalAnswerer answer([&](QWidget* modal) { ...; button->click(); });
-//   window.bt_startClick();        // every modal it opens goes to the lambda
+//   window.onStartClicked();        // every modal it opens goes to the lambda
 //   QCOMPARE(answer.count(), 2);
 //
 // Each modal widget is handed over once while it is visible; the lambda

@@ -21,11 +21,11 @@ class QRadioButton;
 
 namespace daviderez {
 
-class Tfm_error : public QDialog {
+class DuplicateChoiceDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit Tfm_error(QWidget* parent = nullptr);
+  explicit DuplicateChoiceDialog(QWidget* parent = nullptr);
 
   // Shows the question about `conflict` modally and returns the answer.
   DuplicateChoice Ask(const DuplicateConflict& conflict);
@@ -37,8 +37,8 @@ class Tfm_error : public QDialog {
   DuplicateChoice choice() const { return choice_; }
 
  public slots:
-  void Button1Click();
-  void Button2Click();
+  void onOkClicked();
+  void onCancelClicked();
 
  private:
   QLabel* lb_message_;

@@ -1,4 +1,4 @@
-#include "daviderez/gui/tfm_main.h"
+#include "daviderez/gui/converter_window.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,10 +20,10 @@
 
 #include "common/qt/centre_on_screen.h"
 #include "daviderez/core/site_conversion.h"
+#include "daviderez/gui/check_window.h"
 #include "daviderez/gui/colour_list.h"
 #include "daviderez/gui/gps_overlay_page.h"
 #include "daviderez/gui/shorten_path.h"
-#include "daviderez/gui/tfm_check.h"
 
 namespace daviderez {
 namespace {
@@ -48,7 +48,7 @@ Widget* Named(Widget* widget, const char* name) {
 
 }  // namespace
 
-TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
+ConverterWindow::ConverterWindow(QWidget* parent) : QMainWindow(parent) {
   setObjectName("fmMain");
   setWindowTitle("Karvex");
   pages_ = Named(new QTabWidget(this), "pages");
@@ -57,22 +57,22 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
   pages_->addTab(gps_page_, "GPS -> Overlay");
   pages_->setCurrentIndex(0);
   setCentralWidget(pages_);
-  connect(&lock_, &ConversionLock::busyChanged, this, &TfmMain::ConversionBusyChanged);
-  connect(gps_page_, &GpsOverlayPage::runFinished, this, &TfmMain::CloseIfPending);
+  connect(&lock_, &ConversionLock::busyChanged, this, &ConverterWindow::onConversionBusyChanged);
+  connect(gps_page_, &GpsOverlayPage::runFinished, this, &ConverterWindow::CloseIfPending);
   resize(std::max(334, minimumSizeHint().width()), std::max(309, minimumSizeHint().height()));
 }
 
-TfmMain::~TfmMain() = default;
+ConverterWindow::~ConverterWindow() = default;
 
-void TfmMain::SetCheckWindow(Tfm_check* check_window) {
+void ConverterWindow::SetCheckWindow(CheckWindow* check_window) {
   if (check_window_ != nullptr) disconnect(check_window_, nullptr, this, nullptr);
   check_window_ = check_window;
   if (check_window_ == nullptr) return;
   check_window_->SetConversionLock(&lock_);
-  connect(check_window_, &Tfm_check::runFinished, this, &TfmMain::CloseIfPending);
+  connect(check_window_, &CheckWindow::runFinished, this, &ConverterWindow::CloseIfPending);
 }
 
-QWidget* TfmMain::BuildCellSitePage() {
+QWidget* ConverterWindow::BuildCellSitePage() {
   auto* page = Named(new QWidget, "DOZOVureruzu");
 
   auto* files = new QGroupBox(" files ", page);
@@ -135,20 +135,20 @@ QWidget* TfmMain::BuildCellSitePage() {
   layout->addLayout(buttons);
   layout->addStretch();
 
-  connect(bt_selectsource_, &QPushButton::clicked, this, &TfmMain::bt_selectsourceClick);
-  connect(bt_selecttarget_, &QPushButton::clicked, this, &TfmMain::bt_selecttargetClick);
-  connect(bt_makeoverlay_, &QPushButton::clicked, this, &TfmMain::bt_makeoverlayClick);
-  connect(bt_integritycheck_, &QPushButton::clicked, this, &TfmMain::bt_integritycheckClick);
+  connect(bt_selectsource_, &QPushButton::clicked, this, &ConverterWindow::onSelectSourceClicked);
+  connect(bt_selecttarget_, &QPushButton::clicked, this, &ConverterWindow::onSelectTargetClicked);
+  connect(bt_makeoverlay_, &QPushButton::clicked, this, &ConverterWindow::onMakeOverlayClicked);
+  connect(bt_integritycheck_, &QPushButton::clicked, this, &ConverterWindow::onIntegrityCheckClicked);
   return page;
 }
 
-void TfmMain::showEvent(QShowEvent* event) {
+void ConverterWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   // Restoring a minimised window is no new show.
   if (!event->spontaneous()) FormShow();
 }
 
-void TfmMain::FormShow() {
+void ConverterWindow::FormShow() {
   source_path_ = QString::fromLatin1(kDefaultCellSiteListPath.data(), kDefaultCellSiteListPath.size());
   target_path_ = QString::fromLatin1(kDefaultTargetPath.data(), kDefaultTargetPath.size());
   run_target_.Set(FileSystemPath(target_path_));
@@ -166,7 +166,7 @@ void TfmMain::FormShow() {
   }
 }
 
-bool TfmMain::ChooseFile(QString& path) {
+bool ConverterWindow::ChooseFile(QString& path) {
   if (file_dialog_ == nullptr) {
     // One dialog for both buttons: it keeps the last chosen name and folder.
     file_dialog_ = new QFileDialog(this);
@@ -191,7 +191,7 @@ bool TfmMain::ChooseFile(QString& path) {
   return false;
 }
 
-void TfmMain::bt_selectsourceClick() {
+void ConverterWindow::onSelectSourceClicked() {
   QString path;
   if (!ChooseFile(path)) return;
   source_path_ = path;
@@ -200,7 +200,7 @@ void TfmMain::bt_selectsourceClick() {
   emit sourcePathChanged();
 }
 
-void TfmMain::bt_selecttargetClick() {
+void ConverterWindow::onSelectTargetClicked() {
   QString path;
   if (!ChooseFile(path)) return;
   target_path_ = path;
@@ -209,9 +209,9 @@ void TfmMain::bt_selecttargetClick() {
   lb_destfile_->setToolTip(path);
 }
 
-void TfmMain::ConversionBusyChanged(bool busy) { bt_makeoverlay_->setEnabled(!busy); }
+void ConverterWindow::onConversionBusyChanged(bool busy) { bt_makeoverlay_->setEnabled(!busy); }
 
-void TfmMain::bt_makeoverlayClick() {
+void ConverterWindow::onMakeOverlayClicked() {
   // Refused while this page's or the other page's conversion runs.
   if (site_run_.running() || !lock_.TryAcquire()) return;
 
@@ -242,7 +242,7 @@ void TfmMain::bt_makeoverlayClick() {
       });
 }
 
-void TfmMain::ShowSiteRunResult(const SiteConversionResult& result) {
+void ConverterWindow::ShowSiteRunResult(const SiteConversionResult& result) {
   if (result.stopped) {
     lb_counter_->setText("stopped:\nnothing written");
     return;
@@ -265,7 +265,7 @@ void TfmMain::ShowSiteRunResult(const SiteConversionResult& result) {
   }
 }
 
-void TfmMain::ShowSiteSummary(const SiteConversionResult& result) {
+void ConverterWindow::ShowSiteSummary(const SiteConversionResult& result) {
   // The line may hold a count of unclear cell values: one line each, the
   // values themselves in the tool tip.
   QString text = QString::fromStdString(SiteSummaryText(result));
@@ -282,12 +282,12 @@ void TfmMain::ShowSiteSummary(const SiteConversionResult& result) {
   lb_counter_->setToolTip(unclear.join('\n'));
 }
 
-bool TfmMain::RunUnderWay() const {
+bool ConverterWindow::RunUnderWay() const {
   return site_run_.running() || gps_page_->running() ||
          (check_window_ != nullptr && check_window_->running());
 }
 
-void TfmMain::closeEvent(QCloseEvent* event) {
+void ConverterWindow::closeEvent(QCloseEvent* event) {
   if (!RunUnderWay()) {
     QMainWindow::closeEvent(event);
     return;
@@ -301,13 +301,13 @@ void TfmMain::closeEvent(QCloseEvent* event) {
   event->ignore();
 }
 
-void TfmMain::CloseIfPending() {
+void ConverterWindow::CloseIfPending() {
   if (!close_pending_ || RunUnderWay()) return;
   close_pending_ = false;
   close();
 }
 
-void TfmMain::bt_integritycheckClick() {
+void ConverterWindow::onIntegrityCheckClicked() {
   if (check_window_ == nullptr) return;
   check_window_->show();
   check_window_->raise();

@@ -1,4 +1,4 @@
-#include "daviderez/gui/tfm_check.h"
+#include "daviderez/gui/check_window.h"
 
 #include <sys/stat.h>
 
@@ -10,10 +10,10 @@
 
 #include "common/core/testing/temp_folder.h"
 #include "common/qt/led_meter.h"
+#include "daviderez/gui/duplicate_choice_dialog.h"
 #include "daviderez/gui/testing/answer_modal.h"
 #include "daviderez/gui/testing/find_child.h"
 #include "daviderez/gui/testing/run_to_end.h"
-#include "daviderez/gui/tfm_error.h"
 
 namespace daviderez {
 namespace {
@@ -47,7 +47,7 @@ struct ScriptedAnswers {
   std::vector<Question> asked;
 
   void operator()(QWidget* modal) {
-    auto* dialog = qobject_cast<Tfm_error*>(modal);
+    auto* dialog = qobject_cast<DuplicateChoiceDialog*>(modal);
     QVERIFY(dialog != nullptr);
     Question question;
     question.message = Child<QLabel>(*dialog, "lb_message")->text();
@@ -73,7 +73,7 @@ struct ScriptedAnswers {
 
 }  // namespace
 
-class TfmCheckTest : public QObject {
+class CheckWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -85,8 +85,8 @@ class TfmCheckTest : public QObject {
     const std::string original = ReadBytes(EXAMPLES_DIR "/trace_dozo221.log");
     QString path = QString::fromStdString(folder.File("trace_dozo221.log"));
     WriteBytes(path.toStdString(), original);
-    Tfm_error dialog;
-    Tfm_check check([&] { return path; }, &dialog);
+    DuplicateChoiceDialog dialog;
+    CheckWindow check([&] { return path; }, &dialog);
     check.show();
     Child<QRadioButton>(dialog, "rb1")->setChecked(true);  // an earlier run's choice
     struct Shown {
@@ -97,7 +97,7 @@ class TfmCheckTest : public QObject {
     };
     std::vector<Shown> shown;
     ModalAnswerer answer([&](QWidget* modal) {
-      auto* asked = qobject_cast<Tfm_error*>(modal);
+      auto* asked = qobject_cast<DuplicateChoiceDialog*>(modal);
       QVERIFY(asked != nullptr);
       bool options_visible = false;
       for (int i = 1; i <= 4; ++i)
@@ -133,8 +133,8 @@ class TfmCheckTest : public QObject {
 
   void WaitsForTheUserWhenShown() {
     QString path = "./trace_dozo221.log";
-    Tfm_error dialog;
-    Tfm_check check([&] { return path; }, &dialog);
+    DuplicateChoiceDialog dialog;
+    CheckWindow check([&] { return path; }, &dialog);
     check.show();
     QCOMPARE(check.windowTitle(), QString("check data integrity"));
     QCOMPARE(Child<QLabel>(check, "lb_action")->text(), QString("waiting for user action"));
@@ -161,8 +161,8 @@ class TfmCheckTest : public QObject {
                "[Z300]\r\nCellA=35700005940000\r\nCellB=35701005940100\r\n"
                "[X100]\r\nCellA=35700005940000\r\n"
                "[Y200]\r\nCellB=35700005940000\r\nCellC=35702005940200\r\n");
-    Tfm_error dialog;
-    Tfm_check check([&] { return path; }, &dialog);
+    DuplicateChoiceDialog dialog;
+    CheckWindow check([&] { return path; }, &dialog);
     check.show();
     ScriptedAnswers script{{{1, "ok"}, {4, "ok"}}, {}};
     ModalAnswerer answer([&](QWidget* modal) { script(modal); });
@@ -216,13 +216,13 @@ class TfmCheckTest : public QObject {
     TempFolder folder;
     QString path = QString::fromStdString(folder.File("sites.log"));
     WriteBytes(path.toStdString(), kPair);
-    Tfm_error dialog;
-    Tfm_check check([&] { return path; }, &dialog);
+    DuplicateChoiceDialog dialog;
+    CheckWindow check([&] { return path; }, &dialog);
     check.show();
     const QByteArray close_how = close.toLatin1();
     ScriptedAnswers script{{{select, close_how.constData()}}, {}};
     ModalAnswerer answer([&](QWidget* modal) { script(modal); });
-    QVERIFY(RunToEnd(check, [&] { check.bt_startClick(); }));
+    QVERIFY(RunToEnd(check, [&] { check.onStartClicked(); }));
     QCOMPARE(static_cast<int>(script.asked.size()), 1);
     QCOMPARE(QString::fromStdString(ReadBytes(path.toStdString())), saved);
   }
@@ -230,15 +230,15 @@ class TfmCheckTest : public QObject {
   void KeepsTheSelectionAcrossRuns() {
     TempFolder folder;
     QString path = QString::fromStdString(folder.File("sites.log"));
-    Tfm_error dialog;
-    Tfm_check check([&] { return path; }, &dialog);
+    DuplicateChoiceDialog dialog;
+    CheckWindow check([&] { return path; }, &dialog);
     ScriptedAnswers script{{{1, "cancel"}, {0, "ok"}}, {}};
     ModalAnswerer answer([&](QWidget* modal) { script(modal); });
     for (int run = 0; run < 2; ++run) {
       WriteBytes(path.toStdString(), kPair);
       check.hide();
       check.show();
-      QVERIFY(RunToEnd(check, [&] { check.bt_startClick(); }));
+      QVERIFY(RunToEnd(check, [&] { check.onStartClicked(); }));
     }
     QCOMPARE(static_cast<int>(script.asked.size()), 2);
     QCOMPARE(script.asked[0].checked, 0);
@@ -252,13 +252,13 @@ class TfmCheckTest : public QObject {
     WriteBytes(folder.File("first.log"), kPair);
     WriteBytes(folder.File("Second.LOG"), kPair);
     QString path = QString::fromStdString(folder.File("first.log"));
-    Tfm_error dialog;
-    Tfm_check check([&] { return path; }, &dialog);
+    DuplicateChoiceDialog dialog;
+    CheckWindow check([&] { return path; }, &dialog);
     ScriptedAnswers script{{{1, "ok"}}, {}};
     ModalAnswerer answer([&](QWidget* modal) { script(modal); });
     check.show();
     path = QString::fromStdString(folder.File("Second.LOG"));
-    QVERIFY(RunToEnd(check, [&] { check.bt_startClick(); }));
+    QVERIFY(RunToEnd(check, [&] { check.onStartClicked(); }));
     QCOMPARE(ReadBytes(folder.File("Second.LOG")), "[A1]\r\nCellA=35700005940000\r\n\r\n");
     QCOMPARE(ReadBytes(folder.File("first.log")), kPair);
     QCOMPARE(Child<QLabel>(check, "lb_file")->toolTip(), path);
@@ -272,8 +272,8 @@ class TfmCheckTest : public QObject {
     const std::string original = "; my list\r\n" + std::string(kPair);
     WriteBytes(path.toStdString(), original);
     ::chmod(path.toLocal8Bit().constData(), 0444);
-    Tfm_error dialog;
-    Tfm_check check([&] { return path; }, &dialog);
+    DuplicateChoiceDialog dialog;
+    CheckWindow check([&] { return path; }, &dialog);
     check.show();
     QString error;
     ScriptedAnswers script{{{1, "ok"}}, {}};
@@ -285,7 +285,7 @@ class TfmCheckTest : public QObject {
         script(modal);
       }
     });
-    QVERIFY(RunToEnd(check, [&] { check.bt_startClick(); }));
+    QVERIFY(RunToEnd(check, [&] { check.onStartClicked(); }));
     QCOMPARE(answer.count(), 2);
     QVERIFY2(error.contains(path), qPrintable(error));
     QCOMPARE(ReadBytes(path.toStdString()), original);
@@ -296,5 +296,5 @@ class TfmCheckTest : public QObject {
 
 }  // namespace daviderez
 
-QTEST_MAIN(daviderez::TfmCheckTest)
-#include "tfm_check_test.moc"
+QTEST_MAIN(daviderez::CheckWindowTest)
+#include "check_window_test.moc"

@@ -39,18 +39,18 @@ namespace daviderez {
 
 class ColourComboBox;
 class GpsOverlayPage;
-class Tfm_check;
+class CheckWindow;
 
-class TfmMain : public QMainWindow {
+class ConverterWindow : public QMainWindow {
   Q_OBJECT
 
  public:
-  explicit TfmMain(QWidget* parent = nullptr);
-  ~TfmMain() override;
+  explicit ConverterWindow(QWidget* parent = nullptr);
+  ~ConverterWindow() override;
 
   // The window "check source file" shows; it must outlive this window. Its
   // runs take the conversion lock too.
-  void SetCheckWindow(Tfm_check* check_window);
+  void SetCheckWindow(CheckWindow* check_window);
 
   // The cell-site list's path as chosen (the default "./trace_dozo221.log").
   QString SourcePath() const { return source_path_; }
@@ -63,10 +63,10 @@ class TfmMain : public QMainWindow {
  public slots:
   // Starts a cell-site run and returns; runFinished follows once its
   // result is shown.
-  void bt_makeoverlayClick();
-  void bt_integritycheckClick();
-  void bt_selectsourceClick();
-  void bt_selecttargetClick();
+  void onMakeOverlayClicked();
+  void onIntegrityCheckClicked();
+  void onSelectSourceClicked();
+  void onSelectTargetClicked();
 
  signals:
   void sourcePathChanged();
@@ -89,10 +89,10 @@ class TfmMain : public QMainWindow {
   QWidget* BuildCellSitePage();
   // Runs the shared file dialog; true and `path` set when a file was chosen.
   bool ChooseFile(QString& path);
-  void ConversionBusyChanged(bool busy);
+  void onConversionBusyChanged(bool busy);
 
   ConversionLock lock_;
-  Tfm_check* check_window_ = nullptr;
+  CheckWindow* check_window_ = nullptr;
   QString source_path_;
   QString target_path_;
   // The target as a cell-site run under way asks for it.

@@ -1,4 +1,4 @@
-#include "daviderez/gui/tfm_check.h"
+#include "daviderez/gui/check_window.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -15,12 +15,12 @@
 #include "common/qt/led_meter.h"
 #include "daviderez/core/duplicate_check.h"
 #include "daviderez/gui/conversion_lock.h"
+#include "daviderez/gui/duplicate_choice_dialog.h"
 #include "daviderez/gui/shorten_path.h"
-#include "daviderez/gui/tfm_error.h"
 
 namespace daviderez {
 
-Tfm_check::Tfm_check(std::function<QString()> source_path, Tfm_error* choice_dialog,
+CheckWindow::CheckWindow(std::function<QString()> source_path, DuplicateChoiceDialog* choice_dialog,
                      QWidget* parent)
     : QWidget(parent, Qt::Window), source_path_(std::move(source_path)),
       choice_dialog_(choice_dialog) {
@@ -54,7 +54,7 @@ Tfm_check::Tfm_check(std::function<QString()> source_path, Tfm_error* choice_dia
   bt_cancel_->setObjectName("bt_cancel");
   bt_continue_->setEnabled(false);
   bt_cancel_->setEnabled(false);
-  connect(bt_start_, &QPushButton::clicked, this, &Tfm_check::bt_startClick);
+  connect(bt_start_, &QPushButton::clicked, this, &CheckWindow::onStartClicked);
 
   auto* buttons = new QHBoxLayout;
   buttons->setContentsMargins(10, 0, 10, 0);
@@ -71,7 +71,7 @@ Tfm_check::Tfm_check(std::function<QString()> source_path, Tfm_error* choice_dia
   resize(std::max(289, sizeHint().width()), sizeHint().height());
 }
 
-void Tfm_check::showEvent(QShowEvent* event) {
+void CheckWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // Restoring from the task bar is no new show.
   if (event->spontaneous()) return;
@@ -82,19 +82,19 @@ void Tfm_check::showEvent(QShowEvent* event) {
   FormShow();
 }
 
-void Tfm_check::SetConversionLock(ConversionLock* lock) {
+void CheckWindow::SetConversionLock(ConversionLock* lock) {
   if (lock_ != nullptr) disconnect(lock_, nullptr, this, nullptr);
   lock_ = lock;
   if (lock_ != nullptr)
-    connect(lock_, &ConversionLock::busyChanged, this, &Tfm_check::UpdateStartButton);
+    connect(lock_, &ConversionLock::busyChanged, this, &CheckWindow::UpdateStartButton);
   UpdateStartButton();
 }
 
-void Tfm_check::UpdateStartButton() {
+void CheckWindow::UpdateStartButton() {
   bt_start_->setEnabled(start_allowed_ && (lock_ == nullptr || !lock_->busy()));
 }
 
-void Tfm_check::FormShow() {
+void CheckWindow::FormShow() {
   start_allowed_ = true;
   UpdateStartButton();
   bt_continue_->setEnabled(false);
@@ -103,22 +103,22 @@ void Tfm_check::FormShow() {
   ShowSourcePath();
 }
 
-void Tfm_check::ShowSourcePath() {
+void CheckWindow::ShowSourcePath() {
   // While a run goes on, the label keeps the path being checked.
   if (start_allowed_ || !isVisible()) ShowPath(source_path_ ? source_path_() : QString());
 }
 
-void Tfm_check::ShowPath(const QString& path) {
+void CheckWindow::ShowPath(const QString& path) {
   lb_file_->setText("file: " + ShortenPath(path));
   lb_file_->setToolTip(path);
 }
 
-void Tfm_check::closeEvent(QCloseEvent* event) {
+void CheckWindow::closeEvent(QCloseEvent* event) {
   if (run_.running()) run_.RequestStop();
   QWidget::closeEvent(event);
 }
 
-void Tfm_check::bt_startClick() {
+void CheckWindow::onStartClicked() {
   if (!bt_start_->isEnabled() || choice_dialog_ == nullptr || run_.running()) return;
   // Refused while a conversion runs; held until this run ends.
   if (lock_ != nullptr && !lock_->TryAcquire()) return;
@@ -154,12 +154,12 @@ void Tfm_check::bt_startClick() {
       });
 }
 
-void Tfm_check::ShowStep(DuplicateCheckStep step) {
+void CheckWindow::ShowStep(DuplicateCheckStep step) {
   const std::string_view text = DuplicateCheckStepText(step);
   lb_action_->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
 }
 
-void Tfm_check::ShowRunResult(const DuplicateCheckResult& result) {
+void CheckWindow::ShowRunResult(const DuplicateCheckResult& result) {
   if (result.stopped) {
     lb_action_->setText("stopped: list unchanged");
   } else if (!result.status.ok()) {

@@ -1,4 +1,4 @@
-#include "daviderez/gui/tfm_main.h"
+#include "daviderez/gui/converter_window.h"
 
 #include <sys/stat.h>
 
@@ -17,9 +17,9 @@
 #include <QtTest>
 
 #include "common/core/testing/temp_folder.h"
+#include "daviderez/gui/check_window.h"
+#include "daviderez/gui/duplicate_choice_dialog.h"
 #include "daviderez/gui/shorten_path.h"
-#include "daviderez/gui/tfm_check.h"
-#include "daviderez/gui/tfm_error.h"
 #include "daviderez/gui/testing/answer_modal.h"
 #include "daviderez/gui/testing/find_child.h"
 #include "daviderez/gui/testing/run_to_end.h"
@@ -44,12 +44,12 @@ constexpr char kThreeSites[] =
 
 }  // namespace
 
-class TfmMainTest : public QObject {
+class ConverterWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
   void ShowsTheDefaults() {
-    TfmMain window;
+    ConverterWindow window;
     window.show();
     QCOMPARE(window.windowTitle(), QString("Karvex"));
     auto* pages = window.findChild<QTabWidget*>();
@@ -96,12 +96,12 @@ class TfmMainTest : public QObject {
     TempFolder folder;
     ScopedWorkingFolder in(folder.path());
     WriteBytes("trace_dozo221.log", kThreeSites);
-    TfmMain window;
+    ConverterWindow window;
     window.show();
     auto* make = Child<QPushButton>(window, "bt_makeoverlay");
     auto* counter = Child<QLabel>(window, "lb_counter");
 
-    QSignalSpy finished(&window, &TfmMain::runFinished);
+    QSignalSpy finished(&window, &ConverterWindow::runFinished);
     QTest::mouseClick(make, Qt::LeftButton);
     // The click returns with the run under way.
     QVERIFY(!make->isEnabled());
@@ -120,14 +120,14 @@ class TfmMainTest : public QObject {
     TempFolder folder;
     ScopedWorkingFolder in(folder.path());
     WriteBytes("trace_dozo221.log", kThreeSites);
-    TfmMain window;
+    ConverterWindow window;
     window.show();
     auto* make = Child<QPushButton>(window, "bt_makeoverlay");
     QVERIFY(RunToEnd(window, [&] {
-      window.bt_makeoverlayClick();
+      window.onMakeOverlayClicked();
       QVERIFY(window.conversion_lock().busy());
       QTest::mouseClick(make, Qt::LeftButton);
-      window.bt_makeoverlayClick();
+      window.onMakeOverlayClicked();
     }));
     QVERIFY(ReadBytes("viagovl.ovl").find("Symbols=6\r\n") != std::string::npos);
     QVERIFY(ReadBytes("viagovl.ovl").find("[Symbol 7]") == std::string::npos);
@@ -139,18 +139,18 @@ class TfmMainTest : public QObject {
     TempFolder folder;
     ScopedWorkingFolder in(folder.path());
     WriteBytes("trace_dozo221.log", kThreeSites);
-    TfmMain window;
+    ConverterWindow window;
     window.show();
     auto* make = Child<QPushButton>(window, "bt_makeoverlay");
     QVERIFY(window.conversion_lock().TryAcquire());
     QVERIFY(!make->isEnabled());
-    window.bt_makeoverlayClick();
+    window.onMakeOverlayClicked();
     QVERIFY(!window.running());
     QVERIFY(!std::filesystem::exists("viagovl.ovl"));
     QCOMPARE(Child<QLabel>(window, "lb_counter")->text(), QString("-"));
     window.conversion_lock().Release();
     QVERIFY(make->isEnabled());
-    QVERIFY(RunToEnd(window, [&] { window.bt_makeoverlayClick(); }));
+    QVERIFY(RunToEnd(window, [&] { window.onMakeOverlayClicked(); }));
     QVERIFY(std::filesystem::exists("viagovl.ovl"));
   }
 
@@ -163,7 +163,7 @@ class TfmMainTest : public QObject {
     const std::string old_overlay = "; hand-made\r\n[Symbol 1]\r\nTyp=6\r\n[Overlay]\r\nSymbols=1\r\n";
     WriteBytes("viagovl.ovl", old_overlay);
     ::chmod("viagovl.ovl", 0444);
-    TfmMain window;
+    ConverterWindow window;
     window.show();
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -194,7 +194,7 @@ class TfmMainTest : public QObject {
     WriteBytes("trace_dozo221.log", kThreeSites);
     const std::string binary("OVL2\0\1[Symbol 1]\r\n", 18);
     WriteBytes("from-viewer.ovl", binary);
-    TfmMain window;
+    ConverterWindow window;
     window.show();
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -205,7 +205,7 @@ class TfmMainTest : public QObject {
       icon = box->icon();
       box->accept();
     });
-    QVERIFY(RunToEnd(window, [&] { window.bt_makeoverlayClick(); }));
+    QVERIFY(RunToEnd(window, [&] { window.onMakeOverlayClicked(); }));
     QCOMPARE(answer.count(), 1);
     QCOMPARE(icon, QMessageBox::Warning);
     QVERIFY2(text.contains("./from-viewer.ovl") && text.contains("NUL"), qPrintable(text));
@@ -218,11 +218,11 @@ class TfmMainTest : public QObject {
   void NamesAMissingListAndWritesNothing() {
     TempFolder folder;
     ScopedWorkingFolder in(folder.path());
-    TfmMain window;
+    ConverterWindow window;
     window.show();
     {
       ModalAnswerer answer([](QWidget* modal) { modal->close(); });
-      QVERIFY(RunToEnd(window, [&] { window.bt_makeoverlayClick(); }));
+      QVERIFY(RunToEnd(window, [&] { window.onMakeOverlayClicked(); }));
       QCOMPARE(answer.count(), 0);
     }
     auto* counter = Child<QLabel>(window, "lb_counter");
@@ -239,7 +239,7 @@ class TfmMainTest : public QObject {
       text = message->text();
       message->accept();
     });
-    QVERIFY(RunToEnd(window, [&] { window.bt_makeoverlayClick(); }));
+    QVERIFY(RunToEnd(window, [&] { window.onMakeOverlayClicked(); }));
     QCOMPARE(box.count(), 1);
     QVERIFY2(text.contains("not an INI text file"), qPrintable(text));
     QCOMPARE(ReadBytes("trace_dozo221.log"), program);
@@ -253,9 +253,9 @@ class TfmMainTest : public QObject {
     ScopedWorkingFolder in(folder.path());
     WriteBytes("trace_dozo221.log",
                "[BER0145502]\r\nCellA=4597300 5822800\r\nCellB=4597700 5822600\r\n");
-    TfmMain window;
+    ConverterWindow window;
     window.show();
-    QVERIFY(RunToEnd(window, [&] { window.bt_makeoverlayClick(); }));
+    QVERIFY(RunToEnd(window, [&] { window.onMakeOverlayClicked(); }));
     auto* counter = Child<QLabel>(window, "lb_counter");
     QCOMPARE(counter->text(),
              QString("1 objects converted.\n2 cell values unclear (see warnings)."));
@@ -271,7 +271,7 @@ class TfmMainTest : public QObject {
     TempFolder folder;
     const QString chosen = QString::fromStdString(folder.File("Sites_HAM_2024.LOG"));
     WriteBytes(chosen.toStdString(), kThreeSites);
-    TfmMain window;
+    ConverterWindow window;
     window.show();
     bool accept = true;
     ModalAnswerer answer([&](QWidget* modal) {
@@ -284,14 +284,14 @@ class TfmMainTest : public QObject {
         dialog->reject();
       }
     });
-    window.bt_selectsourceClick();
+    window.onSelectSourceClicked();
     QCOMPARE(window.SourcePath(), chosen);
     QCOMPARE(Child<QLabel>(window, "lb_sourcefile")->text(), ShortenPath(chosen));
     QCOMPARE(window.TargetPath(), QString("./viagovl.ovl"));
 
     accept = false;
-    window.bt_selecttargetClick();
-    window.bt_selectsourceClick();
+    window.onSelectTargetClicked();
+    window.onSelectSourceClicked();
     QCOMPARE(answer.count(), 3);
     QCOMPARE(window.SourcePath(), chosen);
     QCOMPARE(window.TargetPath(), QString("./viagovl.ovl"));
@@ -306,9 +306,9 @@ class TfmMainTest : public QObject {
     const std::string pair =
         "[A1]\r\nCellA=35700005940000\r\n\r\n[B2]\r\nCellA=35700005940000\r\n\r\n";
     WriteBytes("trace_dozo221.log", pair);
-    TfmMain window;
-    Tfm_error dialog;
-    Tfm_check check([&] { return window.SourcePath(); }, &dialog);
+    ConverterWindow window;
+    DuplicateChoiceDialog dialog;
+    CheckWindow check([&] { return window.SourcePath(); }, &dialog);
     window.SetCheckWindow(&check);
     window.show();
     check.show();
@@ -316,10 +316,10 @@ class TfmMainTest : public QObject {
     auto* make = Child<QPushButton>(window, "bt_makeoverlay");
     bool make_enabled_during_check = true;
     ModalAnswerer answer([&](QWidget* modal) {
-      auto* choice = qobject_cast<Tfm_error*>(modal);
+      auto* choice = qobject_cast<DuplicateChoiceDialog*>(modal);
       QVERIFY(choice != nullptr);
       make_enabled_during_check = make->isEnabled();
-      window.bt_makeoverlayClick();  // refused: the check holds the lock
+      window.onMakeOverlayClicked();  // refused: the check holds the lock
       Child<QRadioButton>(*choice, "rb1")->click();
       Child<QPushButton>(*choice, "Button1")->click();
     });
@@ -327,7 +327,7 @@ class TfmMainTest : public QObject {
     // A conversion runs: "start" is disabled and a start is refused.
     QVERIFY(window.conversion_lock().TryAcquire());
     QVERIFY(!start->isEnabled());
-    check.bt_startClick();
+    check.onStartClicked();
     QVERIFY(!check.running());
     QCOMPARE(answer.count(), 0);
     QCOMPARE(ReadBytes("trace_dozo221.log"), pair);
@@ -335,7 +335,7 @@ class TfmMainTest : public QObject {
     QVERIFY(start->isEnabled());
 
     // The check runs: the conversion's button is disabled and a start refused.
-    QVERIFY(RunToEnd(check, [&] { check.bt_startClick(); }));
+    QVERIFY(RunToEnd(check, [&] { check.onStartClicked(); }));
     QCOMPARE(answer.count(), 1);
     QVERIFY(!make_enabled_during_check);
     QVERIFY(!std::filesystem::exists("viagovl.ovl"));
@@ -375,7 +375,7 @@ class TfmMainTest : public QObject {
     WriteBytes("trace_covsm.log", testing::SparseTrackLog(1000000, 1000));
     const std::string old_overlay = "[Symbol 1]\r\nTyp=6\r\n\r\n[Overlay]\r\nSymbols=1\r\n\r\n";
     WriteBytes(output.toStdString(), old_overlay);
-    TfmMain window;
+    ConverterWindow window;
     window.show();
     window.findChild<QTabWidget*>()->setCurrentIndex(page);
     Child<QSpinBox>(window, "se_maxpointsinovl")->setValue(0);
@@ -408,14 +408,14 @@ class TfmMainTest : public QObject {
     const std::string three = "[A1]\r\nCellA=35700005940000\r\n\r\n[B2]\r\nCellA=35700005940000\r\n\r\n"
                               "[C3]\r\nCellA=35700005940000\r\n\r\n";
     WriteBytes("trace_dozo221.log", three);
-    TfmMain window;
-    Tfm_error dialog;
-    Tfm_check check([&] { return window.SourcePath(); }, &dialog);
+    ConverterWindow window;
+    DuplicateChoiceDialog dialog;
+    CheckWindow check([&] { return window.SourcePath(); }, &dialog);
     window.SetCheckWindow(&check);
     window.show();
     check.show();
     ModalAnswerer answer([&](QWidget* modal) {
-      auto* choice = qobject_cast<Tfm_error*>(modal);
+      auto* choice = qobject_cast<DuplicateChoiceDialog*>(modal);
       QVERIFY(choice != nullptr);
       if (answer.count() == 2) {
         if (close_main) {
@@ -427,7 +427,7 @@ class TfmMainTest : public QObject {
       Child<QRadioButton>(*choice, "rb1")->click();
       Child<QPushButton>(*choice, "Button1")->click();
     });
-    QVERIFY(RunToEnd(check, [&] { check.bt_startClick(); }));
+    QVERIFY(RunToEnd(check, [&] { check.onStartClicked(); }));
     QCOMPARE(answer.count(), 2);
     QCOMPARE(ReadBytes("trace_dozo221.log"), three);
     QCOMPARE(Child<QLabel>(check, "lb_action")->text(), QString("stopped: list unchanged"));
@@ -437,8 +437,8 @@ class TfmMainTest : public QObject {
   }
 
   void ShowsTheCheckWindowBesideIt() {
-    TfmMain window;
-    Tfm_check check([&] { return window.SourcePath(); });
+    ConverterWindow window;
+    CheckWindow check([&] { return window.SourcePath(); });
     window.SetCheckWindow(&check);
     window.show();
     QVERIFY(!check.isVisible());
@@ -452,5 +452,5 @@ class TfmMainTest : public QObject {
 
 }  // namespace daviderez
 
-QTEST_MAIN(daviderez::TfmMainTest)
-#include "tfm_main_test.moc"
+QTEST_MAIN(daviderez::ConverterWindowTest)
+#include "converter_window_test.moc"

@@ -35,19 +35,19 @@ class LedMeter;
 namespace daviderez {
 
 class ConversionLock;
-class Tfm_error;
+class DuplicateChoiceDialog;
 
-class Tfm_check : public QWidget {
+class CheckWindow : public QWidget {
   Q_OBJECT
 
  public:
   // `source_path` is asked for the list's path; `choice_dialog` asks about
   // each conflict and must outlive this window (it may be set later, before
   // the first run, with SetChoiceDialog).
-  explicit Tfm_check(std::function<QString()> source_path, Tfm_error* choice_dialog = nullptr,
+  explicit CheckWindow(std::function<QString()> source_path, DuplicateChoiceDialog* choice_dialog = nullptr,
                      QWidget* parent = nullptr);
 
-  void SetChoiceDialog(Tfm_error* choice_dialog) { choice_dialog_ = choice_dialog; }
+  void SetChoiceDialog(DuplicateChoiceDialog* choice_dialog) { choice_dialog_ = choice_dialog; }
   // The lock shared with the main window's conversions; it must outlive
   // this window. Without one the check runs whenever "start" is pressed.
   void SetConversionLock(ConversionLock* lock);
@@ -59,7 +59,7 @@ class Tfm_check : public QWidget {
 
  public slots:
   // Starts a run and returns; runFinished follows once it has ended.
-  void bt_startClick();
+  void onStartClicked();
   // Shows the path the next run will check.
   void ShowSourcePath();
 
@@ -78,7 +78,7 @@ class Tfm_check : public QWidget {
   void UpdateStartButton();
 
   std::function<QString()> source_path_;
-  Tfm_error* choice_dialog_;
+  DuplicateChoiceDialog* choice_dialog_;
   ConversionLock* lock_ = nullptr;
   bool start_allowed_ = true;  // from a show until a run starts
   bool centred_ = false;

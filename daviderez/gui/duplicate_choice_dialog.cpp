@@ -1,4 +1,4 @@
-#include "daviderez/gui/tfm_error.h"
+#include "daviderez/gui/duplicate_choice_dialog.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -17,7 +17,7 @@ QString Shown(const std::string& text) {
 
 }  // namespace
 
-Tfm_error::Tfm_error(QWidget* parent)
+DuplicateChoiceDialog::DuplicateChoiceDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint) {
@@ -59,14 +59,14 @@ Tfm_error::Tfm_error(QWidget* parent)
   buttons->addWidget(button2_);
   buttons->addStretch();
   layout->addLayout(buttons);
-  connect(button1_, &QPushButton::clicked, this, &Tfm_error::Button1Click);
-  connect(button2_, &QPushButton::clicked, this, &Tfm_error::Button2Click);
+  connect(button1_, &QPushButton::clicked, this, &DuplicateChoiceDialog::onOkClicked);
+  connect(button2_, &QPushButton::clicked, this, &DuplicateChoiceDialog::onCancelClicked);
 
   // A fixed border: the dialog takes the size its texts need.
   layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void Tfm_error::SetQuestion(const DuplicateConflict& conflict) {
+void DuplicateChoiceDialog::SetQuestion(const DuplicateConflict& conflict) {
   // The message's carriage return breaks its line; a label breaks at "\n".
   QString message = Shown(DuplicateConflictMessage(conflict));
   message.replace('\r', '\n');
@@ -82,7 +82,7 @@ void Tfm_error::SetQuestion(const DuplicateConflict& conflict) {
   offers_choices_ = offers_choices;
 }
 
-DuplicateChoice Tfm_error::Ask(const DuplicateConflict& conflict) {
+DuplicateChoice DuplicateChoiceDialog::Ask(const DuplicateConflict& conflict) {
   SetQuestion(conflict);
   // Anything that closes the dialog without "OK" is no choice.
   choice_ = DuplicateChoice::kNoChoice;
@@ -90,14 +90,14 @@ DuplicateChoice Tfm_error::Ask(const DuplicateConflict& conflict) {
   return choice_;
 }
 
-void Tfm_error::Button1Click() {
+void DuplicateChoiceDialog::onOkClicked() {
   const int selected = group_->checkedId();
   choice_ = offers_choices_ && selected >= 1 && selected <= 4 ? static_cast<DuplicateChoice>(selected)
                                            : DuplicateChoice::kNoChoice;
   accept();
 }
 
-void Tfm_error::Button2Click() {
+void DuplicateChoiceDialog::onCancelClicked() {
   choice_ = DuplicateChoice::kNoChoice;
   reject();
 }
