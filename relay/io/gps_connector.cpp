@@ -22,10 +22,10 @@ TGPSConnector::TGPSConnector(QObject* parent)
 TGPSConnector::TGPSConnector(char decimal_separator, LocalClock clock, QObject* parent)
     : QObject(parent),
       decoder_(decimal_separator, std::move(clock)),
-      framer_(&decoder_, kInBufSizeInitial),
+      framer_(&decoder_, kReadBufferSizeInitial),
       poll_timer_(this) {
-  decoder_.SetOnNewGpsData([this] { emit OnNewGpsData(this); });
-  decoder_.SetOnNewGpsSentence([this](const std::string& sentence) {
+  decoder_.SetNewGpsDataHandler([this] { emit OnNewGpsData(this); });
+  decoder_.SetNewGpsSentenceHandler([this](const std::string& sentence) {
     emit OnNewGpsSentence(this, QByteArray(sentence.data(), static_cast<qsizetype>(sentence.size())));
   });
   connect(&poll_timer_, &QTimer::timeout, this, &TGPSConnector::PollPort);
@@ -67,26 +67,28 @@ size_t TGPSConnector::SendInitCommand() {
   return WriteUntilStalled(port_, kInitCommand, kInitStall_ms, SteadyNow_ms);
 }
 
-void TGPSConnector::SetPort(TPortNumber port) {
+void TGPSConnector::SetPort(PortNumber port) {
   if (IsOpen()) return;
   port_number_ = port;
-  if (port != pnCustom) port_name_ = QString::fromStdString(PortDeviceName(port));
+  if (port != PortNumber::kCustom) {
+    port_name_ = QString::fromStdString(PortDeviceName(static_cast<uint8_t>(port)));
+  }
 }
 
 void TGPSConnector::SetPortName(const QString& name) {
   if (IsOpen()) return;
   port_name_ = name;
-  port_number_ = pnCustom;
+  port_number_ = PortNumber::kCustom;
 }
 
-void TGPSConnector::SetBaudRate(TBaudRate rate) {
+void TGPSConnector::SetBaudRate(relay::BaudRate rate) {
   baud_rate_ = rate;
   if (IsOpen()) (void)ApplyLineSettings();
 }
 
 void TGPSConnector::SetInBufSize(uint32_t size) {
   if (IsOpen()) return;
-  in_buf_size_ = ClampInBufSize(size);
+  in_buf_size_ = ClampReadBufferSize(size);
   framer_.ResizeReadBuffer(in_buf_size_);
 }
 

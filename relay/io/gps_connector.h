@@ -7,7 +7,7 @@
 // Ports: `Port` n (1 to 255) stands for /dev/ttyS{n-1}, so the initial port 1
 // is "/dev/ttyS0", the initial `PortName`. `PortName` takes any device path
 // (/dev/ttyUSB0, /dev/ttyACM0, a pseudo-terminal) and sets `Port` to
-// pnCustom. The device is driven through termios (see relay/io/serial_port.h
+// PortNumber::kCustom. The device is driven through termios (see relay/io/serial_port.h
 // for why not QSerialPort).
 //
 // Failures are silent, as the owner shows them only as "no receiver": a port
@@ -44,7 +44,7 @@ class TGPSConnector : public QObject {
 
  public:
   // Reads the decimal separator from the user's locale and uses the
-  // system's local time for PLastRecTime.
+  // system's local time for LastFixTime.
   explicit TGPSConnector(QObject* parent = nullptr);
   // For tests: a fixed decimal separator and clock.
   TGPSConnector(char decimal_separator, LocalClock clock, QObject* parent = nullptr);
@@ -73,17 +73,17 @@ class TGPSConnector : public QObject {
 
   // Settings. Each write follows its own rule:
   //   Port, PortName, InBufSize: ignored while open.
-  //   Port: a number other than pnCustom also sets PortName to its device.
-  //   PortName: sets Port to pnCustom.
+  //   Port: a number other than PortNumber::kCustom also sets PortName to its device.
+  //   PortName: sets Port to PortNumber::kCustom.
   //   BaudRate: while open, the line settings are applied at once.
   //   InBufSize: clamped to 128 ... 8192; the read buffer is made anew.
   //   PollingDelay: at least 5 ms; while open the timer restarts with it.
-  TPortNumber Port() const { return port_number_; }
-  void SetPort(TPortNumber port);
+  PortNumber Port() const { return port_number_; }
+  void SetPort(PortNumber port);
   QString PortName() const { return port_name_; }
   void SetPortName(const QString& name);
-  TBaudRate BaudRate() const { return baud_rate_; }
-  void SetBaudRate(TBaudRate rate);
+  relay::BaudRate BaudRate() const { return baud_rate_; }
+  void SetBaudRate(relay::BaudRate rate);
   uint32_t InBufSize() const { return in_buf_size_; }
   void SetInBufSize(uint32_t size);
   uint16_t PollingDelay() const { return polling_delay_ms_; }
@@ -92,19 +92,19 @@ class TGPSConnector : public QObject {
   void SetEnableDTROnOpen(bool enable) { enable_dtr_on_open_ = enable; }
   bool RawMode() const { return decoder_.RawMode(); }
   void SetRawMode(bool raw_mode) { decoder_.SetRawMode(raw_mode); }
-  TSentences Sentences() const { return decoder_.Sentences(); }
-  void SetSentences(TSentences sentences) { decoder_.SetSentences(sentences); }
+  SentenceSelection Sentences() const { return decoder_.Sentences(); }
+  void SetSentences(SentenceSelection sentences) { decoder_.SetSentences(sentences); }
 
   // Decoded values, as NmeaDecoder describes them.
-  const std::string& PTime() const { return decoder_.PTime(); }
-  const std::string& PLat() const { return decoder_.PLat(); }
-  const std::string& HLat() const { return decoder_.HLat(); }
-  const std::string& PLon() const { return decoder_.PLon(); }
-  const std::string& HLon() const { return decoder_.HLon(); }
-  bool PValid() const { return decoder_.PValid(); }
-  const std::string& Speed() const { return decoder_.Speed(); }
-  int32_t NumSats() const { return decoder_.NumSats(); }
-  LocalDays PLastRecTime() const { return decoder_.PLastRecTime(); }
+  const std::string& UtcTime() const { return decoder_.UtcTime(); }
+  const std::string& Latitude() const { return decoder_.Latitude(); }
+  const std::string& LatitudeHemisphere() const { return decoder_.LatitudeHemisphere(); }
+  const std::string& Longitude() const { return decoder_.Longitude(); }
+  const std::string& LongitudeHemisphere() const { return decoder_.LongitudeHemisphere(); }
+  bool FixValid() const { return decoder_.FixValid(); }
+  const std::string& SpeedKmh() const { return decoder_.SpeedKmh(); }
+  int32_t Satellites() const { return decoder_.Satellites(); }
+  LocalDays LastFixTime() const { return decoder_.LastFixTime(); }
   char DecimalSeparator() const { return decoder_.DecimalSeparator(); }
 
   // Feeds bytes as if a poll had read them: sentence assembly, decoding,
@@ -119,10 +119,10 @@ class TGPSConnector : public QObject {
   void PollPort();
 
  private:
-  TPortNumber port_number_ = pnCOM1;
+  PortNumber port_number_ = PortNumber::kCom1;
   QString port_name_ = QString::fromLatin1(kDefaultPortName);
-  TBaudRate baud_rate_ = br4800;
-  uint32_t in_buf_size_ = kInBufSizeInitial;
+  relay::BaudRate baud_rate_ = relay::BaudRate::k4800;
+  uint32_t in_buf_size_ = kReadBufferSizeInitial;
   uint16_t polling_delay_ms_ = kPollingDelayInitial_ms;
   bool enable_dtr_on_open_ = true;
 

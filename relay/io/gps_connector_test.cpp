@@ -19,37 +19,37 @@ const std::string kGga = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,
 TEST(GpsConnectorTest, StartsWithItsInitialValues) {
   TGPSConnector gps('.', [] { return 45000.5; });
   EXPECT_FALSE(gps.IsOpen());
-  EXPECT_EQ(gps.Port(), pnCOM1);
+  EXPECT_EQ(gps.Port(), PortNumber::kCom1);
   EXPECT_EQ(gps.PortName(), "/dev/ttyS0");
-  EXPECT_EQ(gps.BaudRate(), br4800);
+  EXPECT_EQ(gps.BaudRate(), BaudRate::k4800);
   EXPECT_EQ(gps.InBufSize(), 2048u);
   EXPECT_EQ(gps.PollingDelay(), 100);
   EXPECT_TRUE(gps.EnableDTROnOpen());
   EXPECT_FALSE(gps.RawMode());
-  EXPECT_EQ(gps.Sentences(), usGPGGA);
-  EXPECT_EQ(gps.PTime(), "000000");
-  EXPECT_EQ(gps.PLat(), "");
-  EXPECT_EQ(gps.HLat(), "");
-  EXPECT_EQ(gps.PLon(), "");
-  EXPECT_EQ(gps.HLon(), "");
-  EXPECT_FALSE(gps.PValid());
-  EXPECT_EQ(gps.Speed(), "-1");
-  EXPECT_EQ(gps.NumSats(), 0);
-  EXPECT_DOUBLE_EQ(gps.PLastRecTime(), 45000.5 - 3.0);
+  EXPECT_EQ(gps.Sentences(), SentenceSelection::kGga);
+  EXPECT_EQ(gps.UtcTime(), "000000");
+  EXPECT_EQ(gps.Latitude(), "");
+  EXPECT_EQ(gps.LatitudeHemisphere(), "");
+  EXPECT_EQ(gps.Longitude(), "");
+  EXPECT_EQ(gps.LongitudeHemisphere(), "");
+  EXPECT_FALSE(gps.FixValid());
+  EXPECT_EQ(gps.SpeedKmh(), "-1");
+  EXPECT_EQ(gps.Satellites(), 0);
+  EXPECT_DOUBLE_EQ(gps.LastFixTime(), 45000.5 - 3.0);
 }
 
 TEST(GpsConnectorTest, PortAndPortNameFollowEachOther) {
   TGPSConnector gps;
-  gps.SetPort(pnCOM3);
+  gps.SetPort(PortNumber::kCom3);
   EXPECT_EQ(gps.PortName(), "/dev/ttyS2");
   gps.SetPortName("/dev/ttyUSB0");
-  EXPECT_EQ(gps.Port(), pnCustom);
+  EXPECT_EQ(gps.Port(), PortNumber::kCustom);
   EXPECT_EQ(gps.PortName(), "/dev/ttyUSB0");
-  gps.SetPort(pnCustom);
-  EXPECT_EQ(gps.PortName(), "/dev/ttyUSB0") << "pnCustom keeps the name";
-  gps.SetPort(pnCOM16);
+  gps.SetPort(PortNumber::kCustom);
+  EXPECT_EQ(gps.PortName(), "/dev/ttyUSB0") << "PortNumber::kCustom keeps the name";
+  gps.SetPort(PortNumber::kCom16);
   EXPECT_EQ(gps.PortName(), "/dev/ttyS15");
-  EXPECT_EQ(gps.Port(), pnCOM16);
+  EXPECT_EQ(gps.Port(), PortNumber::kCom16);
 }
 
 TEST(GpsConnectorTest, ClampsBufferSizeAndPollingDelay) {
@@ -99,7 +99,7 @@ TEST(GpsConnectorTest, EmitsDataEventsInDecodedModeAndSentencesInRawMode) {
   ASSERT_EQ(data.count(), 2);
   EXPECT_EQ(data.at(0).at(0).value<TGPSConnector*>(), &gps);
   EXPECT_EQ(sentences.count(), 0);
-  EXPECT_EQ(gps.PLat(), "48.11730");
+  EXPECT_EQ(gps.Latitude(), "48.11730");
 
   gps.SetRawMode(true);
   gps.ProcessInput(std::string("$GLGSV,\0,1\r\n", 12) + kGga);
@@ -118,12 +118,12 @@ TEST(GpsConnectorTest, DecimalSeparatorComesFromTheLocale) {
   ASSERT_EQ(common::testing::CLibraryDecimalPoint(), expected) << "is the locale installed?";
   TGPSConnector gps;
   EXPECT_EQ(gps.DecimalSeparator(), expected);
-  gps.SetSentences(usBOTH);
+  gps.SetSentences(SentenceSelection::kBoth);
   gps.ProcessInput(kGga + "$GPRMC,123520,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W\r\n");
-  EXPECT_EQ(gps.PLat(), std::string("48") + expected + "11730");
-  EXPECT_EQ(gps.PLon(), std::string("11") + expected + "51667");
-  EXPECT_EQ(gps.Speed(), "42");
-  EXPECT_EQ(gps.NumSats(), 8);
+  EXPECT_EQ(gps.Latitude(), std::string("48") + expected + "11730");
+  EXPECT_EQ(gps.Longitude(), std::string("11") + expected + "51667");
+  EXPECT_EQ(gps.SpeedKmh(), "42");
+  EXPECT_EQ(gps.Satellites(), 8);
 }
 
 }  // namespace

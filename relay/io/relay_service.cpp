@@ -32,12 +32,12 @@ RelayService::RelayService(Config config, QObject* parent)
     : QObject(parent),
       config_(std::move(config)),
       receiver_(std::make_unique<TGPSConnector>(config_.decimal_separator, config_.clock)),
-      logger_(config_.clock) {
+      debug_log_(config_.clock) {
   const RelaySettings& settings = config_.settings;
   receiver_->SetPortName(QString::fromLocal8Bit(settings.device.c_str()));
   receiver_->SetBaudRate(settings.baud_rate);
   receiver_->SetRawMode(settings.mode == RelayMode::kRaw);
-  receiver_->SetSentences(usBOTH);
+  receiver_->SetSentences(SentenceSelection::kBoth);
   receiver_->SetPollingDelay(kPollingDelayInitial_ms);
   connect(receiver_.get(), &TGPSConnector::OnNewGpsData, this, [this] { OnNewGpsData(); });
   connect(receiver_.get(), &TGPSConnector::OnNewGpsSentence, this,
@@ -58,13 +58,13 @@ RelayService::~RelayService() {
 }
 
 common::Status RelayService::Start() {
-  logger_.Level = 3;
-  logger_.SetLogDirectory(config_.log_directory);
+  debug_log_.SetLevel(3);
+  debug_log_.SetLogDirectory(config_.log_directory);
   std::error_code ec;
-  if (config_.debug && !std::filesystem::is_directory(logger_.LogDirectory(), ec)) {
+  if (config_.debug && !std::filesystem::is_directory(debug_log_.LogDirectory(), ec)) {
     log_failure_reported_ = true;
     std::fprintf(stderr, "fixrelay: debug log: cannot make the folder %s; the relay runs without its log\n",
-                 logger_.LogDirectory().c_str());
+                 debug_log_.LogDirectory().c_str());
   }
   Log("Application", "StartUp", "Ready");
   receiver_->Open();
@@ -264,15 +264,15 @@ QString RelayService::NumConnectionsText() const {
 QString RelayService::StatusText() const {
   if (receiver_->IsOpen()) {
     return QStringLiteral("%1 visible Sats (%2)")
-        .arg(receiver_->NumSats())
-        .arg(QString::fromLatin1(receiver_->PTime().c_str()));
+        .arg(receiver_->Satellites())
+        .arg(QString::fromLatin1(receiver_->UtcTime().c_str()));
   }
   return config_.simulation ? QStringLiteral("simulation mode") : QString();
 }
 
 void RelayService::Log(std::string_view category, std::string_view action, std::string_view text) {
   if (!config_.debug) return;
-  const common::Status status = logger_.Debug(category, action, text);
+  const common::Status status = debug_log_.Debug(category, action, text);
   if (status.ok() || log_failure_reported_) return;
   log_failure_reported_ = true;
   std::fprintf(stderr, "fixrelay: debug log: %s (the relay runs on; later log errors are not shown)\n",

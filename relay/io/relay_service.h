@@ -19,7 +19,7 @@
 // clients keep their connections and get 501 lines meanwhile.
 //
 // Debug log: with `debug` every accept, refusal, disconnect and report is
-// logged (relay/core/logger.h). A log that cannot be written never stops the
+// logged (relay/core/debug_log.h). A log that cannot be written never stops the
 // relay: a log folder that cannot be made, or the first failed write, is
 // reported on standard error, later failures not.
 //
@@ -38,7 +38,7 @@
 
 #include "common/core/status.h"
 #include "relay/core/local_time.h"
-#include "relay/core/logger.h"
+#include "relay/core/debug_log.h"
 #include "relay/core/relay_protocol.h"
 #include "relay/core/relay_settings.h"
 #include "relay/io/gps_connector.h"
@@ -131,7 +131,7 @@ class RelayService : public QObject {
 
   Config config_;
   std::unique_ptr<TGPSConnector> receiver_;
-  TLogger logger_;
+  DebugLog debug_log_;
   bool log_failure_reported_ = false;
   QTcpServer server_;
   QTimer beacon_;

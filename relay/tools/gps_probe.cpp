@@ -53,8 +53,8 @@ const common::CommandSpec kProbeCommand{
 
 // What the options ask of the receiver, read and checked.
 struct ProbeSettings {
-  relay::TBaudRate baud_rate = relay::br4800;
-  relay::TSentences sentences = relay::usGPGGA;
+  relay::BaudRate baud_rate = relay::BaudRate::k4800;
+  relay::SentenceSelection sentences = relay::SentenceSelection::kGga;
   int seconds = 0;  // 0: until the device goes away
 };
 
@@ -64,7 +64,7 @@ std::optional<std::string> ReadProbeSettings(const common::ParsedOptions& option
   if (options.Has("baud")) {
     const std::string text = options.Value("baud");
     const std::optional<int32_t> bits_per_second = common::ParseInt32(text);
-    const std::optional<relay::TBaudRate> rate =
+    const std::optional<relay::BaudRate> rate =
         bits_per_second ? relay::BaudRateFromBitsPerSecond(*bits_per_second) : std::nullopt;
     // Written as the rate itself: no sign, no leading zeros.
     if (!rate || std::to_string(*bits_per_second) != text) {
@@ -74,9 +74,9 @@ std::optional<std::string> ReadProbeSettings(const common::ParsedOptions& option
   }
   if (options.Has("sentences")) {
     const std::string text = options.Value("sentences");
-    if (text == "gga") settings.sentences = relay::usGPGGA;
-    else if (text == "rmc") settings.sentences = relay::usGPRMC;
-    else if (text == "both") settings.sentences = relay::usBOTH;
+    if (text == "gga") settings.sentences = relay::SentenceSelection::kGga;
+    else if (text == "rmc") settings.sentences = relay::SentenceSelection::kRmc;
+    else if (text == "both") settings.sentences = relay::SentenceSelection::kBoth;
     else return "--sentences takes gga, rmc or both, not \"" + text + "\"";
   }
   if (options.Has("seconds")) {
@@ -94,9 +94,10 @@ std::optional<std::string> ReadProbeSettings(const common::ParsedOptions& option
 }
 
 std::string ValuesLine(const relay::TGPSConnector& gps) {
-  return "PTime=" + gps.PTime() + " PLat=" + gps.PLat() + " HLat=" + gps.HLat() +
-         " PLon=" + gps.PLon() + " HLon=" + gps.HLon() + " PValid=" + (gps.PValid() ? "1" : "0") +
-         " Speed=" + gps.Speed() + " NumSats=" + std::to_string(gps.NumSats());
+  return "PTime=" + gps.UtcTime() + " PLat=" + gps.Latitude() +
+         " HLat=" + gps.LatitudeHemisphere() + " PLon=" + gps.Longitude() +
+         " HLon=" + gps.LongitudeHemisphere() + " PValid=" + (gps.FixValid() ? "1" : "0") +
+         " Speed=" + gps.SpeedKmh() + " NumSats=" + std::to_string(gps.Satellites());
 }
 
 }  // namespace
