@@ -106,19 +106,19 @@ int RunHeadless(int argc, char** argv, const StartUp& start) {
   auto say = [](const QString& text) {
     std::fprintf(stderr, "fixrelay: %s\n", text.toLocal8Bit().constData());
   };
-  QObject::connect(&service, &RelayService::ClientAccepted, [&](const QString& peer, int active) {
+  QObject::connect(&service, &RelayService::clientAccepted, [&](const QString& peer, int active) {
     say(QStringLiteral("client %1 connected (%2 active)").arg(peer).arg(active));
   });
-  QObject::connect(&service, &RelayService::ClientRefused, [&](const QString& peer) {
+  QObject::connect(&service, &RelayService::clientRefused, [&](const QString& peer) {
     say(QStringLiteral("client %1 refused: all %2 slots are taken").arg(peer).arg(relay::kMaxConnections));
   });
-  QObject::connect(&service, &RelayService::ClientDisconnected,
+  QObject::connect(&service, &RelayService::clientDisconnected,
                    [&](const QString& peer, int active, const QString& reason) {
                      say(QStringLiteral("client %1 disconnected: %2 (%3 active)")
                              .arg(peer, reason)
                              .arg(active));
                    });
-  QObject::connect(&service, &RelayService::ReceiverOpenChanged,
+  QObject::connect(&service, &RelayService::receiverOpenChanged,
                    [&](bool open, const QString& reason) {
                      const QString device = service.Receiver().PortName();
                      say(open ? QStringLiteral("receiver %1 open").arg(device)

@@ -51,7 +51,7 @@ TfmFixrelay::TfmFixrelay(RelayService& service, const QString& settings_note, QW
   const int text_width = metrics.horizontalAdvance(QStringLiteral("12 visible Sats (000000.000)"));
   setFixedSize(qMax(144, text_width + 12), qMax(37, sizeHint().height()));
 
-  connect(&service_, &RelayService::ReportSent, this, &TfmFixrelay::SendDataLabels);
+  connect(&service_, &RelayService::reportSent, this, &TfmFixrelay::SendDataLabels);
 }
 
 void TfmFixrelay::ShowListenError(const QString& message) {

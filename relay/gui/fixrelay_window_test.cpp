@@ -109,7 +109,7 @@ class FixrelayWindowTest : public QObject {
     QCOMPARE(boxes, 1);
     QVERIFY2(box_text.contains(port), qPrintable(box_text));
 
-    QSignalSpy reports(&service, &RelayService::ReportSent);
+    QSignalSpy reports(&service, &RelayService::reportSent);
     QVERIFY(reports.wait(5000));
     QCOMPARE(window.lbNumConnections->text(), QStringLiteral("no GPS attached"));
     QCOMPARE(window.lbListening->text(), line);

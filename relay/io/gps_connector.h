@@ -1,5 +1,5 @@
 #pragma once
-// TGPSConnector: a GPS receiver on a serial port. It opens and configures the
+// GpsConnector: a GPS receiver on a serial port. It opens and configures the
 // port, polls it on a timer of the owning thread's event loop, cuts the byte
 // stream into NMEA sentences and decodes GGA and RMC into its read-only
 // values, or, in raw mode, hands every sentence on unchanged.
@@ -16,8 +16,8 @@
 // poll tick, IsOpen() turns false and no event fires for it. Reopening is the
 // owner's business.
 //
-// Events: OnNewGpsData after every poll that read bytes, in decoded mode
-// only; OnNewGpsSentence for every sentence, in raw mode only. Both are
+// Signals: newGpsData after every poll that read bytes, in decoded mode
+// only; newGpsSentence for every sentence, in raw mode only. Both are
 // emitted synchronously from within the poll; a handler may read the values,
 // and may run a nested event loop (poll ticks arriving meanwhile are dropped,
 // the bytes wait in the driver's queue).
@@ -39,16 +39,16 @@
 
 namespace relay {
 
-class TGPSConnector : public QObject {
+class GpsConnector : public QObject {
   Q_OBJECT
 
  public:
   // Reads the decimal separator from the user's locale and uses the
   // system's local time for LastFixTime.
-  explicit TGPSConnector(QObject* parent = nullptr);
+  explicit GpsConnector(QObject* parent = nullptr);
   // For tests: a fixed decimal separator and clock.
-  TGPSConnector(char decimal_separator, LocalClock clock, QObject* parent = nullptr);
-  ~TGPSConnector() override;  // closes the port
+  GpsConnector(char decimal_separator, LocalClock clock, QObject* parent = nullptr);
+  ~GpsConnector() override;  // closes the port
 
   // Opens PortName, applies the line settings, starts polling every
   // PollingDelay ms, forgets any partial sentence and writes the init
@@ -63,7 +63,7 @@ class TGPSConnector : public QObject {
   // apply the line settings"); empty after a successful one.
   const std::string& OpenError() const { return open_error_; }
 
-  // 8N1 at BaudRate, no flow control, DTR after EnableDTROnOpen, RTS off,
+  // 8N1 at BaudRate, no flow control, DTR after EnableDtrOnOpen, RTS off,
   // both queues purged. A device without modem lines does not make it fail.
   // False when closed or when the line cannot be configured.
   bool ApplyLineSettings();
@@ -72,11 +72,11 @@ class TGPSConnector : public QObject {
   size_t SendInitCommand();
 
   // Settings. Each write follows its own rule:
-  //   Port, PortName, InBufSize: ignored while open.
+  //   Port, PortName, ReadBufferSize: ignored while open.
   //   Port: a number other than PortNumber::kCustom also sets PortName to its device.
   //   PortName: sets Port to PortNumber::kCustom.
   //   BaudRate: while open, the line settings are applied at once.
-  //   InBufSize: clamped to 128 ... 8192; the read buffer is made anew.
+  //   ReadBufferSize: clamped to 128 ... 8192; the read buffer is made anew.
   //   PollingDelay: at least 5 ms; while open the timer restarts with it.
   PortNumber Port() const { return port_number_; }
   void SetPort(PortNumber port);
@@ -84,12 +84,12 @@ class TGPSConnector : public QObject {
   void SetPortName(const QString& name);
   relay::BaudRate BaudRate() const { return baud_rate_; }
   void SetBaudRate(relay::BaudRate rate);
-  uint32_t InBufSize() const { return in_buf_size_; }
-  void SetInBufSize(uint32_t size);
+  uint32_t ReadBufferSize() const { return read_buffer_size_; }
+  void SetReadBufferSize(uint32_t size);
   uint16_t PollingDelay() const { return polling_delay_ms_; }
   void SetPollingDelay(uint16_t delay_ms);
-  bool EnableDTROnOpen() const { return enable_dtr_on_open_; }
-  void SetEnableDTROnOpen(bool enable) { enable_dtr_on_open_ = enable; }
+  bool EnableDtrOnOpen() const { return enable_dtr_on_open_; }
+  void SetEnableDtrOnOpen(bool enable) { enable_dtr_on_open_ = enable; }
   bool RawMode() const { return decoder_.RawMode(); }
   void SetRawMode(bool raw_mode) { decoder_.SetRawMode(raw_mode); }
   SentenceSelection Sentences() const { return decoder_.Sentences(); }
@@ -112,17 +112,17 @@ class TGPSConnector : public QObject {
   void ProcessInput(std::string_view bytes) { framer_.ProcessInput(bytes); }
 
  signals:
-  void OnNewGpsData(relay::TGPSConnector* Sender);
-  void OnNewGpsSentence(relay::TGPSConnector* Sender, const QByteArray& NewSentence);
+  void newGpsData();
+  void newGpsSentence(const QByteArray& sentence);
 
  private slots:
-  void PollPort();
+  void onPollTimeout();
 
  private:
   PortNumber port_number_ = PortNumber::kCom1;
   QString port_name_ = QString::fromLatin1(kDefaultPortName);
   relay::BaudRate baud_rate_ = relay::BaudRate::k4800;
-  uint32_t in_buf_size_ = kReadBufferSizeInitial;
+  uint32_t read_buffer_size_ = kReadBufferSizeInitial;
   uint16_t polling_delay_ms_ = kPollingDelayInitial_ms;
   bool enable_dtr_on_open_ = true;
 
@@ -130,7 +130,7 @@ class TGPSConnector : public QObject {
   std::string open_error_;
   NmeaDecoder decoder_;
   NmeaFramer framer_;
-  QTimer poll_timer_;  // PollTimer: runs exactly while the port is open
+  QTimer poll_timer_;  // runs exactly while the port is open
 };
 
 }  // namespace relay

@@ -1,4 +1,4 @@
-// TGPSConnector without a device: initial values, the write rules of its
+// GpsConnector without a device: initial values, the write rules of its
 // settings while closed, failed opens, and events for fed-in bytes.
 
 #include "relay/io/gps_connector.h"
@@ -17,14 +17,14 @@ namespace {
 const std::string kGga = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
 
 TEST(GpsConnectorTest, StartsWithItsInitialValues) {
-  TGPSConnector gps('.', [] { return 45000.5; });
+  GpsConnector gps('.', [] { return 45000.5; });
   EXPECT_FALSE(gps.IsOpen());
   EXPECT_EQ(gps.Port(), PortNumber::kCom1);
   EXPECT_EQ(gps.PortName(), "/dev/ttyS0");
   EXPECT_EQ(gps.BaudRate(), BaudRate::k4800);
-  EXPECT_EQ(gps.InBufSize(), 2048u);
+  EXPECT_EQ(gps.ReadBufferSize(), 2048u);
   EXPECT_EQ(gps.PollingDelay(), 100);
-  EXPECT_TRUE(gps.EnableDTROnOpen());
+  EXPECT_TRUE(gps.EnableDtrOnOpen());
   EXPECT_FALSE(gps.RawMode());
   EXPECT_EQ(gps.Sentences(), SentenceSelection::kGga);
   EXPECT_EQ(gps.UtcTime(), "000000");
@@ -39,7 +39,7 @@ TEST(GpsConnectorTest, StartsWithItsInitialValues) {
 }
 
 TEST(GpsConnectorTest, PortAndPortNameFollowEachOther) {
-  TGPSConnector gps;
+  GpsConnector gps;
   gps.SetPort(PortNumber::kCom3);
   EXPECT_EQ(gps.PortName(), "/dev/ttyS2");
   gps.SetPortName("/dev/ttyUSB0");
@@ -53,14 +53,14 @@ TEST(GpsConnectorTest, PortAndPortNameFollowEachOther) {
 }
 
 TEST(GpsConnectorTest, ClampsBufferSizeAndPollingDelay) {
-  TGPSConnector gps;
+  GpsConnector gps;
   const struct {
     uint32_t written, stored;
   } sizes[] = {{100, 128}, {10000, 8192}, {4096, 4096}};
   for (const auto& c : sizes) {
     SCOPED_TRACE(c.written);
-    gps.SetInBufSize(c.written);
-    EXPECT_EQ(gps.InBufSize(), c.stored);
+    gps.SetReadBufferSize(c.written);
+    EXPECT_EQ(gps.ReadBufferSize(), c.stored);
   }
   for (uint16_t delay : {0, 1, 4}) {
     SCOPED_TRACE(delay);
@@ -78,7 +78,7 @@ TEST(GpsConnectorTest, DevicesThatCannotBeOpenedLeaveItClosed) {
                                folder.path().string(), ""};
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
-    TGPSConnector gps;
+    GpsConnector gps;
     gps.SetPortName(QString::fromStdString(path));
     gps.Open();
     EXPECT_FALSE(gps.IsOpen());
@@ -90,14 +90,13 @@ TEST(GpsConnectorTest, DevicesThatCannotBeOpenedLeaveItClosed) {
 }
 
 TEST(GpsConnectorTest, EmitsDataEventsInDecodedModeAndSentencesInRawMode) {
-  TGPSConnector gps('.', [] { return 45000.0; });
-  QSignalSpy data(&gps, &TGPSConnector::OnNewGpsData);
-  QSignalSpy sentences(&gps, &TGPSConnector::OnNewGpsSentence);
+  GpsConnector gps('.', [] { return 45000.0; });
+  QSignalSpy data(&gps, &GpsConnector::newGpsData);
+  QSignalSpy sentences(&gps, &GpsConnector::newGpsSentence);
 
   gps.ProcessInput(kGga.substr(0, 20));
   gps.ProcessInput(kGga.substr(20) + "$GLGSV,1,1,00*00\r\n");
   ASSERT_EQ(data.count(), 2);
-  EXPECT_EQ(data.at(0).at(0).value<TGPSConnector*>(), &gps);
   EXPECT_EQ(sentences.count(), 0);
   EXPECT_EQ(gps.Latitude(), "48.11730");
 
@@ -105,9 +104,9 @@ TEST(GpsConnectorTest, EmitsDataEventsInDecodedModeAndSentencesInRawMode) {
   gps.ProcessInput(std::string("$GLGSV,\0,1\r\n", 12) + kGga);
   EXPECT_EQ(data.count(), 2);
   ASSERT_EQ(sentences.count(), 2);
-  EXPECT_EQ(sentences.at(0).at(0).value<TGPSConnector*>(), &gps);
-  EXPECT_EQ(sentences.at(0).at(1).toByteArray(), QByteArray("$GLGSV,\0,1\r", 11));
-  EXPECT_EQ(sentences.at(1).at(1).toByteArray(), QByteArray::fromStdString(kGga.substr(0, kGga.size() - 1)));
+  EXPECT_EQ(sentences.at(0).at(0).toByteArray(), QByteArray("$GLGSV,\0,1\r", 11));
+  EXPECT_EQ(sentences.at(1).at(0).toByteArray(),
+            QByteArray::fromStdString(kGga.substr(0, kGga.size() - 1)));
 }
 
 TEST(GpsConnectorTest, DecimalSeparatorComesFromTheLocale) {
@@ -116,7 +115,7 @@ TEST(GpsConnectorTest, DecimalSeparatorComesFromTheLocale) {
   // routines would stop reading "4807.038" at the point.
   const char expected = common::testing::expected_decimal_separator;
   ASSERT_EQ(common::testing::CLibraryDecimalPoint(), expected) << "is the locale installed?";
-  TGPSConnector gps;
+  GpsConnector gps;
   EXPECT_EQ(gps.DecimalSeparator(), expected);
   gps.SetSentences(SentenceSelection::kBoth);
   gps.ProcessInput(kGga + "$GPRMC,123520,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W\r\n");

@@ -31,7 +31,7 @@ void Write(QTcpSocket* socket, const std::string& bytes) {
 RelayService::RelayService(Config config, QObject* parent)
     : QObject(parent),
       config_(std::move(config)),
-      receiver_(std::make_unique<TGPSConnector>(config_.decimal_separator, config_.clock)),
+      receiver_(std::make_unique<GpsConnector>(config_.decimal_separator, config_.clock)),
       debug_log_(config_.clock) {
   const RelaySettings& settings = config_.settings;
   receiver_->SetPortName(QString::fromLocal8Bit(settings.device.c_str()));
@@ -39,11 +39,10 @@ RelayService::RelayService(Config config, QObject* parent)
   receiver_->SetRawMode(settings.mode == RelayMode::kRaw);
   receiver_->SetSentences(SentenceSelection::kBoth);
   receiver_->SetPollingDelay(kPollingDelayInitial_ms);
-  connect(receiver_.get(), &TGPSConnector::OnNewGpsData, this, [this] { OnNewGpsData(); });
-  connect(receiver_.get(), &TGPSConnector::OnNewGpsSentence, this,
-          [this](TGPSConnector*, const QByteArray& sentence) { OnNewGpsSentence(sentence); });
+  connect(receiver_.get(), &GpsConnector::newGpsData, this, &RelayService::onNewGpsData);
+  connect(receiver_.get(), &GpsConnector::newGpsSentence, this, &RelayService::onNewGpsSentence);
   beacon_.setInterval(config_.beacon_interval_ms);
-  connect(&beacon_, &QTimer::timeout, this, &RelayService::OnBeacon);
+  connect(&beacon_, &QTimer::timeout, this, &RelayService::onBeaconTimeout);
   connect(&server_, &QTcpServer::newConnection, this, &RelayService::AcceptPendingClients);
 }
 
@@ -167,7 +166,7 @@ void RelayService::Greet(QTcpSocket* socket, int slot) {
   }
   const QString peer = PeerOf(socket);
   Log("Connection", "Accept", "from " + peer.toStdString());
-  emit ClientAccepted(peer, active_connections_);
+  emit clientAccepted(peer, active_connections_);
 }
 
 void RelayService::Refuse(QTcpSocket* socket) {
@@ -176,7 +175,7 @@ void RelayService::Refuse(QTcpSocket* socket) {
   }
   const QString peer = PeerOf(socket);
   Log("Connection", "Denied", "from " + peer.toStdString());
-  emit ClientRefused(peer);
+  emit clientRefused(peer);
   connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
   // A client that does not read its refusal is not waited for long.
   QTimer::singleShot(kCloseTimeout_ms, socket, [socket] { socket->abort(); });
@@ -194,7 +193,7 @@ void RelayService::ReleaseClient(QTcpSocket* socket, const QString& reason) {
   socket->disconnect(this);
   const QString peer = PeerOf(socket);
   Log("Connection", "Disconnect", "from " + peer.toStdString());
-  emit ClientDisconnected(peer, active_connections_, reason);
+  emit clientDisconnected(peer, active_connections_, reason);
   socket->deleteLater();
 }
 
@@ -225,7 +224,7 @@ void RelayService::NoteReceiverState() {
                          : receiver_->OpenError().empty()
                              ? QStringLiteral("the device went away")
                              : QString::fromStdString(receiver_->OpenError());
-  emit ReceiverOpenChanged(open, reason);
+  emit receiverOpenChanged(open, reason);
 }
 
 void RelayService::SendData() {
@@ -235,21 +234,21 @@ void RelayService::SendData() {
     SendToClients(WithLineEnd(line));
     Log("SendData", "Sending", line);
   }
-  emit ReportSent();
+  emit reportSent();
 }
 
-void RelayService::OnBeacon() {
+void RelayService::onBeaconTimeout() {
   if (!receiver_->IsOpen()) receiver_->Open();
   SendData();  // notes a change of the receiver's state
 }
 
-void RelayService::OnNewGpsData() {
+void RelayService::onNewGpsData() {
   beacon_.stop();
   SendData();
   if (!shut_down_) beacon_.start();
 }
 
-void RelayService::OnNewGpsSentence(const QByteArray& sentence) {
+void RelayService::onNewGpsSentence(const QByteArray& sentence) {
   const std::string line =
       RawSentenceLine(std::string_view(sentence.constData(), static_cast<size_t>(sentence.size())));
   SendToClients(WithLineEnd(line));

@@ -90,7 +90,7 @@ class RelayService : public QObject {
   void Shutdown();
 
   // For tests and the window: the receiver, e.g. to poll it faster.
-  TGPSConnector& Receiver() { return *receiver_; }
+  GpsConnector& Receiver() { return *receiver_; }
   quint16 ServerPort() const { return server_.serverPort(); }
   int ActiveConnections() const { return active_connections_; }
   // Milliseconds until the beacon's next report; -1 when it is stopped.
@@ -108,13 +108,13 @@ class RelayService : public QObject {
 
  signals:
   // After every report (in raw mode every beacon tick): labels may change.
-  void ReportSent();
+  void reportSent();
   // `peer` as "127.0.0.1:50312"; `active` the clients connected afterwards.
-  void ClientAccepted(const QString& peer, int active);
-  void ClientRefused(const QString& peer);
-  void ClientDisconnected(const QString& peer, int active, const QString& reason);
+  void clientAccepted(const QString& peer, int active);
+  void clientRefused(const QString& peer);
+  void clientDisconnected(const QString& peer, int active, const QString& reason);
   // The receiver opened, or closed (unplugged, or it failed to open: `reason`).
-  void ReceiverOpenChanged(bool open, const QString& reason);
+  void receiverOpenChanged(bool open, const QString& reason);
 
  private:
   void AcceptPendingClients();
@@ -123,14 +123,14 @@ class RelayService : public QObject {
   void ReleaseClient(QTcpSocket* socket, const QString& reason);
   void SendToClients(const std::string& bytes);
   void SendData();
-  void OnBeacon();
+  void onBeaconTimeout();
   void NoteReceiverState();
-  void OnNewGpsData();
-  void OnNewGpsSentence(const QByteArray& sentence);
+  void onNewGpsData();
+  void onNewGpsSentence(const QByteArray& sentence);
   void Log(std::string_view category, std::string_view action, std::string_view text);
 
   Config config_;
-  std::unique_ptr<TGPSConnector> receiver_;
+  std::unique_ptr<GpsConnector> receiver_;
   DebugLog debug_log_;
   bool log_failure_reported_ = false;
   QTcpServer server_;

@@ -93,7 +93,7 @@ std::optional<std::string> ReadProbeSettings(const common::ParsedOptions& option
   return std::nullopt;
 }
 
-std::string ValuesLine(const relay::TGPSConnector& gps) {
+std::string ValuesLine(const relay::GpsConnector& gps) {
   return "PTime=" + gps.UtcTime() + " PLat=" + gps.Latitude() +
          " HLat=" + gps.LatitudeHemisphere() + " PLon=" + gps.Longitude() +
          " HLon=" + gps.LongitudeHemisphere() + " PValid=" + (gps.FixValid() ? "1" : "0") +
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
   }
 
   QCoreApplication app(argc, argv);
-  relay::TGPSConnector gps;
+  relay::GpsConnector gps;
   gps.SetPortName(QString::fromLocal8Bit(options.Value("port-name").c_str()));
   gps.SetBaudRate(settings.baud_rate);
   gps.SetSentences(settings.sentences);
@@ -120,20 +120,19 @@ int main(int argc, char** argv) {
   const int seconds = settings.seconds;
 
   std::string last_line;
-  QObject::connect(&gps, &relay::TGPSConnector::OnNewGpsData, [&](relay::TGPSConnector* sender) {
-    std::string line = ValuesLine(*sender);
+  QObject::connect(&gps, &relay::GpsConnector::newGpsData, [&] {
+    std::string line = ValuesLine(gps);
     if (line == last_line) return;
     last_line = line;
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
   });
-  QObject::connect(&gps, &relay::TGPSConnector::OnNewGpsSentence,
-                   [](relay::TGPSConnector*, const QByteArray& sentence) {
-                     QByteArray shown = sentence;
-                     shown.replace("\r", "\\r");
-                     std::printf("%s\n", shown.constData());
-                     std::fflush(stdout);
-                   });
+  QObject::connect(&gps, &relay::GpsConnector::newGpsSentence, [](const QByteArray& sentence) {
+    QByteArray shown = sentence;
+    shown.replace("\r", "\\r");
+    std::printf("%s\n", shown.constData());
+    std::fflush(stdout);
+  });
 
   gps.Open();
   if (!gps.IsOpen()) {

@@ -1,4 +1,4 @@
-// TGPSConnector on a real pseudo-terminal: the test holds the master side and
+// GpsConnector on a real pseudo-terminal: the test holds the master side and
 // plays the receiver; the component opens the slave side by its path, as it
 // would open /dev/ttyUSB0.
 
@@ -48,7 +48,7 @@ class GpsConnectorPtyTest : public ::testing::Test {
   }
 
   // A connector on the slave side that polls quickly.
-  void Configure(TGPSConnector& gps) {
+  void Configure(GpsConnector& gps) {
     gps.SetPortName(QString::fromStdString(slave_path_));
     gps.SetPollingDelay(5);
   }
@@ -103,10 +103,10 @@ TEST_F(GpsConnectorPtyTest, OpensWithItsLineSettingsAndSendsTheInitCommand) {
                {BaudRate::k9600, B9600, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.speed));
-    TGPSConnector gps;
+    GpsConnector gps;
     Configure(gps);
     gps.SetBaudRate(c.rate);  // written while closed, used by Open
-    gps.SetEnableDTROnOpen(c.dtr);  // a pty has no modem lines: must not matter
+    gps.SetEnableDtrOnOpen(c.dtr);  // a pty has no modem lines: must not matter
     gps.Open();
     ASSERT_TRUE(gps.IsOpen());
     EXPECT_EQ(LineSpeed(), c.speed);
@@ -119,11 +119,11 @@ TEST_F(GpsConnectorPtyTest, OpensWithItsLineSettingsAndSendsTheInitCommand) {
 }
 
 TEST_F(GpsConnectorPtyTest, SentencesWrittenInPiecesAreDecoded) {
-  TGPSConnector gps;
+  GpsConnector gps;
   Configure(gps);
   gps.SetSentences(SentenceSelection::kBoth);
-  QSignalSpy data(&gps, &TGPSConnector::OnNewGpsData);
-  QSignalSpy sentences(&gps, &TGPSConnector::OnNewGpsSentence);
+  QSignalSpy data(&gps, &GpsConnector::newGpsData);
+  QSignalSpy sentences(&gps, &GpsConnector::newGpsSentence);
   gps.Open();
   ASSERT_TRUE(gps.IsOpen());
   ReadFromComponent(13);
@@ -151,28 +151,28 @@ TEST_F(GpsConnectorPtyTest, SentencesWrittenInPiecesAreDecoded) {
 }
 
 TEST_F(GpsConnectorPtyTest, RawModeForwardsEverySentenceUnchanged) {
-  TGPSConnector gps;
+  GpsConnector gps;
   Configure(gps);
   gps.SetRawMode(true);
-  QSignalSpy data(&gps, &TGPSConnector::OnNewGpsData);
-  QSignalSpy sentences(&gps, &TGPSConnector::OnNewGpsSentence);
+  QSignalSpy data(&gps, &GpsConnector::newGpsData);
+  QSignalSpy sentences(&gps, &GpsConnector::newGpsSentence);
   gps.Open();
   ASSERT_TRUE(gps.IsOpen());
   const std::string other = "$PGRMZ,125,f,3*1D\r\n";
   Write(kGga + other + "$GPRMC,bad*00\r\n");
   ASSERT_TRUE(WaitFor([&] { return sentences.count() >= 3; }));
-  EXPECT_EQ(sentences.at(0).at(1).toByteArray().toStdString(), kGga.substr(0, kGga.size() - 1));
-  EXPECT_EQ(sentences.at(1).at(1).toByteArray().toStdString(), other.substr(0, other.size() - 1));
-  EXPECT_EQ(sentences.at(2).at(1).toByteArray(), "$GPRMC,bad*00\r");
+  EXPECT_EQ(sentences.at(0).at(0).toByteArray().toStdString(), kGga.substr(0, kGga.size() - 1));
+  EXPECT_EQ(sentences.at(1).at(0).toByteArray().toStdString(), other.substr(0, other.size() - 1));
+  EXPECT_EQ(sentences.at(2).at(0).toByteArray(), "$GPRMC,bad*00\r");
   EXPECT_EQ(data.count(), 0);
   EXPECT_EQ(gps.UtcTime(), "000000");
 }
 
-TEST_F(GpsConnectorPtyTest, OneTickReadsAtMostInBufSize) {
-  TGPSConnector gps;
+TEST_F(GpsConnectorPtyTest, OneTickReadsAtMostTheReadBufferSize) {
+  GpsConnector gps;
   Configure(gps);
-  gps.SetInBufSize(100);  // becomes 128
-  QSignalSpy data(&gps, &TGPSConnector::OnNewGpsData);
+  gps.SetReadBufferSize(100);  // becomes 128
+  QSignalSpy data(&gps, &GpsConnector::newGpsData);
   gps.Open();
   ASSERT_TRUE(gps.IsOpen());
   // 12 sentences of 70 bytes in one write: at 128 bytes a tick, at least 7
@@ -188,16 +188,16 @@ TEST_F(GpsConnectorPtyTest, OneTickReadsAtMostInBufSize) {
 }
 
 TEST_F(GpsConnectorPtyTest, SettingsWhileOpen) {
-  TGPSConnector gps;
+  GpsConnector gps;
   Configure(gps);
   gps.Open();
   ASSERT_TRUE(gps.IsOpen());
   gps.SetPortName("/dev/ttyUSB0");
   gps.SetPort(PortNumber::kCom2);
-  gps.SetInBufSize(4096);
+  gps.SetReadBufferSize(4096);
   EXPECT_EQ(gps.PortName().toStdString(), slave_path_) << "ignored while open";
   EXPECT_EQ(gps.Port(), PortNumber::kCustom);
-  EXPECT_EQ(gps.InBufSize(), 2048u);
+  EXPECT_EQ(gps.ReadBufferSize(), 2048u);
 
   gps.SetBaudRate(BaudRate::k9600);  // applied at once
   EXPECT_EQ(LineSpeed(), B9600);
@@ -208,16 +208,16 @@ TEST_F(GpsConnectorPtyTest, SettingsWhileOpen) {
   EXPECT_TRUE(WaitFor([&] { return gps.Satellites() == 8; }));
 
   // A second component cannot take the same device.
-  TGPSConnector second;
+  GpsConnector second;
   Configure(second);
   second.Open();
   EXPECT_FALSE(second.IsOpen());
 }
 
 TEST_F(GpsConnectorPtyTest, ReopeningForgetsAPartialSentence) {
-  TGPSConnector gps;
+  GpsConnector gps;
   Configure(gps);
-  QSignalSpy data(&gps, &TGPSConnector::OnNewGpsData);
+  QSignalSpy data(&gps, &GpsConnector::newGpsData);
   gps.Open();
   ASSERT_TRUE(gps.IsOpen());
   Write("$GPGGA,111111,4807.038,N,0");
@@ -233,10 +233,10 @@ TEST_F(GpsConnectorPtyTest, ReopeningForgetsAPartialSentence) {
 }
 
 TEST_F(GpsConnectorPtyTest, UnplugWhileOpenClosesQuietly) {
-  TGPSConnector gps;
+  GpsConnector gps;
   Configure(gps);
-  QSignalSpy data(&gps, &TGPSConnector::OnNewGpsData);
-  QSignalSpy sentences(&gps, &TGPSConnector::OnNewGpsSentence);
+  QSignalSpy data(&gps, &GpsConnector::newGpsData);
+  QSignalSpy sentences(&gps, &GpsConnector::newGpsSentence);
   gps.Open();
   ASSERT_TRUE(gps.IsOpen());
   Write(kGga);
@@ -256,10 +256,10 @@ TEST_F(GpsConnectorPtyTest, UnplugWhileOpenClosesQuietly) {
 }
 
 TEST_F(GpsConnectorPtyTest, HostileBytesLeaveItOpenAndReady) {
-  TGPSConnector gps;
+  GpsConnector gps;
   Configure(gps);
   gps.SetSentences(SentenceSelection::kBoth);
-  QSignalSpy data(&gps, &TGPSConnector::OnNewGpsData);
+  QSignalSpy data(&gps, &GpsConnector::newGpsData);
   gps.Open();
   ASSERT_TRUE(gps.IsOpen());
   std::mt19937 random(7);
@@ -306,11 +306,11 @@ TEST_F(GpsConnectorPtyTest, CapturesOfRealReceiversReplayed) {
     SCOPED_TRACE(c.file);
     for (bool raw : {false, true}) {
       SCOPED_TRACE(raw ? "raw" : "decoded");
-      TGPSConnector gps;
+      GpsConnector gps;
       Configure(gps);
       gps.SetSentences(SentenceSelection::kBoth);
       gps.SetRawMode(raw);
-      QSignalSpy sentences(&gps, &TGPSConnector::OnNewGpsSentence);
+      QSignalSpy sentences(&gps, &GpsConnector::newGpsSentence);
       gps.Open();
       ASSERT_TRUE(gps.IsOpen());
       ReadFromComponent(13);

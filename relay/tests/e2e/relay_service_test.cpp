@@ -293,7 +293,7 @@ TEST_F(RelayServiceTest, ShutdownSaysGoodByeToEveryClient) {
 
 TEST_F(RelayServiceTest, UnpluggedReceiverIsPickedUpAgain) {
   RelayService& service = Start();
-  QSignalSpy changes(&service, &RelayService::ReceiverOpenChanged);
+  QSignalSpy changes(&service, &RelayService::receiverOpenChanged);
   auto client = Connect();
   ASSERT_TRUE(client->WaitForLines(2));
   Send(kGga);
@@ -336,7 +336,7 @@ TEST_F(RelayServiceTest, AStalledClientIsDroppedAndTheOthersMissNothing) {
   ASSERT_EQ(::connect(stalled, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   ASSERT_TRUE(WaitFor([&] { return service_->ActiveConnections() == 10; }));
 
-  QSignalSpy dropped(service_.get(), &RelayService::ClientDisconnected);
+  QSignalSpy dropped(service_.get(), &RelayService::clientDisconnected);
   // The kernel buffers a few MB for a client that does not read before the
   // relay's own queue starts to grow: about 3 MB in all.
   constexpr int kSentences = 45000;
