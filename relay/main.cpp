@@ -147,11 +147,11 @@ int RunHeadless(int argc, char** argv, const StartUp& start) {
 int RunWindow(int argc, char** argv, const StartUp& start) {
   QApplication app(argc, argv);
   RelayService service(start.config);
-  relay::TfmFixrelay window(service, QString::fromStdString(SettingsNote(start)));
+  relay::FixrelayWindow window(service, QString::fromStdString(SettingsNote(start)));
   window.show();
   const common::Status status = service.Start();
   if (!status.ok()) window.ShowListenError(QString::fromStdString(status.message()));
-  QObject::connect(&window, &relay::TfmFixrelay::Closed, &app, &QCoreApplication::quit);
+  QObject::connect(&window, &relay::FixrelayWindow::closed, &app, &QCoreApplication::quit);
   common::CallOnTerminationSignals([&](int) { window.close(); });
   return app.exec();
 }

@@ -1,6 +1,7 @@
 #include "relay/gui/fixrelay_window.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -11,6 +12,17 @@
 #include "common/core/testing/temp_folder.h"
 
 namespace relay {
+
+namespace {
+
+// A label of the window by its object name; a missing one ends the run.
+QLabel* Label(const FixrelayWindow& window, const char* name) {
+  auto* label = window.findChild<QLabel*>(QLatin1String(name));
+  if (label == nullptr) qFatal("the window has no label %s", name);
+  return label;
+}
+
+}  // namespace
 
 class FixrelayWindowTest : public QObject {
   Q_OBJECT
@@ -42,21 +54,21 @@ class FixrelayWindowTest : public QObject {
     QFETCH(QString, connections);
     QFETCH(QString, status);
     RelayService service(Config(simulation));
-    TfmFixrelay window(service, QStringLiteral("Settings: defaults"));
+    FixrelayWindow window(service, QStringLiteral("Settings: defaults"));
     QCOMPARE(window.windowTitle(), QStringLiteral("Fixrelay"));
     QVERIFY(!window.windowIcon().availableSizes().isEmpty());
     QVERIFY(window.windowFlags() & Qt::WindowStaysOnTopHint);
-    QCOMPARE(window.lbNumConnections->text(), QStringLiteral("..."));
-    QCOMPARE(window.lbStatus->text(), QStringLiteral("..."));
+    QCOMPARE(Label(window, "lbNumConnections")->text(), QStringLiteral("..."));
+    QCOMPARE(Label(window, "lbStatus")->text(), QStringLiteral("..."));
     window.show();
     QVERIFY(service.Start().ok());
     QTcpSocket client;
     client.connectToHost(QHostAddress::LocalHost, service.ServerPort());
     QTRY_COMPARE(service.ActiveConnections(), 1);
-    QTRY_COMPARE(window.lbNumConnections->text(), connections);
-    QCOMPARE(window.lbStatus->text(), status);
+    QTRY_COMPARE(Label(window, "lbNumConnections")->text(), connections);
+    QCOMPARE(Label(window, "lbStatus")->text(), status);
     QVERIFY(window.width() >= 144 && window.height() >= 37);
-    QVERIFY2(!window.lbListening->isVisible(), "it listens");
+    QVERIFY2(!Label(window, "lbListening")->isVisible(), "it listens");
   }
 
   // A port it cannot listen on: a message box, answered here, and then a
@@ -84,7 +96,7 @@ class FixrelayWindowTest : public QObject {
     config.settings.tcp_port = port.toStdString();
     line = line.arg(port);
     RelayService service(config);
-    TfmFixrelay window(service, QString());
+    FixrelayWindow window(service, QString());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const QSize size_before = window.size();
@@ -111,20 +123,20 @@ class FixrelayWindowTest : public QObject {
 
     QSignalSpy reports(&service, &RelayService::reportSent);
     QVERIFY(reports.wait(5000));
-    QCOMPARE(window.lbNumConnections->text(), QStringLiteral("no GPS attached"));
-    QCOMPARE(window.lbListening->text(), line);
-    QVERIFY(window.lbListening->isVisible());
+    QCOMPARE(Label(window, "lbNumConnections")->text(), QStringLiteral("no GPS attached"));
+    QCOMPARE(Label(window, "lbListening")->text(), line);
+    QVERIFY(Label(window, "lbListening")->isVisible());
     QVERIFY(window.height() > size_before.height());
-    const QFontMetrics metrics(window.lbListening->font());
-    QVERIFY2(metrics.horizontalAdvance(line) <= window.lbListening->contentsRect().width(),
+    const QFontMetrics metrics(Label(window, "lbListening")->font());
+    QVERIFY2(metrics.horizontalAdvance(line) <= Label(window, "lbListening")->contentsRect().width(),
              "the line is cut off");
-    QVERIFY(window.lbListening->geometry().bottom() < window.height());
+    QVERIFY(Label(window, "lbListening")->geometry().bottom() < window.height());
   }
 
   void MinimisingWithoutANotificationAreaKeepsTheWindowReachable() {
     QVERIFY2(!QSystemTrayIcon::isSystemTrayAvailable(), "the offscreen platform has no tray");
     RelayService service(Config(true));
-    TfmFixrelay window(service, QString());
+    FixrelayWindow window(service, QString());
     QVERIFY(!window.HasTrayIcon());
     QVERIFY2(window.windowType() == Qt::Window, "without an icon it keeps its taskbar entry");
     window.show();
@@ -136,10 +148,10 @@ class FixrelayWindowTest : public QObject {
 
   void BesideANotificationIconClosingStillEndsTheRelay() {
     RelayService service(Config(true));
-    TfmFixrelay window(service, QString(), nullptr, /*use_tray_icon=*/true);
+    FixrelayWindow window(service, QString(), nullptr, /*use_tray_icon=*/true);
     QVERIFY(window.HasTrayIcon());
     QCOMPARE(window.windowType(), Qt::Tool);  // no taskbar entry beside the icon
-    QSignalSpy closed(&window, &TfmFixrelay::Closed);
+    QSignalSpy closed(&window, &FixrelayWindow::closed);
     window.show();
     QVERIFY(service.Start().ok());
     window.close();
@@ -149,17 +161,17 @@ class FixrelayWindowTest : public QObject {
 
   void AHiddenWindowKeepsItsLabels() {
     RelayService service(Config(true));
-    TfmFixrelay window(service, QString());
+    FixrelayWindow window(service, QString());
     QVERIFY(service.Start().ok());
     QTest::qWait(200);  // reports while hidden
-    QCOMPARE(window.lbNumConnections->text(), QStringLiteral("..."));
+    QCOMPARE(Label(window, "lbNumConnections")->text(), QStringLiteral("..."));
     window.show();
-    QTRY_COMPARE(window.lbStatus->text(), QStringLiteral("simulation mode"));
+    QTRY_COMPARE(Label(window, "lbStatus")->text(), QStringLiteral("simulation mode"));
   }
 
   void ClosingSaysGoodByeToTheClients() {
     RelayService service(Config(false));
-    TfmFixrelay window(service, QString());
+    FixrelayWindow window(service, QString());
     window.show();
     QVERIFY(service.Start().ok());
     QTcpSocket client;
