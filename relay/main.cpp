@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,8 +28,10 @@ using relay::RelayService;
 
 // Where the relay takes its settings and writes its log, and what it read.
 struct StartUp {
-  RelayService::Config config;
-  std::string config_file;  // empty: no file, defaults
+  RelayService::Config config;  // without its debug log, which the runner makes
+  std::string config_file;      // empty: no file, defaults
+  bool debug = false;           // "-d": write the debug log
+  std::string log_directory;
 };
 
 std::string ProgramDirectory() {
@@ -66,13 +67,13 @@ bool Prepare(const RelayOptions& options, StartUp& start, int& exit_code) {
   for (const std::string& warning : config.settings.warnings) {
     std::fprintf(stderr, "fixrelay: %s: %s\n", start.config_file.c_str(), warning.c_str());
   }
-  config.debug = options.debug;
   config.simulation = options.simulation;
-  config.log_directory = !options.log_directory.empty()
-                             ? options.log_directory
-                             : relay::DefaultLogDirectory(
-                                   program_directory,
-                                   ::access(program_directory.c_str(), W_OK) == 0, folders);
+  start.debug = options.debug;
+  start.log_directory = !options.log_directory.empty()
+                            ? options.log_directory
+                            : relay::DefaultLogDirectory(
+                                  program_directory,
+                                  ::access(program_directory.c_str(), W_OK) == 0, folders);
   config.decimal_separator = common::SystemDecimalSeparator();
   return true;
 }
@@ -84,7 +85,7 @@ std::string SettingsNote(const StartUp& start) {
   note += "\nReceiver: " + config.settings.device;
   note += "\nTCP port: " + config.settings.tcp_port;
   note += config.settings.mode == relay::RelayMode::kRaw ? " (raw NMEA)" : " (records)";
-  note += "\nDebug log: " + config.log_directory + (config.debug ? "" : " (only with -d)");
+  note += "\nDebug log: " + start.log_directory + (start.debug ? "" : " (only with -d)");
   return note;
 }
 
@@ -100,28 +101,41 @@ void PrintHelp(const StartUp& start) {
   }
 }
 
+// The debug log in the folder of `start`, writing with -d only.
+relay::DebugLog MakeDebugLog(const StartUp& start) {
+  relay::DebugLog log(start.config.clock);
+  log.SetLevel(start.debug ? 3 : 0);
+  log.SetLogDirectory(start.log_directory);
+  return log;
+}
+
+void Say(const QString& text) {
+  std::fprintf(stderr, "fixrelay: %s\n", text.toLocal8Bit().constData());
+}
+
 int RunHeadless(int argc, char** argv, const StartUp& start) {
   QCoreApplication app(argc, argv);
-  RelayService service(start.config);
-  auto say = [](const QString& text) {
-    std::fprintf(stderr, "fixrelay: %s\n", text.toLocal8Bit().constData());
-  };
+  relay::DebugLog debug_log = MakeDebugLog(start);
+  RelayService::Config config = start.config;
+  config.debug_log = &debug_log;
+  RelayService service(config);
+  QObject::connect(&service, &RelayService::warning, Say);
   QObject::connect(&service, &RelayService::clientAccepted, [&](const QString& peer, int active) {
-    say(QStringLiteral("client %1 connected (%2 active)").arg(peer).arg(active));
+    Say(QStringLiteral("client %1 connected (%2 active)").arg(peer).arg(active));
   });
   QObject::connect(&service, &RelayService::clientRefused, [&](const QString& peer) {
-    say(QStringLiteral("client %1 refused: all %2 slots are taken").arg(peer).arg(relay::kMaxConnections));
+    Say(QStringLiteral("client %1 refused: all %2 slots are taken").arg(peer).arg(relay::kMaxConnections));
   });
   QObject::connect(&service, &RelayService::clientDisconnected,
                    [&](const QString& peer, int active, const QString& reason) {
-                     say(QStringLiteral("client %1 disconnected: %2 (%3 active)")
+                     Say(QStringLiteral("client %1 disconnected: %2 (%3 active)")
                              .arg(peer, reason)
                              .arg(active));
                    });
   QObject::connect(&service, &RelayService::receiverOpenChanged,
                    [&](bool open, const QString& reason) {
                      const QString device = service.Receiver().PortName();
-                     say(open ? QStringLiteral("receiver %1 open").arg(device)
+                     Say(open ? QStringLiteral("receiver %1 open").arg(device)
                               : QStringLiteral("receiver %1 not open: %2; trying again every %3 s")
                                     .arg(device, reason)
                                     .arg(start.config.beacon_interval_ms / 1000));
@@ -131,22 +145,24 @@ int RunHeadless(int argc, char** argv, const StartUp& start) {
     std::fprintf(stderr, "fixrelay: %s\n", status.message().c_str());
     return common::kExitFileError;
   }
-  say(QStringLiteral("listening on TCP port %1%2").arg(service.ServerPort()).arg(
+  Say(QStringLiteral("listening on TCP port %1%2").arg(service.ServerPort()).arg(
       start.config.simulation ? QStringLiteral(", simulation mode") : QString()));
+  QObject::connect(&service, &RelayService::finished, &app, &QCoreApplication::quit);
   // A second signal while the clients are told good-bye changes nothing.
-  bool stopping = false;
-  common::CallOnTerminationSignals([&](int) {
-    if (stopping) return;
-    stopping = true;
-    service.Shutdown();
-    app.quit();
-  });
+  common::CallOnTerminationSignals([&](int) { service.Shutdown(); });
   return app.exec();
 }
 
 int RunWindow(int argc, char** argv, const StartUp& start) {
   QApplication app(argc, argv);
-  RelayService service(start.config);
+  // The program ends when the clients have been told good-bye (closed()),
+  // not when the window goes.
+  QApplication::setQuitOnLastWindowClosed(false);
+  relay::DebugLog debug_log = MakeDebugLog(start);
+  RelayService::Config config = start.config;
+  config.debug_log = &debug_log;
+  RelayService service(config);
+  QObject::connect(&service, &RelayService::warning, Say);
   relay::FixrelayWindow window(service, QString::fromStdString(SettingsNote(start)));
   window.show();
   const common::Status status = service.Start();

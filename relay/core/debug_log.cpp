@@ -177,7 +177,7 @@ common::Status DebugLog::WriteDebug(std::string_view category, std::string_view 
 
 common::Status DebugLog::Debug(std::string_view category, std::string_view action,
                                std::string_view text) {
-  if (level_ <= 2) return {};
+  if (!Writes()) return {};
   return WriteDebug(category, action, text);
 }
 

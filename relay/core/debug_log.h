@@ -56,6 +56,8 @@ class DebugLog {
   // Debug writes only above 2.
   uint8_t Level() const { return level_; }
   void SetLevel(uint8_t level) { level_ = level; }
+  // Whether Debug writes at the current level.
+  bool Writes() const { return level_ > 2; }
   int32_t MaxFileSize() const { return max_file_size_; }
   void SetMaxFileSize(int32_t bytes) { max_file_size_ = bytes; }
 

@@ -54,6 +54,7 @@ FixrelayWindow::FixrelayWindow(RelayService& service, const QString& settings_no
   setFixedSize(qMax(144, text_width + 12), qMax(37, sizeHint().height()));
 
   connect(&service_, &RelayService::reportSent, this, &FixrelayWindow::onReportSent);
+  connect(&service_, &RelayService::finished, this, &FixrelayWindow::closed);
 }
 
 void FixrelayWindow::ShowListenError(const QString& message) {
@@ -88,9 +89,24 @@ void FixrelayWindow::ShowListening() {
 
 void FixrelayWindow::onReportSent() {
   if (!isVisible() || isMinimized()) return;  // refreshed by the next report once shown
-  connections_label_->setText(service_.NumConnectionsText());
-  status_label_->setText(service_.StatusText());
+  const RelayService::ReportState state = service_.CurrentState();
+  connections_label_->setText(ConnectionsText(state));
+  status_label_->setText(StatusText(state));
   ShowListening();
+}
+
+QString FixrelayWindow::ConnectionsText(const RelayService::ReportState& state) {
+  if (!state.receiver_open && !state.simulation) return QStringLiteral("no GPS attached");
+  return QStringLiteral("%1 active connection(s)").arg(state.active_connections);
+}
+
+QString FixrelayWindow::StatusText(const RelayService::ReportState& state) {
+  if (state.receiver_open) {
+    return QStringLiteral("%1 visible Sats (%2)")
+        .arg(state.satellites)
+        .arg(QString::fromLatin1(state.utc_time.c_str()));
+  }
+  return state.simulation ? QStringLiteral("simulation mode") : QString();
 }
 
 void FixrelayWindow::changeEvent(QEvent* event) {
@@ -115,9 +131,8 @@ void FixrelayWindow::closeEvent(QCloseEvent* event) {
   event->accept();
   if (closed_) return;  // a second close while the clients are told good-bye
   closed_ = true;
-  service_.Shutdown();
   if (tray_icon_ != nullptr) tray_icon_->hide();
-  emit closed();
+  service_.Shutdown();
 }
 
 }  // namespace relay

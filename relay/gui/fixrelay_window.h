@@ -9,7 +9,8 @@
 // desktop has one: minimising then hides the window and a double click on
 // the icon brings it back. Without a notification area it minimises as any
 // window does, so it can always be brought back. Closing it shuts the relay
-// down, with the closing line to every client.
+// down, with the closing line to every client; closed() follows once the
+// service has finished.
 //
 // The window only shows the service's state; the service outlives it.
 
@@ -34,14 +35,22 @@ class FixrelayWindow : public QWidget {
 
   bool HasTrayIcon() const { return tray_icon_ != nullptr; }
 
+  // The texts of lbNumConnections and lbStatus for a state of the relay:
+  // "no GPS attached" while neither a receiver nor the simulation feeds it,
+  // otherwise "3 active connection(s)"; "8 visible Sats (123519.000)" while
+  // the receiver is open, "simulation mode" without it in simulation, "".
+  static QString ConnectionsText(const RelayService::ReportState& state);
+  static QString StatusText(const RelayService::ReportState& state);
+
   // Shows a listening failure in a message box, and lbListening with it;
   // the relay runs on.
   void ShowListenError(const QString& message);
 
  signals:
   // The relay has been shut down through the window (its close button, the
-  // icon's menu, or close()); the program ends then. A tool window, as the
-  // window is beside a notification icon, does not end it by closing.
+  // icon's menu, or close()) and every client is gone; the program ends
+  // then. A tool window, as the window is beside a notification icon, does
+  // not end it by closing.
   void closed();
 
  protected:

@@ -34,13 +34,42 @@ class FixrelayWindowTest : public QObject {
     config.settings.tcp_port = std::string("0");  // any free port
     config.simulation = simulation;
     config.beacon_interval_ms = 50;
-    config.log_directory = folder_.File("log");
     return config;
   }
 
   common::testing::TempFolder folder_;
 
  private slots:
+  void LabelTextsOfAState_data() {
+    QTest::addColumn<bool>("receiver_open");
+    QTest::addColumn<bool>("simulation");
+    QTest::addColumn<int>("active");
+    QTest::addColumn<QString>("connections");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("no receiver") << false << false << 2 << "no GPS attached" << "";
+    QTest::newRow("simulation without receiver")
+        << false << true << 0 << "0 active connection(s)" << "simulation mode";
+    QTest::newRow("receiver") << true << false << 10 << "10 active connection(s)"
+                              << "8 visible Sats (123519.000)";
+    QTest::newRow("receiver in simulation")
+        << true << true << 1 << "1 active connection(s)" << "8 visible Sats (123519.000)";
+  }
+  void LabelTextsOfAState() {
+    QFETCH(bool, receiver_open);
+    QFETCH(bool, simulation);
+    QFETCH(int, active);
+    QFETCH(QString, connections);
+    QFETCH(QString, status);
+    RelayService::ReportState state;
+    state.receiver_open = receiver_open;
+    state.simulation = simulation;
+    state.active_connections = active;
+    state.satellites = 8;
+    state.utc_time = "123519.000";
+    QCOMPARE(FixrelayWindow::ConnectionsText(state), connections);
+    QCOMPARE(FixrelayWindow::StatusText(state), status);
+  }
+
   void LabelsFollowTheReports_data() {
     QTest::addColumn<bool>("simulation");
     QTest::addColumn<QString>("connections");
@@ -152,10 +181,12 @@ class FixrelayWindowTest : public QObject {
     QVERIFY(window.HasTrayIcon());
     QCOMPARE(window.windowType(), Qt::Tool);  // no taskbar entry beside the icon
     QSignalSpy closed(&window, &FixrelayWindow::closed);
+    QSignalSpy finished(&service, &RelayService::finished);
     window.show();
     QVERIFY(service.Start().ok());
     window.close();
     window.close();  // a second close while the first says good-bye
+    QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(closed.count(), 1);
   }
 
