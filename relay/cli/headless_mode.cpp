@@ -9,6 +9,9 @@
 namespace relay {
 
 int RunHeadlessMode(int argc, char** argv, const StartUp& start) {
+  // Qt's own event loop on poll() serves the timers, the serial port and the
+  // sockets as well as the GLib one does, and touches less memory.
+  qputenv("QT_NO_GLIB", "1");
   QCoreApplication app(argc, argv);
   DebugLog debug_log = MakeDebugLog(start);
   RelayService::Config config = start.config;

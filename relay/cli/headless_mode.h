@@ -8,7 +8,8 @@
 //   fixrelay: client 127.0.0.1:50312 connected (1 active)
 // SIGINT and SIGTERM say good-bye to every client and end it with exit code
 // 0 once they are gone; a port it cannot listen on ends it at once with 1.
-// Uses only a QCoreApplication: neither Qt Gui nor Qt Widgets is loaded.
+// Uses only a QCoreApplication, on Qt's plain event loop (QT_NO_GLIB):
+// neither Qt Gui nor Qt Widgets is loaded.
 
 #include "relay/io/start_up.h"
 
