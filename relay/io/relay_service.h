@@ -107,7 +107,8 @@ class RelayService : public QObject {
   // closed (also with no client at all). A second call does nothing.
   void Shutdown();
 
-  // For tests: the receiver, e.g. to poll it faster.
+  // The receiver: its device name for messages; for tests, e.g. to poll it
+  // faster.
   GpsConnector& Receiver() { return *receiver_; }
   quint16 ServerPort() const { return server_.serverPort(); }
   int ActiveConnections() const;

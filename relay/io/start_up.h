@@ -7,6 +7,7 @@
 // Qt Core only, so that the headless relay needs no more.
 
 #include <QString>
+#include <optional>
 #include <string>
 
 #include "relay/core/debug_log.h"
