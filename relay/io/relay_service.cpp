@@ -126,9 +126,10 @@ void RelayService::FinishShutdown() {
   finished_ = true;
   close_timer_.stop();
   for (int slot = 0; slot < kMaxConnections; ++slot) {
-    if (clients_[slot].socket == nullptr) continue;
-    clients_[slot].socket->abort();
-    ForgetClient(slot);
+    QTcpSocket* socket = clients_[slot].socket;
+    if (socket == nullptr) continue;
+    ForgetClient(slot);  // deleted later: cutting it is still safe
+    socket->abort();
   }
   emit finished();
 }
