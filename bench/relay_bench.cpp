@@ -7,8 +7,10 @@
 // Each run prints the relay's CPU share of one core, its peak and current
 // resident memory, the latency from a pair written to the pty to its report
 // line at each reader (median, p99, max), and the reports each reader
-// missed; the targets are printed beside the figures. Figures never make the
-// program fail: it exits 0 unless the set-up itself fails.
+// missed; the targets are printed beside the figures. When gpsd is installed
+// (Debian package gpsd), it then serves the same receiver to ten watching
+// clients at 5 Hz, and its peak memory is printed beside the relay's. Figures
+// never make the program fail: it exits 0 unless the set-up itself fails.
 //
 //   relay_bench [--seconds N] [--fixrelay PATH]     (default 60 s per run)
 //
@@ -25,6 +27,7 @@
 
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -59,7 +62,7 @@ using bench::Verdict;
 
 constexpr int kPollingDelayMs = relay::kPollingDelayInitial_ms;
 constexpr double kCpuTargetPercent = 1.0;
-constexpr double kMemoryTargetMb = 20.0;
+constexpr double kMemoryTargetMb = 12.0;
 constexpr double kLatencyTargetMs = kPollingDelayMs + 5.0;
 constexpr double kStalledMemoryToleranceMb = 1.0;
 constexpr double kStalledLatencyToleranceMs = 5.0;
@@ -345,6 +348,135 @@ RunResult Run(const RunSpec& spec, double seconds, const std::string& program) {
   return result;
 }
 
+// ---- gpsd beside it ---------------------------------------------------------
+
+// gpsd's program, found where Debian installs it or on the PATH; "" when none.
+std::string FindGpsd() {
+  std::string folders = "/usr/sbin:/usr/local/sbin";
+  if (const char* path = std::getenv("PATH")) folders += std::string(":") + path;
+  std::istringstream list(folders);
+  for (std::string folder; std::getline(list, folder, ':');) {
+    const std::string candidate = folder + "/gpsd";
+    if (!folder.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return "";
+}
+
+// A TCP port nobody listens on just now.
+uint16_t FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+struct GpsdResult {
+  bool ok = false;
+  std::string error;
+  std::string version;  // "3.22"
+  int pairs = 0;
+  long report_bytes = 0;  // what the clients got, all told
+  long hwm_kib = 0;
+  long rss_kib = 0;
+};
+
+// gpsd -N -n on the pseudo-terminal, ten clients that watch in JSON, pairs
+// at `rate_hz` for `seconds`; its memory at the end.
+GpsdResult MeasureGpsd(const std::string& gpsd, double seconds, int rate_hz) {
+  GpsdResult result;
+  bench::Pty pty;
+  if (!pty.Open(result.error)) return result;
+  // gpsd gives up root before it opens the device.
+  ::fchmod(pty.slave, 0666);
+  const uint16_t port = FreePort();
+  const std::string port_text = std::to_string(port);
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    result.error = std::string("fork: ") + std::strerror(errno);
+    return result;
+  }
+  if (pid == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    const int null = ::open("/dev/null", O_RDWR);
+    for (int fd : {0, 1, 2}) ::dup2(null, fd);
+    ::execl(gpsd.c_str(), gpsd.c_str(), "-N", "-n", "-S", port_text.c_str(), pty.name.c_str(),
+            static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Clients, once gpsd listens; each asks for reports.
+  std::vector<int> clients;
+  const Clock::time_point give_up = Clock::now() + kStartTimeout;
+  while (clients.empty() && Clock::now() < give_up) {
+    uint16_t local_port = 0;
+    std::string ignored;
+    const int fd = bench::ConnectTo(port, 0, local_port, ignored);
+    if (fd >= 0) clients.push_back(fd);
+    else ::usleep(20000);
+  }
+  if (clients.empty()) {
+    result.error = "gpsd did not listen on port " + port_text;
+  }
+  while (!clients.empty() && clients.size() < 10) {
+    uint16_t local_port = 0;
+    const int fd = bench::ConnectTo(port, 0, local_port, result.error);
+    if (fd < 0) break;
+    clients.push_back(fd);
+  }
+  const std::string watch = "?WATCH={\"enable\":true,\"json\":true};\n";
+  for (int fd : clients) ::send(fd, watch.data(), watch.size(), MSG_NOSIGNAL);
+  auto read_clients = [&] {
+    char buffer[16384];
+    for (int fd : clients) {
+      for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) result.report_bytes += n;
+    }
+    pty.Drain();
+  };
+  if (clients.size() == 10) {
+    result.pairs = std::max(1, static_cast<int>(std::lround(seconds * rate_hz)));
+    const auto period = std::chrono::microseconds(1000000 / rate_hz);
+    Clock::time_point next = Clock::now();
+    const long first_ms = 10L * 3600 * 1000;
+    for (int k = 0; k < result.pairs; ++k) {
+      const std::string pair = bench::Pair(bench::UtcField(first_ms + k * 1000L / rate_hz));
+      if (::write(pty.master, pair.data(), pair.size()) < 0) break;
+      next += period;
+      while (Clock::now() < next) {
+        read_clients();
+        ::usleep(5000);
+      }
+    }
+    read_clients();
+    result.hwm_kib = StatusKib(pid, "VmHWM");
+    result.rss_kib = StatusKib(pid, "VmRSS");
+    result.ok = result.hwm_kib > 0 && result.report_bytes > 0;
+    if (!result.ok) result.error = "gpsd sent its clients nothing";
+  } else if (result.error.empty()) {
+    result.error = "gpsd took " + std::to_string(clients.size()) + " of 10 clients";
+  }
+  for (int fd : clients) ::close(fd);
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  // "gpsd: 3.22 (revision 3.22)"
+  if (FILE* version = ::popen((gpsd + " -V 2>&1").c_str(), "r")) {
+    char line[256] = {};
+    if (std::fgets(line, sizeof line, version) != nullptr) {
+      std::string text = line;
+      const size_t colon = text.find(": ");
+      const size_t end = text.find(' ', colon + 2);
+      if (colon != std::string::npos) result.version = text.substr(colon + 2, end - colon - 2);
+    }
+    ::pclose(version);
+  }
+  return result;
+}
+
 // ---- printing --------------------------------------------------------------
 
 struct Printed {
@@ -481,5 +613,19 @@ int main(int argc, char** argv) {
   Row("relay VmHWM", Format("%+.2f MB", hwm_change),
       Format("target unchanged (within %.0f MB): %s", kStalledMemoryToleranceMb,
              Verdict(std::fabs(hwm_change) <= kStalledMemoryToleranceMb)));
+  std::printf("\ngpsd beside it: the same receiver, ten clients watching in JSON, 5 Hz\n");
+  if (const std::string gpsd = FindGpsd(); gpsd.empty()) {
+    Row("gpsd", "not installed (Debian package gpsd): no figures beside the relay's");
+  } else {
+    const GpsdResult g = MeasureGpsd(gpsd, seconds, 5);
+    if (!g.ok) {
+      Row("gpsd", Format("%s %s: %s", gpsd.c_str(), g.version.c_str(), g.error.c_str()));
+    } else {
+      Row("program", Format("%s %s, %d pairs, %.1f MB of reports to its clients", gpsd.c_str(),
+                            g.version.c_str(), g.pairs, Mb(g.report_bytes / 1024)));
+      Row("gpsd memory", Format("VmHWM %.1f MB, VmRSS %.1f MB", Mb(g.hwm_kib), Mb(g.rss_kib)));
+      Row("relay memory", Format("VmHWM %.1f MB (run 1)", printed[0].hwm_mb));
+    }
+  }
   return 0;
 }

@@ -9,7 +9,7 @@
 #include "display/cli/print_mode.h"
 #include "display/core/command_line.h"
 #include "display/core/viewer_settings.h"
-#include "display/gui/fixview_window.h"
+#include "display/gui/window_mode.h"
 
 int main(int argc, char** argv) {
   using namespace display;
@@ -49,5 +49,5 @@ int main(int argc, char** argv) {
   options.decimal_separator = common::SystemDecimalSeparator();
   options.decimal_degrees = command_line.decimal;
   return command_line.print ? RunPrintMode(argv[0], settings, options)
-                            : RunFixviewWindow(argv[0], settings, options);
+                            : RunWindowMode(argv[0], settings, options);
 }

@@ -27,7 +27,8 @@ dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -q conffiles || fail "no conffile
 
 root=$work/root
 dpkg -x "$deb" "$root" || fail "dpkg -x"
-for file in usr/bin/daviderez usr/bin/fixrelay usr/bin/fixview usr/bin/gps_probe \
+for file in usr/bin/daviderez usr/bin/fixrelay usr/lib/karvex/fixrelay_window.so \
+            usr/bin/fixview usr/bin/gps_probe \
             etc/karvex/monitor.ini usr/share/doc/karvex/monitor.ini \
             usr/lib/systemd/system/fixrelay.service usr/share/man/man1/fixrelay.1 \
             usr/share/icons/hicolor/scalable/apps/fixview.svg \

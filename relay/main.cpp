@@ -1,181 +1,67 @@
 // fixrelay: reads a serial GPS receiver and relays its position to up to ten
 // TCP clients. A small window by default; --headless runs the same relay as
 // a service without any display.
+//
+// This program links Qt Core and Qt Network only. The window lives in a
+// plugin (relay/gui/window_mode.h) that is loaded when a window is asked
+// for, so the headless relay never maps Qt Gui or Qt Widgets.
 
-#include <QApplication>
-#include <QCoreApplication>
-#include <unistd.h>
+#include <dlfcn.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/core/command_line.h"
-#include "common/core/decimal_separator.h"
-#include "common/core/ini_document.h"
-#include "common/core/settings_file.h"
 #include "common/qt/has_display.h"
-#include "common/qt/termination_signals.h"
+#include "relay/cli/headless_mode.h"
 #include "relay/core/relay_settings.h"
-#include "relay/gui/fixrelay_window.h"
-#include "relay/io/relay_service.h"
+#include "relay/gui/window_mode.h"
+#include "relay/io/start_up.h"
+
+#ifndef FIXRELAY_WINDOW_PLUGIN
+#error "FIXRELAY_WINDOW_PLUGIN names the window plugin relative to the program's folder"
+#endif
 
 namespace {
 
-using relay::RelayOptions;
-using relay::RelayService;
-
-// Where the relay takes its settings and writes its log, and what it read.
-struct StartUp {
-  RelayService::Config config;
-  std::string config_file;  // empty: no file, defaults
-};
-
-std::string ProgramDirectory() {
+// Loads the window plugin and runs the window; the plugin stays loaded for
+// the rest of the process.
+int RunWindowFromPlugin(int& argc, char** argv, const relay::StartUp& start) {
   std::error_code ec;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string(".") : exe.parent_path().string();
-}
-
-// Settles settings and folders; on failure the exit code in `exit_code`: 1
-// for a settings file that is missing or cannot be used.
-bool Prepare(const RelayOptions& options, StartUp& start, int& exit_code) {
-  const std::string program_directory = ProgramDirectory();
-  const relay::UserFolders folders = relay::UserFoldersFromEnvironment();
-  // A file named with --config must be there and be usable; one that was
-  // only looked for and found still has to be readable.
-  common::IniDocument ini;
-  common::Status loaded;
-  if (!options.config_path.empty()) {
-    start.config_file = options.config_path;
-    loaded = common::LoadNamedSettingsFile(start.config_file, ini);
-  } else {
-    start.config_file =
-        relay::FindConfigFile(relay::ConfigFileCandidates(program_directory, folders));
-    loaded = ini.Load(start.config_file);
-  }
-  if (!loaded.ok()) {
-    std::fprintf(stderr, "fixrelay: %s\n", loaded.message().c_str());
-    exit_code = common::kExitFileError;
-    return false;
-  }
-  RelayService::Config& config = start.config;
-  config.settings = relay::ReadRelaySettings(ini);
-  for (const std::string& warning : config.settings.warnings) {
-    std::fprintf(stderr, "fixrelay: %s: %s\n", start.config_file.c_str(), warning.c_str());
-  }
-  config.debug = options.debug;
-  config.simulation = options.simulation;
-  config.log_directory = !options.log_directory.empty()
-                             ? options.log_directory
-                             : relay::DefaultLogDirectory(
-                                   program_directory,
-                                   ::access(program_directory.c_str(), W_OK) == 0, folders);
-  config.decimal_separator = common::SystemDecimalSeparator();
-  return true;
-}
-
-std::string SettingsNote(const StartUp& start) {
-  const RelayService::Config& config = start.config;
-  std::string note = "Settings: " + (start.config_file.empty() ? std::string("defaults (no monitor.ini found)")
-                                                              : start.config_file);
-  note += "\nReceiver: " + config.settings.device;
-  note += "\nTCP port: " + config.settings.tcp_port;
-  note += config.settings.mode == relay::RelayMode::kRaw ? " (raw NMEA)" : " (records)";
-  note += "\nDebug log: " + config.log_directory + (config.debug ? "" : " (only with -d)");
-  return note;
-}
-
-void PrintHelp(const StartUp& start) {
-  std::printf("%s\nIn use now:\n", common::UsageText(relay::RelayCommandSpec()).c_str());
-  const std::string note = SettingsNote(start);
-  size_t begin = 0;
-  while (begin <= note.size()) {
-    const size_t end = note.find('\n', begin);
-    std::printf("  %s\n", note.substr(begin, end - begin).c_str());
-    if (end == std::string::npos) break;
-    begin = end + 1;
-  }
-}
-
-int RunHeadless(int argc, char** argv, const StartUp& start) {
-  QCoreApplication app(argc, argv);
-  RelayService service(start.config);
-  auto say = [](const QString& text) {
-    std::fprintf(stderr, "fixrelay: %s\n", text.toLocal8Bit().constData());
-  };
-  QObject::connect(&service, &RelayService::ClientAccepted, [&](const QString& peer, int active) {
-    say(QStringLiteral("client %1 connected (%2 active)").arg(peer).arg(active));
-  });
-  QObject::connect(&service, &RelayService::ClientRefused, [&](const QString& peer) {
-    say(QStringLiteral("client %1 refused: all %2 slots are taken").arg(peer).arg(relay::kMaxConnections));
-  });
-  QObject::connect(&service, &RelayService::ClientDisconnected,
-                   [&](const QString& peer, int active, const QString& reason) {
-                     say(QStringLiteral("client %1 disconnected: %2 (%3 active)")
-                             .arg(peer, reason)
-                             .arg(active));
-                   });
-  QObject::connect(&service, &RelayService::ReceiverOpenChanged,
-                   [&](bool open, const QString& reason) {
-                     const QString device = service.Receiver().PortName();
-                     say(open ? QStringLiteral("receiver %1 open").arg(device)
-                              : QStringLiteral("receiver %1 not open: %2; trying again every %3 s")
-                                    .arg(device, reason)
-                                    .arg(start.config.beacon_interval_ms / 1000));
-                   });
-  const common::Status status = service.Start();
-  if (!status.ok()) {
-    std::fprintf(stderr, "fixrelay: %s\n", status.message().c_str());
+  const std::string plugin = (exe.parent_path() / FIXRELAY_WINDOW_PLUGIN).lexically_normal();
+  void* library = ::dlopen(plugin.c_str(), RTLD_NOW | RTLD_LOCAL);
+  auto run = library == nullptr ? nullptr
+                                : reinterpret_cast<RunWindowModeFunction>(
+                                      ::dlsym(library, kRunWindowModeSymbol));
+  if (run == nullptr) {
+    std::fprintf(stderr, "fixrelay: cannot load the window: %s; use --headless\n", ::dlerror());
     return common::kExitFileError;
   }
-  say(QStringLiteral("listening on TCP port %1%2").arg(service.ServerPort()).arg(
-      start.config.simulation ? QStringLiteral(", simulation mode") : QString()));
-  // A second signal while the clients are told good-bye changes nothing.
-  bool stopping = false;
-  common::CallOnTerminationSignals([&](int) {
-    if (stopping) return;
-    stopping = true;
-    service.Shutdown();
-    app.quit();
-  });
-  return app.exec();
-}
-
-int RunWindow(int argc, char** argv, const StartUp& start) {
-  QApplication app(argc, argv);
-  RelayService service(start.config);
-  relay::TfmFixrelay window(service, QString::fromStdString(SettingsNote(start)));
-  window.show();
-  const common::Status status = service.Start();
-  if (!status.ok()) window.ShowListenError(QString::fromStdString(status.message()));
-  QObject::connect(&window, &relay::TfmFixrelay::Closed, &app, &QCoreApplication::quit);
-  common::CallOnTerminationSignals([&](int) { window.close(); });
-  return app.exec();
+  return run(&argc, argv, &start);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const common::StatusOr<RelayOptions> parsed =
+  const common::StatusOr<relay::RelayOptions> parsed =
       relay::ParseRelayArguments(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.ok()) {
     return common::ReportUsageError(relay::RelayCommandSpec(), parsed.status().message());
   }
-  const RelayOptions& options = *parsed;
-  StartUp start;
-  int exit_code = common::kExitOk;
-  if (!Prepare(options, start, exit_code)) return exit_code;
+  const relay::RelayOptions& options = *parsed;
+  relay::StartUp start;
+  if (std::optional<int> exit_code = relay::PrepareStartUp(options, start)) return *exit_code;
   if (options.help) {
-    PrintHelp(start);
+    relay::PrintHelp(start);
     return common::kExitOk;
   }
-  if (options.headless) return RunHeadless(argc, argv, start);
+  if (options.headless) return relay::RunHeadlessMode(argc, argv, start);
   if (!common::HasDisplay()) {
     std::fprintf(stderr, "fixrelay: no display to open the window on; use --headless\n");
     return common::kExitUsage;
   }
-  return RunWindow(argc, argv, start);
+  return RunWindowFromPlugin(argc, argv, start);
 }

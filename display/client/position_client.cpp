@@ -52,7 +52,7 @@ PositionClient::PositionClient(ViewerSettings settings, Options options, QObject
       decimal_separator_(options.decimal_separator),
       decimal_degrees_(options.decimal_degrees),
       tick_count_ms_(std::move(options.tick_count_ms)),
-      gps_data_(this),
+      socket_(this),
       watchdog_timer_(this) {
   if (!tick_count_ms_) {
     tick_count_ms_ = [] {
@@ -63,59 +63,59 @@ PositionClient::PositionClient(ViewerSettings settings, Options options, QObject
   }
   // Qt reads no more than this from the kernel ahead of us; a peer that
   // floods is held back by TCP itself, and each read event is short.
-  gps_data_.setReadBufferSize(kSocketReadAhead);
+  socket_.setReadBufferSize(kSocketReadAhead);
   watchdog_timer_.setInterval(options.watchdog_interval_ms);
-  connect(&watchdog_timer_, &QTimer::timeout, this, &PositionClient::tmWatchDogTimer);
-  connect(&gps_data_, &QAbstractSocket::stateChanged, this, &PositionClient::GpsDataChangeState);
-  connect(&gps_data_, &QIODevice::readyRead, this, &PositionClient::GpsDataDataAvailable);
-  connect(&gps_data_, &QAbstractSocket::errorOccurred, this, &PositionClient::GpsDataError);
+  connect(&watchdog_timer_, &QTimer::timeout, this, &PositionClient::onWatchdogTimeout);
+  connect(&socket_, &QAbstractSocket::stateChanged, this, &PositionClient::onSocketStateChanged);
+  connect(&socket_, &QIODevice::readyRead, this, &PositionClient::onSocketReadyRead);
+  connect(&socket_, &QAbstractSocket::errorOccurred, this, &PositionClient::onSocketError);
 }
 
 PositionClient::~PositionClient() {
   // No state texts for a window that is going away.
-  gps_data_.disconnect(this);
-  gps_data_.abort();
+  socket_.disconnect(this);
+  socket_.abort();
 }
 
 void PositionClient::Start() {
   watchdog_timer_.start();
-  OpenGps();
+  ConnectToRelay();
 }
 
-void PositionClient::OpenGps() {
-  if (gps_data_.state() != QAbstractSocket::UnconnectedState) return;
+void PositionClient::ConnectToRelay() {
+  if (socket_.state() != QAbstractSocket::UnconnectedState) return;
   const std::optional<uint16_t> port = RelayPortNumber(settings_.relay_port);
   if (!port) {
     SetFailureText("usegps_port \"" + settings_.relay_port + "\" is no port number");
     SetStateText("connection closed");  // an attempt that fails at once
     return;
   }
-  gps_data_.connectToHost(QString::fromLatin1(settings_.relay_address), *port);
+  socket_.connectToHost(QString::fromLatin1(settings_.relay_address), *port);
 }
 
-void PositionClient::tmWatchDogTimer() {
+void PositionClient::onWatchdogTimeout() {
   const Watchdog::Actions actions =
-      watchdog_.Tick(gps_data_.state() == QAbstractSocket::UnconnectedState, TickCount());
-  if (actions.connect) OpenGps();
+      watchdog_.Tick(socket_.state() == QAbstractSocket::UnconnectedState, TickCount());
+  if (actions.connect) ConnectToRelay();
   if (actions.timeout) SetStateText("timeout");
 }
 
-void PositionClient::GpsDataChangeState(QAbstractSocket::SocketState state) {
+void PositionClient::onSocketStateChanged(QAbstractSocket::SocketState state) {
   // Qt keeps what it had read when the peer closed; the lines in it count.
   if (state == QAbstractSocket::UnconnectedState) {
-    GpsDataDataAvailable();
+    onSocketReadyRead();
     // Qt signals some failures before this state and some after it; the
     // socket knows its error either way, so the cause comes with the text.
-    SetFailureText(FailureTextFor(gps_data_.error(), gps_data_.errorString()));
+    SetFailureText(FailureTextFor(socket_.error(), socket_.errorString()));
   }
   if (state == QAbstractSocket::ConnectedState) SetFailureText("");
   if (std::optional<std::string> text = StateTextFor(state)) SetStateText(*text);
 }
 
-void PositionClient::GpsDataDataAvailable() {
+void PositionClient::onSocketReadyRead() {
   char buffer[2048];
-  while (gps_data_.bytesAvailable() > 0) {
-    const qint64 received = gps_data_.read(buffer, sizeof buffer);
+  while (socket_.bytesAvailable() > 0) {
+    const qint64 received = socket_.read(buffer, sizeof buffer);
     if (received <= 0) break;
     for (const std::string& line : lines_.Append(std::string_view(buffer, received))) {
       ParseLine(line);
@@ -124,13 +124,13 @@ void PositionClient::GpsDataDataAvailable() {
   }
 }
 
-void PositionClient::GpsDataError(QAbstractSocket::SocketError error) {
+void PositionClient::onSocketError(QAbstractSocket::SocketError error) {
   // Whatever went wrong, the socket ends up closed, so that the watchdog
   // tries again; lines that had arrived are handled first.
-  SetFailureText(FailureTextFor(error, gps_data_.errorString()));
-  if (gps_data_.state() == QAbstractSocket::UnconnectedState) return;
-  GpsDataDataAvailable();
-  gps_data_.abort();
+  SetFailureText(FailureTextFor(error, socket_.errorString()));
+  if (socket_.state() == QAbstractSocket::UnconnectedState) return;
+  onSocketReadyRead();
+  socket_.abort();
 }
 
 void PositionClient::ParseLine(std::string_view line) {

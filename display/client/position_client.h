@@ -1,8 +1,8 @@
 #pragma once
-// The viewer's connection to the relay: a TCP client socket (`GpsData`) and
-// the watchdog timer (`tmWatchDog`), both on the thread that creates the
-// client, and what the window shows of the lines that come in. The window and
-// the print mode only read Shown() and StateText() when shownChanged() fires.
+// The viewer's connection to the relay: a TCP client socket and the watchdog
+// timer, both on the thread that creates the client, and what the window
+// shows of the lines that come in. The window and the print mode only read
+// Shown() and StateText() when shownChanged() fires.
 //
 // Lines: received bytes are read 2048 at a time and cut at CR LF
 // (LineAssembler, whose buffer outlives connections); each complete line
@@ -72,15 +72,15 @@ class PositionClient : public QObject {
   PositionClient(ViewerSettings settings, Options options, QObject* parent = nullptr);
   ~PositionClient() override;
 
-  // Starts the watchdog and makes the first connection attempt (FormShow).
+  // Starts the watchdog and makes the first connection attempt.
   void Start();
 
   // Starts a connection attempt to the relay if the socket is closed; in
   // any other state nothing happens.
-  void OpenGps();
+  void ConnectToRelay();
 
   // One watchdog tick; the timer calls it, tests may too.
-  void tmWatchDogTimer();
+  void onWatchdogTimeout();
 
   // Handles one complete line, as if it had come from the relay.
   void ParseLine(std::string_view line);
@@ -100,7 +100,7 @@ class PositionClient : public QObject {
   // StateText(), with the failure in place of "connection closed" where one
   // is known: what the print mode shows.
   const std::string& StateTextWithCause() const;
-  QAbstractSocket::SocketState SocketState() const { return gps_data_.state(); }
+  QAbstractSocket::SocketState SocketState() const { return socket_.state(); }
   const Watchdog& WatchdogState() const { return watchdog_; }
 
  signals:
@@ -108,9 +108,9 @@ class PositionClient : public QObject {
   void shownChanged();
 
  private slots:
-  void GpsDataChangeState(QAbstractSocket::SocketState state);
-  void GpsDataDataAvailable();
-  void GpsDataError(QAbstractSocket::SocketError error);
+  void onSocketStateChanged(QAbstractSocket::SocketState state);
+  void onSocketReadyRead();
+  void onSocketError(QAbstractSocket::SocketError error);
 
  private:
   uint32_t TickCount() const;
@@ -122,8 +122,8 @@ class PositionClient : public QObject {
   bool decimal_degrees_;
   std::function<uint32_t()> tick_count_ms_;
 
-  QTcpSocket gps_data_;  // GpsData
-  QTimer watchdog_timer_;  // tmWatchDog
+  QTcpSocket socket_;
+  QTimer watchdog_timer_;
   LineAssembler lines_;  // holds ReceiveBuffer
   Watchdog watchdog_;    // WatchdogTicks, LastLineTick
   ShownTexts shown_ = InitialTexts();

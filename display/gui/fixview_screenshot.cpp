@@ -17,7 +17,7 @@
 
 #include "common/core/decimal_separator.h"
 #include "display/client/position_client.h"
-#include "display/gui/tfm_fixview.h"
+#include "display/gui/fixview_window.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   options.decimal_separator = common::SystemDecimalSeparator();
   options.decimal_degrees = argc > 2 && std::strcmp(argv[2], "--decimal") == 0;
   display::PositionClient client({std::to_string(relay.serverPort()), "127.0.0.1"}, options);
-  display::TfmFixview window(&client);
+  display::FixviewWindow window(&client);
   window.show();
   if (!WaitUntil([&] { return client.Shown().num_sats == 7; })) {
     std::fprintf(stderr, "fixview_screenshot: no position line arrived\n");

@@ -1,22 +1,189 @@
 #include "display/gui/fixview_window.h"
 
-#include <QApplication>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <algorithm>
 
-#include "display/gui/tfm_fixview.h"
+#include "common/qt/led_meter.h"
+#include "common/qt/program_icon.h"
+#include "display/client/position_client.h"
 
 namespace display {
+namespace {
 
-int RunFixviewWindow(char* program, const ViewerSettings& settings,
-                     const PositionClient::Options& options) {
-  int qt_argc = 1;
-  char* qt_argv[] = {program, nullptr};
-  QApplication app(qt_argc, qt_argv);
-  QApplication::setApplicationName("Fixview");
+// The value font: fixed pitch, 21 pixels, bold.
+QFont ValueFont(bool bold) {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  font.setPixelSize(21);
+  font.setBold(bold);
+  return font;
+}
 
-  PositionClient client(settings, options);
-  TfmFixview fm_fixview(&client);
-  fm_fixview.show();
-  return app.exec();
+QLabel* MakeLabel(const char* name, const QString& text, const QFont& font, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  if (name != nullptr) label->setObjectName(name);
+  label->setFont(font);
+  label->setTextFormat(Qt::PlainText);
+  label->setContentsMargins(0, 0, 0, 0);
+  return label;
+}
+
+// A label whose text comes from the wire: a text too long for its place is
+// cut off instead of widening the window.
+QLabel* MakeValueLabel(const char* name, const std::string& text, const QFont& font,
+                       int min_width, QWidget* parent) {
+  QLabel* label = MakeLabel(name, QString::fromLatin1(text), font, parent);
+  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  label->setMinimumWidth(min_width);
+  return label;
+}
+
+// Room for a receiver's time with up to three decimals, "hhmmss.sss", in
+// whichever digit is widest: the font is fixed-width in name, but a desktop
+// may answer with one whose digits differ.
+int WidestTimeWidth(const QFontMetrics& metrics) {
+  int widest = 0;
+  for (char digit = '0'; digit <= '9'; ++digit) {
+    const QString digits6(6, QChar(digit));
+    widest = std::max(widest, metrics.horizontalAdvance(digits6 + '.' + digits6.left(3)));
+  }
+  return widest;
+}
+
+}  // namespace
+
+FixviewWindow::FixviewWindow(PositionClient* client, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
+      client_(client) {
+  setObjectName("fmFixview");
+  setWindowTitle("Fixview");
+  setWindowIcon(common::ProgramIcon(QStringLiteral("fixview")));
+
+  const QFont value_font = ValueFont(true);
+  const QFont caption_font = ValueFont(false);
+  const QFontMetrics value_metrics(value_font);
+  const int position_width = value_metrics.horizontalAdvance(QString(12, QChar('W')));
+  const int value_width = value_metrics.horizontalAdvance(QString(7, QChar('0')));
+  const int utc_width = WidestTimeWidth(value_metrics);
+  const ShownTexts& shown = client_->Shown();
+
+  longitude_label_ = MakeValueLabel("lbPosE", shown.pos_e, value_font, position_width, this);
+  latitude_label_ = MakeValueLabel("lbPosN", shown.pos_n, value_font, position_width, this);
+  speed_label_ = MakeValueLabel("lbSpeed", shown.speed, value_font, value_width, this);
+  utc_label_ = MakeValueLabel("lbUtc", shown.utc, value_font, utc_width, this);
+  longitude_label_->installEventFilter(this);
+  latitude_label_->installEventFilter(this);
+
+  satellite_meter_ = new common::LedMeter(this);
+  satellite_meter_->setObjectName("lmNumSats");
+  satellite_meter_->setSegments(10);
+  satellite_meter_->setRange(0, 10);
+  satellite_meter_->setZoneColours(Qt::red, Qt::yellow, QColor(0x32, 0xCD, 0x32));
+  satellite_meter_->setZoneStarts(2, 4);
+  satellite_meter_->setSeparatorColour(Qt::black);
+  satellite_meter_->setFixedSize(143, 16);
+
+  auto* state_caption = MakeLabel(nullptr, "State:", font(), this);
+  state_label_ = MakeValueLabel("lbGpsState", client_->StateText(), font(),
+                                 fontMetrics().horizontalAdvance("connection closed"), this);
+
+  auto* values = new QGridLayout;
+  values->setContentsMargins(0, 0, 0, 0);
+  values->setHorizontalSpacing(6);
+  values->setVerticalSpacing(0);
+  values->addWidget(longitude_label_, 0, 0, 1, 2);
+  values->addWidget(latitude_label_, 1, 0, 1, 2);
+  values->setRowMinimumHeight(2, 5);
+  values->addWidget(MakeLabel(nullptr, "SOG:", caption_font, this), 3, 0);
+  values->addWidget(speed_label_, 3, 1);
+  values->addWidget(MakeLabel(nullptr, "UTC:", caption_font, this), 4, 0);
+  values->addWidget(utc_label_, 4, 1);
+  values->setColumnStretch(1, 1);
+
+  auto* state = new QHBoxLayout;
+  state->setContentsMargins(0, 0, 0, 0);
+  state->setSpacing(6);
+  state->addWidget(state_caption);
+  state->addWidget(state_label_, 1);
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(5, 5, 5, 4);
+  column->setSpacing(4);
+  column->addLayout(values);
+  column->addWidget(satellite_meter_);
+  column->addLayout(state);
+
+  setFixedSize(sizeHint().expandedTo(QSize(151, 147)));
+  move(356, 120);
+
+  connect(client_, &PositionClient::shownChanged, this, &FixviewWindow::ShowClientState);
+  ShowClientState();
+}
+
+void FixviewWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!shown_once_) {
+    shown_once_ = true;
+    onFirstShown();
+  }
+}
+
+void FixviewWindow::onFirstShown() {
+  KeepOnScreen();
+  client_->Start();
+}
+
+void FixviewWindow::KeepOnScreen() {
+  if (screen() == nullptr) return;
+  const QRect available = screen()->availableGeometry();
+  const QRect frame = frameGeometry();
+  const int x = std::max(available.left(), std::min(frame.left(), available.right() - frame.width()));
+  const int y = std::max(available.top(), std::min(frame.top(), available.bottom() - frame.height()));
+  if (x != frame.left() || y != frame.top()) move(x, y);
+}
+
+void FixviewWindow::onWindowDoubleClicked() { client_->ToggleDecimalDegreesMode(); }
+void FixviewWindow::onLongitudeDoubleClicked() { client_->ToggleDecimalDegreesMode(); }
+void FixviewWindow::onLatitudeDoubleClicked() { client_->ToggleDecimalDegreesMode(); }
+
+void FixviewWindow::mouseDoubleClickEvent(QMouseEvent* event) {
+  // Double clicks on the other labels and the bar come here too; only the
+  // background counts.
+  if (childAt(event->position().toPoint()) == nullptr) onWindowDoubleClicked();
+  event->accept();
+}
+
+bool FixviewWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonDblClick) {
+    if (watched == longitude_label_) {
+      onLongitudeDoubleClicked();
+      return true;
+    }
+    if (watched == latitude_label_) {
+      onLatitudeDoubleClicked();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void FixviewWindow::ShowClientState() {
+  const ShownTexts& shown = client_->Shown();
+  longitude_label_->setText(QString::fromLatin1(shown.pos_e));
+  latitude_label_->setText(QString::fromLatin1(shown.pos_n));
+  speed_label_->setText(QString::fromLatin1(shown.speed));
+  utc_label_->setText(QString::fromLatin1(shown.utc));
+  satellite_meter_->setPosition(shown.num_sats);
+  state_label_->setText(QString::fromLatin1(client_->StateText()));
 }
 
 }  // namespace display

@@ -31,10 +31,10 @@ class NmeaDecoder : public SentenceSink {
   using NewGpsDataHandler = std::function<void()>;
   using NewGpsSentenceHandler = std::function<void(const std::string& sentence)>;
 
-  // `decimal_separator` is written into PLat and PLon and is the point with
-  // which number fields are read. `clock` gives the time PLastRecTime takes;
-  // it is read once here (PLastRecTime starts 3 days before creation) and
-  // once for every GPS-talker sentence decoded while PValid is true.
+  // `decimal_separator` is written into Latitude and Longitude and is the point with
+  // which number fields are read. `clock` gives the time LastFixTime takes;
+  // it is read once here (LastFixTime starts 3 days before creation) and
+  // once for every GPS-talker sentence decoded while FixValid is true.
   NmeaDecoder(char decimal_separator, LocalClock clock);
 
   NmeaDecoder(const NmeaDecoder&) = delete;
@@ -43,15 +43,17 @@ class NmeaDecoder : public SentenceSink {
   // Settings, read for every sentence.
   bool RawMode() const { return raw_mode_; }
   void SetRawMode(bool raw_mode) { raw_mode_ = raw_mode; }
-  TSentences Sentences() const { return sentences_; }
-  void SetSentences(TSentences sentences) { sentences_ = sentences; }
+  SentenceSelection Sentences() const { return sentences_; }
+  void SetSentences(SentenceSelection sentences) { sentences_ = sentences; }
 
   // Handlers, called synchronously; an empty handler is not called.
   // The data handler runs after every batch in decoded mode; the sentence
   // handler gets every sentence, CR included, in raw mode.
-  void SetOnNewGpsData(NewGpsDataHandler handler) { on_new_gps_data_ = std::move(handler); }
-  void SetOnNewGpsSentence(NewGpsSentenceHandler handler) {
-    on_new_gps_sentence_ = std::move(handler);
+  void SetNewGpsDataHandler(NewGpsDataHandler handler) {
+    new_gps_data_handler_ = std::move(handler);
+  }
+  void SetNewGpsSentenceHandler(NewGpsSentenceHandler handler) {
+    new_gps_sentence_handler_ = std::move(handler);
   }
 
   // SentenceSink. `sentence` runs from "$" through its CR.
@@ -59,23 +61,23 @@ class NmeaDecoder : public SentenceSink {
   void EndOfBatch() override;
 
   // Decodes a GGA or RMC sentence into the values when `Sentences` selects
-  // its type; any other sentence changes no value. Either way PLastRecTime
-  // moves to now when PValid is true afterwards. Does not look at the talker.
+  // its type; any other sentence changes no value. Either way LastFixTime
+  // moves to now when FixValid is true afterwards. Does not look at the talker.
   void DecodeSentence(std::string_view sentence);
 
-  // The values. PLat and PLon are unsigned decimal degrees with five
-  // decimals; HLat/HLon the hemisphere letters as received; PTime the UTC
-  // time field as received; Speed whole km/h, "-1" until an RMC sentence has
+  // The values. Latitude and Longitude are unsigned decimal degrees with five
+  // decimals; the hemispheres the letters as received; UtcTime the UTC time
+  // field as received; SpeedKmh whole km/h, "-1" until an RMC sentence has
   // been decoded and after an RMC sentence that failed.
-  const std::string& PTime() const { return p_time_; }
-  const std::string& PLat() const { return p_lat_; }
-  const std::string& HLat() const { return h_lat_; }
-  const std::string& PLon() const { return p_lon_; }
-  const std::string& HLon() const { return h_lon_; }
-  bool PValid() const { return p_valid_; }
-  const std::string& Speed() const { return speed_; }
-  int32_t NumSats() const { return num_sats_; }
-  LocalDays PLastRecTime() const { return p_last_rec_time_; }
+  const std::string& UtcTime() const { return utc_time_; }
+  const std::string& Latitude() const { return latitude_; }
+  const std::string& LatitudeHemisphere() const { return latitude_hemisphere_; }
+  const std::string& Longitude() const { return longitude_; }
+  const std::string& LongitudeHemisphere() const { return longitude_hemisphere_; }
+  bool FixValid() const { return fix_valid_; }
+  const std::string& SpeedKmh() const { return speed_kmh_; }
+  int32_t Satellites() const { return satellites_; }
+  LocalDays LastFixTime() const { return last_fix_time_; }
 
   char DecimalSeparator() const { return decimal_separator_; }
 
@@ -89,21 +91,21 @@ class NmeaDecoder : public SentenceSink {
   const char decimal_separator_;
   LocalClock clock_;
   bool raw_mode_ = false;
-  TSentences sentences_ = usGPGGA;
-  NewGpsDataHandler on_new_gps_data_;
-  NewGpsSentenceHandler on_new_gps_sentence_;
+  SentenceSelection sentences_ = SentenceSelection::kGga;
+  NewGpsDataHandler new_gps_data_handler_;
+  NewGpsSentenceHandler new_gps_sentence_handler_;
 
   std::array<std::string, kSentenceFieldCount> sentence_fields_;
 
-  std::string p_time_ = "000000";
-  std::string p_lat_;
-  std::string h_lat_;
-  std::string p_lon_;
-  std::string h_lon_;
-  bool p_valid_ = false;
-  std::string speed_ = "-1";
-  int32_t num_sats_ = 0;
-  LocalDays p_last_rec_time_;
+  std::string utc_time_ = "000000";
+  std::string latitude_;
+  std::string latitude_hemisphere_;
+  std::string longitude_;
+  std::string longitude_hemisphere_;
+  bool fix_valid_ = false;
+  std::string speed_kmh_ = "-1";
+  int32_t satellites_ = 0;
+  LocalDays last_fix_time_;
 };
 
 }  // namespace relay

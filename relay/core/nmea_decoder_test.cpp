@@ -34,7 +34,8 @@ struct Values {
 };
 
 Values ValuesOf(const NmeaDecoder& d) {
-  return {d.PTime(), d.PLat(), d.HLat(), d.PLon(), d.HLon(), d.PValid(), d.Speed(), d.NumSats()};
+  return {d.UtcTime(), d.Latitude(), d.LatitudeHemisphere(), d.Longitude(),
+          d.LongitudeHemisphere(), d.FixValid(), d.SpeedKmh(), d.Satellites()};
 }
 
 void ExpectValues(const Values& actual, const Values& expected) {
@@ -54,7 +55,7 @@ LocalClock FixedClock(LocalDays now) {
 
 struct DecodeCase {
   const char* name;
-  TSentences sentences;
+  SentenceSelection sentences;
   char separator;
   std::vector<std::string> input;
   Values expected;
@@ -64,53 +65,57 @@ TEST(NmeaDecoderTest, DecodesGgaAndRmcIntoTheValues) {
   const Values gga_fix{"123519", "48.11730", "N", "11.51667", "E", true, "-1", 8};
   const Values initial{};
   const DecodeCase cases[] = {
-      {"gga with a fix", usGPGGA, '.', {kGga}, gga_fix},
-      {"gga without a fix keeps time and satellites", usGPGGA, '.', {kGgaNoFix},
+      {"gga with a fix", SentenceSelection::kGga, '.', {kGga}, gga_fix},
+      {"gga without a fix keeps time and satellites", SentenceSelection::kGga, '.', {kGgaNoFix},
        {"235959", "", "", "", "", false, "-1", 3}},
-      {"gga without a fix clears an earlier position", usGPGGA, '.', {kGga, kGgaNoFix},
+      {"gga without a fix clears an earlier position", SentenceSelection::kGga, '.',
+       {kGga, kGgaNoFix},
        {"235959", "", "", "", "", false, "-1", 3}},
-      {"gga with an empty fix quality counts as a fix", usGPGGA, '.',
+      {"gga with an empty fix quality counts as a fix", SentenceSelection::kGga, '.',
        {WithChecksum("GPGGA,1,4807.038,N,01131.000,E,,05,")},
        {"1", "48.11730", "N", "11.51667", "E", true, "-1", 5}},
-      {"gga with satellites that are no number", usGPGGA, '.',
+      {"gga with satellites that are no number", SentenceSelection::kGga, '.',
        {WithChecksum("GPGGA,1,4807.038,N,01131.000,E,1,x8,")},
        {"1", "48.11730", "N", "11.51667", "E", true, "-1", 0}},
-      {"gga with a latitude that is no number", usGPGGA, '.',
+      {"gga with a latitude that is no number", SentenceSelection::kGga, '.',
        {WithChecksum("GPGGA,1,abc,N,01131.000,E,1,08,")},
        {"1", "0.00000", "N", "11.51667", "E", true, "-1", 8}},
-      {"gga with a comma separator", usGPGGA, ',', {kGga},
+      {"gga with a comma separator", SentenceSelection::kGga, ',', {kGga},
        {"123519", "48,11730", "N", "11,51667", "E", true, "-1", 8}},
-      {"rmc active", usGPRMC, '.', {kRmc},
+      {"rmc active", SentenceSelection::kRmc, '.', {kRmc},
        {"123520", "48.11730", "N", "11.51667", "E", true, "42", 0}},
-      {"rmc void with empty fields", usGPRMC, '.', {kRmcVoid},
+      {"rmc void with empty fields", SentenceSelection::kRmc, '.', {kRmcVoid},
        {"120000", "", "", "", "", false, "-1", 0}},
-      {"rmc active with an empty speed fails whole", usGPRMC, '.',
+      {"rmc active with an empty speed fails whole", SentenceSelection::kRmc, '.',
        {kRmc, WithChecksum("GPRMC,123521,A,4807.038,N,01131.000,E,,084.4,230394,003.1,W")},
        {"123521", "", "", "", "", false, "-1", 0}},
-      {"rmc void with a position is decoded but not valid", usGPRMC, '.',
+      {"rmc void with a position is decoded but not valid", SentenceSelection::kRmc, '.',
        {WithChecksum("GPRMC,1,V,4807.038,S,01131.000,W,0.0,,,,")},
        {"1", "48.11730", "S", "11.51667", "W", false, "0", 0}},
-      {"only gga selected: rmc leaves speed", usGPGGA, '.', {kRmc}, initial},
-      {"only rmc selected: gga leaves satellites", usGPRMC, '.', {kGga}, initial},
-      {"both: the last sentence wins time and validity", usBOTH, '.', {kGga, kRmcVoid},
+      {"only gga selected: rmc leaves speed", SentenceSelection::kGga, '.', {kRmc}, initial},
+      {"only rmc selected: gga leaves satellites", SentenceSelection::kRmc, '.', {kGga}, initial},
+      {"both: the last sentence wins time and validity", SentenceSelection::kBoth, '.',
+       {kGga, kRmcVoid},
        {"120000", "", "", "", "", false, "-1", 8}},
-      {"both: rmc then gga", usBOTH, '.', {kRmc, kGga},
+      {"both: rmc then gga", SentenceSelection::kBoth, '.', {kRmc, kGga},
        {"123519", "48.11730", "N", "11.51667", "E", true, "42", 8}},
-      {"combined talker decoded like gps", usBOTH, '.',
+      {"combined talker decoded like gps", SentenceSelection::kBoth, '.',
        {WithChecksum("GNGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"),
         WithChecksum("GNRMC,123520,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W")},
        {"123520", "48.11730", "N", "11.51667", "E", true, "42", 8}},
-      {"other talkers dropped", usBOTH, '.',
+      {"other talkers dropped", SentenceSelection::kBoth, '.',
        {WithChecksum("GLGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"),
         WithChecksum("BDRMC,123520,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W")},
        initial},
-      {"checksum mismatch dropped", usBOTH, '.',
+      {"checksum mismatch dropped", SentenceSelection::kBoth, '.',
        {"$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*48\r"}, initial},
-      {"no checksum decoded", usGPGGA, '.', {"$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9\r"},
+      {"no checksum decoded", SentenceSelection::kGga, '.',
+       {"$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9\r"},
        gga_fix},
-      {"a damaged sentence after a good one changes nothing", usGPGGA, '.',
+      {"a damaged sentence after a good one changes nothing", SentenceSelection::kGga, '.',
        {kGga, "$GPGGA,000001,,,,,0,00,,,M,,M,,*00\r"}, gga_fix},
-      {"other types ignored", usBOTH, '.', {kGsv, WithChecksum("GPGLL,3348.452,N,11821.142,W,142214,A")},
+      {"other types ignored", SentenceSelection::kBoth, '.',
+       {kGsv, WithChecksum("GPGLL,3348.452,N,11821.142,W,142214,A")},
        initial},
   };
   for (const DecodeCase& c : cases) {
@@ -131,8 +136,8 @@ TEST(NmeaDecoderTest, EventsFollowTheMode) {
     decoder.SetRawMode(raw);
     int data_events = 0;
     std::vector<std::string> sentences;
-    decoder.SetOnNewGpsData([&] { ++data_events; });
-    decoder.SetOnNewGpsSentence([&](const std::string& s) { sentences.push_back(s); });
+    decoder.SetNewGpsDataHandler([&] { ++data_events; });
+    decoder.SetNewGpsSentenceHandler([&](const std::string& s) { sentences.push_back(s); });
     for (const std::string& s : batch) decoder.DispatchSentence(s);
     decoder.EndOfBatch();
     decoder.EndOfBatch();
@@ -143,7 +148,7 @@ TEST(NmeaDecoderTest, EventsFollowTheMode) {
     } else {
       EXPECT_EQ(data_events, 2) << "once per batch";
       EXPECT_TRUE(sentences.empty());
-      EXPECT_EQ(decoder.PLat(), "48.11730");
+      EXPECT_EQ(decoder.Latitude(), "48.11730");
     }
   }
 
@@ -160,14 +165,14 @@ TEST(NmeaDecoderTest, RawModeKeepsTheValuesItFound) {
   decoder.DispatchSentence(kGga);
   decoder.SetRawMode(true);
   decoder.DispatchSentence(kGgaNoFix);
-  EXPECT_EQ(decoder.PLat(), "48.11730");
-  EXPECT_TRUE(decoder.PValid());
+  EXPECT_EQ(decoder.Latitude(), "48.11730");
+  EXPECT_TRUE(decoder.FixValid());
 }
 
 TEST(NmeaDecoderTest, LastRecTimeMovesOnlyForGpsSentencesWhileValid) {
   LocalDays now = 45000.25;
   NmeaDecoder decoder('.', [&now] { return now; });
-  EXPECT_DOUBLE_EQ(decoder.PLastRecTime(), 45000.25 - 3.0);
+  EXPECT_DOUBLE_EQ(decoder.LastFixTime(), 45000.25 - 3.0);
 
   const struct {
     const char* name;
@@ -188,10 +193,10 @@ TEST(NmeaDecoderTest, LastRecTimeMovesOnlyForGpsSentencesWhileValid) {
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.name);
-    const LocalDays before = decoder.PLastRecTime();
+    const LocalDays before = decoder.LastFixTime();
     now += 1.0 / kSecondsPerDay;
     decoder.DispatchSentence(step.sentence);
-    EXPECT_DOUBLE_EQ(decoder.PLastRecTime(), step.moves ? now : before);
+    EXPECT_DOUBLE_EQ(decoder.LastFixTime(), step.moves ? now : before);
   }
 }
 
@@ -199,7 +204,7 @@ TEST(NmeaDecoderTest, DecodeSentenceIgnoresTheTalker) {
   // The talker is judged by DispatchSentence; DecodeSentence reads any.
   NmeaDecoder decoder('.', FixedClock(45000.0));
   decoder.DecodeSentence(WithChecksum("GLGGA,1,4807.038,N,01131.000,E,1,08,"));
-  EXPECT_EQ(decoder.PLat(), "48.11730");
+  EXPECT_EQ(decoder.Latitude(), "48.11730");
 }
 
 }  // namespace

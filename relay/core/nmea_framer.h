@@ -65,7 +65,7 @@ class NmeaFramer {
   };
 
   // `sink` must outlive the framer. `read_buffer_size` is the most one poll
-  // reads (InBufSize).
+  // reads (the receiver's ReadBufferSize).
   NmeaFramer(SentenceSink* sink, size_t read_buffer_size);
 
   NmeaFramer(const NmeaFramer&) = delete;

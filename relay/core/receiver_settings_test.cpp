@@ -14,17 +14,17 @@ TEST(ReceiverSettingsTest, PortNumberNamesTheSerialDeviceBelowIt) {
     SCOPED_TRACE(c.device);
     EXPECT_EQ(PortDeviceName(c.port), c.device);
   }
-  EXPECT_EQ(PortDeviceName(pnCOM1), kDefaultPortName);
+  EXPECT_EQ(PortDeviceName(static_cast<uint8_t>(PortNumber::kCom1)), kDefaultPortName);
 }
 
-TEST(ReceiverSettingsTest, ClampsInBufSizeAndPollingDelay) {
+TEST(ReceiverSettingsTest, ClampsReadBufferSizeAndPollingDelay) {
   const struct {
     uint32_t written, stored;
   } buffer_cases[] = {{0, 128}, {100, 128}, {128, 128}, {2048, 2048}, {8192, 8192},
                       {10000, 8192}, {UINT32_MAX, 8192}};
   for (const auto& c : buffer_cases) {
     SCOPED_TRACE(c.written);
-    EXPECT_EQ(ClampInBufSize(c.written), c.stored);
+    EXPECT_EQ(ClampReadBufferSize(c.written), c.stored);
   }
   const struct {
     uint16_t written, stored;
@@ -36,14 +36,14 @@ TEST(ReceiverSettingsTest, ClampsInBufSizeAndPollingDelay) {
 }
 
 TEST(ReceiverSettingsTest, BaudRatesGiveTheirBitRates) {
-  EXPECT_EQ(BaudRateBitsPerSecond(br1200), 1200);
-  EXPECT_EQ(BaudRateBitsPerSecond(br2400), 2400);
-  EXPECT_EQ(BaudRateBitsPerSecond(br4800), 4800);
-  EXPECT_EQ(BaudRateBitsPerSecond(br9600), 9600);
+  EXPECT_EQ(BaudRateBitsPerSecond(BaudRate::k1200), 1200);
+  EXPECT_EQ(BaudRateBitsPerSecond(BaudRate::k2400), 2400);
+  EXPECT_EQ(BaudRateBitsPerSecond(BaudRate::k4800), 4800);
+  EXPECT_EQ(BaudRateBitsPerSecond(BaudRate::k9600), 9600);
 }
 
 TEST(ReceiverSettingsTest, ReadsOnlyTheFourBaudRates) {
-  for (TBaudRate rate : {br1200, br2400, br4800, br9600}) {
+  for (BaudRate rate : {BaudRate::k1200, BaudRate::k2400, BaudRate::k4800, BaudRate::k9600}) {
     SCOPED_TRACE(BaudRateBitsPerSecond(rate));
     EXPECT_EQ(BaudRateFromBitsPerSecond(BaudRateBitsPerSecond(rate)), rate);
   }

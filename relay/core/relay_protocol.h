@@ -49,11 +49,11 @@ std::string ShutdownLine(RelayMode mode);
 
 // What the receiver knows, as a report needs it.
 struct ReceiverReport {
-  bool valid = false;           // PValid
-  LocalDays last_fix_time = 0;  // PLastRecTime
-  int32_t satellites = 0;       // NumSats
-  std::string utc_time;         // PTime, as received
-  std::string latitude;         // PLat, decimal degrees, host's separator
+  bool valid = false;           // FixValid
+  LocalDays last_fix_time = 0;  // LastFixTime
+  int32_t satellites = 0;       // Satellites
+  std::string utc_time;         // UtcTime, as received
+  std::string latitude;         // Latitude, decimal degrees, host's separator
   std::string latitude_hemisphere;
   std::string longitude;
   std::string longitude_hemisphere;
@@ -65,15 +65,15 @@ struct ReceiverReport {
 template <typename Receiver>
 ReceiverReport ReceiverReportOf(const Receiver& receiver) {
   ReceiverReport report;
-  report.valid = receiver.PValid();
-  report.last_fix_time = receiver.PLastRecTime();
-  report.satellites = receiver.NumSats();
-  report.utc_time = receiver.PTime();
-  report.latitude = receiver.PLat();
-  report.latitude_hemisphere = receiver.HLat();
-  report.longitude = receiver.PLon();
-  report.longitude_hemisphere = receiver.HLon();
-  report.speed_kmh = receiver.Speed();
+  report.valid = receiver.FixValid();
+  report.last_fix_time = receiver.LastFixTime();
+  report.satellites = receiver.Satellites();
+  report.utc_time = receiver.UtcTime();
+  report.latitude = receiver.Latitude();
+  report.latitude_hemisphere = receiver.LatitudeHemisphere();
+  report.longitude = receiver.Longitude();
+  report.longitude_hemisphere = receiver.LongitudeHemisphere();
+  report.speed_kmh = receiver.SpeedKmh();
   return report;
 }
 

@@ -47,10 +47,11 @@ const common::SettingsTable& RelaySettingsTable() {
 RelaySettings ReadRelaySettings(const common::IniDocument& ini) {
   RelaySettings settings;
   const auto port = static_cast<uint8_t>(ReadNumber(ini, kComport));
-  if (port != pnCustom) settings.device = PortDeviceName(port);
+  if (port != static_cast<uint8_t>(PortNumber::kCustom)) settings.device = PortDeviceName(port);
   const std::string device = ReadText(ini, kDevice);
   if (!device.empty()) settings.device = device;
-  settings.baud_rate = BaudRateFromBitsPerSecond(ReadNumber(ini, kBaudRate)).value_or(br4800);
+  settings.baud_rate =
+      BaudRateFromBitsPerSecond(ReadNumber(ini, kBaudRate)).value_or(BaudRate::k4800);
   if (ReadText(ini, kRawMode) == "yes") settings.mode = RelayMode::kRaw;
   settings.tcp_port = ReadText(ini, kIpPort);
   const std::string position = ini.ReadString(kSection, kSimPosition.key, "");

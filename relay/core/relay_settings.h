@@ -23,7 +23,7 @@ namespace relay {
 
 struct RelaySettings {
   std::string device = kDefaultPortName;
-  TBaudRate baud_rate = br4800;
+  BaudRate baud_rate = BaudRate::k4800;
   RelayMode mode = RelayMode::kRecord;
   std::string tcp_port = "2947";
   std::string simulated_position = kDefaultSimulatedPosition;

@@ -26,7 +26,7 @@ RelaySettings SettingsFrom(const std::string& gpsd_lines) {
 TEST(RelaySettingsTest, DefaultsWithoutFile) {
   const RelaySettings settings = ReadRelaySettings(common::IniDocument());
   EXPECT_EQ(settings.device, "/dev/ttyS0");
-  EXPECT_EQ(settings.baud_rate, br4800);
+  EXPECT_EQ(settings.baud_rate, BaudRate::k4800);
   EXPECT_EQ(settings.mode, RelayMode::kRecord);
   EXPECT_EQ(settings.tcp_port, "2947");
   EXPECT_EQ(settings.simulated_position, kDefaultSimulatedPosition);
@@ -38,25 +38,26 @@ TEST(RelaySettingsTest, GpsdSection) {
     const char* name;
     std::string lines;
     std::string device;
-    TBaudRate baud_rate;
+    BaudRate baud_rate;
     RelayMode mode;
     std::string tcp_port;
   };
+  using enum BaudRate;
   const Case cases[] = {
-      {"comport 0 keeps the default", "comport=0\n", "/dev/ttyS0", br4800, RelayMode::kRecord, "2947"},
-      {"comport 7", "comport=7\n", "/dev/ttyS6", br4800, RelayMode::kRecord, "2947"},
-      {"only the low 8 bits count", "comport=263\n", "/dev/ttyS6", br4800, RelayMode::kRecord, "2947"},
-      {"not a number is the default", "comport=two\n", "/dev/ttyS0", br4800, RelayMode::kRecord, "2947"},
-      {"device wins over comport", "comport=7\ndevice=/dev/ttyUSB0\n", "/dev/ttyUSB0", br4800,
+      {"comport 0 keeps the default", "comport=0\n", "/dev/ttyS0", k4800, RelayMode::kRecord, "2947"},
+      {"comport 7", "comport=7\n", "/dev/ttyS6", k4800, RelayMode::kRecord, "2947"},
+      {"only the low 8 bits count", "comport=263\n", "/dev/ttyS6", k4800, RelayMode::kRecord, "2947"},
+      {"not a number is the default", "comport=two\n", "/dev/ttyS0", k4800, RelayMode::kRecord, "2947"},
+      {"device wins over comport", "comport=7\ndevice=/dev/ttyUSB0\n", "/dev/ttyUSB0", k4800,
        RelayMode::kRecord, "2947"},
-      {"9600", "baudrate=9600\n", "/dev/ttyS0", br9600, RelayMode::kRecord, "2947"},
-      {"1200", "baudrate=1200\n", "/dev/ttyS0", br1200, RelayMode::kRecord, "2947"},
-      {"19200 is not offered", "baudrate=19200\n", "/dev/ttyS0", br4800, RelayMode::kRecord, "2947"},
-      {"rawmode yes", "rawmode=yes\n", "/dev/ttyS0", br4800, RelayMode::kRaw, "2947"},
-      {"rawmode YES is not yes", "rawmode=YES\n", "/dev/ttyS0", br4800, RelayMode::kRecord, "2947"},
-      {"ipport", "ipport=12947\n", "/dev/ttyS0", br4800, RelayMode::kRecord, "12947"},
+      {"9600", "baudrate=9600\n", "/dev/ttyS0", k9600, RelayMode::kRecord, "2947"},
+      {"1200", "baudrate=1200\n", "/dev/ttyS0", k1200, RelayMode::kRecord, "2947"},
+      {"19200 is not offered", "baudrate=19200\n", "/dev/ttyS0", k4800, RelayMode::kRecord, "2947"},
+      {"rawmode yes", "rawmode=yes\n", "/dev/ttyS0", k4800, RelayMode::kRaw, "2947"},
+      {"rawmode YES is not yes", "rawmode=YES\n", "/dev/ttyS0", k4800, RelayMode::kRecord, "2947"},
+      {"ipport", "ipport=12947\n", "/dev/ttyS0", k4800, RelayMode::kRecord, "12947"},
       {"keys ignore letter case, values are trimmed", "RawMode = yes\r\nIPPORT= 3000 \r\n",
-       "/dev/ttyS0", br4800, RelayMode::kRaw, "3000"},
+       "/dev/ttyS0", k4800, RelayMode::kRaw, "3000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "common/core/testing/fuzz_check.h"
-#include "relay/core/logger.h"
+#include "relay/core/debug_log.h"
 
 namespace {
 
@@ -52,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(padded.size() == static_cast<size_t>(std::max(width, 0)));
   FUZZ_CHECK(category.starts_with(padded.substr(0, std::min(padded.size(), category.size()))));
 
-  relay::TLogger logger([] { return 46372.5; });
-  logger.Level = 3;
+  relay::DebugLog logger([] { return 46372.5; });
+  logger.SetLevel(3);
   logger.SetLogDirectory(LogFolder());
   std::filesystem::remove(logger.DebugLogPath());
   FUZZ_CHECK(logger.Debug(category, action, text).ok());

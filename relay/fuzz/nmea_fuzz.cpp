@@ -31,7 +31,7 @@ void CheckClientLine(const std::string& line) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const bool raw_mode = data[0] & 1;
-  const auto sentences = static_cast<relay::TSentences>((data[0] >> 1) % 3);
+  const auto sentences = static_cast<relay::SentenceSelection>((data[0] >> 1) % 3);
   const char separator = (data[0] & 8) ? ',' : '.';
   const size_t piece = 1 + data[1];
   const std::string_view stream(reinterpret_cast<const char*>(data) + 2, size - 2);
@@ -40,10 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   decoder.SetRawMode(raw_mode);
   decoder.SetSentences(sentences);
   std::vector<std::string> forwarded;
-  decoder.SetOnNewGpsSentence([&](const std::string& sentence) { forwarded.push_back(sentence); });
+  decoder.SetNewGpsSentenceHandler(
+      [&](const std::string& sentence) { forwarded.push_back(sentence); });
   int reports = 0;
-  decoder.SetOnNewGpsData([&] { ++reports; });
-  relay::NmeaFramer framer(&decoder, relay::kInBufSizeInitial);
+  decoder.SetNewGpsDataHandler([&] { ++reports; });
+  relay::NmeaFramer framer(&decoder, relay::kReadBufferSizeInitial);
   for (size_t at = 0; at < stream.size(); at += piece) framer.ProcessInput(stream.substr(at, piece));
 
   size_t search_from = 0;

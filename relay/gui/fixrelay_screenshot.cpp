@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPixmap>
 #include <QTcpSocket>
 #include <cstdio>
@@ -23,14 +24,15 @@ int main(int argc, char** argv) {
   config.simulation = true;
   config.beacon_interval_ms = 50;
   relay::RelayService service(config);
-  relay::TfmFixrelay window(service, QString());
+  relay::FixrelayWindow window(service, QString());
   window.show();
   if (!service.Start().ok()) return 1;
   QTcpSocket client;
   client.connectToHost(QHostAddress::LocalHost, service.ServerPort());
   QElapsedTimer waited;
   waited.start();
-  while (window.lbNumConnections->text() != "1 active connection(s)" && waited.elapsed() < 5000) {
+  const auto* connections = window.findChild<QLabel*>(QStringLiteral("lbNumConnections"));
+  while (connections->text() != "1 active connection(s)" && waited.elapsed() < 5000) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   }
   return window.grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;

@@ -10,8 +10,8 @@
 
 namespace relay {
 
-TfmFixrelay::TfmFixrelay(RelayService& service, const QString& settings_note, QWidget* parent,
-                         bool use_tray_icon)
+FixrelayWindow::FixrelayWindow(RelayService& service, const QString& settings_note,
+                               QWidget* parent, bool use_tray_icon)
     : QWidget(parent), service_(service) {
   setWindowTitle(QStringLiteral("Fixrelay"));
   setWindowIcon(common::ProgramIcon(QStringLiteral("fixrelay")));
@@ -24,26 +24,28 @@ TfmFixrelay::TfmFixrelay(RelayService& service, const QString& settings_note, QW
     tray_icon_ = new QSystemTrayIcon(common::ProgramIcon(QStringLiteral("fixrelay")), this);
     tray_icon_->setToolTip(QStringLiteral("Fixrelay"));
     auto* menu = new QMenu(this);
-    menu->addAction(tr("Show"), this, &TfmFixrelay::ShowFromTray);
+    menu->addAction(tr("Show"), this, &FixrelayWindow::ShowFromTray);
     menu->addAction(tr("Quit"), this, &QWidget::close);
     tray_icon_->setContextMenu(menu);
-    connect(tray_icon_, &QSystemTrayIcon::activated, this, &TfmFixrelay::TaskbarEvent);
+    connect(tray_icon_, &QSystemTrayIcon::activated, this, &FixrelayWindow::onTrayIconActivated);
     tray_icon_->show();
   }
   setWindowFlags(flags);
 
-  lbNumConnections = new QLabel(QStringLiteral("..."), this);
-  lbStatus = new QLabel(QStringLiteral("..."), this);
-  lbListening = new QLabel(this);
-  lbListening->setObjectName(QStringLiteral("lbListening"));
-  lbListening->setTextFormat(Qt::PlainText);
-  lbListening->hide();
+  connections_label_ = new QLabel(QStringLiteral("..."), this);
+  connections_label_->setObjectName(QStringLiteral("lbNumConnections"));
+  status_label_ = new QLabel(QStringLiteral("..."), this);
+  status_label_->setObjectName(QStringLiteral("lbStatus"));
+  listening_label_ = new QLabel(this);
+  listening_label_->setObjectName(QStringLiteral("lbListening"));
+  listening_label_->setTextFormat(Qt::PlainText);
+  listening_label_->hide();
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(5, 5, 5, 4);
   layout->setSpacing(2);
-  layout->addWidget(lbNumConnections);
-  layout->addWidget(lbStatus);
-  layout->addWidget(lbListening);
+  layout->addWidget(connections_label_);
+  layout->addWidget(status_label_);
+  layout->addWidget(listening_label_);
   setToolTip(settings_note);
   // Room for the longest texts, e.g. "10 active connection(s)" and
   // "12 visible Sats (123519.000)", so the window never changes its size.
@@ -51,18 +53,19 @@ TfmFixrelay::TfmFixrelay(RelayService& service, const QString& settings_note, QW
   const int text_width = metrics.horizontalAdvance(QStringLiteral("12 visible Sats (000000.000)"));
   setFixedSize(qMax(144, text_width + 12), qMax(37, sizeHint().height()));
 
-  connect(&service_, &RelayService::ReportSent, this, &TfmFixrelay::SendDataLabels);
+  connect(&service_, &RelayService::reportSent, this, &FixrelayWindow::onReportSent);
+  connect(&service_, &RelayService::finished, this, &FixrelayWindow::closed);
 }
 
-void TfmFixrelay::ShowListenError(const QString& message) {
+void FixrelayWindow::ShowListenError(const QString& message) {
   ShowListening();
   QMessageBox::critical(this, QStringLiteral("Fixrelay"), message);
 }
 
-void TfmFixrelay::ShowListening() {
+void FixrelayWindow::ShowListening() {
   const std::optional<RelayService::NotListening>& failure = service_.ListenFailure();
   if (!failure) {
-    lbListening->hide();
+    listening_label_->hide();
     return;
   }
   const QString port = QString::fromStdString(failure->port);
@@ -75,47 +78,61 @@ void TfmFixrelay::ShowListening() {
     if (!reason.isEmpty()) reason[0] = reason[0].toLower();
     text = QStringLiteral("not listening: port %1: %2").arg(port, reason);
   }
-  if (lbListening->text() == text && lbListening->isVisibleTo(this)) return;
-  lbListening->setText(text);
-  lbListening->show();
+  if (listening_label_->text() == text && listening_label_->isVisibleTo(this)) return;
+  listening_label_->setText(text);
+  listening_label_->show();
   // The window's size is fixed; it grows by this line, and wider if needed.
   const int text_width = fontMetrics().horizontalAdvance(text);
   layout()->activate();
   setFixedSize(qMax(width(), text_width + 12), qMax(height(), sizeHint().height()));
 }
 
-void TfmFixrelay::SendDataLabels() {
+void FixrelayWindow::onReportSent() {
   if (!isVisible() || isMinimized()) return;  // refreshed by the next report once shown
-  lbNumConnections->setText(service_.NumConnectionsText());
-  lbStatus->setText(service_.StatusText());
+  const RelayService::ReportState state = service_.CurrentState();
+  connections_label_->setText(ConnectionsText(state));
+  status_label_->setText(StatusText(state));
   ShowListening();
 }
 
-void TfmFixrelay::changeEvent(QEvent* event) {
+QString FixrelayWindow::ConnectionsText(const RelayService::ReportState& state) {
+  if (!state.receiver_open && !state.simulation) return QStringLiteral("no GPS attached");
+  return QStringLiteral("%1 active connection(s)").arg(state.active_connections);
+}
+
+QString FixrelayWindow::StatusText(const RelayService::ReportState& state) {
+  if (state.receiver_open) {
+    return QStringLiteral("%1 visible Sats (%2)")
+        .arg(state.satellites)
+        .arg(QString::fromLatin1(state.utc_time.c_str()));
+  }
+  return state.simulation ? QStringLiteral("simulation mode") : QString();
+}
+
+void FixrelayWindow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::WindowStateChange && isMinimized() && tray_icon_ != nullptr) {
     QTimer::singleShot(0, this, &QWidget::hide);
   }
 }
 
-void TfmFixrelay::TaskbarEvent(QSystemTrayIcon::ActivationReason reason) {
+void FixrelayWindow::onTrayIconActivated(QSystemTrayIcon::ActivationReason reason) {
   if (reason == QSystemTrayIcon::DoubleClick) ShowFromTray();
 }
 
-void TfmFixrelay::ShowFromTray() {
+void FixrelayWindow::ShowFromTray() {
   setWindowState(windowState() & ~Qt::WindowMinimized);
   show();
   raise();
   activateWindow();
 }
 
-void TfmFixrelay::closeEvent(QCloseEvent* event) {
+void FixrelayWindow::closeEvent(QCloseEvent* event) {
   event->accept();
   if (closed_) return;  // a second close while the clients are told good-bye
   closed_ = true;
-  service_.Shutdown();
   if (tray_icon_ != nullptr) tray_icon_->hide();
-  emit Closed();
+  service_.Shutdown();
 }
 
 }  // namespace relay

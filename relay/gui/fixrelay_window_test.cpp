@@ -1,6 +1,7 @@
 #include "relay/gui/fixrelay_window.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -12,6 +13,17 @@
 
 namespace relay {
 
+namespace {
+
+// A label of the window by its object name; a missing one ends the run.
+QLabel* Label(const FixrelayWindow& window, const char* name) {
+  auto* label = window.findChild<QLabel*>(QLatin1String(name));
+  if (label == nullptr) qFatal("the window has no label %s", name);
+  return label;
+}
+
+}  // namespace
+
 class FixrelayWindowTest : public QObject {
   Q_OBJECT
 
@@ -22,13 +34,42 @@ class FixrelayWindowTest : public QObject {
     config.settings.tcp_port = std::string("0");  // any free port
     config.simulation = simulation;
     config.beacon_interval_ms = 50;
-    config.log_directory = folder_.File("log");
     return config;
   }
 
   common::testing::TempFolder folder_;
 
  private slots:
+  void LabelTextsOfAState_data() {
+    QTest::addColumn<bool>("receiver_open");
+    QTest::addColumn<bool>("simulation");
+    QTest::addColumn<int>("active");
+    QTest::addColumn<QString>("connections");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("no receiver") << false << false << 2 << "no GPS attached" << "";
+    QTest::newRow("simulation without receiver")
+        << false << true << 0 << "0 active connection(s)" << "simulation mode";
+    QTest::newRow("receiver") << true << false << 10 << "10 active connection(s)"
+                              << "8 visible Sats (123519.000)";
+    QTest::newRow("receiver in simulation")
+        << true << true << 1 << "1 active connection(s)" << "8 visible Sats (123519.000)";
+  }
+  void LabelTextsOfAState() {
+    QFETCH(bool, receiver_open);
+    QFETCH(bool, simulation);
+    QFETCH(int, active);
+    QFETCH(QString, connections);
+    QFETCH(QString, status);
+    RelayService::ReportState state;
+    state.receiver_open = receiver_open;
+    state.simulation = simulation;
+    state.active_connections = active;
+    state.satellites = 8;
+    state.utc_time = "123519.000";
+    QCOMPARE(FixrelayWindow::ConnectionsText(state), connections);
+    QCOMPARE(FixrelayWindow::StatusText(state), status);
+  }
+
   void LabelsFollowTheReports_data() {
     QTest::addColumn<bool>("simulation");
     QTest::addColumn<QString>("connections");
@@ -42,21 +83,21 @@ class FixrelayWindowTest : public QObject {
     QFETCH(QString, connections);
     QFETCH(QString, status);
     RelayService service(Config(simulation));
-    TfmFixrelay window(service, QStringLiteral("Settings: defaults"));
+    FixrelayWindow window(service, QStringLiteral("Settings: defaults"));
     QCOMPARE(window.windowTitle(), QStringLiteral("Fixrelay"));
     QVERIFY(!window.windowIcon().availableSizes().isEmpty());
     QVERIFY(window.windowFlags() & Qt::WindowStaysOnTopHint);
-    QCOMPARE(window.lbNumConnections->text(), QStringLiteral("..."));
-    QCOMPARE(window.lbStatus->text(), QStringLiteral("..."));
+    QCOMPARE(Label(window, "lbNumConnections")->text(), QStringLiteral("..."));
+    QCOMPARE(Label(window, "lbStatus")->text(), QStringLiteral("..."));
     window.show();
     QVERIFY(service.Start().ok());
     QTcpSocket client;
     client.connectToHost(QHostAddress::LocalHost, service.ServerPort());
     QTRY_COMPARE(service.ActiveConnections(), 1);
-    QTRY_COMPARE(window.lbNumConnections->text(), connections);
-    QCOMPARE(window.lbStatus->text(), status);
+    QTRY_COMPARE(Label(window, "lbNumConnections")->text(), connections);
+    QCOMPARE(Label(window, "lbStatus")->text(), status);
     QVERIFY(window.width() >= 144 && window.height() >= 37);
-    QVERIFY2(!window.lbListening->isVisible(), "it listens");
+    QVERIFY2(!Label(window, "lbListening")->isVisible(), "it listens");
   }
 
   // A port it cannot listen on: a message box, answered here, and then a
@@ -84,7 +125,7 @@ class FixrelayWindowTest : public QObject {
     config.settings.tcp_port = port.toStdString();
     line = line.arg(port);
     RelayService service(config);
-    TfmFixrelay window(service, QString());
+    FixrelayWindow window(service, QString());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const QSize size_before = window.size();
@@ -109,22 +150,22 @@ class FixrelayWindowTest : public QObject {
     QCOMPARE(boxes, 1);
     QVERIFY2(box_text.contains(port), qPrintable(box_text));
 
-    QSignalSpy reports(&service, &RelayService::ReportSent);
+    QSignalSpy reports(&service, &RelayService::reportSent);
     QVERIFY(reports.wait(5000));
-    QCOMPARE(window.lbNumConnections->text(), QStringLiteral("no GPS attached"));
-    QCOMPARE(window.lbListening->text(), line);
-    QVERIFY(window.lbListening->isVisible());
+    QCOMPARE(Label(window, "lbNumConnections")->text(), QStringLiteral("no GPS attached"));
+    QCOMPARE(Label(window, "lbListening")->text(), line);
+    QVERIFY(Label(window, "lbListening")->isVisible());
     QVERIFY(window.height() > size_before.height());
-    const QFontMetrics metrics(window.lbListening->font());
-    QVERIFY2(metrics.horizontalAdvance(line) <= window.lbListening->contentsRect().width(),
+    const QFontMetrics metrics(Label(window, "lbListening")->font());
+    QVERIFY2(metrics.horizontalAdvance(line) <= Label(window, "lbListening")->contentsRect().width(),
              "the line is cut off");
-    QVERIFY(window.lbListening->geometry().bottom() < window.height());
+    QVERIFY(Label(window, "lbListening")->geometry().bottom() < window.height());
   }
 
   void MinimisingWithoutANotificationAreaKeepsTheWindowReachable() {
     QVERIFY2(!QSystemTrayIcon::isSystemTrayAvailable(), "the offscreen platform has no tray");
     RelayService service(Config(true));
-    TfmFixrelay window(service, QString());
+    FixrelayWindow window(service, QString());
     QVERIFY(!window.HasTrayIcon());
     QVERIFY2(window.windowType() == Qt::Window, "without an icon it keeps its taskbar entry");
     window.show();
@@ -136,30 +177,32 @@ class FixrelayWindowTest : public QObject {
 
   void BesideANotificationIconClosingStillEndsTheRelay() {
     RelayService service(Config(true));
-    TfmFixrelay window(service, QString(), nullptr, /*use_tray_icon=*/true);
+    FixrelayWindow window(service, QString(), nullptr, /*use_tray_icon=*/true);
     QVERIFY(window.HasTrayIcon());
     QCOMPARE(window.windowType(), Qt::Tool);  // no taskbar entry beside the icon
-    QSignalSpy closed(&window, &TfmFixrelay::Closed);
+    QSignalSpy closed(&window, &FixrelayWindow::closed);
+    QSignalSpy finished(&service, &RelayService::finished);
     window.show();
     QVERIFY(service.Start().ok());
     window.close();
     window.close();  // a second close while the first says good-bye
+    QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(closed.count(), 1);
   }
 
   void AHiddenWindowKeepsItsLabels() {
     RelayService service(Config(true));
-    TfmFixrelay window(service, QString());
+    FixrelayWindow window(service, QString());
     QVERIFY(service.Start().ok());
     QTest::qWait(200);  // reports while hidden
-    QCOMPARE(window.lbNumConnections->text(), QStringLiteral("..."));
+    QCOMPARE(Label(window, "lbNumConnections")->text(), QStringLiteral("..."));
     window.show();
-    QTRY_COMPARE(window.lbStatus->text(), QStringLiteral("simulation mode"));
+    QTRY_COMPARE(Label(window, "lbStatus")->text(), QStringLiteral("simulation mode"));
   }
 
   void ClosingSaysGoodByeToTheClients() {
     RelayService service(Config(false));
-    TfmFixrelay window(service, QString());
+    FixrelayWindow window(service, QString());
     window.show();
     QVERIFY(service.Start().ok());
     QTcpSocket client;

@@ -16,24 +16,24 @@ int64_t SteadyNow_ms() {
 
 }  // namespace
 
-TGPSConnector::TGPSConnector(QObject* parent)
-    : TGPSConnector(common::SystemDecimalSeparator(), LocalNowDays, parent) {}
+GpsConnector::GpsConnector(QObject* parent)
+    : GpsConnector(common::SystemDecimalSeparator(), LocalNowDays, parent) {}
 
-TGPSConnector::TGPSConnector(char decimal_separator, LocalClock clock, QObject* parent)
+GpsConnector::GpsConnector(char decimal_separator, LocalClock clock, QObject* parent)
     : QObject(parent),
       decoder_(decimal_separator, std::move(clock)),
-      framer_(&decoder_, kInBufSizeInitial),
+      framer_(&decoder_, kReadBufferSizeInitial),
       poll_timer_(this) {
-  decoder_.SetOnNewGpsData([this] { emit OnNewGpsData(this); });
-  decoder_.SetOnNewGpsSentence([this](const std::string& sentence) {
-    emit OnNewGpsSentence(this, QByteArray(sentence.data(), static_cast<qsizetype>(sentence.size())));
+  decoder_.SetNewGpsDataHandler([this] { emit newGpsData(); });
+  decoder_.SetNewGpsSentenceHandler([this](const std::string& sentence) {
+    emit newGpsSentence(QByteArray(sentence.data(), static_cast<qsizetype>(sentence.size())));
   });
-  connect(&poll_timer_, &QTimer::timeout, this, &TGPSConnector::PollPort);
+  connect(&poll_timer_, &QTimer::timeout, this, &GpsConnector::onPollTimeout);
 }
 
-TGPSConnector::~TGPSConnector() { Close(); }
+GpsConnector::~GpsConnector() { Close(); }
 
-void TGPSConnector::Open() {
+void GpsConnector::Open() {
   if (IsOpen()) return;
   if (!port_.Open(QFile::encodeName(port_name_).toStdString())) {
     open_error_ = port_.OpenError();
@@ -52,45 +52,47 @@ void TGPSConnector::Open() {
   SendInitCommand();
 }
 
-void TGPSConnector::Close() {
+void GpsConnector::Close() {
   if (!IsOpen()) return;
   poll_timer_.stop();
   port_.Close();
 }
 
-bool TGPSConnector::ApplyLineSettings() {
+bool GpsConnector::ApplyLineSettings() {
   return port_.ApplyLineSettings(BaudRateBitsPerSecond(baud_rate_), enable_dtr_on_open_);
 }
 
-size_t TGPSConnector::SendInitCommand() {
+size_t GpsConnector::SendInitCommand() {
   if (!IsOpen()) return 0;
   return WriteUntilStalled(port_, kInitCommand, kInitStall_ms, SteadyNow_ms);
 }
 
-void TGPSConnector::SetPort(TPortNumber port) {
+void GpsConnector::SetPort(PortNumber port) {
   if (IsOpen()) return;
   port_number_ = port;
-  if (port != pnCustom) port_name_ = QString::fromStdString(PortDeviceName(port));
+  if (port != PortNumber::kCustom) {
+    port_name_ = QString::fromStdString(PortDeviceName(static_cast<uint8_t>(port)));
+  }
 }
 
-void TGPSConnector::SetPortName(const QString& name) {
+void GpsConnector::SetPortName(const QString& name) {
   if (IsOpen()) return;
   port_name_ = name;
-  port_number_ = pnCustom;
+  port_number_ = PortNumber::kCustom;
 }
 
-void TGPSConnector::SetBaudRate(TBaudRate rate) {
+void GpsConnector::SetBaudRate(relay::BaudRate rate) {
   baud_rate_ = rate;
   if (IsOpen()) (void)ApplyLineSettings();
 }
 
-void TGPSConnector::SetInBufSize(uint32_t size) {
+void GpsConnector::SetReadBufferSize(uint32_t size) {
   if (IsOpen()) return;
-  in_buf_size_ = ClampInBufSize(size);
-  framer_.ResizeReadBuffer(in_buf_size_);
+  read_buffer_size_ = ClampReadBufferSize(size);
+  framer_.ResizeReadBuffer(read_buffer_size_);
 }
 
-void TGPSConnector::SetPollingDelay(uint16_t delay_ms) {
+void GpsConnector::SetPollingDelay(uint16_t delay_ms) {
   const uint16_t clamped = ClampPollingDelay(delay_ms);
   if (clamped == polling_delay_ms_) return;
   polling_delay_ms_ = clamped;
@@ -100,7 +102,7 @@ void TGPSConnector::SetPollingDelay(uint16_t delay_ms) {
   }
 }
 
-void TGPSConnector::PollPort() {
+void GpsConnector::onPollTimeout() {
   if (!IsOpen()) return;
   if (framer_.PollPort(port_) == NmeaFramer::PollResult::kDeviceGone) Close();
 }

@@ -1,5 +1,5 @@
 #pragma once
-// TGPSConnector: a GPS receiver on a serial port. It opens and configures the
+// GpsConnector: a GPS receiver on a serial port. It opens and configures the
 // port, polls it on a timer of the owning thread's event loop, cuts the byte
 // stream into NMEA sentences and decodes GGA and RMC into its read-only
 // values, or, in raw mode, hands every sentence on unchanged.
@@ -7,7 +7,7 @@
 // Ports: `Port` n (1 to 255) stands for /dev/ttyS{n-1}, so the initial port 1
 // is "/dev/ttyS0", the initial `PortName`. `PortName` takes any device path
 // (/dev/ttyUSB0, /dev/ttyACM0, a pseudo-terminal) and sets `Port` to
-// pnCustom. The device is driven through termios (see relay/io/serial_port.h
+// PortNumber::kCustom. The device is driven through termios (see relay/io/serial_port.h
 // for why not QSerialPort).
 //
 // Failures are silent, as the owner shows them only as "no receiver": a port
@@ -16,8 +16,8 @@
 // poll tick, IsOpen() turns false and no event fires for it. Reopening is the
 // owner's business.
 //
-// Events: OnNewGpsData after every poll that read bytes, in decoded mode
-// only; OnNewGpsSentence for every sentence, in raw mode only. Both are
+// Signals: newGpsData after every poll that read bytes, in decoded mode
+// only; newGpsSentence for every sentence, in raw mode only. Both are
 // emitted synchronously from within the poll; a handler may read the values,
 // and may run a nested event loop (poll ticks arriving meanwhile are dropped,
 // the bytes wait in the driver's queue).
@@ -39,16 +39,16 @@
 
 namespace relay {
 
-class TGPSConnector : public QObject {
+class GpsConnector : public QObject {
   Q_OBJECT
 
  public:
   // Reads the decimal separator from the user's locale and uses the
-  // system's local time for PLastRecTime.
-  explicit TGPSConnector(QObject* parent = nullptr);
+  // system's local time for LastFixTime.
+  explicit GpsConnector(QObject* parent = nullptr);
   // For tests: a fixed decimal separator and clock.
-  TGPSConnector(char decimal_separator, LocalClock clock, QObject* parent = nullptr);
-  ~TGPSConnector() override;  // closes the port
+  GpsConnector(char decimal_separator, LocalClock clock, QObject* parent = nullptr);
+  ~GpsConnector() override;  // closes the port
 
   // Opens PortName, applies the line settings, starts polling every
   // PollingDelay ms, forgets any partial sentence and writes the init
@@ -63,7 +63,7 @@ class TGPSConnector : public QObject {
   // apply the line settings"); empty after a successful one.
   const std::string& OpenError() const { return open_error_; }
 
-  // 8N1 at BaudRate, no flow control, DTR after EnableDTROnOpen, RTS off,
+  // 8N1 at BaudRate, no flow control, DTR after EnableDtrOnOpen, RTS off,
   // both queues purged. A device without modem lines does not make it fail.
   // False when closed or when the line cannot be configured.
   bool ApplyLineSettings();
@@ -72,39 +72,39 @@ class TGPSConnector : public QObject {
   size_t SendInitCommand();
 
   // Settings. Each write follows its own rule:
-  //   Port, PortName, InBufSize: ignored while open.
-  //   Port: a number other than pnCustom also sets PortName to its device.
-  //   PortName: sets Port to pnCustom.
+  //   Port, PortName, ReadBufferSize: ignored while open.
+  //   Port: a number other than PortNumber::kCustom also sets PortName to its device.
+  //   PortName: sets Port to PortNumber::kCustom.
   //   BaudRate: while open, the line settings are applied at once.
-  //   InBufSize: clamped to 128 ... 8192; the read buffer is made anew.
+  //   ReadBufferSize: clamped to 128 ... 8192; the read buffer is made anew.
   //   PollingDelay: at least 5 ms; while open the timer restarts with it.
-  TPortNumber Port() const { return port_number_; }
-  void SetPort(TPortNumber port);
+  PortNumber Port() const { return port_number_; }
+  void SetPort(PortNumber port);
   QString PortName() const { return port_name_; }
   void SetPortName(const QString& name);
-  TBaudRate BaudRate() const { return baud_rate_; }
-  void SetBaudRate(TBaudRate rate);
-  uint32_t InBufSize() const { return in_buf_size_; }
-  void SetInBufSize(uint32_t size);
+  relay::BaudRate BaudRate() const { return baud_rate_; }
+  void SetBaudRate(relay::BaudRate rate);
+  uint32_t ReadBufferSize() const { return read_buffer_size_; }
+  void SetReadBufferSize(uint32_t size);
   uint16_t PollingDelay() const { return polling_delay_ms_; }
   void SetPollingDelay(uint16_t delay_ms);
-  bool EnableDTROnOpen() const { return enable_dtr_on_open_; }
-  void SetEnableDTROnOpen(bool enable) { enable_dtr_on_open_ = enable; }
+  bool EnableDtrOnOpen() const { return enable_dtr_on_open_; }
+  void SetEnableDtrOnOpen(bool enable) { enable_dtr_on_open_ = enable; }
   bool RawMode() const { return decoder_.RawMode(); }
   void SetRawMode(bool raw_mode) { decoder_.SetRawMode(raw_mode); }
-  TSentences Sentences() const { return decoder_.Sentences(); }
-  void SetSentences(TSentences sentences) { decoder_.SetSentences(sentences); }
+  SentenceSelection Sentences() const { return decoder_.Sentences(); }
+  void SetSentences(SentenceSelection sentences) { decoder_.SetSentences(sentences); }
 
   // Decoded values, as NmeaDecoder describes them.
-  const std::string& PTime() const { return decoder_.PTime(); }
-  const std::string& PLat() const { return decoder_.PLat(); }
-  const std::string& HLat() const { return decoder_.HLat(); }
-  const std::string& PLon() const { return decoder_.PLon(); }
-  const std::string& HLon() const { return decoder_.HLon(); }
-  bool PValid() const { return decoder_.PValid(); }
-  const std::string& Speed() const { return decoder_.Speed(); }
-  int32_t NumSats() const { return decoder_.NumSats(); }
-  LocalDays PLastRecTime() const { return decoder_.PLastRecTime(); }
+  const std::string& UtcTime() const { return decoder_.UtcTime(); }
+  const std::string& Latitude() const { return decoder_.Latitude(); }
+  const std::string& LatitudeHemisphere() const { return decoder_.LatitudeHemisphere(); }
+  const std::string& Longitude() const { return decoder_.Longitude(); }
+  const std::string& LongitudeHemisphere() const { return decoder_.LongitudeHemisphere(); }
+  bool FixValid() const { return decoder_.FixValid(); }
+  const std::string& SpeedKmh() const { return decoder_.SpeedKmh(); }
+  int32_t Satellites() const { return decoder_.Satellites(); }
+  LocalDays LastFixTime() const { return decoder_.LastFixTime(); }
   char DecimalSeparator() const { return decoder_.DecimalSeparator(); }
 
   // Feeds bytes as if a poll had read them: sentence assembly, decoding,
@@ -112,17 +112,17 @@ class TGPSConnector : public QObject {
   void ProcessInput(std::string_view bytes) { framer_.ProcessInput(bytes); }
 
  signals:
-  void OnNewGpsData(relay::TGPSConnector* Sender);
-  void OnNewGpsSentence(relay::TGPSConnector* Sender, const QByteArray& NewSentence);
+  void newGpsData();
+  void newGpsSentence(const QByteArray& sentence);
 
  private slots:
-  void PollPort();
+  void onPollTimeout();
 
  private:
-  TPortNumber port_number_ = pnCOM1;
+  PortNumber port_number_ = PortNumber::kCom1;
   QString port_name_ = QString::fromLatin1(kDefaultPortName);
-  TBaudRate baud_rate_ = br4800;
-  uint32_t in_buf_size_ = kInBufSizeInitial;
+  relay::BaudRate baud_rate_ = relay::BaudRate::k4800;
+  uint32_t read_buffer_size_ = kReadBufferSizeInitial;
   uint16_t polling_delay_ms_ = kPollingDelayInitial_ms;
   bool enable_dtr_on_open_ = true;
 
@@ -130,7 +130,7 @@ class TGPSConnector : public QObject {
   std::string open_error_;
   NmeaDecoder decoder_;
   NmeaFramer framer_;
-  QTimer poll_timer_;  // PollTimer: runs exactly while the port is open
+  QTimer poll_timer_;  // runs exactly while the port is open
 };
 
 }  // namespace relay

@@ -1,4 +1,4 @@
-// TGPSConnector without a device: initial values, the write rules of its
+// GpsConnector without a device: initial values, the write rules of its
 // settings while closed, failed opens, and events for fed-in bytes.
 
 #include "relay/io/gps_connector.h"
@@ -17,50 +17,50 @@ namespace {
 const std::string kGga = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
 
 TEST(GpsConnectorTest, StartsWithItsInitialValues) {
-  TGPSConnector gps('.', [] { return 45000.5; });
+  GpsConnector gps('.', [] { return 45000.5; });
   EXPECT_FALSE(gps.IsOpen());
-  EXPECT_EQ(gps.Port(), pnCOM1);
+  EXPECT_EQ(gps.Port(), PortNumber::kCom1);
   EXPECT_EQ(gps.PortName(), "/dev/ttyS0");
-  EXPECT_EQ(gps.BaudRate(), br4800);
-  EXPECT_EQ(gps.InBufSize(), 2048u);
+  EXPECT_EQ(gps.BaudRate(), BaudRate::k4800);
+  EXPECT_EQ(gps.ReadBufferSize(), 2048u);
   EXPECT_EQ(gps.PollingDelay(), 100);
-  EXPECT_TRUE(gps.EnableDTROnOpen());
+  EXPECT_TRUE(gps.EnableDtrOnOpen());
   EXPECT_FALSE(gps.RawMode());
-  EXPECT_EQ(gps.Sentences(), usGPGGA);
-  EXPECT_EQ(gps.PTime(), "000000");
-  EXPECT_EQ(gps.PLat(), "");
-  EXPECT_EQ(gps.HLat(), "");
-  EXPECT_EQ(gps.PLon(), "");
-  EXPECT_EQ(gps.HLon(), "");
-  EXPECT_FALSE(gps.PValid());
-  EXPECT_EQ(gps.Speed(), "-1");
-  EXPECT_EQ(gps.NumSats(), 0);
-  EXPECT_DOUBLE_EQ(gps.PLastRecTime(), 45000.5 - 3.0);
+  EXPECT_EQ(gps.Sentences(), SentenceSelection::kGga);
+  EXPECT_EQ(gps.UtcTime(), "000000");
+  EXPECT_EQ(gps.Latitude(), "");
+  EXPECT_EQ(gps.LatitudeHemisphere(), "");
+  EXPECT_EQ(gps.Longitude(), "");
+  EXPECT_EQ(gps.LongitudeHemisphere(), "");
+  EXPECT_FALSE(gps.FixValid());
+  EXPECT_EQ(gps.SpeedKmh(), "-1");
+  EXPECT_EQ(gps.Satellites(), 0);
+  EXPECT_DOUBLE_EQ(gps.LastFixTime(), 45000.5 - 3.0);
 }
 
 TEST(GpsConnectorTest, PortAndPortNameFollowEachOther) {
-  TGPSConnector gps;
-  gps.SetPort(pnCOM3);
+  GpsConnector gps;
+  gps.SetPort(PortNumber::kCom3);
   EXPECT_EQ(gps.PortName(), "/dev/ttyS2");
   gps.SetPortName("/dev/ttyUSB0");
-  EXPECT_EQ(gps.Port(), pnCustom);
+  EXPECT_EQ(gps.Port(), PortNumber::kCustom);
   EXPECT_EQ(gps.PortName(), "/dev/ttyUSB0");
-  gps.SetPort(pnCustom);
-  EXPECT_EQ(gps.PortName(), "/dev/ttyUSB0") << "pnCustom keeps the name";
-  gps.SetPort(pnCOM16);
+  gps.SetPort(PortNumber::kCustom);
+  EXPECT_EQ(gps.PortName(), "/dev/ttyUSB0") << "PortNumber::kCustom keeps the name";
+  gps.SetPort(PortNumber::kCom16);
   EXPECT_EQ(gps.PortName(), "/dev/ttyS15");
-  EXPECT_EQ(gps.Port(), pnCOM16);
+  EXPECT_EQ(gps.Port(), PortNumber::kCom16);
 }
 
 TEST(GpsConnectorTest, ClampsBufferSizeAndPollingDelay) {
-  TGPSConnector gps;
+  GpsConnector gps;
   const struct {
     uint32_t written, stored;
   } sizes[] = {{100, 128}, {10000, 8192}, {4096, 4096}};
   for (const auto& c : sizes) {
     SCOPED_TRACE(c.written);
-    gps.SetInBufSize(c.written);
-    EXPECT_EQ(gps.InBufSize(), c.stored);
+    gps.SetReadBufferSize(c.written);
+    EXPECT_EQ(gps.ReadBufferSize(), c.stored);
   }
   for (uint16_t delay : {0, 1, 4}) {
     SCOPED_TRACE(delay);
@@ -78,7 +78,7 @@ TEST(GpsConnectorTest, DevicesThatCannotBeOpenedLeaveItClosed) {
                                folder.path().string(), ""};
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
-    TGPSConnector gps;
+    GpsConnector gps;
     gps.SetPortName(QString::fromStdString(path));
     gps.Open();
     EXPECT_FALSE(gps.IsOpen());
@@ -90,24 +90,23 @@ TEST(GpsConnectorTest, DevicesThatCannotBeOpenedLeaveItClosed) {
 }
 
 TEST(GpsConnectorTest, EmitsDataEventsInDecodedModeAndSentencesInRawMode) {
-  TGPSConnector gps('.', [] { return 45000.0; });
-  QSignalSpy data(&gps, &TGPSConnector::OnNewGpsData);
-  QSignalSpy sentences(&gps, &TGPSConnector::OnNewGpsSentence);
+  GpsConnector gps('.', [] { return 45000.0; });
+  QSignalSpy data(&gps, &GpsConnector::newGpsData);
+  QSignalSpy sentences(&gps, &GpsConnector::newGpsSentence);
 
   gps.ProcessInput(kGga.substr(0, 20));
   gps.ProcessInput(kGga.substr(20) + "$GLGSV,1,1,00*00\r\n");
   ASSERT_EQ(data.count(), 2);
-  EXPECT_EQ(data.at(0).at(0).value<TGPSConnector*>(), &gps);
   EXPECT_EQ(sentences.count(), 0);
-  EXPECT_EQ(gps.PLat(), "48.11730");
+  EXPECT_EQ(gps.Latitude(), "48.11730");
 
   gps.SetRawMode(true);
   gps.ProcessInput(std::string("$GLGSV,\0,1\r\n", 12) + kGga);
   EXPECT_EQ(data.count(), 2);
   ASSERT_EQ(sentences.count(), 2);
-  EXPECT_EQ(sentences.at(0).at(0).value<TGPSConnector*>(), &gps);
-  EXPECT_EQ(sentences.at(0).at(1).toByteArray(), QByteArray("$GLGSV,\0,1\r", 11));
-  EXPECT_EQ(sentences.at(1).at(1).toByteArray(), QByteArray::fromStdString(kGga.substr(0, kGga.size() - 1)));
+  EXPECT_EQ(sentences.at(0).at(0).toByteArray(), QByteArray("$GLGSV,\0,1\r", 11));
+  EXPECT_EQ(sentences.at(1).at(0).toByteArray(),
+            QByteArray::fromStdString(kGga.substr(0, kGga.size() - 1)));
 }
 
 TEST(GpsConnectorTest, DecimalSeparatorComesFromTheLocale) {
@@ -116,14 +115,14 @@ TEST(GpsConnectorTest, DecimalSeparatorComesFromTheLocale) {
   // routines would stop reading "4807.038" at the point.
   const char expected = common::testing::expected_decimal_separator;
   ASSERT_EQ(common::testing::CLibraryDecimalPoint(), expected) << "is the locale installed?";
-  TGPSConnector gps;
+  GpsConnector gps;
   EXPECT_EQ(gps.DecimalSeparator(), expected);
-  gps.SetSentences(usBOTH);
+  gps.SetSentences(SentenceSelection::kBoth);
   gps.ProcessInput(kGga + "$GPRMC,123520,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W\r\n");
-  EXPECT_EQ(gps.PLat(), std::string("48") + expected + "11730");
-  EXPECT_EQ(gps.PLon(), std::string("11") + expected + "51667");
-  EXPECT_EQ(gps.Speed(), "42");
-  EXPECT_EQ(gps.NumSats(), 8);
+  EXPECT_EQ(gps.Latitude(), std::string("48") + expected + "11730");
+  EXPECT_EQ(gps.Longitude(), std::string("11") + expected + "51667");
+  EXPECT_EQ(gps.SpeedKmh(), "42");
+  EXPECT_EQ(gps.Satellites(), 8);
 }
 
 }  // namespace

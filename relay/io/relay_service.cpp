@@ -1,14 +1,11 @@
 #include "relay/io/relay_service.h"
 
-#include <QEventLoop>
 #include <QHostAddress>
-#include <cstdio>
+#include <algorithm>
 #include <filesystem>
 
 namespace relay {
 namespace {
-
-const char* const kPeerProperty = "relayPeer";
 
 // "127.0.0.1:50312" for a client that came over IPv4, also on a dual-stack
 // socket where Qt shows it as "::ffff:127.0.0.1".
@@ -20,8 +17,6 @@ QString PeerText(const QTcpSocket& socket) {
   return address.toString() + ":" + QString::number(socket.peerPort());
 }
 
-QString PeerOf(const QTcpSocket* socket) { return socket->property(kPeerProperty).toString(); }
-
 void Write(QTcpSocket* socket, const std::string& bytes) {
   socket->write(bytes.data(), static_cast<qint64>(bytes.size()));
 }
@@ -31,40 +26,41 @@ void Write(QTcpSocket* socket, const std::string& bytes) {
 RelayService::RelayService(Config config, QObject* parent)
     : QObject(parent),
       config_(std::move(config)),
-      receiver_(std::make_unique<TGPSConnector>(config_.decimal_separator, config_.clock)),
-      logger_(config_.clock) {
+      receiver_(std::make_unique<GpsConnector>(config_.decimal_separator, config_.clock)) {
   const RelaySettings& settings = config_.settings;
   receiver_->SetPortName(QString::fromLocal8Bit(settings.device.c_str()));
   receiver_->SetBaudRate(settings.baud_rate);
   receiver_->SetRawMode(settings.mode == RelayMode::kRaw);
-  receiver_->SetSentences(usBOTH);
+  receiver_->SetSentences(SentenceSelection::kBoth);
   receiver_->SetPollingDelay(kPollingDelayInitial_ms);
-  connect(receiver_.get(), &TGPSConnector::OnNewGpsData, this, [this] { OnNewGpsData(); });
-  connect(receiver_.get(), &TGPSConnector::OnNewGpsSentence, this,
-          [this](TGPSConnector*, const QByteArray& sentence) { OnNewGpsSentence(sentence); });
+  connect(receiver_.get(), &GpsConnector::newGpsData, this, &RelayService::onNewGpsData);
+  connect(receiver_.get(), &GpsConnector::newGpsSentence, this, &RelayService::onNewGpsSentence);
   beacon_.setInterval(config_.beacon_interval_ms);
-  connect(&beacon_, &QTimer::timeout, this, &RelayService::OnBeacon);
+  connect(&beacon_, &QTimer::timeout, this, &RelayService::onBeaconTimeout);
+  close_timer_.setSingleShot(true);
+  close_timer_.setInterval(kCloseTimeout_ms);
+  connect(&close_timer_, &QTimer::timeout, this, &RelayService::FinishShutdown);
   connect(&server_, &QTcpServer::newConnection, this, &RelayService::AcceptPendingClients);
 }
 
 RelayService::~RelayService() {
-  for (QTcpSocket*& socket : slots_) {
-    if (socket == nullptr) continue;
-    socket->disconnect(this);
-    socket->abort();
-    delete socket;
-    socket = nullptr;
+  for (ClientRecord& client : clients_) {
+    if (client.socket == nullptr) continue;
+    client.socket->disconnect(this);
+    client.socket->abort();
+    delete client.socket;
+    client.socket = nullptr;
   }
 }
 
 common::Status RelayService::Start() {
-  logger_.Level = 3;
-  logger_.SetLogDirectory(config_.log_directory);
+  DebugLog* log = config_.debug_log;
   std::error_code ec;
-  if (config_.debug && !std::filesystem::is_directory(logger_.LogDirectory(), ec)) {
+  if (log != nullptr && log->Writes() &&
+      !std::filesystem::is_directory(log->LogDirectory(), ec)) {
     log_failure_reported_ = true;
-    std::fprintf(stderr, "fixrelay: debug log: cannot make the folder %s; the relay runs without its log\n",
-                 logger_.LogDirectory().c_str());
+    emit warning(QStringLiteral("debug log: cannot make the folder %1; the relay runs without its log")
+                     .arg(QString::fromStdString(log->LogDirectory())));
   }
   Log("Application", "StartUp", "Ready");
   receiver_->Open();
@@ -92,119 +88,146 @@ common::Status RelayService::Start() {
 }
 
 void RelayService::Shutdown() {
-  if (shut_down_) return;
-  shut_down_ = true;
+  if (shutting_down_) return;
+  shutting_down_ = true;
   beacon_.stop();
   server_.close();
   receiver_->Close();
   const std::string line = WithLineEnd(ShutdownLine(config_.settings.mode));
-  QEventLoop loop;
-  int open_connections = 0;
-  for (QTcpSocket*& socket : slots_) {
+  for (int slot = 0; slot < kMaxConnections; ++slot) {
+    QTcpSocket* socket = clients_[slot].socket;
     if (socket == nullptr) continue;
+    // From here on a client's going is no news: no signal, no log entry.
     socket->disconnect(this);
     Write(socket, line);
-    if (socket->state() == QAbstractSocket::ConnectedState) {
-      ++open_connections;
-      connect(socket, &QTcpSocket::disconnected, &loop, [&] {
-        if (--open_connections == 0) loop.quit();
-      });
-      socket->disconnectFromHost();  // sends what is queued first
+    if (socket->state() != QAbstractSocket::ConnectedState) {
+      socket->abort();
+      ForgetClient(slot);
+      continue;
     }
+    // Qt closes the connection once the queued lines are written.
+    connect(socket, &QTcpSocket::disconnected, this, [this, slot] {
+      ForgetClient(slot);
+      if (ActiveConnections() == 0) {
+        QMetaObject::invokeMethod(this, &RelayService::FinishShutdown, Qt::QueuedConnection);
+      }
+    });
+    socket->disconnectFromHost();
   }
-  if (open_connections > 0) {
-    QTimer::singleShot(kCloseTimeout_ms, &loop, &QEventLoop::quit);
-    loop.exec();
+  if (ActiveConnections() == 0) {
+    QMetaObject::invokeMethod(this, &RelayService::FinishShutdown, Qt::QueuedConnection);
+  } else {
+    close_timer_.start();
   }
-  for (QTcpSocket*& socket : slots_) {
+}
+
+void RelayService::FinishShutdown() {
+  if (finished_) return;
+  finished_ = true;
+  close_timer_.stop();
+  for (int slot = 0; slot < kMaxConnections; ++slot) {
+    QTcpSocket* socket = clients_[slot].socket;
     if (socket == nullptr) continue;
+    ForgetClient(slot);  // deleted later: cutting it is still safe
     socket->abort();
-    socket->deleteLater();
-    socket = nullptr;
   }
-  active_connections_ = 0;
+  emit finished();
+}
+
+void RelayService::ForgetClient(int slot) {
+  QTcpSocket* socket = clients_[slot].socket;
+  if (socket == nullptr) return;
+  clients_[slot] = ClientRecord{};
+  socket->disconnect(this);
+  socket->deleteLater();
+}
+
+int RelayService::ActiveConnections() const {
+  return static_cast<int>(std::ranges::count_if(
+      clients_, [](const ClientRecord& client) { return client.socket != nullptr; }));
+}
+
+RelayService::ReportState RelayService::CurrentState() const {
+  ReportState state;
+  state.receiver_open = receiver_->IsOpen();
+  state.simulation = config_.simulation;
+  state.active_connections = ActiveConnections();
+  state.satellites = receiver_->Satellites();
+  state.utc_time = receiver_->UtcTime();
+  return state;
 }
 
 int RelayService::SlotOfClientPort(quint16 peer_port) const {
-  for (int i = 0; i < kMaxConnections; ++i) {
-    if (slots_[i] != nullptr && slots_[i]->peerPort() == peer_port) return i;
+  for (int slot = 0; slot < kMaxConnections; ++slot) {
+    const QTcpSocket* socket = clients_[slot].socket;
+    if (socket != nullptr && socket->peerPort() == peer_port) return slot;
   }
   return -1;
 }
 
 void RelayService::AcceptPendingClients() {
   while (QTcpSocket* socket = server_.nextPendingConnection()) {
-    socket->setProperty(kPeerProperty, PeerText(*socket));
+    const QString peer = PeerText(*socket);
     // Clients have nothing to say; what they send is dropped, a little at a
     // time, so that a client flooding the relay costs it no memory.
     socket->setReadBufferSize(kClientReadBufferSize);
     connect(socket, &QTcpSocket::readyRead, socket,
             [socket] { socket->skip(socket->bytesAvailable()); });
-    int free_slot = -1;
-    for (int i = 0; i < kMaxConnections && free_slot < 0; ++i) {
-      if (slots_[i] == nullptr) free_slot = i;
-    }
-    if (shut_down_ || free_slot < 0) {
-      Refuse(socket);
+    const auto free_slot = std::ranges::find_if(
+        clients_, [](const ClientRecord& client) { return client.socket == nullptr; });
+    if (shutting_down_ || free_slot == clients_.end()) {
+      Refuse(socket, peer);
     } else {
-      Greet(socket, free_slot);
+      Greet(socket, peer, static_cast<int>(free_slot - clients_.begin()));
     }
   }
 }
 
-void RelayService::Greet(QTcpSocket* socket, int slot) {
-  ++active_connections_;
-  slots_[slot] = socket;
+void RelayService::Greet(QTcpSocket* socket, const QString& peer, int slot) {
+  clients_[slot] = ClientRecord{socket, peer};
   connect(socket, &QTcpSocket::disconnected, this,
-          [this, socket] { ReleaseClient(socket, QStringLiteral("closed")); });
-  connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] {
+          [this, slot, socket] { ReleaseClient(slot, socket, QStringLiteral("closed")); });
+  connect(socket, &QTcpSocket::errorOccurred, this, [this, slot, socket] {
     if (socket->state() == QAbstractSocket::UnconnectedState) {
-      ReleaseClient(socket, socket->errorString());
+      ReleaseClient(slot, socket, socket->errorString());
     }
   });
-  for (const std::string& line : GreetingLines(config_.settings.mode, active_connections_)) {
+  const int active = ActiveConnections();
+  for (const std::string& line : GreetingLines(config_.settings.mode, active)) {
     Write(socket, WithLineEnd(line));
   }
-  const QString peer = PeerOf(socket);
   Log("Connection", "Accept", "from " + peer.toStdString());
-  emit ClientAccepted(peer, active_connections_);
+  emit clientAccepted(peer, active);
 }
 
-void RelayService::Refuse(QTcpSocket* socket) {
+void RelayService::Refuse(QTcpSocket* socket, const QString& peer) {
   for (const std::string& line : RefusalLines(config_.settings.mode)) {
     Write(socket, WithLineEnd(line));
   }
-  const QString peer = PeerOf(socket);
   Log("Connection", "Denied", "from " + peer.toStdString());
-  emit ClientRefused(peer);
+  emit clientRefused(peer);
   connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
   // A client that does not read its refusal is not waited for long.
   QTimer::singleShot(kCloseTimeout_ms, socket, [socket] { socket->abort(); });
   socket->disconnectFromHost();
 }
 
-void RelayService::ReleaseClient(QTcpSocket* socket, const QString& reason) {
-  int slot = -1;
-  for (int i = 0; i < kMaxConnections && slot < 0; ++i) {
-    if (slots_[i] == socket) slot = i;
-  }
-  if (slot < 0) return;  // released already
-  slots_[slot] = nullptr;
-  --active_connections_;
-  socket->disconnect(this);
-  const QString peer = PeerOf(socket);
+void RelayService::ReleaseClient(int slot, QTcpSocket* socket, const QString& reason) {
+  ClientRecord& client = clients_[slot];
+  if (client.socket != socket) return;  // released already
+  const QString peer = client.peer;
+  ForgetClient(slot);
   Log("Connection", "Disconnect", "from " + peer.toStdString());
-  emit ClientDisconnected(peer, active_connections_, reason);
-  socket->deleteLater();
+  emit clientDisconnected(peer, ActiveConnections(), reason);
 }
 
 void RelayService::SendToClients(const std::string& bytes) {
-  for (int i = 0; i < kMaxConnections; ++i) {
-    QTcpSocket* socket = slots_[i];
+  for (int slot = 0; slot < kMaxConnections; ++slot) {
+    QTcpSocket* socket = clients_[slot].socket;
     if (socket == nullptr) continue;
     Write(socket, bytes);
     if (socket->bytesToWrite() > config_.max_unsent_bytes) {
-      ReleaseClient(socket, QStringLiteral("stopped reading"));
+      ReleaseClient(slot, socket, QStringLiteral("stopped reading"));
       socket->abort();
     }
   }
@@ -225,7 +248,7 @@ void RelayService::NoteReceiverState() {
                          : receiver_->OpenError().empty()
                              ? QStringLiteral("the device went away")
                              : QString::fromStdString(receiver_->OpenError());
-  emit ReceiverOpenChanged(open, reason);
+  emit receiverOpenChanged(open, reason);
 }
 
 void RelayService::SendData() {
@@ -235,48 +258,34 @@ void RelayService::SendData() {
     SendToClients(WithLineEnd(line));
     Log("SendData", "Sending", line);
   }
-  emit ReportSent();
+  emit reportSent();
 }
 
-void RelayService::OnBeacon() {
+void RelayService::onBeaconTimeout() {
   if (!receiver_->IsOpen()) receiver_->Open();
   SendData();  // notes a change of the receiver's state
 }
 
-void RelayService::OnNewGpsData() {
+void RelayService::onNewGpsData() {
   beacon_.stop();
   SendData();
-  if (!shut_down_) beacon_.start();
+  if (!shutting_down_) beacon_.start();
 }
 
-void RelayService::OnNewGpsSentence(const QByteArray& sentence) {
+void RelayService::onNewGpsSentence(const QByteArray& sentence) {
   const std::string line =
       RawSentenceLine(std::string_view(sentence.constData(), static_cast<size_t>(sentence.size())));
   SendToClients(WithLineEnd(line));
   Log("SendData", "Sending", line);
 }
 
-QString RelayService::NumConnectionsText() const {
-  if (!receiver_->IsOpen() && !config_.simulation) return QStringLiteral("no GPS attached");
-  return QStringLiteral("%1 active connection(s)").arg(active_connections_);
-}
-
-QString RelayService::StatusText() const {
-  if (receiver_->IsOpen()) {
-    return QStringLiteral("%1 visible Sats (%2)")
-        .arg(receiver_->NumSats())
-        .arg(QString::fromLatin1(receiver_->PTime().c_str()));
-  }
-  return config_.simulation ? QStringLiteral("simulation mode") : QString();
-}
-
 void RelayService::Log(std::string_view category, std::string_view action, std::string_view text) {
-  if (!config_.debug) return;
-  const common::Status status = logger_.Debug(category, action, text);
+  if (config_.debug_log == nullptr) return;
+  const common::Status status = config_.debug_log->Debug(category, action, text);
   if (status.ok() || log_failure_reported_) return;
   log_failure_reported_ = true;
-  std::fprintf(stderr, "fixrelay: debug log: %s (the relay runs on; later log errors are not shown)\n",
-               status.message().c_str());
+  emit warning(QStringLiteral("debug log: %1 (the relay runs on; later log errors are not shown)")
+                   .arg(QString::fromStdString(status.message())));
 }
 
 }  // namespace relay

@@ -1,10 +1,14 @@
 #pragma once
-// RelayService: the relay without its window. It reads the GPS receiver,
+// RelayService: the relay without its front-ends. It reads the GPS receiver,
 // listens for TCP clients on all local addresses, keeps up to ten of them
 // and sends each the relay's lines (relay/core/relay_protocol.h): a greeting
 // on accept, then in record mode one report after every serial read that
 // delivered bytes and every 2 s without input, in raw mode every sentence
 // as it is cut; the closing line on Shutdown.
+//
+// It prints nothing and builds no texts for a window: what happens is told
+// through its signals and read through CurrentState(), and the window or the
+// headless runner turns that into labels or lines on standard error.
 //
 // Clients: slots are filled lowest index first; an eleventh client gets the
 // refusal lines and is closed gracefully (its lines are flushed first, for
@@ -18,10 +22,11 @@
 // tick tries to open it again, so a receiver plugged in later is picked up;
 // clients keep their connections and get 501 lines meanwhile.
 //
-// Debug log: with `debug` every accept, refusal, disconnect and report is
-// logged (relay/core/logger.h). A log that cannot be written never stops the
-// relay: a log folder that cannot be made, or the first failed write, is
-// reported on standard error, later failures not.
+// Debug log: every accept, refusal, disconnect and report goes to the
+// DebugLog of the Config, which writes it or not after its own level. A log
+// that cannot be written never stops the relay: a log folder that is missing
+// at Start, or the first failed write, is reported through warning(), later
+// failures not.
 //
 // Lives on one thread, whose event loop delivers timers, serial polls and
 // socket events one at a time.
@@ -32,13 +37,14 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "common/core/status.h"
+#include "relay/core/debug_log.h"
 #include "relay/core/local_time.h"
-#include "relay/core/logger.h"
 #include "relay/core/relay_protocol.h"
 #include "relay/core/relay_settings.h"
 #include "relay/io/gps_connector.h"
@@ -55,13 +61,23 @@ class RelayService : public QObject {
 
   struct Config {
     RelaySettings settings;
-    bool debug = false;       // "-d": write the debug log
     bool simulation = false;  // "-s": send the simulated position
-    std::string log_directory = ".";
+    // Where client events and reports are logged; none when null. Must
+    // outlive the service.
+    DebugLog* debug_log = nullptr;
     char decimal_separator = '.';
     LocalClock clock = LocalNowDays;
     int beacon_interval_ms = 2000;
     qint64 max_unsent_bytes = 64 * 1024;
+  };
+
+  // What a front-end shows of the relay, as of the latest report.
+  struct ReportState {
+    bool receiver_open = false;
+    bool simulation = false;
+    int active_connections = 0;
+    int32_t satellites = 0;  // of the receiver's latest sentences
+    std::string utc_time;    // the receiver's, as received
   };
 
   // Creates the receiver with the settings; nothing is opened yet.
@@ -84,60 +100,78 @@ class RelayService : public QObject {
   // Set by a Start() that could not listen; nullopt otherwise.
   const std::optional<NotListening>& ListenFailure() const { return listen_failure_; }
 
-  // Sends the closing line to every client, closes every connection (each
-  // flushed first, all within kCloseTimeout_ms), stops listening, the
-  // beacon and the receiver. Safe to call twice.
+  // Stops listening, the beacon and the receiver, sends the closing line to
+  // every client and closes each connection once its lines are flushed;
+  // whatever is still open kCloseTimeout_ms later is cut. Returns at once;
+  // finished() follows from the event loop when the last connection has
+  // closed (also with no client at all). A second call does nothing.
   void Shutdown();
 
-  // For tests and the window: the receiver, e.g. to poll it faster.
-  TGPSConnector& Receiver() { return *receiver_; }
+  // The receiver: its device name for messages; for tests, e.g. to poll it
+  // faster.
+  GpsConnector& Receiver() { return *receiver_; }
   quint16 ServerPort() const { return server_.serverPort(); }
-  int ActiveConnections() const { return active_connections_; }
+  int ActiveConnections() const;
+  ReportState CurrentState() const;
   // Milliseconds until the beacon's next report; -1 when it is stopped.
   int BeaconRemainingMs() const { return beacon_.remainingTime(); }
   // The slot index of the client at `peer_port` on this machine's side of
   // its connection, -1 when none.
   int SlotOfClientPort(quint16 peer_port) const;
 
-  // The window's two labels after the latest report.
-  QString NumConnectionsText() const;
-  QString StatusText() const;
-
   // The report the clients would get now, without CR LF.
   std::string CurrentReportLine() const;
 
  signals:
-  // After every report (in raw mode every beacon tick): labels may change.
-  void ReportSent();
+  // After every report (in raw mode every beacon tick): the state may differ.
+  void reportSent();
   // `peer` as "127.0.0.1:50312"; `active` the clients connected afterwards.
-  void ClientAccepted(const QString& peer, int active);
-  void ClientRefused(const QString& peer);
-  void ClientDisconnected(const QString& peer, int active, const QString& reason);
+  void clientAccepted(const QString& peer, int active);
+  void clientRefused(const QString& peer);
+  void clientDisconnected(const QString& peer, int active, const QString& reason);
   // The receiver opened, or closed (unplugged, or it failed to open: `reason`).
-  void ReceiverOpenChanged(bool open, const QString& reason);
+  void receiverOpenChanged(bool open, const QString& reason);
+  // Something the user should know that does not stop the relay, in one
+  // sentence without the program's name, e.g. "debug log: Cannot write file
+  // ./debug.log: No space left on device (the relay runs on; ...)".
+  void warning(const QString& text);
+  // Shutdown() is done: every connection is closed.
+  void finished();
 
  private:
+  // A connected client; a free slot has no socket.
+  struct ClientRecord {
+    QTcpSocket* socket = nullptr;
+    QString peer;  // "127.0.0.1:50312", kept for the messages after it left
+  };
+
   void AcceptPendingClients();
-  void Greet(QTcpSocket* socket, int slot);
-  void Refuse(QTcpSocket* socket);
-  void ReleaseClient(QTcpSocket* socket, const QString& reason);
+  void Greet(QTcpSocket* socket, const QString& peer, int slot);
+  void Refuse(QTcpSocket* socket, const QString& peer);
+  // Frees the slot, if `socket` still holds it, and tells so; the socket is
+  // deleted later.
+  void ReleaseClient(int slot, QTcpSocket* socket, const QString& reason);
+  // Frees the slot without a word (the relay is shutting down).
+  void ForgetClient(int slot);
   void SendToClients(const std::string& bytes);
   void SendData();
-  void OnBeacon();
   void NoteReceiverState();
-  void OnNewGpsData();
-  void OnNewGpsSentence(const QByteArray& sentence);
+  void onBeaconTimeout();
+  void onNewGpsData();
+  void onNewGpsSentence(const QByteArray& sentence);
+  // The last closing connection is gone, or the close timer ran out.
+  void FinishShutdown();
   void Log(std::string_view category, std::string_view action, std::string_view text);
 
   Config config_;
-  std::unique_ptr<TGPSConnector> receiver_;
-  TLogger logger_;
+  std::unique_ptr<GpsConnector> receiver_;
   bool log_failure_reported_ = false;
   QTcpServer server_;
   QTimer beacon_;
-  std::array<QTcpSocket*, kMaxConnections> slots_{};
-  int active_connections_ = 0;
-  bool shut_down_ = false;
+  QTimer close_timer_;  // bounds Shutdown
+  std::array<ClientRecord, kMaxConnections> clients_;  // index = slot
+  bool shutting_down_ = false;
+  bool finished_ = false;
   bool receiver_open_ = false;
   bool receiver_state_known_ = false;
   std::optional<NotListening> listen_failure_;

@@ -89,7 +89,7 @@ bool SerialPort::ApplyLineSettings(int bits_per_second, bool dtr_on) {
   (void)::ioctl(fd_, dtr_on ? TIOCMBIS : TIOCMBIC, &dtr);
   (void)::ioctl(fd_, TIOCMBIC, &rts);
 
-  // The driver's queue sizes are fixed on this platform; InBufSize bounds
+  // The driver's queue sizes are fixed on this platform; ReadBufferSize bounds
   // what one poll reads instead.
   return ::tcflush(fd_, TCIOFLUSH) == 0;
 }

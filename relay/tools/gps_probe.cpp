@@ -53,8 +53,8 @@ const common::CommandSpec kProbeCommand{
 
 // What the options ask of the receiver, read and checked.
 struct ProbeSettings {
-  relay::TBaudRate baud_rate = relay::br4800;
-  relay::TSentences sentences = relay::usGPGGA;
+  relay::BaudRate baud_rate = relay::BaudRate::k4800;
+  relay::SentenceSelection sentences = relay::SentenceSelection::kGga;
   int seconds = 0;  // 0: until the device goes away
 };
 
@@ -63,7 +63,7 @@ common::Status ReadProbeSettings(const common::ParsedOptions& options, ProbeSett
   if (options.Has("baud")) {
     const std::string text = options.Value("baud");
     const std::optional<int32_t> bits_per_second = common::ParseInt32(text);
-    const std::optional<relay::TBaudRate> rate =
+    const std::optional<relay::BaudRate> rate =
         bits_per_second ? relay::BaudRateFromBitsPerSecond(*bits_per_second) : std::nullopt;
     // Written as the rate itself: no sign, no leading zeros.
     if (!rate || std::to_string(*bits_per_second) != text) {
@@ -74,9 +74,9 @@ common::Status ReadProbeSettings(const common::ParsedOptions& options, ProbeSett
   }
   if (options.Has("sentences")) {
     const std::string text = options.Value("sentences");
-    if (text == "gga") settings.sentences = relay::usGPGGA;
-    else if (text == "rmc") settings.sentences = relay::usGPRMC;
-    else if (text == "both") settings.sentences = relay::usBOTH;
+    if (text == "gga") settings.sentences = relay::SentenceSelection::kGga;
+    else if (text == "rmc") settings.sentences = relay::SentenceSelection::kRmc;
+    else if (text == "both") settings.sentences = relay::SentenceSelection::kBoth;
     else return common::Status::InvalidArgument("--sentences takes gga, rmc or both, not \"" +
                                                 text + "\"");
   }
@@ -97,10 +97,11 @@ common::Status ReadProbeSettings(const common::ParsedOptions& options, ProbeSett
   return common::Status::Ok();
 }
 
-std::string ValuesLine(const relay::TGPSConnector& gps) {
-  return "PTime=" + gps.PTime() + " PLat=" + gps.PLat() + " HLat=" + gps.HLat() +
-         " PLon=" + gps.PLon() + " HLon=" + gps.HLon() + " PValid=" + (gps.PValid() ? "1" : "0") +
-         " Speed=" + gps.Speed() + " NumSats=" + std::to_string(gps.NumSats());
+std::string ValuesLine(const relay::GpsConnector& gps) {
+  return "PTime=" + gps.UtcTime() + " PLat=" + gps.Latitude() +
+         " HLat=" + gps.LatitudeHemisphere() + " PLon=" + gps.Longitude() +
+         " HLon=" + gps.LongitudeHemisphere() + " PValid=" + (gps.FixValid() ? "1" : "0") +
+         " Speed=" + gps.SpeedKmh() + " NumSats=" + std::to_string(gps.Satellites());
 }
 
 }  // namespace
@@ -115,7 +116,7 @@ int main(int argc, char** argv) {
   }
 
   QCoreApplication app(argc, argv);
-  relay::TGPSConnector gps;
+  relay::GpsConnector gps;
   gps.SetPortName(QString::fromLocal8Bit(options.Value("port-name").c_str()));
   gps.SetBaudRate(settings.baud_rate);
   gps.SetSentences(settings.sentences);
@@ -123,20 +124,19 @@ int main(int argc, char** argv) {
   const int seconds = settings.seconds;
 
   std::string last_line;
-  QObject::connect(&gps, &relay::TGPSConnector::OnNewGpsData, [&](relay::TGPSConnector* sender) {
-    std::string line = ValuesLine(*sender);
+  QObject::connect(&gps, &relay::GpsConnector::newGpsData, [&] {
+    std::string line = ValuesLine(gps);
     if (line == last_line) return;
     last_line = line;
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
   });
-  QObject::connect(&gps, &relay::TGPSConnector::OnNewGpsSentence,
-                   [](relay::TGPSConnector*, const QByteArray& sentence) {
-                     QByteArray shown = sentence;
-                     shown.replace("\r", "\\r");
-                     std::printf("%s\n", shown.constData());
-                     std::fflush(stdout);
-                   });
+  QObject::connect(&gps, &relay::GpsConnector::newGpsSentence, [](const QByteArray& sentence) {
+    QByteArray shown = sentence;
+    shown.replace("\r", "\\r");
+    std::printf("%s\n", shown.constData());
+    std::fflush(stdout);
+  });
 
   gps.Open();
   if (!gps.IsOpen()) {

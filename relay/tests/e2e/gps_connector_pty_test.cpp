@@ -1,4 +1,4 @@
-// TGPSConnector on a real pseudo-terminal: the test holds the master side and
+// GpsConnector on a real pseudo-terminal: the test holds the master side and
 // plays the receiver; the component opens the slave side by its path, as it
 // would open /dev/ttyUSB0.
 
@@ -48,7 +48,7 @@ class GpsConnectorPtyTest : public ::testing::Test {
   }
 
   // A connector on the slave side that polls quickly.
-  void Configure(TGPSConnector& gps) {
+  void Configure(GpsConnector& gps) {
     gps.SetPortName(QString::fromStdString(slave_path_));
     gps.SetPollingDelay(5);
   }
@@ -95,16 +95,18 @@ class GpsConnectorPtyTest : public ::testing::Test {
 
 TEST_F(GpsConnectorPtyTest, OpensWithItsLineSettingsAndSendsTheInitCommand) {
   const struct {
-    TBaudRate rate;
+    BaudRate rate;
     speed_t speed;
     bool dtr;
-  } cases[] = {{br1200, B1200, true}, {br4800, B4800, false}, {br9600, B9600, true}};
+  } cases[] = {{BaudRate::k1200, B1200, true},
+               {BaudRate::k4800, B4800, false},
+               {BaudRate::k9600, B9600, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.speed));
-    TGPSConnector gps;
+    GpsConnector gps;
     Configure(gps);
     gps.SetBaudRate(c.rate);  // written while closed, used by Open
-    gps.SetEnableDTROnOpen(c.dtr);  // a pty has no modem lines: must not matter
+    gps.SetEnableDtrOnOpen(c.dtr);  // a pty has no modem lines: must not matter
     gps.Open();
     ASSERT_TRUE(gps.IsOpen());
     EXPECT_EQ(LineSpeed(), c.speed);
@@ -117,11 +119,11 @@ TEST_F(GpsConnectorPtyTest, OpensWithItsLineSettingsAndSendsTheInitCommand) {
 }
 
 TEST_F(GpsConnectorPtyTest, SentencesWrittenInPiecesAreDecoded) {
-  TGPSConnector gps;
+  GpsConnector gps;
   Configure(gps);
-  gps.SetSentences(usBOTH);
-  QSignalSpy data(&gps, &TGPSConnector::OnNewGpsData);
-  QSignalSpy sentences(&gps, &TGPSConnector::OnNewGpsSentence);
+  gps.SetSentences(SentenceSelection::kBoth);
+  QSignalSpy data(&gps, &GpsConnector::newGpsData);
+  QSignalSpy sentences(&gps, &GpsConnector::newGpsSentence);
   gps.Open();
   ASSERT_TRUE(gps.IsOpen());
   ReadFromComponent(13);
@@ -131,46 +133,46 @@ TEST_F(GpsConnectorPtyTest, SentencesWrittenInPiecesAreDecoded) {
   ASSERT_TRUE(WaitFor([&] { return data.count() >= 1; }));
   Write(kGga.substr(0, 10));
   ASSERT_TRUE(WaitFor([&] { return data.count() >= 2; }));
-  EXPECT_EQ(gps.PTime(), "000000") << "nothing decoded before the CR";
+  EXPECT_EQ(gps.UtcTime(), "000000") << "nothing decoded before the CR";
   Write(kGga.substr(10, 30));
   ASSERT_TRUE(WaitFor([&] { return data.count() >= 3; }));
   Write(kGga.substr(40) + kRmc);
-  ASSERT_TRUE(WaitFor([&] { return gps.Speed() == "42"; }));
+  ASSERT_TRUE(WaitFor([&] { return gps.SpeedKmh() == "42"; }));
 
   const char sep = common::testing::expected_decimal_separator;
-  EXPECT_EQ(gps.PTime(), "123520");
-  EXPECT_EQ(gps.PLat(), std::string("48") + sep + "11730");
-  EXPECT_EQ(gps.HLat(), "N");
-  EXPECT_EQ(gps.PLon(), std::string("11") + sep + "51667");
-  EXPECT_EQ(gps.HLon(), "E");
-  EXPECT_TRUE(gps.PValid());
-  EXPECT_EQ(gps.NumSats(), 8);
+  EXPECT_EQ(gps.UtcTime(), "123520");
+  EXPECT_EQ(gps.Latitude(), std::string("48") + sep + "11730");
+  EXPECT_EQ(gps.LatitudeHemisphere(), "N");
+  EXPECT_EQ(gps.Longitude(), std::string("11") + sep + "51667");
+  EXPECT_EQ(gps.LongitudeHemisphere(), "E");
+  EXPECT_TRUE(gps.FixValid());
+  EXPECT_EQ(gps.Satellites(), 8);
   EXPECT_EQ(sentences.count(), 0) << "no sentence events in decoded mode";
 }
 
 TEST_F(GpsConnectorPtyTest, RawModeForwardsEverySentenceUnchanged) {
-  TGPSConnector gps;
+  GpsConnector gps;
   Configure(gps);
   gps.SetRawMode(true);
-  QSignalSpy data(&gps, &TGPSConnector::OnNewGpsData);
-  QSignalSpy sentences(&gps, &TGPSConnector::OnNewGpsSentence);
+  QSignalSpy data(&gps, &GpsConnector::newGpsData);
+  QSignalSpy sentences(&gps, &GpsConnector::newGpsSentence);
   gps.Open();
   ASSERT_TRUE(gps.IsOpen());
   const std::string other = "$PGRMZ,125,f,3*1D\r\n";
   Write(kGga + other + "$GPRMC,bad*00\r\n");
   ASSERT_TRUE(WaitFor([&] { return sentences.count() >= 3; }));
-  EXPECT_EQ(sentences.at(0).at(1).toByteArray().toStdString(), kGga.substr(0, kGga.size() - 1));
-  EXPECT_EQ(sentences.at(1).at(1).toByteArray().toStdString(), other.substr(0, other.size() - 1));
-  EXPECT_EQ(sentences.at(2).at(1).toByteArray(), "$GPRMC,bad*00\r");
+  EXPECT_EQ(sentences.at(0).at(0).toByteArray().toStdString(), kGga.substr(0, kGga.size() - 1));
+  EXPECT_EQ(sentences.at(1).at(0).toByteArray().toStdString(), other.substr(0, other.size() - 1));
+  EXPECT_EQ(sentences.at(2).at(0).toByteArray(), "$GPRMC,bad*00\r");
   EXPECT_EQ(data.count(), 0);
-  EXPECT_EQ(gps.PTime(), "000000");
+  EXPECT_EQ(gps.UtcTime(), "000000");
 }
 
-TEST_F(GpsConnectorPtyTest, OneTickReadsAtMostInBufSize) {
-  TGPSConnector gps;
+TEST_F(GpsConnectorPtyTest, OneTickReadsAtMostTheReadBufferSize) {
+  GpsConnector gps;
   Configure(gps);
-  gps.SetInBufSize(100);  // becomes 128
-  QSignalSpy data(&gps, &TGPSConnector::OnNewGpsData);
+  gps.SetReadBufferSize(100);  // becomes 128
+  QSignalSpy data(&gps, &GpsConnector::newGpsData);
   gps.Open();
   ASSERT_TRUE(gps.IsOpen());
   // 12 sentences of 70 bytes in one write: at 128 bytes a tick, at least 7
@@ -180,42 +182,42 @@ TEST_F(GpsConnectorPtyTest, OneTickReadsAtMostInBufSize) {
   const std::string last = "$GPGGA,123599,4807.038,N,01131.000,E,1,07,0.9,545.4,M,46.9,M,,*40\r\n";
   burst += last;
   Write(burst);
-  ASSERT_TRUE(WaitFor([&] { return gps.PTime() == "123599"; }));
+  ASSERT_TRUE(WaitFor([&] { return gps.UtcTime() == "123599"; }));
   EXPECT_GE(data.count(), static_cast<int>((burst.size() + 127) / 128));
-  EXPECT_EQ(gps.NumSats(), 7);
+  EXPECT_EQ(gps.Satellites(), 7);
 }
 
 TEST_F(GpsConnectorPtyTest, SettingsWhileOpen) {
-  TGPSConnector gps;
+  GpsConnector gps;
   Configure(gps);
   gps.Open();
   ASSERT_TRUE(gps.IsOpen());
   gps.SetPortName("/dev/ttyUSB0");
-  gps.SetPort(pnCOM2);
-  gps.SetInBufSize(4096);
+  gps.SetPort(PortNumber::kCom2);
+  gps.SetReadBufferSize(4096);
   EXPECT_EQ(gps.PortName().toStdString(), slave_path_) << "ignored while open";
-  EXPECT_EQ(gps.Port(), pnCustom);
-  EXPECT_EQ(gps.InBufSize(), 2048u);
+  EXPECT_EQ(gps.Port(), PortNumber::kCustom);
+  EXPECT_EQ(gps.ReadBufferSize(), 2048u);
 
-  gps.SetBaudRate(br9600);  // applied at once
+  gps.SetBaudRate(BaudRate::k9600);  // applied at once
   EXPECT_EQ(LineSpeed(), B9600);
 
   gps.SetPollingDelay(20);  // restarts the timer; polling goes on
   EXPECT_EQ(gps.PollingDelay(), 20);
   Write(kGga);
-  EXPECT_TRUE(WaitFor([&] { return gps.NumSats() == 8; }));
+  EXPECT_TRUE(WaitFor([&] { return gps.Satellites() == 8; }));
 
   // A second component cannot take the same device.
-  TGPSConnector second;
+  GpsConnector second;
   Configure(second);
   second.Open();
   EXPECT_FALSE(second.IsOpen());
 }
 
 TEST_F(GpsConnectorPtyTest, ReopeningForgetsAPartialSentence) {
-  TGPSConnector gps;
+  GpsConnector gps;
   Configure(gps);
-  QSignalSpy data(&gps, &TGPSConnector::OnNewGpsData);
+  QSignalSpy data(&gps, &GpsConnector::newGpsData);
   gps.Open();
   ASSERT_TRUE(gps.IsOpen());
   Write("$GPGGA,111111,4807.038,N,0");
@@ -226,19 +228,19 @@ TEST_F(GpsConnectorPtyTest, ReopeningForgetsAPartialSentence) {
   // Glued to the kept start this would be a whole sentence without checksum.
   Write("1131.000,E,1,05\r\n");
   ASSERT_TRUE(WaitFor([&] { return data.count() >= 2; }));
-  EXPECT_EQ(gps.PTime(), "000000");
-  EXPECT_EQ(gps.NumSats(), 0);
+  EXPECT_EQ(gps.UtcTime(), "000000");
+  EXPECT_EQ(gps.Satellites(), 0);
 }
 
 TEST_F(GpsConnectorPtyTest, UnplugWhileOpenClosesQuietly) {
-  TGPSConnector gps;
+  GpsConnector gps;
   Configure(gps);
-  QSignalSpy data(&gps, &TGPSConnector::OnNewGpsData);
-  QSignalSpy sentences(&gps, &TGPSConnector::OnNewGpsSentence);
+  QSignalSpy data(&gps, &GpsConnector::newGpsData);
+  QSignalSpy sentences(&gps, &GpsConnector::newGpsSentence);
   gps.Open();
   ASSERT_TRUE(gps.IsOpen());
   Write(kGga);
-  ASSERT_TRUE(WaitFor([&] { return gps.NumSats() == 8; }));
+  ASSERT_TRUE(WaitFor([&] { return gps.Satellites() == 8; }));
   const int data_before = static_cast<int>(data.count());
 
   Unplug();
@@ -247,17 +249,17 @@ TEST_F(GpsConnectorPtyTest, UnplugWhileOpenClosesQuietly) {
   EXPECT_FALSE(gps.IsOpen());
   EXPECT_EQ(data.count(), data_before);
   EXPECT_EQ(sentences.count(), 0);
-  EXPECT_EQ(gps.PLat().empty(), false) << "the last values stay for the owner";
+  EXPECT_EQ(gps.Latitude().empty(), false) << "the last values stay for the owner";
   gps.Close();  // the owner's own close is still safe
   gps.Open();   // and reopening a vanished device fails quietly
   EXPECT_FALSE(gps.IsOpen());
 }
 
 TEST_F(GpsConnectorPtyTest, HostileBytesLeaveItOpenAndReady) {
-  TGPSConnector gps;
+  GpsConnector gps;
   Configure(gps);
-  gps.SetSentences(usBOTH);
-  QSignalSpy data(&gps, &TGPSConnector::OnNewGpsData);
+  gps.SetSentences(SentenceSelection::kBoth);
+  QSignalSpy data(&gps, &GpsConnector::newGpsData);
   gps.Open();
   ASSERT_TRUE(gps.IsOpen());
   std::mt19937 random(7);
@@ -273,9 +275,9 @@ TEST_F(GpsConnectorPtyTest, HostileBytesLeaveItOpenAndReady) {
   }
   Write(hostile);
   Write("\r\n" + kRmc);
-  ASSERT_TRUE(WaitFor([&] { return gps.Speed() == "42"; }));
+  ASSERT_TRUE(WaitFor([&] { return gps.SpeedKmh() == "42"; }));
   EXPECT_TRUE(gps.IsOpen());
-  EXPECT_EQ(gps.PTime(), "123520");
+  EXPECT_EQ(gps.UtcTime(), "123520");
   EXPECT_GT(data.count(), 0);
 }
 
@@ -288,7 +290,7 @@ struct CaptureCase {
 };
 
 TEST_F(GpsConnectorPtyTest, CapturesOfRealReceiversReplayed) {
-  // With usBOTH the last GGA or RMC of each capture sets the values; the
+  // With SentenceSelection::kBoth the last GGA or RMC of each capture sets the values; the
   // degrees are worked out by hand from its fields (see the core replay).
   const CaptureCase cases[] = {
       {"garmin38.log", "142224", "33|80752", "N", "118|35238", "W", "0", 5, 63},
@@ -304,11 +306,11 @@ TEST_F(GpsConnectorPtyTest, CapturesOfRealReceiversReplayed) {
     SCOPED_TRACE(c.file);
     for (bool raw : {false, true}) {
       SCOPED_TRACE(raw ? "raw" : "decoded");
-      TGPSConnector gps;
+      GpsConnector gps;
       Configure(gps);
-      gps.SetSentences(usBOTH);
+      gps.SetSentences(SentenceSelection::kBoth);
       gps.SetRawMode(raw);
-      QSignalSpy sentences(&gps, &TGPSConnector::OnNewGpsSentence);
+      QSignalSpy sentences(&gps, &GpsConnector::newGpsSentence);
       gps.Open();
       ASSERT_TRUE(gps.IsOpen());
       ReadFromComponent(13);
@@ -321,17 +323,17 @@ TEST_F(GpsConnectorPtyTest, CapturesOfRealReceiversReplayed) {
         ASSERT_TRUE(WaitFor([&] { return sentences.count() >= c.sentences; }));
         QTest::qWait(20);
         EXPECT_EQ(sentences.count(), c.sentences);
-        EXPECT_EQ(gps.PTime(), "000000");
+        EXPECT_EQ(gps.UtcTime(), "000000");
         continue;
       }
-      ASSERT_TRUE(WaitFor([&] { return gps.PTime() == c.p_time; })) << gps.PTime();
-      EXPECT_EQ(gps.PLat(), localise(c.lat));
-      EXPECT_EQ(gps.HLat(), c.h_lat);
-      EXPECT_EQ(gps.PLon(), localise(c.lon));
-      EXPECT_EQ(gps.HLon(), c.h_lon);
-      EXPECT_TRUE(gps.PValid());
-      EXPECT_EQ(gps.Speed(), c.speed);
-      EXPECT_EQ(gps.NumSats(), c.num_sats);
+      ASSERT_TRUE(WaitFor([&] { return gps.UtcTime() == c.p_time; })) << gps.UtcTime();
+      EXPECT_EQ(gps.Latitude(), localise(c.lat));
+      EXPECT_EQ(gps.LatitudeHemisphere(), c.h_lat);
+      EXPECT_EQ(gps.Longitude(), localise(c.lon));
+      EXPECT_EQ(gps.LongitudeHemisphere(), c.h_lon);
+      EXPECT_TRUE(gps.FixValid());
+      EXPECT_EQ(gps.SpeedKmh(), c.speed);
+      EXPECT_EQ(gps.Satellites(), c.num_sats);
     }
   }
 }

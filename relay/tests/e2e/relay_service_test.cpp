@@ -14,6 +14,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "common/core/decimal_separator.h"
+#include "common/core/testing/standard_error_capture.h"
 #include "common/core/testing/temp_folder.h"
 #include "relay/io/relay_service.h"
 #include "relay/tests/capture_file.h"
@@ -118,7 +121,6 @@ class RelayServiceTest : public ::testing::Test {
     RelayService::Config config;
     config.settings.device = device_link_;
     config.settings.tcp_port = "0";
-    config.log_directory = folder_.File("log");
     config.decimal_separator = common::SystemDecimalSeparator();
     config.clock = [this] { return now_; };
     config.beacon_interval_ms = 300;
@@ -134,6 +136,13 @@ class RelayServiceTest : public ::testing::Test {
   }
   RelayService& Start() { return Start(Config()); }
 
+  // The fixture's debug log, writing into `folder` (made if it can be).
+  DebugLog* WritingLog(const std::string& folder) {
+    debug_log_.SetLevel(3);
+    debug_log_.SetLogDirectory(folder);
+    return &debug_log_;
+  }
+
   std::unique_ptr<Client> Connect() { return std::make_unique<Client>(service_->ServerPort()); }
 
   // The position of kGga and kRmc as the relay writes it.
@@ -145,6 +154,7 @@ class RelayServiceTest : public ::testing::Test {
   std::string device_link_;
   int master_ = -1;
   LocalDays now_ = kMorning;
+  DebugLog debug_log_{[this] { return now_; }};
   std::unique_ptr<RelayService> service_;
 };
 
@@ -197,7 +207,7 @@ TEST_F(RelayServiceTest, ReportsFollowTheReceiver) {
   auto client = Connect();
   ASSERT_TRUE(client->WaitForLines(3));
   EXPECT_EQ(client->Lines()[2], "501 000000   -1 0") << "beacon without a receiver";
-  EXPECT_EQ(service.NumConnectionsText(), "no GPS attached");
+  EXPECT_FALSE(service.CurrentState().receiver_open);
 
   PlugReceiver();
   ASSERT_TRUE(WaitFor([&] { return service.Receiver().IsOpen(); })) << "picked up on a beacon tick";
@@ -207,8 +217,12 @@ TEST_F(RelayServiceTest, ReportsFollowTheReceiver) {
   const std::string fix = "200 123520 E" + Decimal("11", "51667") + " N" + Decimal("48", "11730") + " 42 8";
   ASSERT_TRUE(WaitFor([&] { return client->Lines().back() == fix; })) << client->received();
   EXPECT_GT(client->Lines().size(), before);
-  EXPECT_EQ(service.NumConnectionsText(), "1 active connection(s)");
-  EXPECT_EQ(service.StatusText(), "8 visible Sats (123520)");
+  const RelayService::ReportState state = service.CurrentState();
+  EXPECT_TRUE(state.receiver_open);
+  EXPECT_FALSE(state.simulation);
+  EXPECT_EQ(state.active_connections, 1);
+  EXPECT_EQ(state.satellites, 8);
+  EXPECT_EQ(state.utc_time, "123520");
 
   now_ += 21 / kSecondsPerDay;  // no sentence for 21 s
   const std::string stale = "250" + fix.substr(3);
@@ -242,9 +256,9 @@ TEST_F(RelayServiceTest, SimulationSendsTheFixedPosition) {
   ASSERT_TRUE(client->WaitForLines(4));
   EXPECT_EQ(client->Lines()[3], "290 093000 E8,12345 N50,12345 12 7");
   UnplugReceiver();
-  ASSERT_TRUE(WaitFor([&] { return !service.Receiver().IsOpen(); }));
-  ASSERT_TRUE(WaitFor([&] { return service.StatusText() == "simulation mode"; }));
-  EXPECT_EQ(service.NumConnectionsText(), "1 active connection(s)");
+  ASSERT_TRUE(WaitFor([&] { return !service.CurrentState().receiver_open; }));
+  EXPECT_TRUE(service.CurrentState().simulation);
+  EXPECT_EQ(service.CurrentState().active_connections, 1);
 }
 
 TEST_F(RelayServiceTest, RawModeForwardsSentencesWithOneLineEnd) {
@@ -282,18 +296,67 @@ TEST_F(RelayServiceTest, ShutdownSaysGoodByeToEveryClient) {
       clients.push_back(Connect());
       ASSERT_TRUE(clients.back()->WaitForLines(2));
     }
+    QSignalSpy finished(service_.get(), &RelayService::finished);
+    QSignalSpy disconnected(service_.get(), &RelayService::clientDisconnected);
     service_->Shutdown();
+    EXPECT_EQ(finished.count(), 0) << "Shutdown returns before the clients are gone";
     for (auto& client : clients) {
       ASSERT_TRUE(client->WaitForClose());
       EXPECT_EQ(client->Lines().back(), ShutdownLine(mode));
     }
+    ASSERT_TRUE(WaitFor([&] { return finished.count() == 1; }));
+    EXPECT_EQ(service_->ActiveConnections(), 0);
+    EXPECT_TRUE(disconnected.isEmpty()) << "the clients' going at shutdown is no news";
+    service_->Shutdown();  // again: nothing more happens
+    QTest::qWait(50);
+    EXPECT_EQ(finished.count(), 1);
+    service_.reset();
+  }
+}
+
+TEST_F(RelayServiceTest, ShutdownFinishesWithoutClientsAndDespiteAStalledOne) {
+  const struct {
+    const char* name;
+    bool stalled_client;
+  } cases[] = {{"no client", false}, {"a client that stopped reading", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RelayService::Config config = Config();
+    config.settings.mode = RelayMode::kRaw;  // every sentence is forwarded at once
+    config.max_unsent_bytes = qint64{1} << 30;  // the stalled client is kept
+    Start(std::move(config));
+    ASSERT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
+    int stalled = -1;
+    if (c.stalled_client) {
+      // A small receive window and never a read; then more than the kernel
+      // buffers for it, so that lines wait in the relay when it shuts down.
+      stalled = ::socket(AF_INET, SOCK_STREAM, 0);
+      const int small = 2048;
+      ASSERT_EQ(::setsockopt(stalled, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_port = htons(service_->ServerPort());
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      ASSERT_EQ(::connect(stalled, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+      ASSERT_TRUE(WaitFor([&] { return service_->ActiveConnections() == 1; }));
+      std::string stream;
+      for (int i = 0; i < 60000; ++i) stream += kGga;
+      Send(stream);
+      QTest::qWait(500);  // the relay reads what is left in the pty
+    }
+    QSignalSpy finished(service_.get(), &RelayService::finished);
+    service_->Shutdown();
+    EXPECT_EQ(finished.count(), 0);
+    ASSERT_TRUE(WaitFor([&] { return finished.count() == 1; })) << "Shutdown never finished";
+    EXPECT_EQ(service_->ActiveConnections(), 0);
+    if (stalled >= 0) ::close(stalled);
     service_.reset();
   }
 }
 
 TEST_F(RelayServiceTest, UnpluggedReceiverIsPickedUpAgain) {
   RelayService& service = Start();
-  QSignalSpy changes(&service, &RelayService::ReceiverOpenChanged);
+  QSignalSpy changes(&service, &RelayService::receiverOpenChanged);
   auto client = Connect();
   ASSERT_TRUE(client->WaitForLines(2));
   Send(kGga);
@@ -302,7 +365,7 @@ TEST_F(RelayServiceTest, UnpluggedReceiverIsPickedUpAgain) {
   UnplugReceiver();
   ASSERT_TRUE(WaitFor([&] { return !changes.isEmpty(); }));
   EXPECT_EQ(changes.takeFirst().at(0).toBool(), false);
-  ASSERT_TRUE(WaitFor([&] { return service.NumConnectionsText() == "no GPS attached"; }));
+  ASSERT_TRUE(WaitFor([&] { return !service.CurrentState().receiver_open; }));
 
   PlugReceiver();
   ASSERT_TRUE(WaitFor([&] { return !changes.isEmpty(); }));
@@ -336,7 +399,7 @@ TEST_F(RelayServiceTest, AStalledClientIsDroppedAndTheOthersMissNothing) {
   ASSERT_EQ(::connect(stalled, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   ASSERT_TRUE(WaitFor([&] { return service_->ActiveConnections() == 10; }));
 
-  QSignalSpy dropped(service_.get(), &RelayService::ClientDisconnected);
+  QSignalSpy dropped(service_.get(), &RelayService::clientDisconnected);
   // The kernel buffers a few MB for a client that does not read before the
   // relay's own queue starts to grow: about 3 MB in all.
   constexpr int kSentences = 45000;
@@ -367,7 +430,7 @@ TEST_F(RelayServiceTest, ARealCaptureReachesTheClients) {
 
 TEST_F(RelayServiceTest, DebugLogRecordsClientsAndReports) {
   RelayService::Config config = Config();
-  config.debug = true;
+  config.debug_log = WritingLog(folder_.File("log"));
   config.simulation = true;
   Start(std::move(config));
   {
@@ -386,16 +449,45 @@ TEST_F(RelayServiceTest, DebugLogRecordsClientsAndReports) {
   }
 }
 
-TEST_F(RelayServiceTest, AnUnwritableLogDoesNotStopTheRelay) {
-  RelayService::Config config = Config();
-  config.debug = true;
-  // A path through a regular file cannot be created, also not by root.
+// A log that cannot be written is told once through warning(), whatever
+// the cause, and the service itself writes nothing to standard error.
+TEST_F(RelayServiceTest, AnUnwritableLogIsOneWarningAndDoesNotStopTheRelay) {
+  // A path through a regular file cannot be created, also not by root; a
+  // full device refuses every write, also root's.
   common::testing::WriteBytes(folder_.File("file"), "x");
-  config.log_directory = folder_.File("file/log");
-  Start(std::move(config));
-  auto client = Connect();
-  ASSERT_TRUE(client->WaitForLines(3));
-  EXPECT_FALSE(std::filesystem::exists(folder_.File("file/log")));
+  std::filesystem::create_directory(folder_.File("full"));
+  std::filesystem::create_symlink("/dev/full", folder_.File("full/debug.log"));
+  const struct {
+    const char* name;
+    std::string folder;
+    std::string warning;
+  } cases[] = {
+      {"folder that cannot be made", folder_.File("file/log"),
+       "debug log: cannot make the folder " + folder_.File("file/log") +
+           "/; the relay runs without its log"},
+      {"full device", folder_.File("full"),
+       "debug log: Cannot write file " + folder_.File("full/debug.log") +
+           ": " + std::strerror(ENOSPC) +
+           " (the relay runs on; later log errors are not shown)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RelayService::Config config = Config();
+    config.debug_log = WritingLog(c.folder);
+    config.simulation = true;
+    service_ = std::make_unique<RelayService>(std::move(config));
+    QSignalSpy warnings(service_.get(), &RelayService::warning);
+    common::testing::StandardErrorCapture standard_error;
+    ASSERT_TRUE(service_->Start().ok());
+    auto client = Connect();
+    ASSERT_TRUE(client->WaitForLines(4)) << "reports go on";
+    client.reset();
+    ASSERT_TRUE(WaitFor([&] { return service_->ActiveConnections() == 0; }));
+    EXPECT_EQ(standard_error.Text(), "");
+    ASSERT_EQ(warnings.count(), 1);
+    EXPECT_EQ(warnings.first().at(0).toString().toStdString(), c.warning);
+    EXPECT_FALSE(std::filesystem::exists(folder_.File("file/log")));
+  }
 }
 
 TEST_F(RelayServiceTest, ATakenPortIsReportedWithItsNumber) {

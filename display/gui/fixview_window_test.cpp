@@ -1,4 +1,4 @@
-#include "display/gui/tfm_fixview.h"
+#include "display/gui/fixview_window.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ quint16 ClosedPort() {
 
 // The window over a client whose relay is not there; lines are fed to the
 // client directly.
-class TfmFixviewTest : public ::testing::Test {
+class FixviewWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(common::testing::ExpectPinnedLocale());
@@ -41,7 +41,7 @@ class TfmFixviewTest : public ::testing::Test {
     options.decimal_separator = common::SystemDecimalSeparator();
     client_ = std::make_unique<PositionClient>(
         ViewerSettings{std::to_string(ClosedPort()), "127.0.0.1"}, options);
-    window_ = std::make_unique<TfmFixview>(client_.get());
+    window_ = std::make_unique<FixviewWindow>(client_.get());
   }
 
   QLabel* Label(const char* name) {
@@ -60,10 +60,10 @@ class TfmFixviewTest : public ::testing::Test {
   }
 
   std::unique_ptr<PositionClient> client_;
-  std::unique_ptr<TfmFixview> window_;
+  std::unique_ptr<FixviewWindow> window_;
 };
 
-TEST_F(TfmFixviewTest, StartsWithItsCaptionsAndInitialTexts) {
+TEST_F(FixviewWindowTest, StartsWithItsCaptionsAndInitialTexts) {
   EXPECT_EQ(window_->windowTitle(), "Fixview");
   EXPECT_FALSE(window_->windowIcon().availableSizes().isEmpty()) << "the program icon is compiled in";
   EXPECT_TRUE(window_->windowFlags() & Qt::WindowStaysOnTopHint);
@@ -84,7 +84,7 @@ TEST_F(TfmFixviewTest, StartsWithItsCaptionsAndInitialTexts) {
   for (const char* caption : {"SOG:", "UTC:", "State:"}) EXPECT_NE(Caption(caption), nullptr);
 }
 
-TEST_F(TfmFixviewTest, ValuesInABoldFixedWidthFontCaptionsNotBold) {
+TEST_F(FixviewWindowTest, ValuesInABoldFixedWidthFontCaptionsNotBold) {
   for (const char* name : {"lbPosE", "lbPosN", "lbSpeed", "lbUtc"}) {
     SCOPED_TRACE(name);
     const QFont font = Label(name)->font();
@@ -106,7 +106,7 @@ TEST_F(TfmFixviewTest, ValuesInABoldFixedWidthFontCaptionsNotBold) {
   EXPECT_FALSE(Label("lbGpsState")->font().bold());
 }
 
-TEST_F(TfmFixviewTest, PositionLineFillsLabelsAndSatelliteBar) {
+TEST_F(FixviewWindowTest, PositionLineFillsLabelsAndSatelliteBar) {
   client_->ParseLine(kWorkedLine);
   EXPECT_EQ(Text("lbPosE"), QString::fromUtf8("E 08°07'24\""));
   EXPECT_EQ(Text("lbPosN"), QString::fromUtf8("N 50°07'24\""));
@@ -137,7 +137,7 @@ TEST_F(TfmFixviewTest, PositionLineFillsLabelsAndSatelliteBar) {
 
 // The longest position texts, a time without fraction and a four-digit speed
 // fit their labels; a line from the wire is never taken for markup.
-TEST_F(TfmFixviewTest, TextsAreNotClippedNorReadAsMarkup) {
+TEST_F(FixviewWindowTest, TextsAreNotClippedNorReadAsMarkup) {
   for (bool decimal : {false, true}) {
     client_->SetDecimalDegreesMode(decimal);
     client_->ParseLine("200 235959 W179.99999 S89.99999 1234 12");
@@ -154,7 +154,7 @@ TEST_F(TfmFixviewTest, TextsAreNotClippedNorReadAsMarkup) {
 
 // A receiver's time comes with up to three decimals; the label shows each
 // form whole, in whatever digits, and the window keeps its fixed size.
-TEST_F(TfmFixviewTest, ReceiverTimeWithDecimalsIsShownWhole) {
+TEST_F(FixviewWindowTest, ReceiverTimeWithDecimalsIsShownWhole) {
   window_->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   const QSize size = window_->size();
@@ -176,7 +176,7 @@ TEST_F(TfmFixviewTest, ReceiverTimeWithDecimalsIsShownWhole) {
 
 // A double click on the background or a position label switches the format
 // for the next position line; elsewhere it does nothing.
-TEST_F(TfmFixviewTest, DoubleClickSwitchesTheFormatFromTheNextLineOn) {
+TEST_F(FixviewWindowTest, DoubleClickSwitchesTheFormatFromTheNextLineOn) {
   window_->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   const QString point(QChar(common::testing::expected_decimal_separator));
@@ -219,7 +219,7 @@ TEST_F(TfmFixviewTest, DoubleClickSwitchesTheFormatFromTheNextLineOn) {
 
 // Showing the window starts the client; the state label follows it, and
 // keeps its own text where the print mode would name the cause.
-TEST_F(TfmFixviewTest, ShowingTheWindowStartsTheConnection) {
+TEST_F(FixviewWindowTest, ShowingTheWindowStartsTheConnection) {
   EXPECT_EQ(client_->StateText(), "...");
   window_->show();
   EXPECT_TRUE(QTest::qWaitFor([&] { return Text("lbGpsState") == "connection closed"; }, 5000));
@@ -228,7 +228,7 @@ TEST_F(TfmFixviewTest, ShowingTheWindowStartsTheConnection) {
 }
 
 // At left 356, top 120 where the screen allows it, inside the screen where not.
-TEST_F(TfmFixviewTest, OpensAtItsPlaceAndWithinTheScreen) {
+TEST_F(FixviewWindowTest, OpensAtItsPlaceAndWithinTheScreen) {
   EXPECT_EQ(window_->pos(), QPoint(356, 120));
   const QRect available = window_->screen()->availableGeometry();
   window_->move(available.right() - 20, available.bottom() - 10);

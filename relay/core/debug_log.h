@@ -1,5 +1,5 @@
 #pragma once
-// TLogger: the relay's debug log. Appends time-stamped, column-aligned
+// DebugLog: the relay's debug log. Appends time-stamped, column-aligned
 // entries to "debug.log" and moves the file aside once it has grown past
 // MaxFileSize, so a long run leaves debug00.log, debug01.log, ... instead of
 // one huge file. Rotated files are never deleted or overwritten.
@@ -44,17 +44,22 @@ int32_t GetFileSize(const std::string& path);
 // write or close the file gives an IoError naming it.
 common::Status AppendLineToFile(const std::string& path, std::string_view text);
 
-class TLogger {
+class DebugLog {
  public:
   static constexpr int32_t kDefaultMaxFileSize = 1048576;
   static constexpr int kTextColumn = 46;  // the third "|" stands here
 
   // Level 0, MaxFileSize 1 MiB, LogDirectory "./". `clock` gives the time
   // of each entry.
-  explicit TLogger(LocalClock clock = LocalNowDays);
+  explicit DebugLog(LocalClock clock = LocalNowDays);
 
-  uint8_t Level = 0;  // Debug writes only above 2
-  int32_t MaxFileSize = kDefaultMaxFileSize;
+  // Debug writes only above 2.
+  uint8_t Level() const { return level_; }
+  void SetLevel(uint8_t level) { level_ = level; }
+  // Whether Debug writes at the current level.
+  bool Writes() const { return level_ > 2; }
+  int32_t MaxFileSize() const { return max_file_size_; }
+  void SetMaxFileSize(int32_t bytes) { max_file_size_ = bytes; }
 
   const std::string& LogDirectory() const { return log_directory_; }
   const std::string& DebugLogPath() const { return debug_log_path_; }
@@ -83,6 +88,8 @@ class TLogger {
   void RotateWhenTooLarge(const std::string& path) const;
 
   LocalClock clock_;
+  uint8_t level_ = 0;
+  int32_t max_file_size_ = kDefaultMaxFileSize;
   std::string log_directory_ = "./";
   std::string debug_log_path_ = "./debug.log";
 };

@@ -1,4 +1,4 @@
-#include "relay/core/logger.h"
+#include "relay/core/debug_log.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -129,9 +129,9 @@ common::Status AppendLineToFile(const std::string& path, std::string_view text) 
   return result;
 }
 
-TLogger::TLogger(LocalClock clock) : clock_(std::move(clock)) {}
+DebugLog::DebugLog(LocalClock clock) : clock_(std::move(clock)) {}
 
-void TLogger::SetLogDirectory(std::string directory) {
+void DebugLog::SetLogDirectory(std::string directory) {
   if (directory.empty() || directory.back() != '/') directory += '/';
   std::error_code ec;
   std::filesystem::create_directories(directory, ec);
@@ -139,8 +139,8 @@ void TLogger::SetLogDirectory(std::string directory) {
   debug_log_path_ = log_directory_ + "debug.log";
 }
 
-common::Status TLogger::AppendEntry(std::string_view category, std::string_view action,
-                                    const std::string& path, std::string_view text) {
+common::Status DebugLog::AppendEntry(std::string_view category, std::string_view action,
+                                     const std::string& path, std::string_view text) {
   const std::vector<std::string_view> lines = TextLines(text);
   std::string first =
       TimestampText(clock_()) + "|" + Column(category, 20) + "|" + Column(action, 10) + "|";
@@ -154,8 +154,8 @@ common::Status TLogger::AppendEntry(std::string_view category, std::string_view 
   return status;
 }
 
-void TLogger::RotateWhenTooLarge(const std::string& path) const {
-  if (GetFileSize(path) <= MaxFileSize) return;
+void DebugLog::RotateWhenTooLarge(const std::string& path) const {
+  if (GetFileSize(path) <= max_file_size_) return;
   const std::filesystem::path log(path);
   const std::string directory = log.parent_path().string();
   const std::string base = log.stem().string();
@@ -170,14 +170,14 @@ void TLogger::RotateWhenTooLarge(const std::string& path) const {
   }
 }
 
-common::Status TLogger::WriteDebug(std::string_view category, std::string_view action,
-                                   std::string_view text) {
+common::Status DebugLog::WriteDebug(std::string_view category, std::string_view action,
+                                    std::string_view text) {
   return AppendEntry(category, action, debug_log_path_, text);
 }
 
-common::Status TLogger::Debug(std::string_view category, std::string_view action,
-                              std::string_view text) {
-  if (Level <= 2) return {};
+common::Status DebugLog::Debug(std::string_view category, std::string_view action,
+                               std::string_view text) {
+  if (!Writes()) return {};
   return WriteDebug(category, action, text);
 }
 

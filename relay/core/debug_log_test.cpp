@@ -1,4 +1,4 @@
-#include "relay/core/logger.h"
+#include "relay/core/debug_log.h"
 
 #include <gtest/gtest.h>
 
@@ -19,14 +19,14 @@ using common::testing::WriteBytes;
 constexpr LocalDays kMorning = 46372.0 + (9 * 3600 + 30 * 60 + 5) / kSecondsPerDay;
 const std::string kIndent(46, ' ');
 
-TLogger DebugLogger(const TempFolder& folder) {
-  TLogger logger([] { return kMorning; });
-  logger.Level = 3;
+DebugLog DebugLogger(const TempFolder& folder) {
+  DebugLog logger([] { return kMorning; });
+  logger.SetLevel(3);
   logger.SetLogDirectory(folder.path().string());
   return logger;
 }
 
-TEST(LoggerTest, PadText) {
+TEST(DebugLogTest, PadText) {
   struct Case {
     const char* text;
     int width;
@@ -42,7 +42,7 @@ TEST(LoggerTest, PadText) {
   }
 }
 
-TEST(LoggerTest, EntryLayout) {
+TEST(DebugLogTest, EntryLayout) {
   const std::string stamp = "20261216093005|";
   struct Case {
     const char* name;
@@ -65,28 +65,28 @@ TEST(LoggerTest, EntryLayout) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder folder;
-    TLogger logger = DebugLogger(folder);
+    DebugLog logger = DebugLogger(folder);
     ASSERT_TRUE(logger.Debug(c.category, c.action, c.text).ok());
     EXPECT_EQ(ReadBytes(logger.DebugLogPath()), c.expected);
   }
 }
 
-TEST(LoggerTest, WritesOnlyAboveLevelTwo) {
+TEST(DebugLogTest, WritesOnlyAboveLevelTwo) {
   TempFolder folder;
-  TLogger logger = DebugLogger(folder);
-  logger.Level = 2;
+  DebugLog logger = DebugLogger(folder);
+  logger.SetLevel(2);
   ASSERT_TRUE(logger.Debug("C", "A", "text").ok());
   EXPECT_FALSE(std::filesystem::exists(logger.DebugLogPath()));
-  logger.Level = 3;
+  logger.SetLevel(3);
   ASSERT_TRUE(logger.Debug("C", "A", "text").ok());
   EXPECT_TRUE(std::filesystem::exists(logger.DebugLogPath()));
 }
 
-TEST(LoggerTest, RotatesOnlyPastTheLimitToTheFirstFreeNumber) {
+TEST(DebugLogTest, RotatesOnlyPastTheLimitToTheFirstFreeNumber) {
   TempFolder folder;
-  TLogger logger = DebugLogger(folder);
+  DebugLog logger = DebugLogger(folder);
   const std::string entry = "20261216093005|C                   |A         |x\r\n";  // 50 bytes
-  logger.MaxFileSize = 1048576;
+  logger.SetMaxFileSize(1048576);
   WriteBytes(logger.DebugLogPath(), std::string(1048576 - entry.size(), 'a'));
   ASSERT_TRUE(logger.Debug("C", "A", "x").ok());
   ASSERT_EQ(GetFileSize(logger.DebugLogPath()), 1048576) << "exactly the limit stays";
@@ -104,10 +104,10 @@ TEST(LoggerTest, RotatesOnlyPastTheLimitToTheFirstFreeNumber) {
   EXPECT_EQ(ReadBytes(logger.DebugLogPath()), entry) << "the next entry starts a new log";
 }
 
-TEST(LoggerTest, NumbersGrowPastTwoDigits) {
+TEST(DebugLogTest, NumbersGrowPastTwoDigits) {
   TempFolder folder;
-  TLogger logger = DebugLogger(folder);
-  logger.MaxFileSize = 10;
+  DebugLog logger = DebugLogger(folder);
+  logger.SetMaxFileSize(10);
   for (int k = 0; k < 100; ++k) {
     char name[32];
     std::snprintf(name, sizeof name, "debug%02d.log", k);
@@ -118,9 +118,9 @@ TEST(LoggerTest, NumbersGrowPastTwoDigits) {
   EXPECT_EQ(ReadBytes(folder.File("debug99.log")), "old");
 }
 
-TEST(LoggerTest, SetLogDirectoryCreatesMissingParentsAndAddsTheDelimiter) {
+TEST(DebugLogTest, SetLogDirectoryCreatesMissingParentsAndAddsTheDelimiter) {
   TempFolder folder;
-  TLogger logger;
+  DebugLog logger;
   const std::string nested = folder.File("a/b/c");
   logger.SetLogDirectory(nested);
   EXPECT_TRUE(std::filesystem::is_directory(nested));
@@ -128,7 +128,7 @@ TEST(LoggerTest, SetLogDirectoryCreatesMissingParentsAndAddsTheDelimiter) {
   EXPECT_EQ(logger.DebugLogPath(), nested + "/debug.log");
 }
 
-TEST(LoggerTest, AppendLineToFile) {
+TEST(DebugLogTest, AppendLineToFile) {
   TempFolder folder;
   const std::string path = folder.File("log.txt");
   ASSERT_TRUE(AppendLineToFile(path, "").ok());
@@ -141,7 +141,7 @@ TEST(LoggerTest, AppendLineToFile) {
   EXPECT_EQ(ReadBytes(path), "again\r\n") << "a deleted log is created again";
 }
 
-TEST(LoggerTest, UnopenableLogLosesTheLineSilently) {
+TEST(DebugLogTest, UnopenableLogLosesTheLineSilently) {
   TempFolder folder;
   std::filesystem::create_directory(folder.File("a_folder"));
   ASSERT_EQ(::mkfifo(folder.File("a_fifo").c_str(), 0600), 0);
@@ -156,7 +156,7 @@ TEST(LoggerTest, UnopenableLogLosesTheLineSilently) {
   EXPECT_EQ(ReadBytes(folder.File("plain_file")), "x");
 }
 
-TEST(LoggerTest, WriteErrorGoesToTheCaller) {
+TEST(DebugLogTest, WriteErrorGoesToTheCaller) {
   // /dev/full refuses every write with ENOSPC, also for root.
   ASSERT_TRUE(std::filesystem::exists("/dev/full"));
   const common::Status status = AppendLineToFile("/dev/full", "line");
@@ -164,7 +164,7 @@ TEST(LoggerTest, WriteErrorGoesToTheCaller) {
   EXPECT_NE(status.message().find("/dev/full"), std::string::npos) << status.message();
 }
 
-TEST(LoggerTest, TimestampAndFileSize) {
+TEST(DebugLogTest, TimestampAndFileSize) {
   EXPECT_EQ(TimestampText(kMorning), "20261216093005");
   EXPECT_EQ(TimestampText(45292.0), "20240101000000");
   TempFolder folder;

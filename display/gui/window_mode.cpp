@@ -1,0 +1,22 @@
+#include "display/gui/window_mode.h"
+
+#include <QApplication>
+
+#include "display/gui/fixview_window.h"
+
+namespace display {
+
+int RunWindowMode(char* program, const ViewerSettings& settings,
+                  const PositionClient::Options& options) {
+  int qt_argc = 1;
+  char* qt_argv[] = {program, nullptr};
+  QApplication app(qt_argc, qt_argv);
+  QApplication::setApplicationName("Fixview");
+
+  PositionClient client(settings, options);
+  FixviewWindow window(&client);
+  window.show();
+  return app.exec();
+}
+
+}  // namespace display

@@ -1,0 +1,14 @@
+#pragma once
+// Runs the viewer with its window: creates the application object (which
+// needs a display), the client and its FixviewWindow, shows the window and
+// runs the event loop until the window is closed. Returns the exit code.
+
+#include "display/client/position_client.h"
+
+namespace display {
+
+// `program` is argv[0]; no other argument reaches Qt.
+int RunWindowMode(char* program, const ViewerSettings& settings,
+                  const PositionClient::Options& options);
+
+}  // namespace display

@@ -1,0 +1,58 @@
+#include "relay/cli/headless_mode.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+#include "common/core/command_line.h"
+#include "common/qt/termination_signals.h"
+
+namespace relay {
+
+int RunHeadlessMode(int argc, char** argv, const StartUp& start) {
+  // Qt's own event loop on poll() serves the timers, the serial port and the
+  // sockets as well as the GLib one does, and touches less memory.
+  qputenv("QT_NO_GLIB", "1");
+  QCoreApplication app(argc, argv);
+  DebugLog debug_log = MakeDebugLog(start);
+  RelayService::Config config = start.config;
+  config.debug_log = &debug_log;
+  RelayService service(config);
+  QObject::connect(&service, &RelayService::warning, SayOnStandardError);
+  QObject::connect(&service, &RelayService::clientAccepted, [](const QString& peer, int active) {
+    SayOnStandardError(QStringLiteral("client %1 connected (%2 active)").arg(peer).arg(active));
+  });
+  QObject::connect(&service, &RelayService::clientRefused, [](const QString& peer) {
+    SayOnStandardError(
+        QStringLiteral("client %1 refused: all %2 slots are taken").arg(peer).arg(kMaxConnections));
+  });
+  QObject::connect(&service, &RelayService::clientDisconnected,
+                   [](const QString& peer, int active, const QString& reason) {
+                     SayOnStandardError(QStringLiteral("client %1 disconnected: %2 (%3 active)")
+                                            .arg(peer, reason)
+                                            .arg(active));
+                   });
+  QObject::connect(&service, &RelayService::receiverOpenChanged,
+                   [&](bool open, const QString& reason) {
+                     const QString device = service.Receiver().PortName();
+                     SayOnStandardError(
+                         open ? QStringLiteral("receiver %1 open").arg(device)
+                              : QStringLiteral("receiver %1 not open: %2; trying again every %3 s")
+                                    .arg(device, reason)
+                                    .arg(start.config.beacon_interval_ms / 1000));
+                   });
+  const common::Status status = service.Start();
+  if (!status.ok()) {
+    std::fprintf(stderr, "fixrelay: %s\n", status.message().c_str());
+    return common::kExitFileError;
+  }
+  SayOnStandardError(QStringLiteral("listening on TCP port %1%2")
+                         .arg(service.ServerPort())
+                         .arg(start.config.simulation ? QStringLiteral(", simulation mode")
+                                                      : QString()));
+  QObject::connect(&service, &RelayService::finished, &app, &QCoreApplication::quit);
+  // A second signal while the clients are told good-bye changes nothing.
+  common::CallOnTerminationSignals([&](int) { service.Shutdown(); });
+  return app.exec();
+}
+
+}  // namespace relay

@@ -1,0 +1,94 @@
+#include "relay/io/start_up.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "common/core/command_line.h"
+#include "common/core/decimal_separator.h"
+#include "common/core/ini_document.h"
+#include "common/core/settings_file.h"
+
+namespace relay {
+namespace {
+
+// The folder of the running program, where monitor.ini may sit.
+std::string ProgramDirectory() {
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string(".") : exe.parent_path().string();
+}
+
+}  // namespace
+
+std::optional<int> PrepareStartUp(const RelayOptions& options, StartUp& start) {
+  const std::string program_directory = ProgramDirectory();
+  const UserFolders folders = UserFoldersFromEnvironment();
+  // A file named with --config must be there and be usable; one that was
+  // only looked for and found still has to be readable.
+  common::IniDocument ini;
+  common::Status loaded;
+  if (!options.config_path.empty()) {
+    start.config_file = options.config_path;
+    loaded = common::LoadNamedSettingsFile(start.config_file, ini);
+  } else {
+    start.config_file = FindConfigFile(ConfigFileCandidates(program_directory, folders));
+    loaded = ini.Load(start.config_file);
+  }
+  if (!loaded.ok()) {
+    std::fprintf(stderr, "fixrelay: %s\n", loaded.message().c_str());
+    return common::kExitFileError;
+  }
+  RelayService::Config& config = start.config;
+  config.settings = ReadRelaySettings(ini);
+  for (const std::string& warning : config.settings.warnings) {
+    std::fprintf(stderr, "fixrelay: %s: %s\n", start.config_file.c_str(), warning.c_str());
+  }
+  config.simulation = options.simulation;
+  start.debug = options.debug;
+  start.log_directory =
+      !options.log_directory.empty()
+          ? options.log_directory
+          : DefaultLogDirectory(program_directory,
+                                ::access(program_directory.c_str(), W_OK) == 0, folders);
+  config.decimal_separator = common::SystemDecimalSeparator();
+  return std::nullopt;
+}
+
+std::string SettingsNote(const StartUp& start) {
+  const RelaySettings& settings = start.config.settings;
+  std::string note = "Settings: " + (start.config_file.empty()
+                                         ? std::string("defaults (no monitor.ini found)")
+                                         : start.config_file);
+  note += "\nReceiver: " + settings.device;
+  note += "\nTCP port: " + settings.tcp_port;
+  note += settings.mode == RelayMode::kRaw ? " (raw NMEA)" : " (records)";
+  note += "\nDebug log: " + start.log_directory + (start.debug ? "" : " (only with -d)");
+  return note;
+}
+
+void PrintHelp(const StartUp& start) {
+  std::printf("%s\nIn use now:\n", common::UsageText(RelayCommandSpec()).c_str());
+  const std::string note = SettingsNote(start);
+  size_t begin = 0;
+  while (begin <= note.size()) {
+    const size_t end = note.find('\n', begin);
+    std::printf("  %s\n", note.substr(begin, end - begin).c_str());
+    if (end == std::string::npos) break;
+    begin = end + 1;
+  }
+}
+
+DebugLog MakeDebugLog(const StartUp& start) {
+  DebugLog log(start.config.clock);
+  log.SetLevel(start.debug ? 3 : 0);
+  log.SetLogDirectory(start.log_directory);
+  return log;
+}
+
+void SayOnStandardError(const QString& text) {
+  std::fprintf(stderr, "fixrelay: %s\n", text.toLocal8Bit().constData());
+}
+
+}  // namespace relay

@@ -1,0 +1,47 @@
+#pragma once
+// What both of the relay's front-ends, the headless runner and the window,
+// settle before the relay runs: the settings file and its settings, the log
+// folder, and the debug log made from them; and how the program speaks on
+// standard error ("fixrelay: ...").
+//
+// Qt Core only, so that the headless relay needs no more.
+
+#include <QString>
+#include <optional>
+#include <string>
+
+#include "relay/core/debug_log.h"
+#include "relay/core/relay_settings.h"
+#include "relay/io/relay_service.h"
+
+namespace relay {
+
+// Where the relay takes its settings and writes its log, and what it read.
+struct StartUp {
+  RelayService::Config config;  // without its debug log, which MakeDebugLog makes
+  std::string config_file;      // empty: no file, defaults
+  bool debug = false;           // "-d": write the debug log
+  std::string log_directory;
+};
+
+// Reads the settings the command line and the folders name into `start`
+// and says on standard error what in them cannot be used. Returns the exit
+// code when the relay cannot run: 1 for a settings file that is missing or
+// cannot be used (named on standard error); nullopt otherwise.
+std::optional<int> PrepareStartUp(const RelayOptions& options, StartUp& start);
+
+// Which settings file, receiver, port and log folder are in use, a line
+// each: the window's tool tip and the end of --help.
+std::string SettingsNote(const StartUp& start);
+
+// The usage and SettingsNote on standard output.
+void PrintHelp(const StartUp& start);
+
+// The debug log in the folder of `start` (made when missing), writing only
+// with -d.
+DebugLog MakeDebugLog(const StartUp& start);
+
+// "fixrelay: " and `text` as a line on standard error.
+void SayOnStandardError(const QString& text);
+
+}  // namespace relay
