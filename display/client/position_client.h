@@ -88,7 +88,6 @@ class PositionClient : public QObject {
   // Positions in decimal degrees (true) or degrees, minutes, seconds. A
   // change shows with the next position line.
   bool DecimalDegreesMode() const { return decimal_degrees_; }
-  void SetDecimalDegreesMode(bool decimal_degrees) { decimal_degrees_ = decimal_degrees; }
   void ToggleDecimalDegreesMode() { decimal_degrees_ = !decimal_degrees_; }
 
   const ShownTexts& Shown() const { return shown_; }

@@ -139,7 +139,7 @@ TEST_F(FixviewWindowTest, PositionLineFillsLabelsAndSatelliteBar) {
 // fit their labels; a line from the wire is never taken for markup.
 TEST_F(FixviewWindowTest, TextsAreNotClippedNorReadAsMarkup) {
   for (bool decimal : {false, true}) {
-    client_->SetDecimalDegreesMode(decimal);
+    if (client_->DecimalDegreesMode() != decimal) client_->ToggleDecimalDegreesMode();
     client_->ParseLine("200 235959 W179.99999 S89.99999 1234 12");
     for (const char* name : {"lbPosE", "lbPosN", "lbSpeed", "lbUtc"}) {
       SCOPED_TRACE(std::string(name) + (decimal ? " decimal" : ""));
@@ -201,7 +201,7 @@ TEST_F(FixviewWindowTest, DoubleClickSwitchesTheFormatFromTheNextLineOn) {
   };
   for (const ClickCase& c : cases) {
     SCOPED_TRACE(c.name);
-    client_->SetDecimalDegreesMode(false);
+    if (client_->DecimalDegreesMode()) client_->ToggleDecimalDegreesMode();
     client_->ParseLine(kWorkedLine);
     const QPoint at = c.at.isNull() ? c.target->rect().center() : c.at;
     QTest::mouseDClick(c.target, Qt::LeftButton, {}, at);

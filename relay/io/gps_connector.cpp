@@ -33,23 +33,21 @@ GpsConnector::GpsConnector(char decimal_separator, LocalClock clock, QObject* pa
 
 GpsConnector::~GpsConnector() { Close(); }
 
-void GpsConnector::Open() {
-  if (IsOpen()) return;
-  if (!port_.Open(QFile::encodeName(port_name_).toStdString())) {
-    open_error_ = port_.OpenError();
-    return;
-  }
+common::Status GpsConnector::Open() {
+  if (IsOpen()) return common::Status::Ok();
+  open_status_ = port_.Open(QFile::encodeName(port_name_).toStdString());
+  if (!open_status_.ok()) return open_status_;
   if (!ApplyLineSettings()) {
     Close();
-    open_error_ = "cannot apply the line settings";
-    return;
+    open_status_ = common::Status::IoError("cannot apply the line settings");
+    return open_status_;
   }
-  open_error_.clear();
   // Reads return at once and writes wait at most a millisecond: the
   // descriptor is non-blocking and ApplyLineSettings set VMIN = VTIME = 0.
   poll_timer_.start(polling_delay_ms_);
   framer_.ClearLineBuffer();
   SendInitCommand();
+  return open_status_;
 }
 
 void GpsConnector::Close() {
@@ -59,7 +57,7 @@ void GpsConnector::Close() {
 }
 
 bool GpsConnector::ApplyLineSettings() {
-  return port_.ApplyLineSettings(BaudRateBitsPerSecond(baud_rate_), enable_dtr_on_open_);
+  return port_.ApplyLineSettings(BaudRateBitsPerSecond(baud_rate_), /*dtr_on=*/true);
 }
 
 size_t GpsConnector::SendInitCommand() {

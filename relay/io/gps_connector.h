@@ -53,17 +53,19 @@ class GpsConnector : public QObject {
   // Opens PortName, applies the line settings, starts polling every
   // PollingDelay ms, forgets any partial sentence and writes the init
   // command "AT^SGPSS=1,1" CR. Does nothing when already open; on failure
-  // the component stays closed.
-  void Open();
+  // the component stays closed and an IoError carries the reason alone
+  // (see open_status()).
+  common::Status Open();
   // Stops polling and releases the port. Safe when closed.
   void Close();
   bool IsOpen() const { return port_.IsOpen(); }
-  // Why the last Open failed ("No such file or directory", "Permission
-  // denied", "not a terminal device", "in use by another program", "cannot
-  // apply the line settings"); empty after a successful one.
-  const std::string& OpenError() const { return open_error_; }
+  // What the last Open gave: Ok after a successful one, else the reason
+  // ("No such file or directory", "Permission denied", "not a terminal
+  // device", "in use by another program", "cannot apply the line settings").
+  const common::Status& open_status() const { return open_status_; }
 
-  // 8N1 at BaudRate, no flow control, DTR after EnableDtrOnOpen, RTS off,
+  // 8N1 at BaudRate, no flow control, DTR raised (a receiver powered from
+  // it starts), RTS off,
   // both queues purged. A device without modem lines does not make it fail.
   // False when closed or when the line cannot be configured.
   bool ApplyLineSettings();
@@ -88,8 +90,6 @@ class GpsConnector : public QObject {
   void SetReadBufferSize(uint32_t size);
   uint16_t PollingDelay() const { return polling_delay_ms_; }
   void SetPollingDelay(uint16_t delay_ms);
-  bool EnableDtrOnOpen() const { return enable_dtr_on_open_; }
-  void SetEnableDtrOnOpen(bool enable) { enable_dtr_on_open_ = enable; }
   bool RawMode() const { return decoder_.RawMode(); }
   void SetRawMode(bool raw_mode) { decoder_.SetRawMode(raw_mode); }
   SentenceSelection Sentences() const { return decoder_.Sentences(); }
@@ -124,10 +124,9 @@ class GpsConnector : public QObject {
   relay::BaudRate baud_rate_ = relay::BaudRate::k4800;
   uint32_t read_buffer_size_ = kReadBufferSizeInitial;
   uint16_t polling_delay_ms_ = kPollingDelayInitial_ms;
-  bool enable_dtr_on_open_ = true;
 
   SerialPort port_;
-  std::string open_error_;
+  common::Status open_status_;
   NmeaDecoder decoder_;
   NmeaFramer framer_;
   QTimer poll_timer_;  // runs exactly while the port is open

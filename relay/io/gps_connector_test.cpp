@@ -24,7 +24,6 @@ TEST(GpsConnectorTest, StartsWithItsInitialValues) {
   EXPECT_EQ(gps.BaudRate(), BaudRate::k4800);
   EXPECT_EQ(gps.ReadBufferSize(), 2048u);
   EXPECT_EQ(gps.PollingDelay(), 100);
-  EXPECT_TRUE(gps.EnableDtrOnOpen());
   EXPECT_FALSE(gps.RawMode());
   EXPECT_EQ(gps.Sentences(), SentenceSelection::kGga);
   EXPECT_EQ(gps.UtcTime(), "000000");

@@ -245,9 +245,9 @@ void RelayService::NoteReceiverState() {
   receiver_state_known_ = true;
   receiver_open_ = open;
   const QString reason = open ? QString()
-                         : receiver_->OpenError().empty()
+                         : receiver_->open_status().ok()
                              ? QStringLiteral("the device went away")
-                             : QString::fromStdString(receiver_->OpenError());
+                             : QString::fromStdString(receiver_->open_status().message());
   emit receiverOpenChanged(open, reason);
 }
 

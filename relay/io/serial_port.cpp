@@ -32,27 +32,24 @@ bool MeansDeviceGone(int error) {
 
 SerialPort::~SerialPort() { Close(); }
 
-bool SerialPort::Open(const std::string& path) {
-  if (IsOpen()) return true;
+common::Status SerialPort::Open(const std::string& path) {
+  if (IsOpen()) return common::Status::Ok();
   // O_NONBLOCK: neither the open (which could wait for a carrier) nor any
   // later read or write may block the GUI thread.
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    open_error_ = std::strerror(errno);
-    return false;
-  }
-  open_error_.clear();
+  if (fd < 0) return common::Status::IoError(std::strerror(errno));
+  std::string refusal;
   if (!::isatty(fd)) {
-    open_error_ = "not a terminal device";
+    refusal = "not a terminal device";
   } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    open_error_ = errno == EWOULDBLOCK ? "in use by another program" : std::strerror(errno);
+    refusal = errno == EWOULDBLOCK ? "in use by another program" : std::strerror(errno);
   }
-  if (!open_error_.empty()) {
+  if (!refusal.empty()) {
     ::close(fd);
-    return false;
+    return common::Status::IoError(refusal);
   }
   fd_ = fd;
-  return true;
+  return common::Status::Ok();
 }
 
 void SerialPort::Close() {

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <string>
 
+#include "common/core/status.h"
 #include "relay/core/init_command.h"
 #include "relay/core/nmea_framer.h"
 
@@ -31,13 +32,11 @@ class SerialPort : public QueuedByteSource, public ByteWriter {
 
   // Opens an existing terminal device for reading and writing, for this
   // process alone (an exclusive advisory lock), without making it the
-  // controlling terminal. False, and still closed, when the path does not
-  // exist, is no terminal, or is in use by another SerialPort; OpenError()
-  // then says which.
-  bool Open(const std::string& path);
-  // Why the last Open failed, e.g. "No such file or directory", "not a
-  // terminal device", "in use by another program"; empty after a success.
-  const std::string& OpenError() const { return open_error_; }
+  // controlling terminal. When the path does not exist, is no terminal, or
+  // is in use by another SerialPort, the port stays closed and an IoError
+  // carries the reason alone: "No such file or directory", "not a terminal
+  // device", "in use by another program". Ok when already open.
+  common::Status Open(const std::string& path);
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
 
@@ -59,7 +58,6 @@ class SerialPort : public QueuedByteSource, public ByteWriter {
 
  private:
   int fd_ = -1;
-  std::string open_error_;
 };
 
 }  // namespace relay

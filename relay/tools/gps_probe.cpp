@@ -138,10 +138,9 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   });
 
-  gps.Open();
-  if (!gps.IsOpen()) {
+  if (const common::Status opened = gps.Open(); !opened.ok()) {
     std::fprintf(stderr, "gps_probe: cannot open %s: %s\n", gps.PortName().toLocal8Bit().constData(),
-                 gps.OpenError().c_str());
+                 opened.message().c_str());
     return common::kExitFileError;
   }
   // The component closes a device that went away; end then.

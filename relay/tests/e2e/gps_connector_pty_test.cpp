@@ -97,16 +97,12 @@ TEST_F(GpsConnectorPtyTest, OpensWithItsLineSettingsAndSendsTheInitCommand) {
   const struct {
     BaudRate rate;
     speed_t speed;
-    bool dtr;
-  } cases[] = {{BaudRate::k1200, B1200, true},
-               {BaudRate::k4800, B4800, false},
-               {BaudRate::k9600, B9600, true}};
+  } cases[] = {{BaudRate::k1200, B1200}, {BaudRate::k4800, B4800}, {BaudRate::k9600, B9600}};
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.speed));
     GpsConnector gps;
     Configure(gps);
     gps.SetBaudRate(c.rate);  // written while closed, used by Open
-    gps.SetEnableDtrOnOpen(c.dtr);  // a pty has no modem lines: must not matter
     gps.Open();
     ASSERT_TRUE(gps.IsOpen());
     EXPECT_EQ(LineSpeed(), c.speed);
