@@ -21,6 +21,7 @@
 #include "daviderez/core/colour_classes.h"
 #include "daviderez/core/measurement_log.h"
 #include "daviderez/core/track_overlay_stream.h"
+#include "daviderez/core/track_symbol_sink.h"
 
 namespace daviderez {
 
@@ -69,6 +70,10 @@ struct TrackRunSettings {
   std::string output_folder = ".";
 };
 
+// Why the record filters kept a record from being drawn. A record without
+// coordinates counts as such whatever the position filter said of it.
+enum class RecordDrop { kNone, kPositionFilter, kNoCoordinates };
+
 // One run's reading, filtering and colouring of records. The settings
 // source and the change counter must outlive the object. Not copyable.
 class TrackConversion {
@@ -91,6 +96,10 @@ class TrackConversion {
   // Whether record() is to be drawn: position filter, network filter (which
   // may set the measured value to 127), coordinate check, in this order.
   bool PassesRecordFilters();
+  // What the last PassesRecordFilters found: why it said no, and whether the
+  // network filter set the value of another network's record to class 1.
+  RecordDrop dropped_by() const { return dropped_by_; }
+  bool other_network() const { return other_network_; }
   // The colour code of record() (0: not drawn), with hysteresis when on.
   int ClassColour();
   void CloseMeasurementLog() { log_.reset(); }
@@ -113,6 +122,8 @@ class TrackConversion {
   std::unique_ptr<MeasurementLogReader> log_;
   common::Status open_status_;
   MeasurementRecord record_;
+  RecordDrop dropped_by_ = RecordDrop::kNone;
+  bool other_network_ = false;
   std::string name_stem_;
   std::string reference_network_;
   bool has_reference_position_ = false;
@@ -149,6 +160,16 @@ struct TrackDot {
 };
 using TrackDotCallback = std::function<void(const TrackDot&)>;
 
+// A log line just read and what the run made of it.
+struct TrackRecordOutcome {
+  const MeasurementRecord& record;
+  RecordDrop dropped_by;
+  bool other_network;  // the network filter put it into class 1
+  int colour_class;    // 1..7 of its measured value; 0 when dropped
+  int colour_code;     // the colour written; 0 when no dot was written
+};
+using TrackRecordCallback = std::function<void(const TrackRecordOutcome&)>;
+
 struct TrackRunResult {
   enum class Outcome {
     kConverted,  // the whole log converted
@@ -168,6 +189,7 @@ struct TrackRunResult {
 struct TrackRunHooks {
   TrackProgressCallback progress;  // after every log line, and once more after the last
   TrackDotCallback on_dot;         // every dot written
+  TrackRecordCallback on_record;   // every log line, after its symbols
   LogOpener open_log;              // empty: the file at the run's log path
 };
 
@@ -178,6 +200,13 @@ struct TrackRunHooks {
 // hysteresis's change counter, which outlives runs (colour_classes.h).
 TrackRunResult MakeTrackOverlay(const TrackRunSettings& run, TrackSettingsSource& settings,
                                 int& hysteresis_changes, const TrackRunHooks& hooks = {});
+
+// The same run with its symbols going to `sink`: with a TrackSymbolCounter
+// nothing is written and the result and every hook are those of the run
+// MakeTrackOverlay would make.
+TrackRunResult RunTrackConversion(const TrackRunSettings& run, TrackSettingsSource& settings,
+                                  int& hysteresis_changes, const TrackRunHooks& hooks,
+                                  TrackSymbolSink& sink);
 
 // The numbered files of `prefix` above number `written`, in number order:
 // files that an earlier run left in the folder. A run writes 01 to
