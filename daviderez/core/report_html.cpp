@@ -23,7 +23,7 @@ th, td { border: 1px solid #bbb; padding: 0.2em 0.5em; text-align: left; vertica
 th { background: #f2f2f2; }
 .n { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
 table.facts th, th.class { font-weight: normal; }
-th.class { white-space: nowrap; }
+table.facts th, th.class { white-space: nowrap; }
 .swatch { display: inline-block; width: 0.9em; height: 0.9em; border: 1px solid #1e1e1e;
           vertical-align: -0.1em; margin-right: 0.35em; }
 .swatch.none { border-style: dashed; border-color: #777; }
@@ -36,7 +36,8 @@ td.interference { background: #ffe08a; font-weight: bold; }
 @media print {
   body { margin: 0; max-width: none; padding: 0; font-size: 9.5pt; }
   h2 { break-after: avoid; }
-  figure, table, svg, tr { break-inside: avoid; }
+  figure, table, svg, tr, .keep { break-inside: avoid; }
+  h2, h3 { break-after: avoid; }
   #coverage, #holes { break-before: page; }
 }
 )";
@@ -51,6 +52,9 @@ std::string SourceName(DataSource source) {
 std::string FactRow(std::string_view heading, const std::string& value_html) {
   return "<tr><th scope=\"row\">" + std::string(heading) + "</th><td>" + value_html + "</td></tr>\n";
 }
+
+// A heading and what it heads, kept on one printed page.
+std::string Kept(const std::string& html) { return "<div class=\"keep\">\n" + html + "</div>\n"; }
 
 std::string CountCell(int64_t value) { return "<td class=\"n\">" + Count(value) + "</td>"; }
 std::string TextCell(const std::string& html) { return "<td class=\"n\">" + html + "</td>"; }
@@ -142,7 +146,7 @@ std::string SummarySection(const DriveReportContent& c) {
   if (c.figures.records_drawn == 0)
     html += "<p class=\"missing\">No record was drawn: the overlays of this run hold no dot, "
             "and there is no distribution, distance or hole to show.</p>\n";
-  return html + NetworksTable(c.figures) + ClassesTable(c) + "</section>\n";
+  return html + Kept(NetworksTable(c.figures)) + Kept(ClassesTable(c)) + "</section>\n";
 }
 
 std::string Picture(const std::string& png, const std::string& alt_html, const std::string& caption_html,
@@ -248,7 +252,8 @@ std::string DistributionSection(const DriveReportContent& c) {
   if (c.figures.drawn_other_network > 0)
     html += "; the " + Count(c.figures.drawn_other_network) +
             " records of other networks that the network filter put into class 1 are left out";
-  html += ".</p>\n<h3>RxLev</h3>\n" + LevelChart(c) + "<h3>RxQual</h3>\n" + QualityChart(c) + CumulativeTable(c);
+  html += ".</p>\n" + Kept("<h3>RxLev</h3>\n" + LevelChart(c)) + Kept("<h3>RxQual</h3>\n" + QualityChart(c)) +
+          Kept(CumulativeTable(c));
   return html + "</section>\n";
 }
 

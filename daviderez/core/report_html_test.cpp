@@ -91,7 +91,7 @@ TEST(ReportHtmlTest, TextsFromTheLogCannotMakeElements) {
   const std::regex tag("<([a-zA-Z][a-zA-Z0-9]*)");
   const std::set<std::string> made = {"html", "head", "meta", "title", "style", "body", "header",
                                       "h1", "h2", "h3", "p", "strong", "main", "section", "table",
-                                      "tr", "th", "td", "span", "figure", "img", "figcaption",
+                                      "tr", "th", "td", "span", "div", "figure", "img", "figcaption",
                                       "svg", "line", "text", "rect", "br", "code", "footer"};
   for (auto it = std::sregex_iterator(html.begin(), html.end(), tag); it != std::sregex_iterator(); ++it)
     EXPECT_TRUE(made.count((*it)[1].str()) > 0) << "element <" << (*it)[1].str() << ">";

@@ -50,7 +50,7 @@ std::string Page(const daviderez::DriveReportSettings& settings, std::string_vie
   FUZZ_CHECK(daviderez::FileNameAsUtf8(html) == html);
   static const std::set<std::string> made = {
       "html", "head", "meta", "title", "style", "body", "header", "h1", "h2", "h3", "p", "strong",
-      "main", "section", "table", "tr", "th", "td", "span", "figure", "img", "figcaption", "svg",
+      "main", "section", "div", "table", "tr", "th", "td", "span", "figure", "img", "figcaption", "svg",
       "line", "text", "rect", "br", "code", "footer"};
   for (size_t at = html.find('<'); at != std::string::npos; at = html.find('<', at + 1)) {
     if (html.compare(at, 2, "</") == 0 || html.compare(at, 9, "<!DOCTYPE") == 0) continue;

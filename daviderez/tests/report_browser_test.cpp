@@ -133,7 +133,7 @@ TEST_F(ReportBrowserTest, NoTextOfTheLogBecomesAnElement) {
   ASSERT_NE(dom.find("<body>"), std::string::npos) << dom.substr(0, 500);
   const std::set<std::string> made = {"html", "head", "meta", "title", "style", "body", "header",
                                       "h1", "h2", "h3", "p", "strong", "main", "section", "table",
-                                      "tbody", "tr", "th", "td", "span", "figure", "img", "figcaption",
+                                      "tbody", "tr", "th", "td", "span", "div", "figure", "img", "figcaption",
                                       "svg", "line", "text", "rect", "br", "code", "footer"};
   const std::map<std::string, int> elements = Elements(dom);
   for (const auto& [name, count] : elements) EXPECT_TRUE(made.count(name) > 0) << "<" << name << "> x" << count;
