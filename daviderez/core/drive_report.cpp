@@ -50,7 +50,7 @@ DriveReportResult MakeDriveReport(const DriveReportSettings& settings, const Dri
     };
   FixedTrackSettings record_settings(settings.record);
   TrackSymbolCounter counter;
-  int hysteresis_changes = 0;
+  int hysteresis_changes = settings.hysteresis_changes;
   DriveReportResult result;
   result.run = RunTrackConversion(settings.run, record_settings, hysteresis_changes, run_hooks, counter);
   if (result.run.outcome != TrackRunResult::Outcome::kConverted) return result;

@@ -34,6 +34,10 @@ struct DriveReportSettings {
   // level-quality table: the chosen scheme's borders for it.
   Borders other_borders = {6, 5, 4, 3, 2, 1};
   double hole_metres = 200;  // holes are longer than this
+  // The hysteresis change counter the run starts with (colour_classes.h): a
+  // window passes the one its runs share, so that the report describes its
+  // next run; a run of its own starts at 0.
+  int hysteresis_changes = 0;
   PictureSize picture_size;
   char decimal_point = '.';  // of numbers in the page's text
 };
@@ -67,8 +71,7 @@ struct DriveReportResult {
   std::string default_path;  // DefaultReportPath of the run, when converted
 };
 
-// Makes the page. The run starts with the hysteresis change counter at 0,
-// as a run of its own. `painter` may be null: no picture.
+// Makes the page. `painter` may be null: no picture.
 DriveReportResult MakeDriveReport(const DriveReportSettings& settings, const DriveReportHooks& hooks,
                                   ReportPainter* painter);
 

@@ -147,6 +147,31 @@ TEST_F(DriveReportTest, NoLogNoPage) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 0);
 }
 
+// With hysteresis, what is drawn depends on the change counter the run
+// starts with: a window's report describes its next run with its counter.
+TEST_F(DriveReportTest, HysteresisStartsFromTheGivenCounter) {
+  // RxLev 70 (blue), then 90 three times (class 1, not drawn): hysteresis 2
+  // keeps blue for the first 90 only when the counter starts at 0.
+  const std::string log = "T1 08:00 3D E10,0 N53,1 x x 26202 70 3\r\n"
+                          "T1 08:01 3D E10,0 N53,2 x x 26202 90 3\r\n"
+                          "T1 08:02 3D E10,0 N53,3 x x 26202 90 3\r\n"
+                          "T1 08:03 3D E10,0 N53,4 x x 26202 90 3\r\n";
+  DriveReportSettings settings = Settings();
+  settings.record.hysteresis = true;
+  settings.run.hysteresis_length = 2;
+  settings.record.class_colours = {0, 6, 3, 9, 2, 4, 1};
+  DriveReportHooks hooks;
+  hooks.open_log = [&] { return std::make_unique<testing::MemoryLog>(log); };
+  const struct {
+    int counter;
+    const char* drawn;
+  } cases[] = {{0, "<td>2 (50.0\u00A0% of the lines)</td>"}, {1, "<td>1 (25.0\u00A0% of the lines)</td>"}};
+  for (const auto& c : cases) {
+    settings.hysteresis_changes = c.counter;
+    EXPECT_TRUE(Contains(MakeDriveReport(settings, hooks, nullptr).html, c.drawn)) << c.counter;
+  }
+}
+
 TEST(DefaultReportPathTest, BesideTheLogNamedAsTheOverlays) {
   const struct {
     const char* log;
