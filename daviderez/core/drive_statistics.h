@@ -47,7 +47,9 @@ struct DriveFigures {
   int64_t records_drawn = 0;
   int64_t dropped_by_position = 0;
   int64_t dropped_no_coordinates = 0;
-  int64_t not_drawn_no_colour = 0;  // passed the filters; their class has no colour
+  // Passed the filters, but their colour is none: their class has none, or
+  // the hysteresis kept none.
+  int64_t not_drawn_no_colour = 0;
   int64_t drawn_other_network = 0;  // drawn in class 1 by the network filter
   int64_t drawn_without_position = 0;  // drawn, but their texts are no degrees on the globe
 

@@ -162,17 +162,23 @@ TEST(DriveStatisticsTest, LogsThatDrawNothing) {
     const char* name;
     std::string log;
     ClassColours colours;
+    std::string only_network = {};  // the network filter's code; empty: filter off
   } cases[] = {
       {"an empty log", "", {5, 6, 3, 9, 2, 4, 1}},
       {"no line has coordinates", "a b c\r\nT1 08:00 nofix - - 0 0 26202 64 0\r\n", {5, 6, 3, 9, 2, 4, 1}},
       {"every class without colour", At(0) + At(1), {0, 0, 0, 0, 0, 0, 0}},
+      {"the network filter puts every record into class 1, which has no colour", At(0) + At(1),
+       {0, 6, 3, 9, 2, 4, 1}, "26203"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RunSetup setup;
     setup.record.class_colours = c.colours;
+    setup.record.network_filter = !c.only_network.empty();
+    setup.record.network_code = c.only_network;
     const DriveFigures f = FiguresOf(c.log, setup);
     EXPECT_EQ(f.records_drawn, 0);
+    EXPECT_EQ(f.records_read, f.dropped_no_coordinates + f.not_drawn_no_colour);
     EXPECT_EQ(f.metres, 0);
     EXPECT_TRUE(f.extent.empty);
     EXPECT_TRUE(f.holes.empty());

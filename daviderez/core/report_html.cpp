@@ -95,7 +95,7 @@ std::string RecordsFacts(const DriveReportContent& c) {
   rows += FactRow("Dropped by the position filter",
                   record.position_filter ? Count(f.dropped_by_position) : "filter off");
   rows += FactRow("Dropped: no coordinates", Count(f.dropped_no_coordinates));
-  rows += FactRow("Not drawn: their class has no colour", Count(f.not_drawn_no_colour));
+  rows += FactRow("Not drawn: colour none", Count(f.not_drawn_no_colour));
   rows += FactRow("Network filter",
                   record.network_filter
                       ? Count(f.drawn_other_network) + " drawn records of other networks put into class 1"
