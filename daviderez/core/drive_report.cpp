@@ -1,5 +1,6 @@
 #include "daviderez/core/drive_report.h"
 
+#include <filesystem>
 #include <optional>
 
 #include "common/core/atomic_file.h"
@@ -83,8 +84,13 @@ DriveReportResult WriteDriveReport(const DriveReportSettings& settings, std::str
   DriveReportResult result = MakeDriveReport(settings, hooks, painter);
   if (result.run.outcome != TrackRunResult::Outcome::kConverted) return result;
   if (path.empty()) path = result.default_path;
+  // A slip of the keyboard must not put the page in place of the drive.
+  std::error_code ec;
+  Status s = std::filesystem::equivalent(path, settings.run.log_path, ec)
+                 ? Status::FileError("Cannot write file", path, "it is the log the report reads")
+                 : Status::Ok();
   common::AtomicFileWriter file;
-  Status s = file.Open(path);
+  if (s.ok()) s = file.Open(path);
   if (s.ok()) s = file.Append(result.html);
   if (s.ok()) s = file.Commit();
   if (!s.ok()) {

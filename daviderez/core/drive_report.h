@@ -77,7 +77,8 @@ DriveReportResult MakeDriveReport(const DriveReportSettings& settings, const Dri
 
 // Makes the page and saves it at `path` (empty: its default path) through
 // the safe save (atomic_file.h); `saved_path` names the file written. A
-// failed save leaves the file as it was and names it in the result's status.
+// failed save leaves the file as it was and names it in the result's status;
+// so does a path that is the log itself.
 DriveReportResult WriteDriveReport(const DriveReportSettings& settings, std::string path,
                                    const DriveReportHooks& hooks, ReportPainter* painter,
                                    std::string& saved_path);

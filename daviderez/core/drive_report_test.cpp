@@ -135,6 +135,14 @@ TEST_F(DriveReportTest, SavedBesideTheLogOrWhereTold) {
   EXPECT_EQ(result.run.status.message(), "Cannot write file file/report.html: Not a directory");
   EXPECT_TRUE(saved.empty());
   EXPECT_EQ(ReadBytes("file"), "x");
+
+  // The log itself, by any name, stays the log.
+  result = WriteDriveReport(settings, "../" + folder_.path().filename().string() + "/trace_covsm.log", {},
+                            nullptr, saved);
+  EXPECT_EQ(result.run.outcome, TrackRunResult::Outcome::kFailed);
+  EXPECT_TRUE(result.run.status.message().ends_with(": it is the log the report reads"))
+      << result.run.status.message();
+  EXPECT_EQ(ReadBytes("trace_covsm.log"), Drive());
 }
 
 TEST_F(DriveReportTest, NoLogNoPage) {
