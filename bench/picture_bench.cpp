@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/child_process.h"
+#include "bench/street_drive.h"
 #include "daviderez/core/coverage_points.h"
 #include "daviderez/core/coverage_summary.h"
 #include "daviderez/picture/coverage_picture.h"
@@ -27,49 +28,13 @@ namespace {
 
 constexpr double kMemoryTargetMb = 32.0;
 
-// A drive through a grid of streets about 20 x 12 km wide, RxLev wandering
-// between 45 and 105, a note on every fifth record, decimal commas.
-struct Drive {
-  long lon = 9800000;  // millionths of a degree
-  long lat = 53450000;
-  int level = 70;
-
-  void Step(long i) {
-    level += static_cast<int>((i * 7919) % 9) - 4;
-    level = level < 45 ? 45 : level > 105 ? 105 : level;
-    long street = (i / 4000) % 60;
-    long along = i % 4000;
-    if (street % 2 == 0) {  // east-west streets, one every 200 m
-      lon = 9800000 + (street / 2 % 2 == 0 ? along : 4000 - along) * 75;
-      lat = 53450000 + (street / 2) * 3600;
-    } else {  // north-south streets
-      lon = 9800000 + (street / 2) * 10000;
-      lat = 53450000 + along * 27;
-    }
-  }
-};
-
-void WriteLog(const std::string& path, long records) {
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  Drive drive;
-  for (long i = 0; i < records; ++i) {
-    drive.Step(i);
-    std::fprintf(out, "B1 08:%02ld:%02ld 3D E%ld,%06ld N%ld,%06ld 40 7 26202 %d %d", (i / 60) % 60,
-                 i % 60, drive.lon / 1000000, drive.lon % 1000000, drive.lat / 1000000,
-                 drive.lat % 1000000, drive.level, (drive.level - 45) / 9);
-    if (i % 5 == 0) std::fprintf(out, " km %ld exit", i / 1000);
-    std::fputs("\r\n", out);
-  }
-  std::fclose(out);
-}
-
 double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void MeasureDrawing(long records) {
   daviderez::CoveragePoints points;
-  Drive drive;  // the same streets as the log
+  bench::StreetDrive drive;  // the same streets as the log
   char lon[32], lat[32];
   for (long i = 0; i < records; ++i) {
     drive.Step(i);
@@ -122,7 +87,7 @@ int main(int argc, char** argv) {
   }
 
   std::string folder = bench::MakeScratchFolder("picture-bench");
-  WriteLog(folder + "/trace_covsm.log", records);
+  bench::WriteStreetDriveLog(folder + "/trace_covsm.log", records);
   std::printf("log: %ld records, %.1f MB\n", records,
               std::filesystem::file_size(folder + "/trace_covsm.log") / 1e6);
   for (bool picture : {false, true}) {

@@ -5,6 +5,7 @@
 #include "common/core/command_line.h"
 #include "daviderez/cli/check_command.h"
 #include "daviderez/cli/export_command.h"
+#include "daviderez/cli/report_command.h"
 #include "daviderez/cli/sites_command.h"
 #include "daviderez/cli/track_command.h"
 
@@ -27,6 +28,7 @@ constexpr Command kCommands[] = {
     {"sites", "convert a cell-site list into overlay files", RunSitesCommand},
     {"check", "look for cells that share one position in a cell-site list", RunCheckCommand},
     {"track", "convert a measurement log into numbered track overlay files", RunTrackCommand},
+    {"report", "write a drive-test report of a track run as one HTML page", RunReportCommand},
     {"export", "write overlay files as GeoJSON, KML or GPX for other map programs", RunExportCommand},
 };
 

@@ -16,12 +16,6 @@ namespace {
 
 using common::Status;
 
-std::optional<double> OnTheGlobe(std::string_view text, double limit) {
-  std::optional<double> degrees = ParseDegrees(text);
-  if (!degrees || !std::isfinite(*degrees) || std::fabs(*degrees) > limit) return std::nullopt;
-  return degrees;
-}
-
 }  // namespace
 
 void GeoExtent::Add(double longitude, double latitude) {
@@ -54,14 +48,13 @@ void CoveragePoints::Add(std::string_view longitude_text, std::string_view latit
                          int colour_class, int colour_code) {
   ++total_;
   if (colour_class >= 1 && colour_class <= 7) ++class_counts_[colour_class - 1];
-  std::optional<double> longitude = OnTheGlobe(longitude_text, 180);
-  std::optional<double> latitude = OnTheGlobe(latitude_text, 90);
-  if (!longitude || !latitude) {
+  std::optional<GeoPosition> position = PositionOnTheGlobe(longitude_text, latitude_text);
+  if (!position) {
     ++unplaced_;
     return;
   }
-  extent_.Add(*longitude, *latitude);
-  chunk_.push_back({static_cast<float>(*longitude), static_cast<float>(*latitude),
+  extent_.Add(position->longitude, position->latitude);
+  chunk_.push_back({static_cast<float>(position->longitude), static_cast<float>(position->latitude),
                     static_cast<uint8_t>(colour_class), static_cast<uint8_t>(colour_code)});
   if (chunk_.size() == kPointsInMemory) Spill();
 }

@@ -1,5 +1,7 @@
 #include "daviderez/core/measurement_log.h"
 
+#include <cmath>
+
 #include "common/core/number_text.h"
 #include "common/core/split_fields.h"
 
@@ -45,6 +47,15 @@ GeoPosition RecordPosition(std::string_view lon_text, std::string_view lat_text)
   std::optional<double> latitude = ParseDegrees(lat_text);
   if (!longitude || !latitude) return {};
   return {*longitude, *latitude};
+}
+
+std::optional<GeoPosition> PositionOnTheGlobe(std::string_view lon_text, std::string_view lat_text) {
+  std::optional<double> longitude = ParseDegrees(lon_text);
+  std::optional<double> latitude = ParseDegrees(lat_text);
+  if (!longitude || !latitude || !std::isfinite(*longitude) || !std::isfinite(*latitude) ||
+      std::fabs(*longitude) > 180 || std::fabs(*latitude) > 90)
+    return std::nullopt;
+  return GeoPosition{*longitude, *latitude};
 }
 
 Status OpenLogFile(const std::string& path, std::unique_ptr<LogByteSource>& source) {

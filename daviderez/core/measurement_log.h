@@ -71,6 +71,10 @@ struct GeoPosition {
 // The record's position; 0, 0 when either text is not a number.
 GeoPosition RecordPosition(std::string_view lon_text, std::string_view lat_text);
 
+// The record's position when both texts are finite degrees on the globe
+// (longitude within 180, latitude within 90); none otherwise.
+std::optional<GeoPosition> PositionOnTheGlobe(std::string_view lon_text, std::string_view lat_text);
+
 // Where a log's bytes come from: the file, or memory in tests.
 using LogByteSource = common::ByteSource;
 

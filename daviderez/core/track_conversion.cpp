@@ -80,12 +80,13 @@ bool TrackConversion::ReadMeasurementRecord() {
 
 bool TrackConversion::PassesRecordFilters() {
   const TrackRecordSettings& settings = *current_;
-  bool passes = true;
+  dropped_by_ = RecordDrop::kNone;
+  other_network_ = false;
   if (settings.position_filter) {
     GeoPosition position = RecordPosition(record_.lon_text, record_.lat_text);
     if (has_reference_position_ &&
         !(TrackDistanceMetres(position, reference_position_) > run_.distance_threshold_m)) {
-      passes = false;
+      dropped_by_ = RecordDrop::kPositionFilter;
     } else {
       reference_position_ = position;
       has_reference_position_ = true;
@@ -94,10 +95,13 @@ bool TrackConversion::PassesRecordFilters() {
   if (settings.network_filter) {
     const std::string& reference =
         settings.network_code.empty() ? reference_network_ : settings.network_code;
-    if (record_.fields[7] != reference) record_.measured_value = kOtherNetworkValue;
+    if (record_.fields[7] != reference) {
+      record_.measured_value = kOtherNetworkValue;
+      other_network_ = true;
+    }
   }
-  if (record_.lon_text.empty() || record_.lat_text.empty()) passes = false;
-  return passes;
+  if (record_.lon_text.empty() || record_.lat_text.empty()) dropped_by_ = RecordDrop::kNoCoordinates;
+  return dropped_by_ == RecordDrop::kNone;
 }
 
 int TrackConversion::ClassColour() {
@@ -140,10 +144,15 @@ std::vector<std::string> LeftoverNumberedFiles(const std::string& prefix, int wr
 
 TrackRunResult MakeTrackOverlay(const TrackRunSettings& run, TrackSettingsSource& settings,
                                 const TrackRunHooks& hooks) {
+  TrackOverlayStream stream;
+  return RunTrackConversion(run, settings, hooks, stream);
+}
+
+TrackRunResult RunTrackConversion(const TrackRunSettings& run, TrackSettingsSource& settings,
+                                  const TrackRunHooks& hooks, TrackSymbolSink& stream) {
   TrackRunResult result;
   result.hysteresis_changes = run.hysteresis_changes;
   const int limit = run.max_symbols_per_file;  // below 1: no limit
-  TrackOverlayStream stream;
 
   TrackConversion conversion(run, settings, result.hysteresis_changes);
   std::unique_ptr<LogByteSource> source;
@@ -200,17 +209,18 @@ TrackRunResult MakeTrackOverlay(const TrackRunSettings& run, TrackSettingsSource
       return result;
     }
     more = conversion.ReadMeasurementRecord();
+    int colour_class = 0;
+    int colour = 0;
     if (more && conversion.PassesRecordFilters()) {
-      int colour = conversion.ClassColour();
+      colour_class = ColourClassOf(conversion.record().measured_value, conversion.record_settings().borders);
+      colour = conversion.ClassColour();
       if (colour != 0) {
         const MeasurementRecord& record = conversion.record();
         s = stream.WriteMeasurementDot(colour, conversion.record_settings().symbol_size,
                                        record.lon_text, record.lat_text);
         if (s.ok()) s = count_symbol();
         if (!s.ok()) return fail(s);
-        if (hooks.on_dot)
-          hooks.on_dot({record, ColourClassOf(record.measured_value, conversion.record_settings().borders),
-                  colour});
+        if (hooks.on_dot) hooks.on_dot({record, colour_class, colour});
         if (!record.fields[10].empty()) {
           label.assign(record.fields[10]);
           label += record.fields[11];
@@ -222,6 +232,9 @@ TrackRunResult MakeTrackOverlay(const TrackRunSettings& run, TrackSettingsSource
         }
       }
     }
+    if (more && hooks.on_record)
+      hooks.on_record({conversion.record(), conversion.dropped_by(), conversion.other_network(),
+                       colour_class, colour});
     result.progress.file_number = next_file_number - 1;
     if (hooks.progress) hooks.progress(result.progress);
   } while (more);

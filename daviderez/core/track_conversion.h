@@ -21,6 +21,7 @@
 #include "daviderez/core/colour_classes.h"
 #include "daviderez/core/measurement_log.h"
 #include "daviderez/core/track_overlay_stream.h"
+#include "daviderez/core/track_symbol_sink.h"
 
 namespace daviderez {
 
@@ -73,6 +74,10 @@ struct TrackRunSettings {
   int hysteresis_changes = 0;
 };
 
+// Why the record filters kept a record from being drawn. A record without
+// coordinates counts as such whatever the position filter said of it.
+enum class RecordDrop { kNone, kPositionFilter, kNoCoordinates };
+
 // One run's reading, filtering and colouring of records. The settings
 // source and the change counter must outlive the object. Not copyable.
 class TrackConversion {
@@ -94,6 +99,10 @@ class TrackConversion {
   // Whether record() is to be drawn: position filter, network filter (which
   // may set the measured value to 127), coordinate check, in this order.
   bool PassesRecordFilters();
+  // What the last PassesRecordFilters found: why it said no, and whether the
+  // network filter set the value of another network's record to class 1.
+  RecordDrop dropped_by() const { return dropped_by_; }
+  bool other_network() const { return other_network_; }
   // The colour code of record() (0: not drawn), with hysteresis when on.
   int ClassColour();
   void CloseMeasurementLog() { log_.reset(); }
@@ -112,6 +121,8 @@ class TrackConversion {
   Hysteresis hysteresis_;
   std::unique_ptr<MeasurementLogReader> log_;
   MeasurementRecord record_;
+  RecordDrop dropped_by_ = RecordDrop::kNone;
+  bool other_network_ = false;
   std::string name_stem_;
   std::string reference_network_;
   bool has_reference_position_ = false;
@@ -148,6 +159,16 @@ struct TrackDot {
 };
 using TrackDotCallback = std::function<void(const TrackDot&)>;
 
+// A log line just read and what the run made of it.
+struct TrackRecordOutcome {
+  const MeasurementRecord& record;
+  RecordDrop dropped_by;
+  bool other_network;  // the network filter put it into class 1
+  int colour_class;    // 1..7 of its measured value; 0 when dropped
+  int colour_code;     // the colour written; 0 when no dot was written
+};
+using TrackRecordCallback = std::function<void(const TrackRecordOutcome&)>;
+
 struct TrackRunResult {
   enum class Outcome {
     kConverted,  // the whole log converted
@@ -172,6 +193,7 @@ struct TrackRunResult {
 struct TrackRunHooks {
   TrackProgressCallback progress;  // after every log line, and once more after the last
   TrackDotCallback on_dot;         // every dot written
+  TrackRecordCallback on_record;   // every log line, after its symbols
   LogOpener open_log;              // empty: the file at the run's log path
   // Asked before every log line; true ends the run with kStopped. It may be
   // called from the run's thread while another thread sets what it reads.
@@ -185,6 +207,12 @@ struct TrackRunHooks {
 // its name on disk stays as it was). Files saved before stay.
 TrackRunResult MakeTrackOverlay(const TrackRunSettings& run, TrackSettingsSource& settings,
                                 const TrackRunHooks& hooks = {});
+
+// The same run with its symbols going to `sink`: with a TrackSymbolCounter
+// nothing is written and the result and every hook are those of the run
+// MakeTrackOverlay would make.
+TrackRunResult RunTrackConversion(const TrackRunSettings& run, TrackSettingsSource& settings,
+                                  const TrackRunHooks& hooks, TrackSymbolSink& sink);
 
 // The numbered files of `prefix` above number `written`, in number order:
 // files that an earlier run left in the folder. A run writes 01 to

@@ -598,5 +598,83 @@ TEST_F(TrackConversionTest, EveryDotWrittenIsReportedWithItsClassAndColour) {
                                                        {"10,5", 1, 4}}));
 }
 
+// A run whose symbols are only counted numbers its files and fills them
+// exactly as the run that writes them, and writes nothing.
+TEST_F(TrackConversionTest, CountedRunMatchesTheWrittenFiles) {
+  struct Case {
+    const char* name;
+    int limit;
+    std::string log;
+  } cases[] = {
+      {"no limit", 0, Dots(7, true)},
+      {"labels split into the next file", 3, Dots(4, true)},
+      {"exactly full files", 4, Dots(8)},
+      {"an empty log", 5, ""},
+      {"filtered lines between", 2, Dots(2) + "header\r\n" + LogLine("10,3", "53,5", "x x 26202 45 3 n") + Dots(3)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& name : OverlayFiles()) std::filesystem::remove(name);
+    WriteLog(c.log);
+    TrackRunSettings run;
+    run.max_symbols_per_file = c.limit;
+    TrackRecordSettings record;
+    record.class_colours = {5, 6, 3, 9, 2, 4, 0};  // class 7 (RxLev 45) not drawn
+    FixedTrackSettings settings(record);
+    TrackSymbolCounter counter;
+    int changes = 0;
+    const TrackRunResult counted = RunTrackConversion(run, settings, changes, {}, counter);
+    EXPECT_TRUE(OverlayFiles().empty());
+    changes = 0;
+    const TrackRunResult written = MakeTrackOverlay(run, settings, changes, {});
+    EXPECT_EQ(counted.progress.total, written.progress.total);
+    EXPECT_EQ(counted.progress.file_number, written.progress.file_number);
+    const std::vector<std::string> files = OverlayFiles();
+    ASSERT_EQ(counter.files().size(), files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+      const OverlayFileCount& count = counter.files()[i];
+      EXPECT_EQ(count.path, "./" + files[i]);
+      const std::string text = ReadBytes(files[i]);
+      EXPECT_EQ(Values(text, "Symbols"), std::vector<std::string>{std::to_string(count.symbols())});
+      const std::vector<std::string> kinds = Values(text, "Typ");
+      EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "6"), count.dots);
+      EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "2"), count.labels);
+    }
+  }
+}
+
+// What became of each line, as the record hook tells it.
+TEST_F(TrackConversionTest, EveryLineIsReportedWithWhatBecameOfIt) {
+  // 1 kept, 2 too close, 3 another network, 4 no coordinates, 5 class 7
+  // without colour, 6 kept.
+  WriteLog(LogLine("10,1", "53,5") + LogLine("10,1", "53,5") + LogLine("10,2", "53,5", "x x 26203 60 0") +
+           "T1 nofix - -\r\n" + LogLine("10,4", "53,5", "x x 26202 45 0") + LogLine("10,5", "53,5"));
+  TrackRunSettings run;
+  TrackRecordSettings record;
+  record.position_filter = true;
+  record.network_filter = true;
+  record.class_colours = {5, 6, 3, 9, 2, 4, 0};
+  FixedTrackSettings settings(record);
+  struct Seen {
+    RecordDrop drop;
+    bool other;
+    int colour_class, colour_code;
+    bool operator==(const Seen&) const = default;
+  };
+  std::vector<Seen> seen;
+  TrackRunHooks hooks;
+  hooks.on_record = [&](const TrackRecordOutcome& o) {
+    seen.push_back({o.dropped_by, o.other_network, o.colour_class, o.colour_code});
+  };
+  MakeTrackOverlay(run, settings, changes_, hooks);
+  const std::vector<Seen> expected = {
+      {RecordDrop::kNone, false, 2, 6},          {RecordDrop::kPositionFilter, false, 0, 0},
+      {RecordDrop::kNone, true, 1, 5},           {RecordDrop::kNoCoordinates, true, 0, 0},
+      {RecordDrop::kNone, false, 7, 0},          {RecordDrop::kNone, false, 2, 6},
+  };
+  ASSERT_EQ(seen.size(), expected.size());
+  for (size_t i = 0; i < seen.size(); ++i) EXPECT_TRUE(seen[i] == expected[i]) << "line " << i + 1;
+}
+
 }  // namespace
 }  // namespace daviderez

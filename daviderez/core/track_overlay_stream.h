@@ -16,10 +16,11 @@
 
 #include "common/core/atomic_file.h"
 #include "common/core/status.h"
+#include "daviderez/core/track_symbol_sink.h"
 
 namespace daviderez {
 
-class TrackOverlayStream {
+class TrackOverlayStream : public TrackSymbolSink {
  public:
   TrackOverlayStream() = default;
   TrackOverlayStream(const TrackOverlayStream&) = delete;
@@ -28,21 +29,21 @@ class TrackOverlayStream {
   // Finishes the current file, if any, then starts NumberedFilePath(prefix,
   // file_number) from empty; an existing file of that name is replaced when
   // this one is finished.
-  common::Status StartNumberedFile(const std::string& prefix, int file_number);
+  common::Status StartNumberedFile(const std::string& prefix, int file_number) override;
   // A dot; the coordinate texts are written as given, their first ","
   // turned into ".". REQUIRES: a file started.
   common::Status WriteMeasurementDot(int colour_code, int size, std::string_view longitude_text,
-                                     std::string_view latitude_text);
+                                     std::string_view latitude_text) override;
   // A text beside a dot at the given position. REQUIRES: a file started.
   common::Status WriteMeasurementLabel(std::string_view label_text, int colour_code,
-                                       long double longitude, long double latitude);
+                                       long double longitude, long double latitude) override;
   // Writes "Overlay"/"Symbols" = symbol number - 1 and puts the file in
   // place. Does nothing when no file is open.
-  common::Status FinishNumberedFile();
+  common::Status FinishNumberedFile() override;
 
   bool is_open() const { return file_.is_open(); }
   // The number of the next symbol of the current file.
-  int64_t symbol_number() const { return symbol_number_; }
+  int64_t symbol_number() const override { return symbol_number_; }
 
  private:
   // Appends the next symbol section with `lines` to the file.

@@ -140,6 +140,9 @@ Layout MakeLayout(PictureSize size) {
   return layout;
 }
 
+// The pixels inside the map's frame.
+QRect MapArea(const Layout& layout) { return layout.map.toAlignedRect().adjusted(1, 1, -1, -1); }
+
 void DrawGrid(QPainter& painter, const Layout& layout, const MapView& view) {
   const QRectF& map = layout.map;
   const QFontMetricsF metrics(layout.normal);
@@ -305,7 +308,7 @@ Status DrawCoveragePicture(const CoveragePoints& points, const TrackRunSummary& 
   QImage picture(size.width, size.height, QImage::Format_RGB888);
   picture.fill(QColor(kPaper));
   const Layout layout = MakeLayout(size);
-  const QRect map = layout.map.toAlignedRect().adjusted(1, 1, -1, -1);
+  const QRect map = MapArea(layout);
   const MapView view(points.extent(), map.left(), map.top(), map.width(), map.height());
   {
     // Background and grid first; the dots go over them, everything else
@@ -369,31 +372,36 @@ Status SaveCoveragePicture(const QImage& image, const std::string& path) {
 
 Status WriteCoveragePicture(const CoveragePoints& points, const TrackRunSummary& summary,
                             PictureSize size, const std::string& path) {
+  PictureApplication application;
+  QImage image;
+  Status s = DrawCoveragePicture(points, summary, size, image);
+  if (s.ok()) s = SaveCoveragePicture(image, path);
+  return s;
+}
+
+MapView CoverageMapView(const CoveragePoints& points, PictureSize size) {
+  const QRect map = MapArea(MakeLayout(size));
+  return MapView(points.extent(), map.left(), map.top(), map.width(), map.height());
+}
+
+PictureApplication::PictureApplication() {
   // Fonts need a GUI application; a command-line run has none, so one is
   // made on the offscreen platform for as long as the picture is drawn.
   // Its start-up notes (no runtime folder, and the like) are no concern of
   // the command's user; what goes wrong shows in the result.
-  std::unique_ptr<QGuiApplication> application;
-  QtMessageHandler previous_handler = nullptr;
-  int argc = 3;
-  char program[] = "daviderez", option[] = "-platform", platform[] = "offscreen";
-  char* argv[] = {program, option, platform, nullptr};
-  if (QCoreApplication::instance() == nullptr) {
-    previous_handler = qInstallMessageHandler(
-        [](QtMsgType type, const QMessageLogContext&, const QString& message) {
-          if (type == QtCriticalMsg || type == QtFatalMsg)
-            std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
-        });
-    application = std::make_unique<QGuiApplication>(argc, argv);
-  }
-  QImage image;
-  Status s = DrawCoveragePicture(points, summary, size, image);
-  if (s.ok()) s = SaveCoveragePicture(image, path);
-  if (application) {
-    application.reset();
-    qInstallMessageHandler(previous_handler);
-  }
-  return s;
+  if (QCoreApplication::instance() != nullptr) return;
+  previous_handler_ = qInstallMessageHandler(
+      [](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+          std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+      });
+  application_ = std::make_unique<QGuiApplication>(argc_, argv_);
+}
+
+PictureApplication::~PictureApplication() {
+  if (!application_) return;
+  application_.reset();
+  qInstallMessageHandler(previous_handler_);
 }
 
 }  // namespace daviderez

@@ -11,8 +11,10 @@
 // application object. Cost: linear in the number of dots, which are read
 // back in chunks (coverage_points.h); about 4 bytes of memory per pixel.
 
+#include <QGuiApplication>
 #include <QImage>
 
+#include <memory>
 #include <string>
 
 #include "common/core/status.h"
@@ -35,5 +37,28 @@ common::Status SaveCoveragePicture(const QImage& image, const std::string& path)
 // Draws and saves; usable from a program without an application object.
 common::Status WriteCoveragePicture(const CoveragePoints& points, const TrackRunSummary& summary,
                                     PictureSize size, const std::string& path);
+
+// Where the picture of `points` at `size` places positions: the map's
+// pixels. REQUIRES: a QGuiApplication exists (the layout follows the fonts).
+MapView CoverageMapView(const CoveragePoints& points, PictureSize size);
+
+// A QGuiApplication on the offscreen platform for as long as the object
+// lives, when the process has none yet (drawing text needs one); its
+// start-up notes are kept off the terminal. Nothing when one exists.
+class PictureApplication {
+ public:
+  PictureApplication();
+  ~PictureApplication();
+  PictureApplication(const PictureApplication&) = delete;
+  PictureApplication& operator=(const PictureApplication&) = delete;
+
+ private:
+  // The application keeps its arguments and may change them.
+  int argc_ = 3;
+  char program_[10] = "daviderez", option_[10] = "-platform", platform_[10] = "offscreen";
+  char* argv_[4] = {program_, option_, platform_, nullptr};
+  QtMessageHandler previous_handler_ = nullptr;
+  std::unique_ptr<QGuiApplication> application_;
+};
 
 }  // namespace daviderez

@@ -1,0 +1,109 @@
+#include "daviderez/cli/report_command.h"
+
+#include <iostream>
+#include <optional>
+#include <vector>
+
+#include "common/core/command_line.h"
+#include "common/core/decimal_separator.h"
+#include "daviderez/cli/terminal_progress.h"
+#include "daviderez/cli/track_options.h"
+#include "daviderez/core/drive_report.h"
+#ifdef SUITE_WITH_PICTURE
+#include "daviderez/picture/report_pictures.h"
+#endif
+
+namespace daviderez::cli {
+
+using common::CommandSpec;
+using common::kExitFileError;
+using common::kExitOk;
+using common::OptionSpec;
+using common::ParsedOptions;
+
+namespace {
+
+// The track command's options, less its picture file (the picture goes
+// into the page), with the report's own after --source.
+std::vector<OptionSpec> ReportOptions() {
+  std::vector<OptionSpec> options;
+  for (const OptionSpec& option : TrackOptions()) {
+    if (option.name == "picture") continue;
+    options.push_back(option);
+    if (option.name != "source") continue;
+    options.push_back({"output", OptionSpec::Kind::kFile, "FILE.html",
+                       "the report's file instead of \"<name> - <network> - report.html\" beside "
+                       "the log, named as the overlay files are"});
+    options.push_back({"hole-metres", OptionSpec::Kind::kValue, "METRES",
+                       "list stretches of consecutive records in class 1 longer than METRES as "
+                       "coverage holes, 0 to 100000 (default 200)"});
+  }
+  return options;
+}
+
+const CommandSpec kReportCommand = {
+    .program = "daviderez",
+    .name = "report",
+    .summary = "Writes a drive-test report of the track run that the same options make, as one HTML\n"
+               "page: what was read, drawn and dropped, the coverage picture, the distribution of\n"
+               "the values, level against quality, coverage holes and the overlay files. No\n"
+               "overlay file is written.",
+    .options = ReportOptions()};
+
+// The other value's borders: those of the chosen scheme.
+Borders OtherBorders(const TrackCommandSettings& track) {
+  const DataSource other =
+      track.record.data_source == DataSource::kRxQual ? DataSource::kRxLev : DataSource::kRxQual;
+  return SchemeBorders(*track.scheme, other);
+}
+
+}  // namespace
+
+int RunReportCommand(std::span<const std::string> args) {
+  ParsedOptions options;
+  TrackCommandSettings track;
+  int hole_metres = 200;
+  std::optional<int> ended = StartCommand(kReportCommand, args, options, [&] {
+    common::Status status = ReadTrackSettings(options, track);
+    if (status.ok()) status = common::ReadIntOption(options, "hole-metres", 0, 100000, hole_metres);
+    return status;
+  });
+  if (ended) return *ended;
+
+  DriveReportSettings settings;
+  settings.run = track.run;
+  settings.record = track.record;
+  settings.other_borders = OtherBorders(track);
+  settings.hole_metres = hole_metres;
+  settings.picture_size = track.picture_size;
+  settings.decimal_point = common::SystemDecimalSeparator();
+
+  TerminalProgress terminal;
+  uint32_t lines = 0;
+  DriveReportHooks hooks;
+  hooks.progress = [&](const TrackProgress& progress) {
+    if ((++lines & 0xFFF) == 0) terminal.Show(TrackStatusText(progress.total, progress.file_number));
+  };
+  ReportPainter* painter = nullptr;
+#ifdef SUITE_WITH_PICTURE
+  CoverageReportPainter coverage_painter;
+  painter = &coverage_painter;
+#endif
+  std::string saved_path;
+  DriveReportResult result = WriteDriveReport(settings, options.Value("output"), hooks, painter, saved_path);
+  terminal.Finish();
+
+  switch (result.run.outcome) {
+    case TrackRunResult::Outcome::kNoInput:
+      std::cerr << "daviderez report: " << NoInputText(settings.run.log_path, options.Has("source")) << "\n";
+      return kExitFileError;
+    case TrackRunResult::Outcome::kFailed:
+      std::cerr << "daviderez report: " << result.run.status.message() << "\n";
+      return kExitFileError;
+    case TrackRunResult::Outcome::kConverted: break;
+  }
+  std::cout << saved_path << "\n";
+  return kExitOk;
+}
+
+}  // namespace daviderez::cli

@@ -1,0 +1,162 @@
+#include "daviderez/cli/track_options.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+
+#include "common/core/number_text.h"
+
+namespace daviderez::cli {
+
+using common::OptionSpec;
+using common::ParsedOptions;
+using common::ReadIntOption;
+
+namespace {
+
+// A comma-separated list of exactly `count` whole numbers.
+std::optional<std::vector<int32_t>> ParseIntList(const std::string& text, size_t count) {
+  std::vector<int32_t> values;
+  size_t start = 0;
+  for (;;) {
+    size_t comma = text.find(',', start);
+    auto value = common::ParseInt32(
+        std::string_view(text).substr(start, comma == std::string::npos ? comma : comma - start));
+    if (!value) return std::nullopt;
+    values.push_back(*value);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  if (values.size() != count) return std::nullopt;
+  return values;
+}
+
+// The six borders as given: RxLev as the magnitude (80) or in dBm (-80),
+// each within the data source's range and at least the one after it. A
+// value out of range or out of order is refused, never moved.
+std::optional<Borders> BordersFromCommandLine(const std::vector<int32_t>& values,
+                                              DataSource source) {
+  const BorderRange range = BorderRangeOf(source);
+  Borders borders;
+  for (size_t i = 0; i < borders.size(); ++i) {
+    int32_t value = values[i];
+    if (source == DataSource::kRxLev && value < 0) value = -value;
+    if (value < range.minimum || value > range.maximum) return std::nullopt;
+    if (i > 0 && value > borders[i - 1]) return std::nullopt;
+    borders[i] = value;
+  }
+  return borders;
+}
+
+std::string BordersUsage(DataSource source) {
+  if (source == DataSource::kRxQual)
+    return "option '--borders' takes six RxQual borders from 7 to 0, separated by commas, "
+           "largest first (e.g. 6,5,4,3,2,1)";
+  return "option '--borders' takes six RxLev borders from 110 to 40, separated by commas, "
+         "largest first (e.g. 80,74,68,62,56,50), or the same in dBm (-80,-74,-68,-62,-56,-50)";
+}
+
+}  // namespace
+
+const std::vector<OptionSpec>& TrackOptions() {
+  static const std::vector<OptionSpec> options = {
+        {"source", OptionSpec::Kind::kFile, "LOG",
+         "the measurement log to read instead of " + std::string(kMeasurementLogPath)},
+        {"output-dir", OptionSpec::Kind::kFile, "DIR",
+         "an existing folder for the overlay files instead of the current one"},
+        {"picture", OptionSpec::Kind::kFile, "FILE",
+         "also draw the dots written as a coverage picture: FILE.png, or FILE.jpg (JPEG)"},
+        {"picture-size", OptionSpec::Kind::kValue, "WxH",
+         "the picture's size in pixels, 400x300 to 8000x8000 (default 1600x1200)"},
+        {"max-symbols", OptionSpec::Kind::kValue, "N",
+         "symbols per file, 0 to 9999; 0 means no limit (default 500)"},
+        {"symbol-size", OptionSpec::Kind::kValue, "N", "dot size, 1 to 40 (default 16)"},
+        {"data-source", OptionSpec::Kind::kValue, "SOURCE",
+         "the measured value: rxlev (default) or rxqual"},
+        {"scheme", OptionSpec::Kind::kValue, "0..3",
+         "colour scheme: 0 Kolm, 6dB, 80..50 (default), 1 Dovra, 6dB, 86..56, "
+         "2 Colorful, 10dB, 50..100, 3 only values < -80"},
+        {"borders", OptionSpec::Kind::kValue, "B1,...,B6",
+         "the six borders instead of the scheme's, each at least the one after it: "
+         "RxLev 110 to 40 (or in dBm, -110 to -40), RxQual 0 to 7"},
+        {"colours", OptionSpec::Kind::kValue, "C1,...,C7",
+         "colour codes of classes 1 to 7 instead of the scheme's: 1 red, 2 green, 3 blue, "
+         "4 yellow, 5 black, 6 white, 8 magenta, 9 cyan, 0 not drawn"},
+        {"hysteresis", OptionSpec::Kind::kValue, "H",
+         "keep a colour until H records of another were seen, 0 to 10 (default off)"},
+        {"pos-filter", OptionSpec::Kind::kValue, "METRES",
+         "drop records not farther than METRES from the last one kept, 0 to 50 (default off)"},
+        {"net-filter", OptionSpec::Kind::kOptionalValue, "CODE",
+         "draw records of other networks in class 1; the network is CODE or that of "
+         "the first line (default off)"},
+  };
+  return options;
+}
+
+common::Status ReadTrackSettings(const ParsedOptions& options, TrackCommandSettings& settings) {
+  TrackRunSettings& run = settings.run;
+  TrackRecordSettings& record = settings.record;
+  int scheme = 0;
+  common::Status status = ReadIntOption(options, "max-symbols", 0, 9999, run.max_symbols_per_file);
+  if (status.ok()) status = ReadIntOption(options, "symbol-size", 1, 40, record.symbol_size);
+  if (status.ok()) status = ReadIntOption(options, "scheme", 0, 3, scheme);
+  if (status.ok()) status = ReadIntOption(options, "hysteresis", 0, 10, run.hysteresis_length);
+  if (status.ok()) status = ReadIntOption(options, "pos-filter", 0, 50, run.distance_threshold_m);
+  if (!status.ok()) return status;
+
+  if (options.Has("data-source")) {
+    std::string source = options.Value("data-source");
+    if (source == "rxlev") {
+      record.data_source = DataSource::kRxLev;
+    } else if (source == "rxqual") {
+      record.data_source = DataSource::kRxQual;
+    } else {
+      return common::Status::InvalidArgument("option '--data-source' takes rxlev or rxqual");
+    }
+  }
+  settings.scheme = &BuiltInSchemes()[scheme];
+  record.borders = SchemeBorders(*settings.scheme, record.data_source);
+  record.class_colours = settings.scheme->class_colours;
+
+  if (options.Has("borders")) {
+    auto values = ParseIntList(options.Value("borders"), 6);
+    std::optional<Borders> borders;
+    if (values) borders = BordersFromCommandLine(*values, record.data_source);
+    if (!borders) return common::Status::InvalidArgument(BordersUsage(record.data_source));
+    record.borders = *borders;
+  }
+  if (options.Has("colours")) {
+    auto values = ParseIntList(options.Value("colours"), 7);
+    bool offered = values.has_value();
+    if (values)
+      for (int32_t code : *values) offered = offered && IsOfferedColourCode(code);
+    if (!offered)
+      return common::Status::InvalidArgument(
+          "option '--colours' takes seven colour codes (1-6, 8, 9 or 0) separated by commas");
+    std::copy(values->begin(), values->end(), record.class_colours.begin());
+  }
+  if (options.Has("picture-size")) {
+    std::optional<PictureSize> size = ParsePictureSize(options.Value("picture-size"));
+    if (!size)
+      return common::Status::InvalidArgument(
+          "option '--picture-size' takes WIDTHxHEIGHT in pixels, from 400x300 to 8000x8000");
+    settings.picture_size = *size;
+  }
+  run.log_path = options.Value("source", run.log_path);
+  run.output_folder = options.Value("output-dir", run.output_folder);
+  record.hysteresis = options.Has("hysteresis");
+  record.position_filter = options.Has("pos-filter");
+  record.network_filter = options.Has("net-filter");
+  record.network_code = options.Value("net-filter");
+  return common::Status::Ok();
+}
+
+std::string NoInputText(const std::string& log_path, bool log_given) {
+  std::error_code ec;
+  const bool folder = std::filesystem::is_directory(log_path, ec);
+  std::string text(kNoInputMessage);
+  if (log_given || folder) text += " (" + log_path + (folder ? ": is a folder" : "") + ")";
+  return text;
+}
+
+}  // namespace daviderez::cli

@@ -1,0 +1,34 @@
+#pragma once
+// The pictures of a drive-test report (daviderez/core/drive_report.h), drawn
+// with QtGui: the coverage picture exactly as "daviderez track --picture"
+// draws it, and a copy on which every coverage hole is ringed and carries
+// its number. Both come out as PNG bytes.
+//
+// Works in a program without an application object (one is made for the
+// time it draws, coverage_picture.h). Cost: two pictures of the chosen size
+// in memory, 3 bytes a pixel each, and one pass over the dots.
+
+#include <QImage>
+
+#include <vector>
+
+#include "daviderez/core/drive_report.h"
+
+namespace daviderez {
+
+class CoverageReportPainter : public ReportPainter {
+ public:
+  common::Status Paint(const CoveragePoints& points, const TrackRunSummary& summary,
+                       const std::vector<CoverageHole>& holes, PictureSize size,
+                       ReportPictures& pictures) override;
+};
+
+// Rings and numbers `holes` (hole 1 first) on `picture`, a coverage picture
+// of `points` at its own size. REQUIRES: a QGuiApplication exists.
+void MarkCoverageHoles(const CoveragePoints& points, const std::vector<CoverageHole>& holes,
+                       QImage& picture);
+
+// `image` as PNG bytes; empty when it cannot be encoded.
+std::string PngBytes(const QImage& image);
+
+}  // namespace daviderez
