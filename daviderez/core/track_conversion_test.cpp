@@ -622,11 +622,9 @@ TEST_F(TrackConversionTest, CountedRunMatchesTheWrittenFiles) {
     record.class_colours = {5, 6, 3, 9, 2, 4, 0};  // class 7 (RxLev 45) not drawn
     FixedTrackSettings settings(record);
     TrackSymbolCounter counter;
-    int changes = 0;
-    const TrackRunResult counted = RunTrackConversion(run, settings, changes, {}, counter);
+    const TrackRunResult counted = RunTrackConversion(run, settings, {}, counter);
     EXPECT_TRUE(OverlayFiles().empty());
-    changes = 0;
-    const TrackRunResult written = MakeTrackOverlay(run, settings, changes, {});
+    const TrackRunResult written = MakeTrackOverlay(run, settings, {});
     EXPECT_EQ(counted.progress.total, written.progress.total);
     EXPECT_EQ(counted.progress.file_number, written.progress.file_number);
     const std::vector<std::string> files = OverlayFiles();
@@ -666,7 +664,7 @@ TEST_F(TrackConversionTest, EveryLineIsReportedWithWhatBecameOfIt) {
   hooks.on_record = [&](const TrackRecordOutcome& o) {
     seen.push_back({o.dropped_by, o.other_network, o.colour_class, o.colour_code});
   };
-  MakeTrackOverlay(run, settings, changes_, hooks);
+  RunCounting(run, settings, hooks);
   const std::vector<Seen> expected = {
       {RecordDrop::kNone, false, 2, 6},          {RecordDrop::kPositionFilter, false, 0, 0},
       {RecordDrop::kNone, true, 1, 5},           {RecordDrop::kNoCoordinates, true, 0, 0},

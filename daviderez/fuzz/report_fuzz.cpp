@@ -27,8 +27,7 @@ void CheckFigures(const daviderez::DriveReportSettings& settings, std::string_vi
   hooks.on_record = [&](const daviderez::TrackRecordOutcome& outcome) { statistics.Add(outcome); };
   daviderez::FixedTrackSettings record(settings.record);
   daviderez::TrackSymbolCounter counter;
-  int changes = 0;
-  const TrackRunResult result = daviderez::RunTrackConversion(settings.run, record, changes, hooks, counter);
+  const TrackRunResult result = daviderez::RunTrackConversion(settings.run, record, hooks, counter);
   if (result.outcome != TrackRunResult::Outcome::kConverted) return;
   const daviderez::DriveFigures f = statistics.Finish();
   FUZZ_CHECK(f.records_read == f.records_drawn + f.dropped_by_position + f.dropped_no_coordinates +
