@@ -17,13 +17,16 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "common/core/decimal_separator.h"
 #include "common/qt/control_enabled.h"
 #include "daviderez/core/colour_classes.h"
 #include "daviderez/gui/colour_popup.h"
 #include "daviderez/gui/colour_swatch.h"
 #include "daviderez/gui/coverage_window.h"
 #include "daviderez/picture/coverage_picture.h"
+#include "daviderez/picture/report_pictures.h"
 
 namespace daviderez {
 namespace {
@@ -141,6 +144,9 @@ GpsOverlayPage::GpsOverlayPage(ConversionLock& lock, QWidget* parent)
   bt_showpicture_ = new QPushButton(QStringLiteral("show picture"));
   bt_showpicture_->setObjectName("bt_showpicture");
   bt_showpicture_->setEnabled(false);
+  bt_report_ = new QPushButton(QStringLiteral("report"));
+  bt_report_->setObjectName("bt_report");
+  bt_report_->setEnabled(false);
 
   auto* settings = new QVBoxLayout;
   settings->addWidget(source);
@@ -153,7 +159,10 @@ GpsOverlayPage::GpsOverlayPage(ConversionLock& lock, QWidget* parent)
   settings->addLayout(sizes);
   settings->addWidget(Group(" status ", lb_numobjs_));
   settings->addWidget(bt_startgps2ovl_);
-  settings->addWidget(bt_showpicture_);
+  auto* after_run = new QHBoxLayout;
+  after_run->addWidget(bt_showpicture_);
+  after_run->addWidget(bt_report_);
+  settings->addLayout(after_run);
   settings->addStretch(1);
 
   auto* page = new QHBoxLayout(this);
@@ -175,6 +184,7 @@ GpsOverlayPage::GpsOverlayPage(ConversionLock& lock, QWidget* parent)
           [this](const QString& text) { network_code_ = text.trimmed().toLatin1().toStdString(); });
   connect(bt_startgps2ovl_, &QPushButton::clicked, this, [this] { onStartGpsToOverlayClicked(); });
   connect(bt_showpicture_, &QPushButton::clicked, this, [this] { onShowPictureClicked(); });
+  connect(bt_report_, &QPushButton::clicked, this, [this] { onReportClicked(); });
   connect(&lock_, &ConversionLock::busyChanged, bt_startgps2ovl_,
           [this](bool busy) { bt_startgps2ovl_->setEnabled(!busy); });
   bt_startgps2ovl_->setEnabled(!lock_.busy());
@@ -292,7 +302,10 @@ void GpsOverlayPage::WarnOfLeftoverFiles(const TrackRunResult& result) {
 void GpsOverlayPage::onStartGpsToOverlayClicked() {
   if (run_.running() || !lock_.TryAcquire()) return;
   bt_showpicture_->setEnabled(false);
+  bt_report_->setEnabled(false);
+  lb_numobjs_->setToolTip({});
   last_points_.reset();
+  last_scheme_index_ = std::max(0, cb_colsetselect_->currentIndex());
   TrackRunSettings run;
   run.max_symbols_per_file = se_maxpointsinovl_->value();
   run.hysteresis_length = se_hysteresis_->value();
@@ -348,6 +361,7 @@ void GpsOverlayPage::ShowRunResult(const TrackRunSettings& run, RunOutput& outpu
       last_run_ = {run.log_path, result.file_prefix, result.progress.file_number, run,
                    CurrentSettings()};
       bt_showpicture_->setEnabled(true);
+      bt_report_->setEnabled(true);
       WarnOfLeftoverFiles(result);
       break;
   }
@@ -364,6 +378,60 @@ void GpsOverlayPage::onShowPictureClicked() {
   }
   if (coverage_window_ == nullptr) coverage_window_ = new CoverageWindow(this);
   coverage_window_->ShowPicture(picture);
+}
+
+void GpsOverlayPage::onReportClicked() {
+  if (!last_points_ || run_.running() || !lock_.TryAcquire()) return;
+  DriveReportSettings settings;
+  settings.run = last_run_.run;  // with the counter that run started from
+  settings.record = last_run_.record;
+  const DataSource other = settings.record.data_source == DataSource::kRxQual
+                               ? DataSource::kRxLev
+                               : DataSource::kRxQual;
+  settings.other_borders = SchemeBorders(BuiltInSchemes()[last_scheme_index_], other);
+  settings.decimal_point = common::SystemDecimalSeparator();
+  bt_report_->setEnabled(false);
+  struct ReportOutput {
+    DriveReportResult result;
+    std::string saved_path;
+  };
+  run_.Start(
+      [this, settings] {
+        ReportOutput output;
+        DriveReportHooks hooks;
+        hooks.progress = [this](const TrackProgress& progress) {
+          run_.PostLatest([this, progress] { ShowStatus(progress); });
+        };
+        CoverageReportPainter painter;
+        output.result = WriteDriveReport(settings, "", hooks, &painter, output.saved_path);
+        return output;
+      },
+      [this](ReportOutput output) {
+        ShowReportResult(output.result, output.saved_path);
+        bt_report_->setEnabled(true);
+        lock_.Release();
+        emit runFinished();
+      });
+}
+
+void GpsOverlayPage::ShowReportResult(const DriveReportResult& result,
+                                      const std::string& saved_path) {
+  switch (result.run.outcome) {
+    case TrackRunResult::Outcome::kConverted: {
+      const QString path = QFile::decodeName(saved_path.c_str());
+      lb_numobjs_->setText(QStringLiteral("report: ") + QFileInfo(path).fileName());
+      lb_numobjs_->setToolTip(QFileInfo(path).absoluteFilePath());
+      break;
+    }
+    case TrackRunResult::Outcome::kNoInput:
+      ShowNoInput();
+      break;
+    case TrackRunResult::Outcome::kFailed:
+    case TrackRunResult::Outcome::kStopped:
+      QMessageBox::critical(this, QApplication::applicationDisplayName(),
+                            QString::fromLocal8Bit(result.run.status.message()));
+      break;
+  }
 }
 
 }  // namespace daviderez

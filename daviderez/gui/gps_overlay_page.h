@@ -33,6 +33,7 @@
 
 #include "daviderez/core/coverage_points.h"
 #include "daviderez/core/coverage_summary.h"
+#include "daviderez/core/drive_report.h"
 #include "daviderez/core/track_conversion.h"
 #include "daviderez/gui/conversion_lock.h"
 #include "daviderez/gui/shared_value.h"
@@ -78,6 +79,9 @@ class GpsOverlayPage : public QWidget {
   // The "show picture" handler: draws the last run's coverage picture and
   // shows it. Does nothing before a run has converted.
   void onShowPictureClicked();
+  // Writes the drive-test report of the last run that converted beside its
+  // log, on the worker, and names the page written in the status line.
+  void onReportClicked();
   // The window of the last picture shown; none before the first.
   CoverageWindow* coverage_window() const { return coverage_window_; }
 
@@ -103,6 +107,7 @@ class GpsOverlayPage : public QWidget {
   };
   void ShowRunResult(const TrackRunSettings& run, RunOutput& output);
   void ShowNoInput();
+  void ShowReportResult(const DriveReportResult& result, const std::string& saved_path);
   // Names the numbered files of the run's name above those it wrote, which
   // an earlier run left beside them.
   void WarnOfLeftoverFiles(const TrackRunResult& result);
@@ -135,10 +140,14 @@ class GpsOverlayPage : public QWidget {
   QLabel* lb_numobjs_ = nullptr;
   QPushButton* bt_startgps2ovl_ = nullptr;
   QPushButton* bt_showpicture_ = nullptr;
+  QPushButton* bt_report_ = nullptr;
 
   // The dots of the last run that converted, and what it was.
   std::unique_ptr<CoveragePoints> last_points_;
   TrackRunSummary last_run_;
+  // The scheme chosen for the last run: the report colours the other value
+  // with its borders.
+  int last_scheme_index_ = 0;
   CoverageWindow* coverage_window_ = nullptr;
 
   // Last: its job uses the members above.

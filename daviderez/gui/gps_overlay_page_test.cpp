@@ -394,6 +394,26 @@ class GpsOverlayPageTest : public QObject {
     QVERIFY(!show_picture->isEnabled());
   }
 
+  void reportAfterARunThatConverted() {
+    auto* report = page_->findChild<QPushButton*>("bt_report");
+    QVERIFY(report != nullptr);
+    QVERIFY(!report->isEnabled());
+    page_->ApplyStartupState();
+    common::testing::WriteBytes("trace_covsm.log",
+                                "P1 0 x E10,1000 N53,5 x x 26202 45 3\r\n"
+                                "P1 0 x E10,1015 N53,5 x x 26202 70 3\r\n");
+    QVERIFY(RunToEnd(*page_, [&] { page_->findChild<QPushButton*>("bt_startgps2ovl")->click(); }));
+    QVERIFY(report->isEnabled());
+    QVERIFY(RunToEnd(*page_, [&] { report->click(); }));
+    QVERIFY(report->isEnabled());
+    // The page stands beside the log, named as the run's files are.
+    const std::string page = common::testing::ReadBytes("P1 - 26202 - report.html");
+    QVERIFY(page.starts_with("<!DOCTYPE html>"));
+    QVERIFY(page.find("data:image/png;base64,") != std::string::npos);
+    QCOMPARE(page_->findChild<QLabel*>("lb_numobjs")->text(),
+             QStringLiteral("report: P1 - 26202 - report.html"));
+  }
+
   void missingLogShowsTheMessage() {
     page_->ApplyStartupState();
     MessageBoxWatch watch;
