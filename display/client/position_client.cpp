@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "common/relay_link/port_address.h"
+
 namespace display {
 namespace {
 
@@ -84,13 +86,18 @@ void PositionClient::Start() {
 
 void PositionClient::ConnectToRelay() {
   if (socket_.state() != QAbstractSocket::UnconnectedState) return;
-  const std::optional<uint16_t> port = RelayPortNumber(settings_.relay_port);
-  if (!port) {
-    SetFailureText("usegps_port \"" + settings_.relay_port + "\" is no port number");
-    SetStateText("connection closed");  // an attempt that fails at once
+  const std::optional<uint16_t> port = relay_link::ParsePortNumber(settings_.server_port);
+  const std::optional<std::string> address =
+      relay_link::ParseHostAddress(settings_.server_address);
+  if (!port || !address) {
+    // An attempt that fails at once.
+    SetFailureText(!port ? "usegps_port \"" + settings_.server_port + "\" is no port number"
+                         : "usegps_addr \"" + settings_.server_address +
+                               "\" is no host name or address");
+    SetStateText("connection closed");
     return;
   }
-  socket_.connectToHost(QString::fromLatin1(settings_.relay_address), *port);
+  socket_.connectToHost(QString::fromLatin1(*address), *port);
 }
 
 void PositionClient::onWatchdogTimeout() {

@@ -24,8 +24,10 @@
 // closed"; the watchdog tries again on its next tick whose count is a
 // multiple of 10. Why it closed is kept apart (FailureText()) for the print
 // mode, which has room to say it; the window's texts do not change for it.
-// A port setting that is no port number 1 to 65535 makes every attempt fail
-// the same way, without touching the network. A silent but open connection
+// A port setting that is no port number 1 to 65535, or an address setting
+// that is no host name or address (relay_link::ParsePortNumber,
+// ParseHostAddress), makes every attempt fail the same way, without touching
+// the network. A silent but open connection
 // is never dropped: after more than 10 s without a complete line the text
 // says "timeout", again on every tick.
 //

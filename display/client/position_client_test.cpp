@@ -95,8 +95,8 @@ class ScriptedRelay {
     }
     peers_.clear();
   }
-  bool WaitForClient() {
-    return QTest::qWaitFor([this] { return !peers_.empty(); }, kWait_ms);
+  bool WaitForClient(int wait_ms = kWait_ms) {
+    return QTest::qWaitFor([this] { return !peers_.empty(); }, wait_ms);
   }
   void Send(const std::string& bytes) {
     for (QTcpSocket* peer : peers_) {
@@ -247,15 +247,31 @@ TEST_F(PositionClientTest, FailedAttemptsLeaveTheSocketClosedForTheWatchdog) {
   EXPECT_EQ(client_->StateTextWithCause(), "connected");
 }
 
-TEST_F(PositionClientTest, PortSettingThatIsNoPortFailsEveryAttempt) {
-  StartClient({"gps", "127.0.0.1"});
-  EXPECT_EQ(client_->StateText(), "connection closed");
-  const uint32_t ticks = client_->WatchdogState().WatchdogTicks();
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return client_->WatchdogState().WatchdogTicks() > ticks + 20; }, kWait_ms));
-  EXPECT_EQ(states_, std::vector<std::string>{"connection closed"});
-  EXPECT_EQ(client_->SocketState(), QAbstractSocket::UnconnectedState);
-  EXPECT_EQ(client_->StateTextWithCause(), "usegps_port \"gps\" is no port number");
+TEST_F(PositionClientTest, SettingThatIsNoPortOrAddressFailsEveryAttempt) {
+  struct SettingCase {
+    ViewerSettings settings;
+    std::string cause;
+  };
+  const std::string port = std::to_string(relay_.Port());
+  const SettingCase cases[] = {
+      {{"gps", "127.0.0.1"}, "usegps_port \"gps\" is no port number"},
+      {{port, "gps laptop"}, "usegps_addr \"gps laptop\" is no host name or address"},
+      {{port, "127.0.0.1:" + port}, "usegps_addr \"127.0.0.1:" + port +
+                                        "\" is no host name or address"},
+  };
+  for (const SettingCase& c : cases) {
+    SCOPED_TRACE(c.cause);
+    states_.clear();
+    StartClient(c.settings);
+    EXPECT_EQ(client_->StateText(), "connection closed");
+    const uint32_t ticks = client_->WatchdogState().WatchdogTicks();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return client_->WatchdogState().WatchdogTicks() > ticks + 20; }, kWait_ms));
+    EXPECT_EQ(states_, std::vector<std::string>{"connection closed"});
+    EXPECT_EQ(client_->SocketState(), QAbstractSocket::UnconnectedState);
+    EXPECT_EQ(client_->StateTextWithCause(), c.cause);
+  }
+  EXPECT_FALSE(relay_.WaitForClient(0)) << "no attempt reached the network";
 }
 
 // An unfinished line is finished by the first bytes of the next connection.
