@@ -115,7 +115,10 @@ void PositionClient::onSocketStateChanged(QAbstractSocket::SocketState state) {
     // socket knows its error either way, so the cause comes with the text.
     SetFailureText(FailureTextFor(socket_.error(), socket_.errorString()));
   }
-  if (state == QAbstractSocket::ConnectedState) SetFailureText("");
+  if (state == QAbstractSocket::ConnectedState) {
+    server_.ConnectionOpened();
+    SetFailureText("");
+  }
   if (std::optional<std::string> text = StateTextFor(state)) SetStateText(*text);
 }
 
@@ -124,7 +127,11 @@ void PositionClient::onSocketReadyRead() {
   while (socket_.bytesAvailable() > 0) {
     const qint64 received = socket_.read(buffer, sizeof buffer);
     if (received <= 0) break;
-    for (const std::string& line : lines_.Append(std::string_view(buffer, received))) {
+    const std::vector<std::string> lines = server_.Append(std::string_view(buffer, received));
+    if (const std::string reply = server_.TakeReply(); !reply.empty()) {
+      socket_.write(reply.data(), static_cast<qint64>(reply.size()));
+    }
+    for (const std::string& line : lines) {
       ParseLine(line);
       watchdog_.LineHandled(TickCount());
     }
@@ -141,7 +148,9 @@ void PositionClient::onSocketError(QAbstractSocket::SocketError error) {
 }
 
 void PositionClient::ParseLine(std::string_view line) {
-  ShownTexts shown = display::ParseLine(line, decimal_degrees_, decimal_separator_);
+  const std::optional<relay_link::Record> record = server_.ReadLine(line);
+  if (!record) return;
+  ShownTexts shown = RecordTexts(*record, decimal_degrees_, decimal_separator_);
   if (shown == shown_) return;
   shown_ = std::move(shown);
   emit shownChanged();

@@ -11,7 +11,8 @@ const common::CommandSpec& ViewerCommandSpec() {
   static const common::CommandSpec spec{
       .program = "fixview",
       .summary =
-          "Shows the position that Fixrelay sends over TCP: longitude, latitude, speed\n"
+          "Shows the position that Fixrelay sends over TCP, or a server of gpsd's JSON\n"
+          "protocol (gpsd itself, or the relay's JSON port): longitude, latitude, speed\n"
           "over ground (km/h), UTC time, satellites and the state of the connection. A\n"
           "lost connection is tried again every 10 seconds. Without --print it is a small\n"
           "window that stays on top; a double click on it switches between\n"
