@@ -5,7 +5,9 @@
 // satellites are a whole number or empty; every field is short enough for
 // its label; and the window's texts can be made from it in both formats.
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "common/core/number_text.h"
