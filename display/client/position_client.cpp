@@ -128,7 +128,9 @@ void PositionClient::onSocketReadyRead() {
     const qint64 received = socket_.read(buffer, sizeof buffer);
     if (received <= 0) break;
     const std::vector<std::string> lines = server_.Append(std::string_view(buffer, received));
-    if (const std::string reply = server_.TakeReply(); !reply.empty()) {
+    // A server that has already gone is not answered.
+    const std::string reply = server_.TakeReply();
+    if (!reply.empty() && socket_.state() == QAbstractSocket::ConnectedState) {
       socket_.write(reply.data(), static_cast<qint64>(reply.size()));
     }
     for (const std::string& line : lines) {
