@@ -6,6 +6,8 @@
 
 #include "common/core/decimal_separator.h"
 #include "common/qt/has_display.h"
+#include "common/relay_link/port_address.h"
+#include "common/relay_link/settings_lookup.h"
 #include "display/cli/print_mode.h"
 #include "display/core/command_line.h"
 #include "display/core/viewer_settings.h"
@@ -19,24 +21,35 @@ int main(int argc, char** argv) {
     std::cerr << "fixview: " << status.message() << "\nTry 'fixview --help'.\n";
     return common::kExitUsage;
   }
-  if (command_line.help) {
-    std::cout << common::UsageText(ViewerCommandSpec());
-    return common::kExitOk;
-  }
-
-  // ./monitor.ini may be missing; a file named with --config must be there.
+  // A file named with --config must be there; one only found may not be
+  // readable, and then the defaults apply.
+  const relay_link::SettingsSource source =
+      relay_link::LocateSettings(command_line.config_path,
+                                 relay_link::SettingsPlacesFromEnvironment());
   ViewerSettings settings;
-  const std::string path = command_line.config_path.value_or(kDefaultSettingsPath);
-  const common::Status status =
-      LoadViewerSettings(path, command_line.config_path.has_value(), settings);
+  const common::Status status = LoadViewerSettings(source, settings);
   if (!status.ok()) {
     std::cerr << "fixview: " << status.message() << "\n";
-    if (command_line.config_path) return common::kExitFileError;
+    if (source.named) return common::kExitFileError;
     std::cerr << "fixview: using the default settings\n";
   }
-  if (!RelayPortNumber(settings.relay_port)) {
-    std::cerr << "fixview: usegps_port \"" << settings.relay_port << "\" in " << path
+  const std::string note = ViewerSettingsNote(source, settings);
+  if (command_line.help) {
+    std::string indented = "  " + note;
+    for (size_t at = indented.find('\n'); at != std::string::npos; at = indented.find('\n', at + 1)) {
+      indented.insert(at + 1, "  ");
+    }
+    std::cout << common::UsageText(ViewerCommandSpec()) << "\nIn use now:\n" << indented << "\n";
+    return common::kExitOk;
+  }
+  const std::string place = " in " + relay_link::SettingsSourceText(source);
+  if (!relay_link::ParsePortNumber(settings.server_port)) {
+    std::cerr << "fixview: usegps_port \"" << settings.server_port << "\"" << place
               << " is no port number (1 to 65535); no connection can be made\n";
+  }
+  if (!relay_link::ParseHostAddress(settings.server_address)) {
+    std::cerr << "fixview: usegps_addr \"" << settings.server_address << "\"" << place
+              << " is no host name or address; no connection can be made\n";
   }
 
   // Qt would abort with a long message; say what to do instead.
@@ -49,5 +62,5 @@ int main(int argc, char** argv) {
   options.decimal_separator = common::SystemDecimalSeparator();
   options.decimal_degrees = command_line.decimal;
   return command_line.print ? RunPrintMode(argv[0], settings, options)
-                            : RunWindowMode(argv[0], settings, options);
+                            : RunWindowMode(argv[0], settings, note, options);
 }

@@ -42,12 +42,16 @@ class PrintModeTest : public ::testing::Test {
     }
   }
 
-  // Starts fixview in the test's folder; the locale is the run's.
+  // Starts fixview in the test's folder; the locale is the run's. The
+  // user's and the system's monitor.ini are looked for in that folder too,
+  // where there is none.
   void Start(const QStringList& args) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_CONFIG_HOME"}) {
       environment.remove(name);
     }
+    environment.insert("HOME", QString::fromStdString(folder_.File("home")));
+    environment.insert("KARVEX_TEST_ETC_DIR", QString::fromStdString(folder_.File("etc")));
     fixview_.setProcessEnvironment(environment);
     fixview_.setWorkingDirectory(QString::fromStdString(folder_.path().string()));
     fixview_.start(FIXVIEW_PROGRAM, args);

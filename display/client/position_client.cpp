@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "common/relay_link/port_address.h"
+
 namespace display {
 namespace {
 
@@ -84,13 +86,18 @@ void PositionClient::Start() {
 
 void PositionClient::ConnectToRelay() {
   if (socket_.state() != QAbstractSocket::UnconnectedState) return;
-  const std::optional<uint16_t> port = RelayPortNumber(settings_.relay_port);
-  if (!port) {
-    SetFailureText("usegps_port \"" + settings_.relay_port + "\" is no port number");
-    SetStateText("connection closed");  // an attempt that fails at once
+  const std::optional<uint16_t> port = relay_link::ParsePortNumber(settings_.server_port);
+  const std::optional<std::string> address =
+      relay_link::ParseHostAddress(settings_.server_address);
+  if (!port || !address) {
+    // An attempt that fails at once.
+    SetFailureText(!port ? "usegps_port \"" + settings_.server_port + "\" is no port number"
+                         : "usegps_addr \"" + settings_.server_address +
+                               "\" is no host name or address");
+    SetStateText("connection closed");
     return;
   }
-  socket_.connectToHost(QString::fromLatin1(settings_.relay_address), *port);
+  socket_.connectToHost(QString::fromLatin1(*address), *port);
 }
 
 void PositionClient::onWatchdogTimeout() {
@@ -108,7 +115,10 @@ void PositionClient::onSocketStateChanged(QAbstractSocket::SocketState state) {
     // socket knows its error either way, so the cause comes with the text.
     SetFailureText(FailureTextFor(socket_.error(), socket_.errorString()));
   }
-  if (state == QAbstractSocket::ConnectedState) SetFailureText("");
+  if (state == QAbstractSocket::ConnectedState) {
+    server_.ConnectionOpened();
+    SetFailureText("");
+  }
   if (std::optional<std::string> text = StateTextFor(state)) SetStateText(*text);
 }
 
@@ -117,7 +127,13 @@ void PositionClient::onSocketReadyRead() {
   while (socket_.bytesAvailable() > 0) {
     const qint64 received = socket_.read(buffer, sizeof buffer);
     if (received <= 0) break;
-    for (const std::string& line : lines_.Append(std::string_view(buffer, received))) {
+    const std::vector<std::string> lines = server_.Append(std::string_view(buffer, received));
+    // A server that has already gone is not answered.
+    const std::string reply = server_.TakeReply();
+    if (!reply.empty() && socket_.state() == QAbstractSocket::ConnectedState) {
+      socket_.write(reply.data(), static_cast<qint64>(reply.size()));
+    }
+    for (const std::string& line : lines) {
       ParseLine(line);
       watchdog_.LineHandled(TickCount());
     }
@@ -134,7 +150,9 @@ void PositionClient::onSocketError(QAbstractSocket::SocketError error) {
 }
 
 void PositionClient::ParseLine(std::string_view line) {
-  ShownTexts shown = display::ParseLine(line, decimal_degrees_, decimal_separator_);
+  const std::optional<relay_link::Record> record = server_.ReadLine(line);
+  if (!record) return;
+  ShownTexts shown = RecordTexts(*record, decimal_degrees_, decimal_separator_);
   if (shown == shown_) return;
   shown_ = std::move(shown);
   emit shownChanged();

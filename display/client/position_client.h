@@ -1,12 +1,16 @@
 #pragma once
-// The viewer's connection to the relay: a TCP client socket and the watchdog
-// timer, both on the thread that creates the client, and what the window
-// shows of the lines that come in. The window and the print mode only read
+// The viewer's connection to its server: a TCP client socket and the
+// watchdog timer, both on the thread that creates the client, and what the
+// window shows of what comes in. The window and the print mode only read
 // Shown() and StateText() when shownChanged() fires.
 //
-// Lines: received bytes are read 2048 at a time and cut at CR LF
-// (LineAssembler, whose buffer outlives connections); each complete line
-// goes through ParseLine. Nothing is ever sent to the relay.
+// The server is the relay (its line protocol) or speaks gpsd's JSON
+// protocol (gpsd, or the relay's JSON port); ServerReader tells them apart
+// by the first line of each connection, cuts the lines and reads them.
+// Received bytes are read 2048 at a time; the line buffer outlives
+// connections. Nothing is sent to the relay; a JSON server is sent the
+// WATCH command once, right after its first bytes. Every complete line
+// counts for the watchdog, a JSON object that is ignored too.
 //
 // State text (lbGpsState), from Qt's socket states:
 //   UnconnectedState                  "connection closed"
@@ -24,8 +28,10 @@
 // closed"; the watchdog tries again on its next tick whose count is a
 // multiple of 10. Why it closed is kept apart (FailureText()) for the print
 // mode, which has room to say it; the window's texts do not change for it.
-// A port setting that is no port number 1 to 65535 makes every attempt fail
-// the same way, without touching the network. A silent but open connection
+// A port setting that is no port number 1 to 65535, or an address setting
+// that is no host name or address (relay_link::ParsePortNumber,
+// ParseHostAddress), makes every attempt fail the same way, without touching
+// the network. A silent but open connection
 // is never dropped: after more than 10 s without a complete line the text
 // says "timeout", again on every tick.
 //
@@ -40,8 +46,8 @@
 #include <optional>
 #include <string>
 
-#include "display/core/line_assembler.h"
 #include "display/core/parse_line.h"
+#include "display/core/server_reader.h"
 #include "display/core/viewer_settings.h"
 #include "display/core/watchdog.h"
 
@@ -82,7 +88,7 @@ class PositionClient : public QObject {
   // One watchdog tick; the timer calls it, tests may too.
   void onWatchdogTimeout();
 
-  // Handles one complete line, as if it had come from the relay.
+  // Handles one complete line, as if it had come from the server.
   void ParseLine(std::string_view line);
 
   // Positions in decimal degrees (true) or degrees, minutes, seconds. A
@@ -100,6 +106,8 @@ class PositionClient : public QObject {
   // is known: what the print mode shows.
   const std::string& StateTextWithCause() const;
   QAbstractSocket::SocketState SocketState() const { return socket_.state(); }
+  ServerReader::Protocol ServerProtocol() const { return server_.GetProtocol(); }
+  const LineAssembler& Lines() const { return server_.Lines(); }
   const Watchdog& WatchdogState() const { return watchdog_; }
 
  signals:
@@ -123,7 +131,7 @@ class PositionClient : public QObject {
 
   QTcpSocket socket_;
   QTimer watchdog_timer_;
-  LineAssembler lines_;  // holds ReceiveBuffer
+  ServerReader server_;  // the protocol, and the line buffer
   Watchdog watchdog_;    // WatchdogTicks, LastLineTick
   ShownTexts shown_ = InitialTexts();
   std::string state_text_ = "...";

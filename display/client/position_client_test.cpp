@@ -89,14 +89,15 @@ class ScriptedRelay {
     CloseClients();
   }
   void CloseClients() {
+    received_.clear();
     for (QTcpSocket* peer : peers_) {
       peer->disconnectFromHost();
       peer->deleteLater();
     }
     peers_.clear();
   }
-  bool WaitForClient() {
-    return QTest::qWaitFor([this] { return !peers_.empty(); }, kWait_ms);
+  bool WaitForClient(int wait_ms = kWait_ms) {
+    return QTest::qWaitFor([this] { return !peers_.empty(); }, wait_ms);
   }
   void Send(const std::string& bytes) {
     for (QTcpSocket* peer : peers_) {
@@ -104,10 +105,16 @@ class ScriptedRelay {
       peer->flush();
     }
   }
+  // What the clients have sent so far.
+  std::string Received() {
+    for (QTcpSocket* peer : peers_) received_ += peer->readAll().toStdString();
+    return received_;
+  }
 
  private:
   QTcpServer server_;
   std::vector<QTcpSocket*> peers_;
+  std::string received_;
 };
 
 // A client with a 10 ms watchdog and a clock the test moves, so that ten
@@ -189,6 +196,8 @@ TEST_F(PositionClientTest, GreetingThenPositionLinesReachTheLabels) {
   EXPECT_EQ(shown_, (std::vector<ShownTexts>{PlaceholderTexts(), kWorkedDms,
                                              {"No data", "", "", "", 0}, decimal}));
   EXPECT_EQ(client_->StateText(), "connected");
+  EXPECT_EQ(client_->ServerProtocol(), ServerReader::Protocol::kRelayLines);
+  EXPECT_EQ(relay_.Received(), "") << "the relay is never sent anything";
 }
 
 TEST_F(PositionClientTest, ClosedRelayShowsTimeoutAndIsFoundAgain) {
@@ -247,15 +256,31 @@ TEST_F(PositionClientTest, FailedAttemptsLeaveTheSocketClosedForTheWatchdog) {
   EXPECT_EQ(client_->StateTextWithCause(), "connected");
 }
 
-TEST_F(PositionClientTest, PortSettingThatIsNoPortFailsEveryAttempt) {
-  StartClient({"gps", "127.0.0.1"});
-  EXPECT_EQ(client_->StateText(), "connection closed");
-  const uint32_t ticks = client_->WatchdogState().WatchdogTicks();
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return client_->WatchdogState().WatchdogTicks() > ticks + 20; }, kWait_ms));
-  EXPECT_EQ(states_, std::vector<std::string>{"connection closed"});
-  EXPECT_EQ(client_->SocketState(), QAbstractSocket::UnconnectedState);
-  EXPECT_EQ(client_->StateTextWithCause(), "usegps_port \"gps\" is no port number");
+TEST_F(PositionClientTest, SettingThatIsNoPortOrAddressFailsEveryAttempt) {
+  struct SettingCase {
+    ViewerSettings settings;
+    std::string cause;
+  };
+  const std::string port = std::to_string(relay_.Port());
+  const SettingCase cases[] = {
+      {{"gps", "127.0.0.1"}, "usegps_port \"gps\" is no port number"},
+      {{port, "gps laptop"}, "usegps_addr \"gps laptop\" is no host name or address"},
+      {{port, "127.0.0.1:" + port}, "usegps_addr \"127.0.0.1:" + port +
+                                        "\" is no host name or address"},
+  };
+  for (const SettingCase& c : cases) {
+    SCOPED_TRACE(c.cause);
+    states_.clear();
+    StartClient(c.settings);
+    EXPECT_EQ(client_->StateText(), "connection closed");
+    const uint32_t ticks = client_->WatchdogState().WatchdogTicks();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return client_->WatchdogState().WatchdogTicks() > ticks + 20; }, kWait_ms));
+    EXPECT_EQ(states_, std::vector<std::string>{"connection closed"});
+    EXPECT_EQ(client_->SocketState(), QAbstractSocket::UnconnectedState);
+    EXPECT_EQ(client_->StateTextWithCause(), c.cause);
+  }
+  EXPECT_FALSE(relay_.WaitForClient(0)) << "no attempt reached the network";
 }
 
 // An unfinished line is finished by the first bytes of the next connection.
@@ -290,6 +315,111 @@ TEST_F(PositionClientTest, HostileBytesNeitherStopNorFreezeIt) {
   EXPECT_EQ(client_->StateText(), "connected");
   EXPECT_EQ(shown_.front(), PlaceholderTexts());
   EXPECT_EQ(shown_.size(), 2u);
+}
+
+// A server that speaks gpsd's JSON protocol, as gpsd 3.22 writes it.
+constexpr char kVersion[] =
+    "{\"class\":\"VERSION\",\"release\":\"3.22\",\"rev\":\"3.22\",\"proto_major\":3,"
+    "\"proto_minor\":14}\r\n";
+constexpr char kTpv[] =
+    "{\"class\":\"TPV\",\"device\":\"/dev/pts/3\",\"mode\":3,\"time\":\"2015-04-23T10:21:28.000Z\","
+    "\"ept\":0.005,\"lat\":51.484372,\"lon\":6.538183,\"alt\":31.7,\"speed\":3.1}\r\n";
+
+class JsonServerTest : public PositionClientTest {
+ protected:
+  // Connected, greeted, and asked for reports.
+  void Greet() {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    relay_.Send(kVersion);
+    ASSERT_TRUE(WaitForShown(PlaceholderTexts()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !relay_.Received().empty(); }, kWait_ms));
+    EXPECT_EQ(relay_.Received(), kWatchCommand);
+    EXPECT_EQ(client_->ServerProtocol(), ServerReader::Protocol::kGpsdJson);
+  }
+  // What a relay line shows, as the TPV's must.
+  ShownTexts Shows(const char* line) const {
+    return ParseLine(line, false, common::SystemDecimalSeparator());
+  }
+};
+
+// After the greeting nothing comes: the watchdog says so, as it does for a
+// silent relay, and the WATCH command is not sent again.
+TEST_F(JsonServerTest, VersionThenSilenceIsATimeout) {
+  Greet();
+  now_ms_ += Watchdog::kLineTimeout_ms + 1;
+  ASSERT_TRUE(WaitForState("timeout"));
+  EXPECT_EQ(client_->Shown(), PlaceholderTexts());
+  EXPECT_EQ(relay_.Received(), kWatchCommand);
+}
+
+TEST_F(JsonServerTest, ReportsShowAsTheRelaysLinesDo) {
+  const ShownTexts fix = Shows("200 102128 E6.53818 N51.48437 11 0");
+  struct JsonCase {
+    const char* name;
+    std::vector<std::string> reads;  // sent one after another, after VERSION
+    std::vector<ShownTexts> shown;   // every change, after the placeholders
+  };
+  const JsonCase cases[] = {
+      {"a fix", {kTpv}, {fix}},
+      {"mode 1: no fix, as a 501 line", {"{\"class\":\"TPV\",\"mode\":1}\r\n"},
+       {Shows("501 000000   -1 0")}},
+      {"a fix without time keeps the time's placeholder",
+       {"{\"class\":\"TPV\",\"mode\":2,\"lat\":50.5,\"lon\":8.25,\"speed\":0.5}\r\n"},
+       {Shows("200  E8.25000 N50.50000 2 0")}},
+      {"satellites in use from SKY",
+       {kTpv, "{\"class\":\"SKY\",\"satellites\":[{\"used\":true},{\"used\":false},"
+              "{\"used\":true},{\"used\":true}]}\r\n"},
+       {fix, Shows("200 102128 E6.53818 N51.48437 11 3")}},
+      {"an object split across reads",
+       {std::string(kTpv).substr(0, 15), std::string(kTpv).substr(15, 60),
+        std::string(kTpv).substr(75)},
+       {fix}},
+      {"an unknown class changes nothing",
+       {"{\"class\":\"DEVICES\",\"devices\":[{\"class\":\"DEVICE\",\"path\":\"/dev/pts/3\"}]}\r\n",
+        "{\"class\":\"WATCH\",\"enable\":true,\"json\":true}\r\n", kTpv},
+       {fix}},
+      {"a 100 KB line is dropped",
+       {"{\"class\":\"TPV\",\"mode\":1,\"device\":\"" + std::string(100 * 1024, 'x') + "\"}\r\n",
+        kTpv},
+       {fix}},
+      {"garbage after a valid object: not one object, ignored",
+       {"{\"class\":\"TPV\",\"mode\":1}garbage\r\n", "garbage\r\n\xFF\r\n", kTpv},
+       {fix}},
+  };
+  for (const JsonCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    relay_.Stop();
+    ASSERT_TRUE(relay_.Listen());
+    shown_.clear();
+    states_.clear();
+    last_shown_ = InitialTexts();
+    ASSERT_NO_FATAL_FAILURE(Greet());
+    for (const std::string& read : c.reads) {
+      relay_.Send(read);
+      QTest::qWait(20);
+    }
+    ASSERT_TRUE(WaitForShown(c.shown.back()));
+    std::vector<ShownTexts> expected{PlaceholderTexts()};
+    expected.insert(expected.end(), c.shown.begin(), c.shown.end());
+    EXPECT_EQ(shown_, expected);
+    EXPECT_LE(client_->Lines().ReceiveBuffer().size(), LineAssembler::kReceiveBufferCap);
+    EXPECT_EQ(client_->StateText(), "connected");
+  }
+}
+
+// Every line counts for the watchdog, one it ignores too.
+TEST_F(JsonServerTest, IgnoredObjectsStillKeepTheWatchdogQuiet) {
+  Greet();
+  relay_.Send(kTpv);
+  ASSERT_TRUE(WaitForShown(Shows("200 102128 E6.53818 N51.48437 11 0")));
+  for (int i = 0; i < 3; ++i) {
+    now_ms_ += Watchdog::kLineTimeout_ms - 1000;
+    relay_.Send("{\"class\":\"PPS\",\"device\":\"/dev/pts/3\"}\r\n");
+    QTest::qWait(50);
+  }
+  EXPECT_EQ(Count("timeout"), 0u);
+  now_ms_ += Watchdog::kLineTimeout_ms + 1;
+  ASSERT_TRUE(WaitForState("timeout"));
 }
 
 }  // namespace

@@ -7,19 +7,21 @@ namespace display {
 const common::CommandSpec& ViewerCommandSpec() {
   using Kind = common::OptionSpec::Kind;
   static const common::SettingsTable settings{
-      "monitor.ini", "monitor", {kRelayPortSetting, kRelayAddressSetting}};
+      "monitor.ini", "monitor", {kServerPortSetting, kServerAddressSetting}};
   static const common::CommandSpec spec{
       .program = "fixview",
       .summary =
-          "Shows the position that Fixrelay sends over TCP: longitude, latitude, speed\n"
+          "Shows the position that Fixrelay sends over TCP, or a server of gpsd's JSON\n"
+          "protocol (gpsd itself, or the relay's JSON port): longitude, latitude, speed\n"
           "over ground (km/h), UTC time, satellites and the state of the connection. A\n"
           "lost connection is tried again every 10 seconds. Without --print it is a small\n"
           "window that stays on top; a double click on it switches between\n"
           "degrees-minutes-seconds and decimal degrees. With --print a line such as\n"
           "  E 08°07'24\"  N 50°07'24\"  SOG 12  UTC 123456  sats 7  connected\n"
           "goes to standard output instead whenever what the window would show changes.\n"
-          "Settings are read once at start from monitor.ini in the current folder, or\n"
-          "from the --config FILE.",
+          "Settings are read once at start from the --config FILE, else from the first\n"
+          "monitor.ini found in the current folder, in ~/.config/karvex/ (or\n"
+          "$XDG_CONFIG_HOME/karvex/) and in /etc/karvex/.",
       .options =
           {
               {"print", Kind::kFlag, "",
@@ -29,9 +31,9 @@ const common::CommandSpec& ViewerCommandSpec() {
                "or SIGTERM"},
               {"decimal", Kind::kFlag, "", "start in decimal degrees (\"E  8.12345°\")"},
               {"config", Kind::kFile, "FILE",
-               "read the settings from FILE instead of\n"
-               "./monitor.ini; FILE must exist and be an INI text\n"
-               "file"},
+               "read the settings from FILE instead of the\n"
+               "monitor.ini found; FILE must exist and be an INI\n"
+               "text file"},
           },
       .settings = &settings,
       .notes = "Exit status: 0 ended by closing the window or by SIGINT or SIGTERM; 1 the\n"

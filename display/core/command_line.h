@@ -20,7 +20,7 @@ struct CommandLine {
   bool help = false;
   bool print = false;    // window-less: print what the window would show
   bool decimal = false;  // start in decimal degrees
-  std::optional<std::string> config_path;  // unset: ./monitor.ini, if there
+  std::optional<std::string> config_path;  // unset: the monitor.ini found, if any
 
   bool operator==(const CommandLine&) const = default;
 };

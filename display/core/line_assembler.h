@@ -1,8 +1,10 @@
 #pragma once
-// Cuts the byte stream received from the relay into lines.
+// Cuts the byte stream received from the server into lines.
 //
-// Only the pair CR LF ends a line; a lone CR or LF is an ordinary byte of
-// the line. Bytes may arrive in any pieces: a line split across reads is
+// The relay's lines (LineEnd::kCrLf, the default): only the pair CR LF ends
+// a line; a lone CR or LF is an ordinary byte of the line. JSON lines
+// (LineEnd::kLf): an LF ends a line, and a CR right before it is dropped.
+// What follows is said for CR LF; it holds for LF alike. Bytes may arrive in any pieces: a line split across reads is
 // handed on once, when its CR LF has arrived (also when the CR ends one read
 // and the LF starts the next), and several lines in one read are handed on
 // in order. Example: reads "200 1234" "56 E8.1 N50.1 12 7\r" "\n101 Fix"
@@ -32,6 +34,12 @@ class LineAssembler {
  public:
   static constexpr size_t kReceiveBufferCap = 64 * 1024;
 
+  enum class LineEnd { kCrLf, kLf };
+
+  // From the next Append on; bytes already buffered are cut by it too.
+  void SetLineEnd(LineEnd line_end) { line_end_ = line_end; }
+  LineEnd GetLineEnd() const { return line_end_; }
+
   // Appends `bytes` exactly as received and returns the lines they complete,
   // in order, each without its CR LF (an empty line is an empty text).
   std::vector<std::string> Append(std::string_view bytes);
@@ -48,6 +56,7 @@ class LineAssembler {
 
   std::string receive_buffer_;
   bool dropping_ = false;
+  LineEnd line_end_ = LineEnd::kCrLf;
 };
 
 }  // namespace display

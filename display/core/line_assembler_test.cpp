@@ -131,5 +131,28 @@ TEST(LineAssemblerTest, DroppedLineEndsAtACrLfSplitAcrossReads) {
   }
 }
 
+// JSON servers end their lines in LF, most with a CR before it.
+TEST(LineAssemblerTest, JsonLinesEndAtLf) {
+  const AssemblyCase cases[] = {
+      {"CR LF", {"{\"a\":1}\r\n{\"b\":2}\r\n"}, {"{\"a\":1}", "{\"b\":2}", "|"}, ""},
+      {"LF alone", {"{\"a\":1}\n{\"b\"", ":2}\n"}, {"{\"a\":1}", "|", "{\"b\":2}", "|"}, ""},
+      {"CR ending one read, LF starting the next", {"{}\r", "\n"}, {"|", "{}", "|"}, ""},
+      {"a CR elsewhere stays", {"a\rb\r\r\n"}, {"a\rb\r", "|"}, ""},
+      {"an empty line", {"\r\n\n"}, {"", "", "|"}, ""},
+      {"a 100 KB line is dropped, the next one kept",
+       {std::string(50 * 1024, '{'), std::string(50 * 1024, '['), "]\r\n{}\r\n"},
+       {"|", "|", "{}", "|"},
+       ""},
+  };
+  for (const AssemblyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    LineAssembler assembler;
+    assembler.SetLineEnd(LineAssembler::LineEnd::kLf);
+    EXPECT_EQ(Feed(assembler, c.reads), c.events);
+    EXPECT_EQ(assembler.ReceiveBuffer(), c.left);
+    EXPECT_LE(assembler.ReceiveBuffer().size(), kCap);
+  }
+}
+
 }  // namespace
 }  // namespace display

@@ -9,10 +9,11 @@
 //   501             no fix:     "No data" in the longitude, the rest empty
 //   anything else   greetings, refusal, shutdown, an empty line, other text:
 //                   the placeholders of PlaceholderTexts()
-// The wire format is defined by the relay's protocol (relay/ side); a line
-// that starts with a blank (" 200") is not a position line.
+// The codes and the line's form are those of the relay's line protocol
+// (common/relay_link/line_protocol.h); a line that starts with a blank
+// (" 200") is not a position line.
 //
-// Position lines are split at blanks, runs of blanks counting as one. A
+// Position lines are split as relay_link::ReadRecordLine splits them. A
 // position line that is cut short shows what it has and keeps the
 // placeholders for the rest; one in the relay's own layout for a missing
 // position, with LON and LAT empty between single blanks
@@ -24,6 +25,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "common/relay_link/line_protocol.h"
 
 namespace display {
 
@@ -49,6 +52,10 @@ ShownTexts PlaceholderTexts();
 
 // The status code of `line`, as described above.
 int32_t StatusCode(std::string_view line);
+
+// What the window shows for `record`, as described above for its line.
+ShownTexts RecordTexts(const relay_link::Record& record, bool decimal_degrees,
+                       char decimal_separator);
 
 // What the window shows after `line` (without its CR LF). Positions are
 // written by DecimalDegreesText when `decimal_degrees` is set, otherwise by

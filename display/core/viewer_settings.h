@@ -1,21 +1,21 @@
 #pragma once
-// Where the viewer finds the relay: section "monitor" of monitor.ini, whose
-// keys kRelayPortSetting and kRelayAddressSetting below name.
+// Where the viewer finds its server: section "monitor" of monitor.ini, whose
+// keys kServerPortSetting and kServerAddressSetting below name.
 //
 //   [monitor]
 //   usegps_port=2947
 //   usegps_addr=127.0.0.1
 //
-// The file is only read, never written. A missing key, or a missing section,
-// gives the default; so does a missing file, unless the caller insists on it.
+// Which monitor.ini is read is relay_link's lookup (--config, the working
+// folder, the user's config home, /etc/karvex), the same as the relay's. The
+// file is only read, never written. A missing key, or a missing section,
+// gives the default; so does no file at all.
 
-#include <cstdint>
-#include <optional>
 #include <string>
-#include <string_view>
 
 #include "common/core/command_line.h"
 #include "common/core/status.h"
+#include "common/relay_link/settings_lookup.h"
 
 namespace common {
 class IniDocument;
@@ -23,17 +23,18 @@ class IniDocument;
 
 namespace display {
 
-inline constexpr char kDefaultSettingsPath[] = "./monitor.ini";
-
 // The keys of section "monitor", for the reader and the usage text.
-inline constexpr common::SettingSpec kRelayPortSetting{
-    "usegps_port", "2947", "the relay's TCP port"};
-inline constexpr common::SettingSpec kRelayAddressSetting{
-    "usegps_addr", "127.0.0.1", "the relay's host name or address"};
+inline constexpr common::SettingSpec kServerPortSetting{
+    "usegps_port", "2947",
+    "the server's TCP port: the relay's (2947 unless its\n"
+    "ipport says otherwise), its JSON port (2948) or\n"
+    "gpsd's (2947)"};
+inline constexpr common::SettingSpec kServerAddressSetting{
+    "usegps_addr", "127.0.0.1", "the server's host name or address"};
 
 struct ViewerSettings {
-  std::string relay_port{kRelayPortSetting.default_value};        // RelayPort, as text
-  std::string relay_address{kRelayAddressSetting.default_value};  // RelayAddress
+  std::string server_port{kServerPortSetting.default_value};        // as text
+  std::string server_address{kServerAddressSetting.default_value};  // as text
 
   bool operator==(const ViewerSettings&) const = default;
 };
@@ -41,17 +42,17 @@ struct ViewerSettings {
 // The settings in section "monitor" of `ini`, defaults where keys are missing.
 ViewerSettings ReadViewerSettings(const common::IniDocument& ini);
 
-// Reads `path` into `settings`. A file that does not exist gives the defaults
-// and Ok; a file that exists but cannot be read (a folder, no permission)
-// gives an IoError. With `must_exist` (a file the user named) the file is
-// read as common::LoadNamedSettingsFile reads it: a missing file, or one
-// that is no INI text, is an IoError too. On error `settings` holds the
-// defaults.
-common::Status LoadViewerSettings(const std::string& path, bool must_exist,
+// Reads the file of `source` into `settings` (relay_link::LoadSettings: a
+// file named with --config must exist and be INI text; a found one must be
+// readable). On error `settings` holds the defaults.
+common::Status LoadViewerSettings(const relay_link::SettingsSource& source,
                                   ViewerSettings& settings);
 
-// `port_text` read as a TCP port: a whole number 1 to 65535, blanks around it
-// allowed; nullopt for anything else.
-std::optional<uint16_t> RelayPortNumber(std::string_view port_text);
+// Which file and which server, a line each, for --help and the window's
+// tool tip:
+//   Settings: /home/ann/.config/karvex/monitor.ini
+//   Server: 127.0.0.1 port 2947
+std::string ViewerSettingsNote(const relay_link::SettingsSource& source,
+                               const ViewerSettings& settings);
 
 }  // namespace display

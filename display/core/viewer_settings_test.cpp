@@ -9,7 +9,6 @@
 namespace display {
 namespace {
 
-using common::testing::ScopedWorkingFolder;
 using common::testing::TempFolder;
 using common::testing::WriteBytes;
 
@@ -25,15 +24,15 @@ TEST(ViewerSettingsTest, ReadsSectionMonitorWithDefaultsForMissingKeys) {
       {"empty file", "", defaults},
       {"both keys", "[monitor]\r\nusegps_port=3000\r\nusegps_addr=gps.local\r\n",
        {"3000", "gps.local"}},
-      {"port only", "[monitor]\nusegps_port=3001\n", {"3001", defaults.relay_address}},
-      {"address only", "[monitor]\nusegps_addr=::1\n", {defaults.relay_port, "::1"}},
+      {"port only", "[monitor]\nusegps_port=3001\n", {"3001", defaults.server_address}},
+      {"address only", "[monitor]\nusegps_addr=::1\n", {defaults.server_port, "::1"}},
       {"blanks around keys and values, any letter case",
-       "[Monitor]\n  USEGPS_PORT = 3002 \n", {"3002", defaults.relay_address}},
+       "[Monitor]\n  USEGPS_PORT = 3002 \n", {"3002", defaults.server_address}},
       {"the relay's section is not ours",
        "[gpsd]\nusegps_port=4000\nrawmode=1\n[monitor]\nusegps_addr=10.0.0.7\n",
-       {defaults.relay_port, "10.0.0.7"}},
+       {defaults.server_port, "10.0.0.7"}},
       {"port kept as text, even when it is no number", "[monitor]\nusegps_port=gps\n",
-       {"gps", defaults.relay_address}},
+       {"gps", defaults.server_address}},
   };
   for (const SettingsCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -41,18 +40,10 @@ TEST(ViewerSettingsTest, ReadsSectionMonitorWithDefaultsForMissingKeys) {
     const std::string path = folder.File("monitor.ini");
     if (c.ini != nullptr) WriteBytes(path, c.ini);
     ViewerSettings settings{"x", "y"};
-    EXPECT_TRUE(LoadViewerSettings(path, false, settings).ok());
+    const relay_link::SettingsSource source{c.ini != nullptr ? path : "", false};
+    EXPECT_TRUE(LoadViewerSettings(source, settings).ok());
     EXPECT_EQ(settings, c.settings);
   }
-}
-
-TEST(ViewerSettingsTest, DefaultPathIsMonitorIniInTheWorkingFolder) {
-  TempFolder folder;
-  WriteBytes(folder.File("monitor.ini"), "[monitor]\nusegps_port=2950\n");
-  ScopedWorkingFolder here(folder.path());
-  ViewerSettings settings;
-  ASSERT_TRUE(LoadViewerSettings(kDefaultSettingsPath, false, settings).ok());
-  EXPECT_EQ(settings.relay_port, "2950");
 }
 
 TEST(ViewerSettingsTest, FileThatMustExistOrCannotBeReadIsAnError) {
@@ -71,27 +62,18 @@ TEST(ViewerSettingsTest, FileThatMustExistOrCannotBeReadIsAnError) {
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.name);
     ViewerSettings settings{"x", "y"};
-    const common::Status status = LoadViewerSettings(c.path, c.must_exist, settings);
+    const common::Status status = LoadViewerSettings({c.path, c.must_exist}, settings);
     EXPECT_FALSE(status.ok());
     EXPECT_NE(status.message().find(c.path), std::string::npos) << status.message();
     EXPECT_EQ(settings, ViewerSettings());
   }
 }
 
-TEST(ViewerSettingsTest, PortTextMustBeATcpPort) {
-  struct PortCase {
-    const char* text;
-    std::optional<uint16_t> port;
-  };
-  const PortCase cases[] = {
-      {"2947", 2947}, {" 2947\t", 2947}, {"1", 1},          {"65535", 65535},
-      {"0", {}},      {"65536", {}},     {"-1", {}},        {"", {}},
-      {"29 47", {}},  {"2947x", {}},     {"0x10", {}},      {"99999999999", {}},
-  };
-  for (const PortCase& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(RelayPortNumber(c.text), c.port);
-  }
+TEST(ViewerSettingsTest, NoteNamesTheFileAndTheServer) {
+  EXPECT_EQ(ViewerSettingsNote({"/etc/karvex/monitor.ini", false}, {"2948", "gps.local"}),
+            "Settings: /etc/karvex/monitor.ini\nServer: gps.local port 2948");
+  EXPECT_EQ(ViewerSettingsNote({}, {}),
+            "Settings: defaults (no monitor.ini found)\nServer: 127.0.0.1 port 2947");
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "display/gui/fixview_window.h"
 
 #include <QEvent>
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -14,17 +13,13 @@
 #include "common/qt/led_meter.h"
 #include "common/qt/program_icon.h"
 #include "display/client/position_client.h"
+#include "display/gui/fixed_width_font.h"
 
 namespace display {
 namespace {
 
-// The value font: fixed pitch, 21 pixels, bold.
-QFont ValueFont(bool bold) {
-  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  font.setPixelSize(21);
-  font.setBold(bold);
-  return font;
-}
+// The value font: fixed-width, 21 pixels, bold.
+QFont ValueFont(bool bold) { return FixedWidthFont(21, bold); }
 
 QLabel* MakeLabel(const char* name, const QString& text, const QFont& font, QWidget* parent) {
   auto* label = new QLabel(text, parent);
@@ -46,8 +41,8 @@ QLabel* MakeValueLabel(const char* name, const std::string& text, const QFont& f
 }
 
 // Room for a receiver's time with up to three decimals, "hhmmss.sss", in
-// whichever digit is widest: the font is fixed-width in name, but a desktop
-// may answer with one whose digits differ.
+// whichever digit is widest: on a machine without any fixed-width font
+// (FixedWidthFont), the digits may differ.
 int WidestTimeWidth(const QFontMetrics& metrics) {
   int widest = 0;
   for (char digit = '0'; digit <= '9'; ++digit) {

@@ -13,6 +13,7 @@
 #include "common/core/decimal_separator.h"
 #include "common/qt/led_meter.h"
 #include "display/client/position_client.h"
+#include "display/gui/fixed_width_font.h"
 #include "common/qt/testing/pinned_locale.h"
 
 // Readable QStrings in failure messages.
@@ -92,6 +93,7 @@ TEST_F(FixviewWindowTest, ValuesInABoldFixedWidthFontCaptionsNotBold) {
     EXPECT_EQ(font.pixelSize(), 21);
     // Every character one width; QFontInfo::fixedPitch() is not asked, as it
     // denies that of some fixed-width families (Noto Sans Mono).
+    EXPECT_TRUE(HasFixedAdvances(font)) << QFontInfo(font).family().toStdString();
     const QFontMetrics metrics(font);
     for (const QChar c : QString("W0.:'")) {
       EXPECT_EQ(metrics.horizontalAdvance(c), metrics.horizontalAdvance(QChar('i')))
@@ -236,6 +238,43 @@ TEST_F(FixviewWindowTest, OpensAtItsPlaceAndWithinTheScreen) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   EXPECT_TRUE(available.contains(window_->frameGeometry()))
       << window_->frameGeometry().x() << "," << window_->frameGeometry().y();
+}
+
+// The value font is chosen by the widths of its characters. DejaVu's two
+// families (fonts-dejavu-core, which scripts/install-deps installs) stand
+// for a proportional system font and the fallback.
+TEST(FixedWidthFontTest, FirstCandidateWhoseCharactersAreOneWidth) {
+  QFont proportional(QStringLiteral("DejaVu Sans"));
+  QFont mono(QStringLiteral("DejaVu Sans Mono"));
+  for (QFont* font : {&proportional, &mono}) font->setPixelSize(21);
+  ASSERT_EQ(QFontInfo(proportional).family(), "DejaVu Sans") << "fonts-dejavu-core is missing";
+  ASSERT_EQ(QFontInfo(mono).family(), "DejaVu Sans Mono") << "fonts-dejavu-core is missing";
+  EXPECT_FALSE(HasFixedAdvances(proportional));
+  EXPECT_TRUE(HasFixedAdvances(mono));
+
+  struct FontCase {
+    const char* name;
+    QList<QFont> candidates;
+    QString family;
+  };
+  const FontCase cases[] = {
+      {"a proportional system font falls back", {proportional, mono}, "DejaVu Sans Mono"},
+      {"a fixed-width system font is kept", {mono, proportional}, "DejaVu Sans Mono"},
+      {"with no fixed-width font, the first", {proportional}, "DejaVu Sans"},
+  };
+  for (const FontCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(QFontInfo(FirstFixedWidthFont(c.candidates)).family(), c.family);
+  }
+
+  // Whatever the machine's fixed font is, the value font has fixed advances,
+  // in the size and weight asked for.
+  for (bool bold : {false, true}) {
+    const QFont font = FixedWidthFont(21, bold);
+    EXPECT_TRUE(HasFixedAdvances(font)) << QFontInfo(font).family().toStdString();
+    EXPECT_EQ(font.pixelSize(), 21);
+    EXPECT_EQ(font.bold(), bold);
+  }
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 namespace display {
 
-int RunWindowMode(char* program, const ViewerSettings& settings,
+int RunWindowMode(char* program, const ViewerSettings& settings, const std::string& settings_note,
                   const PositionClient::Options& options) {
   int qt_argc = 1;
   char* qt_argv[] = {program, nullptr};
@@ -15,6 +15,7 @@ int RunWindowMode(char* program, const ViewerSettings& settings,
 
   PositionClient client(settings, options);
   FixviewWindow window(&client);
+  window.setToolTip(QString::fromLocal8Bit(settings_note));
   window.show();
   return app.exec();
 }

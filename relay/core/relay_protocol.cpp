@@ -2,10 +2,13 @@
 
 #include <cstdio>
 
+#include "common/relay_link/line_protocol.h"
 #include "relay/core/local_time.h"
 
 namespace relay {
 namespace {
+
+using relay_link::StatusLine;
 
 constexpr const char* kProduct = "Fixrelay 0.72";
 
@@ -41,63 +44,61 @@ bool IsCoordinate(std::string_view field, char letter, int max_degrees) {
   return whole < max_degrees || (whole == max_degrees && decimals == "00000");
 }
 
+// A status line in raw mode: "$PDOVR,<code>,<text>".
+std::string RawStatusLine(int code, std::string_view text) {
+  return "$PDOVR," + Code(code) + "," + std::string(text);
+}
+
 }  // namespace
 
 std::array<std::string, 2> GreetingLines(RelayMode mode, int active_connections) {
-  const std::string code = Code(100 + active_connections);
+  const int code = relay_link::kGreetingCode + active_connections;
+  const std::string product = kProduct;
   if (mode == RelayMode::kRaw) {
-    return {"$PDOVR," + code + "," + kProduct + " ready",
-            "$PDOVR," + code + ",sending raw NMEA data"};
+    return {RawStatusLine(code, product + " ready"), RawStatusLine(code, "sending raw NMEA data")};
   }
-  return {code + " " + kProduct + " ready.", code + " Format is: Status GPStime LON LAT Speed Sats"};
+  return {StatusLine(code, product + " ready."),
+          StatusLine(code, "Format is: Status GPStime LON LAT Speed Sats")};
 }
 
 std::array<std::string, 3> RefusalLines(RelayMode mode) {
+  const int code = relay_link::kRefusalCode;
+  const std::string product = kProduct;
+  const char* const full = "Maximum number of connections reached. Goodbye.";
   if (mode == RelayMode::kRaw) {
-    return {std::string("$PDOVR,150,") + kProduct + " not ready.",
-            "$PDOVR,150,Maximum number of connections reached. Goodbye.",
-            std::string("$PDOVR,150,") + kProduct + " connection closed."};
+    return {RawStatusLine(code, product + " not ready."), RawStatusLine(code, full),
+            RawStatusLine(code, product + " connection closed.")};
   }
-  return {std::string("150 ") + kProduct + " by dovra not ready.",
-          "150 Maximum number of connections reached. Goodbye.",
-          std::string("150 ") + kProduct + " by dovra connection closed."};
+  return {StatusLine(code, product + " by dovra not ready."), StatusLine(code, full),
+          StatusLine(code, product + " by dovra connection closed.")};
 }
 
 std::string ShutdownLine(RelayMode mode) {
-  if (mode == RelayMode::kRaw) return std::string("$PDOVR,199,") + kProduct + " closing. Good bye.";
-  return std::string("199 ") + kProduct + " closing. Good bye.";
+  const std::string text = std::string(kProduct) + " closing. Good bye.";
+  if (mode == RelayMode::kRaw) return RawStatusLine(relay_link::kShutdownCode, text);
+  return StatusLine(relay_link::kShutdownCode, text);
 }
 
 int ReportStatusCode(const ReceiverReport& report, LocalDays now) {
-  if (!report.valid) return 501;
-  if ((now - report.last_fix_time) * kSecondsPerDay > kStaleFixSeconds) return 250;
-  return report.satellites >= 3 ? 200 : 210;
+  if (!report.valid) return relay_link::kNoFixCode;
+  if ((now - report.last_fix_time) * kSecondsPerDay > kStaleFixSeconds) {
+    return relay_link::kStaleFixCode;
+  }
+  return report.satellites >= 3 ? relay_link::kFixCode : relay_link::kFewSatellitesCode;
 }
 
 std::string PositionRecordLine(const ReceiverReport& report, LocalDays now) {
-  std::string line = Code(ReportStatusCode(report, now));
-  line += ' ';
-  line += report.utc_time;
-  line += ' ';
-  line += report.longitude_hemisphere;
-  line += report.longitude;
-  line += ' ';
-  line += report.latitude_hemisphere;
-  line += report.latitude;
-  line += ' ';
-  line += report.speed_kmh;
-  line += ' ';
-  line += std::to_string(report.satellites);
-  return line;
+  return relay_link::RecordLine({ReportStatusCode(report, now), report.utc_time,
+                                 report.longitude_hemisphere + report.longitude,
+                                 report.latitude_hemisphere + report.latitude, report.speed_kmh,
+                                 std::to_string(report.satellites)});
 }
 
 std::string SimulationLine(LocalDays now, std::string_view simulated_position) {
   const LocalDateTime time = SplitLocalDays(now);
-  std::string line = "290 ";
-  line += TwoDigits(time.hour) + TwoDigits(time.minute) + TwoDigits(time.second);
-  line += ' ';
-  line += simulated_position;
-  return line;
+  const std::string hhmmss =
+      TwoDigits(time.hour) + TwoDigits(time.minute) + TwoDigits(time.second);
+  return StatusLine(relay_link::kSimulationCode, hhmmss + " " + std::string(simulated_position));
 }
 
 bool IsSimulatedPosition(std::string_view text) {

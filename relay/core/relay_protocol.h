@@ -1,7 +1,8 @@
 #pragma once
 // The lines the relay writes to its TCP clients. The conversation runs one
 // way: the relay writes 8-bit text lines, each ended by CR LF, and ignores
-// whatever a client sends.
+// whatever a client sends. The status codes and the record's form are those
+// of common/relay_link/line_protocol.h, which the viewer reads by.
 //
 // Record mode (status lines in plain form, then one report per line):
 //   101 Fixrelay 0.72 ready.
@@ -27,6 +28,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/relay_link/line_protocol.h"
 #include "relay/core/local_time.h"
 
 namespace relay {
@@ -34,7 +36,7 @@ namespace relay {
 enum class RelayMode { kRecord, kRaw };
 
 inline constexpr int kMaxConnections = 10;
-inline constexpr const char* kLineEnd = "\r\n";
+using relay_link::kLineEnd;
 
 // A fix counts as stale once its last sentence is more than this old.
 inline constexpr double kStaleFixSeconds = 20.0;

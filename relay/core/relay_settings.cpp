@@ -1,12 +1,7 @@
 #include "relay/core/relay_settings.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-
 #include "common/core/number_text.h"
+#include "common/relay_link/port_address.h"
 
 namespace relay {
 namespace {
@@ -29,11 +24,6 @@ int32_t ReadNumber(const common::IniDocument& ini, const common::SettingSpec& se
 
 std::string ReadText(const common::IniDocument& ini, const common::SettingSpec& setting) {
   return ini.ReadString(kSection, setting.key, setting.default_value);
-}
-
-std::string EnvironmentOr(const char* name, const std::string& fallback) {
-  const char* value = std::getenv(name);
-  return value != nullptr && value[0] == '/' ? std::string(value) : fallback;
 }
 
 }  // namespace
@@ -66,11 +56,9 @@ RelaySettings ReadRelaySettings(const common::IniDocument& ini) {
 }
 
 std::optional<uint16_t> ParseTcpPort(const std::string& text) {
-  const std::optional<int32_t> port = common::ParseInt32(text);
-  if (!port || *port < 0 || *port > 65535 || text.front() == '+' || text.front() == '-') {
-    return std::nullopt;
-  }
-  return static_cast<uint16_t>(*port);
+  const std::string_view digits = common::TrimControl(text);
+  if (!digits.empty() && digits.find_first_not_of('0') == std::string_view::npos) return 0;
+  return relay_link::ParsePortNumber(text);
 }
 
 const common::CommandSpec& RelayCommandSpec() {
@@ -133,29 +121,8 @@ common::StatusOr<RelayOptions> ParseRelayArguments(const std::vector<std::string
   return options;
 }
 
-UserFolders UserFoldersFromEnvironment() {
-  const passwd* user = ::getpwuid(::getuid());
-  const std::string home = EnvironmentOr("HOME", user != nullptr ? user->pw_dir : "/tmp");
-  return {EnvironmentOr("XDG_CONFIG_HOME", home + "/.config"),
-          EnvironmentOr("XDG_STATE_HOME", home + "/.local/state")};
-}
-
-std::vector<std::string> ConfigFileCandidates(const std::string& program_directory,
-                                              const UserFolders& folders) {
-  return {program_directory + "/monitor.ini", folders.config_home + "/karvex/monitor.ini",
-          "/etc/karvex/monitor.ini"};
-}
-
-std::string FindConfigFile(const std::vector<std::string>& candidates) {
-  for (const std::string& candidate : candidates) {
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
-  }
-  return {};
-}
-
 std::string DefaultLogDirectory(const std::string& program_directory, bool program_dir_writable,
-                                const UserFolders& folders) {
+                                const common::UserFolders& folders) {
   return program_dir_writable ? program_directory : folders.state_home + "/karvex";
 }
 

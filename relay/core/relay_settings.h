@@ -1,6 +1,7 @@
 #pragma once
 // What the relay is told at start: the "gpsd" section of monitor.ini, its
-// command line, and where it looks for the settings file and puts its log.
+// command line, and where it puts its log. Where it finds monitor.ini is
+// common/relay_link/settings_lookup.h, shared with the viewer.
 //
 //   [gpsd]
 //   comport=1
@@ -16,6 +17,7 @@
 
 #include "common/core/command_line.h"
 #include "common/core/ini_document.h"
+#include "common/core/user_folders.h"
 #include "relay/core/receiver_settings.h"
 #include "relay/core/relay_protocol.h"
 
@@ -42,7 +44,8 @@ const common::SettingsTable& RelaySettingsTable();
 // the receiver's sentences; a malformed simposition is a warning.
 RelaySettings ReadRelaySettings(const common::IniDocument& ini);
 
-// The TCP port a text names: 0 to 65535 (0: any free port); nullopt otherwise.
+// The TCP port a text names: a port as relay_link::ParsePortNumber reads it,
+// or 0 (any free port); nullopt otherwise.
 std::optional<uint16_t> ParseTcpPort(const std::string& text);
 
 // The relay's command line for the parser and the usage text:
@@ -66,25 +69,9 @@ struct RelayOptions {
 };
 common::StatusOr<RelayOptions> ParseRelayArguments(const std::vector<std::string>& args);
 
-// The folders the relay falls back to, from the environment: HOME,
-// XDG_CONFIG_HOME (default ~/.config), XDG_STATE_HOME (default ~/.local/state).
-struct UserFolders {
-  std::string config_home;
-  std::string state_home;
-};
-UserFolders UserFoldersFromEnvironment();
-
-// Where monitor.ini is looked for when no --config is given, in order: the
-// program's own folder, <config home>/karvex, /etc/karvex.
-std::vector<std::string> ConfigFileCandidates(const std::string& program_directory,
-                                              const UserFolders& folders);
-
-// The first candidate that is a file, or "" when none is (defaults apply).
-std::string FindConfigFile(const std::vector<std::string>& candidates);
-
 // The debug log's folder when no --log-dir is given: the program's own
 // folder when it is writable, otherwise <state home>/karvex.
 std::string DefaultLogDirectory(const std::string& program_directory, bool program_dir_writable,
-                                const UserFolders& folders);
+                                const common::UserFolders& folders);
 
 }  // namespace relay

@@ -109,7 +109,9 @@ TEST(RelaySettingsTest, TcpPortText) {
   EXPECT_EQ(ParseTcpPort("2947"), 2947);
   EXPECT_EQ(ParseTcpPort("0"), 0);
   EXPECT_EQ(ParseTcpPort("65535"), 65535);
-  for (const char* bad : {"", "65536", "-1", "+80", "http", "29 47", "2947x"}) {
+  EXPECT_EQ(ParseTcpPort(" 2948 "), 2948);
+  EXPECT_EQ(ParseTcpPort("00"), 0);
+  for (const char* bad : {"", "65536", "-1", "+80", "-0", "http", "29 47", "2947x"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(ParseTcpPort(bad).has_value());
   }
@@ -180,22 +182,12 @@ TEST(RelaySettingsTest, CommandLine) {
   }
 }
 
-TEST(RelaySettingsTest, WhereSettingsAndLogAreLooked) {
-  TempFolder folder;
-  const UserFolders user{folder.File("config"), folder.File("state")};
-  const std::vector<std::string> candidates = ConfigFileCandidates(folder.File("bin"), user);
-  EXPECT_EQ(candidates, (std::vector<std::string>{folder.File("bin/monitor.ini"),
-                                                  folder.File("config/karvex/monitor.ini"),
-                                                  "/etc/karvex/monitor.ini"}));
-  std::filesystem::create_directories(folder.File("config/karvex"));
-  std::filesystem::create_directories(folder.File("bin/monitor.ini"));  // a folder is no file
-  const std::vector<std::string> local{candidates[0], candidates[1]};
-  EXPECT_EQ(FindConfigFile(local), "");
-  WriteBytes(folder.File("config/karvex/monitor.ini"), "[gpsd]\n");
-  EXPECT_EQ(FindConfigFile(local), folder.File("config/karvex/monitor.ini"));
-
+// Where monitor.ini is looked for is common/relay_link's lookup; the log
+// folder is the relay's own.
+TEST(RelaySettingsTest, LogFolderBesideTheProgramWhenWritable) {
+  const common::UserFolders user{"/home/ann/.config", "/home/ann/.local/state"};
   EXPECT_EQ(DefaultLogDirectory("/opt/karvex/bin", true, user), "/opt/karvex/bin");
-  EXPECT_EQ(DefaultLogDirectory("/usr/bin", false, user), folder.File("state") + "/karvex");
+  EXPECT_EQ(DefaultLogDirectory("/usr/bin", false, user), "/home/ann/.local/state/karvex");
 }
 
 }  // namespace

@@ -8,12 +8,12 @@
 #include "common/core/command_line.h"
 #include "common/core/decimal_separator.h"
 #include "common/core/ini_document.h"
-#include "common/core/settings_file.h"
+#include "common/relay_link/settings_lookup.h"
 
 namespace relay {
 namespace {
 
-// The folder of the running program, where monitor.ini may sit.
+// The folder of the running program, where the debug log may go.
 std::string ProgramDirectory() {
   std::error_code ec;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -24,18 +24,16 @@ std::string ProgramDirectory() {
 
 std::optional<int> PrepareStartUp(const RelayOptions& options, StartUp& start) {
   const std::string program_directory = ProgramDirectory();
-  const UserFolders folders = UserFoldersFromEnvironment();
+  const common::UserFolders folders = common::UserFoldersFromEnvironment();
   // A file named with --config must be there and be usable; one that was
   // only looked for and found still has to be readable.
+  const std::optional<std::string> named =
+      options.config_path.empty() ? std::nullopt : std::optional(options.config_path);
+  const relay_link::SettingsSource source =
+      relay_link::LocateSettings(named, relay_link::SettingsPlacesFromEnvironment());
+  start.config_file = source.path;
   common::IniDocument ini;
-  common::Status loaded;
-  if (!options.config_path.empty()) {
-    start.config_file = options.config_path;
-    loaded = common::LoadNamedSettingsFile(start.config_file, ini);
-  } else {
-    start.config_file = FindConfigFile(ConfigFileCandidates(program_directory, folders));
-    loaded = ini.Load(start.config_file);
-  }
+  const common::Status loaded = relay_link::LoadSettings(source, ini);
   if (!loaded.ok()) {
     std::fprintf(stderr, "fixrelay: %s\n", loaded.message().c_str());
     return common::kExitFileError;
@@ -58,9 +56,8 @@ std::optional<int> PrepareStartUp(const RelayOptions& options, StartUp& start) {
 
 std::string SettingsNote(const StartUp& start) {
   const RelaySettings& settings = start.config.settings;
-  std::string note = "Settings: " + (start.config_file.empty()
-                                         ? std::string("defaults (no monitor.ini found)")
-                                         : start.config_file);
+  std::string note =
+      "Settings: " + relay_link::SettingsSourceText({start.config_file, false});
   note += "\nReceiver: " + settings.device;
   note += "\nTCP port: " + settings.tcp_port;
   note += settings.mode == RelayMode::kRaw ? " (raw NMEA)" : " (records)";

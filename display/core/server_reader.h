@@ -1,0 +1,60 @@
+#pragma once
+// What the viewer makes of the bytes its server sends, whichever of the two
+// protocols the server speaks.
+//
+// The first line of a connection tells the protocol: a line that begins with
+// "{" is gpsd's JSON protocol (its VERSION object: gpsd itself, or the
+// relay's JSON port), anything else the relay's line protocol. It is told
+// by the line's first byte, so a JSON server whose lines end in LF alone is
+// understood from its first line on. From then on:
+//   relay lines  cut at CR LF; each is a record (relay_link::ReadRecordLine),
+//                nothing is sent
+//   gpsd JSON    cut at LF (a CR before it dropped); kWatchCommand is to be
+//                sent once (TakeReply); each line goes through
+//                GpsdJsonReader, and what it ignores changes nothing
+// Lines are cut by one LineAssembler, whose cap bounds what a server can
+// make the viewer hold, and whose unfinished line outlives a connection (so
+// its first byte tells the next connection's protocol). Qt-free; not
+// thread-safe.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/relay_link/line_protocol.h"
+#include "display/core/gpsd_json_reader.h"
+#include "display/core/line_assembler.h"
+
+namespace display {
+
+class ServerReader {
+ public:
+  enum class Protocol { kUnknown, kRelayLines, kGpsdJson };
+
+  // A connection begins: its protocol is unknown until its first byte.
+  void ConnectionOpened();
+
+  // Appends bytes as received; returns the lines they complete, in order.
+  std::vector<std::string> Append(std::string_view bytes);
+
+  // What to send to the server now, once: kWatchCommand right after the
+  // first byte showed JSON; "" otherwise.
+  std::string TakeReply();
+
+  // The record one complete line gives, or nullopt when the line changes
+  // nothing (a JSON object that is ignored). Before the protocol is known a
+  // line is read as the relay's.
+  std::optional<relay_link::Record> ReadLine(std::string_view line);
+
+  Protocol GetProtocol() const { return protocol_; }
+  const LineAssembler& Lines() const { return lines_; }
+
+ private:
+  LineAssembler lines_;
+  GpsdJsonReader json_;
+  Protocol protocol_ = Protocol::kUnknown;
+  std::string reply_;
+};
+
+}  // namespace display
