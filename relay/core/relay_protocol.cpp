@@ -7,7 +7,7 @@
 namespace relay {
 namespace {
 
-constexpr const char* kProduct = "Fixrelay 0.72";
+const std::string kProduct = std::string("Fixrelay ") + kRelayVersion;
 
 std::string Code(int code) { return std::to_string(code); }
 
