@@ -31,6 +31,20 @@ int RunHeadlessMode(int argc, char** argv, const StartUp& start) {
                                             .arg(peer, reason)
                                             .arg(active));
                    });
+  QObject::connect(&service, &RelayService::jsonClientAccepted, [](const QString& peer, int active) {
+    SayOnStandardError(QStringLiteral("JSON client %1 connected (%2 active)").arg(peer).arg(active));
+  });
+  QObject::connect(&service, &RelayService::jsonClientRefused, [](const QString& peer) {
+    SayOnStandardError(QStringLiteral("JSON client %1 refused: all %2 slots are taken")
+                           .arg(peer)
+                           .arg(GpsdJsonService::kMaxClients));
+  });
+  QObject::connect(&service, &RelayService::jsonClientDisconnected,
+                   [](const QString& peer, int active, const QString& reason) {
+                     SayOnStandardError(QStringLiteral("JSON client %1 disconnected: %2 (%3 active)")
+                                            .arg(peer, reason)
+                                            .arg(active));
+                   });
   QObject::connect(&service, &RelayService::receiverOpenChanged,
                    [&](bool open, const QString& reason) {
                      const QString device = service.Receiver().PortName();
@@ -49,6 +63,15 @@ int RunHeadlessMode(int argc, char** argv, const StartUp& start) {
                          .arg(service.ServerPort())
                          .arg(start.config.simulation ? QStringLiteral(", simulation mode")
                                                       : QString()));
+  // A JSON port that cannot listen does not stop the relay.
+  if (!service.JsonListenError().empty()) {
+    SayOnStandardError(QString::fromStdString(service.JsonListenError()) +
+                       QStringLiteral("; the relay runs on without JSON clients"));
+  } else if (service.JsonServerPort() != 0) {
+    SayOnStandardError(QStringLiteral("listening for JSON clients on %1 port %2")
+                           .arg(QString::fromStdString(start.config.settings.json_address))
+                           .arg(service.JsonServerPort()));
+  }
   QObject::connect(&service, &RelayService::finished, &app, &QCoreApplication::quit);
   // A second signal while the clients are told good-bye changes nothing.
   common::CallOnTerminationSignals([&](int) { service.Shutdown(); });

@@ -10,7 +10,7 @@ namespace {
 
 using relay_link::StatusLine;
 
-constexpr const char* kProduct = "Fixrelay 0.72";
+const std::string kProduct = std::string("Fixrelay ") + kRelayVersion;
 
 std::string Code(int code) { return std::to_string(code); }
 

@@ -35,6 +35,9 @@ namespace relay {
 
 enum class RelayMode { kRecord, kRaw };
 
+// The relay's version, as its greetings name it ("Fixrelay 0.72").
+inline constexpr const char* kRelayVersion = "0.72";
+
 inline constexpr int kMaxConnections = 10;
 using relay_link::kLineEnd;
 

@@ -15,6 +15,10 @@ constexpr common::SettingSpec kBaudRate{"baudrate", "4800", "1200, 2400, 4800 or
 constexpr common::SettingSpec kRawMode{"rawmode", "no",
                                        "\"yes\": forward the receiver's own sentences"};
 constexpr common::SettingSpec kIpPort{"ipport", "2947", "TCP port for the clients"};
+constexpr common::SettingSpec kJsonPort{"jsonport", "2948",
+                                       "TCP port for gpsd JSON clients; 0: none"};
+constexpr common::SettingSpec kJsonAddress{"jsonaddress", "127.0.0.1",
+                                          "address of the JSON port; \"any\": every address"};
 constexpr common::SettingSpec kSimPosition{"simposition", kDefaultSimulatedPosition,
                                            "position sent with -s"};
 
@@ -30,7 +34,9 @@ std::string ReadText(const common::IniDocument& ini, const common::SettingSpec& 
 
 const common::SettingsTable& RelaySettingsTable() {
   static const common::SettingsTable table{
-      "monitor.ini", kSection, {kComport, kDevice, kBaudRate, kRawMode, kIpPort, kSimPosition}};
+      "monitor.ini",
+      kSection,
+      {kComport, kDevice, kBaudRate, kRawMode, kIpPort, kJsonPort, kJsonAddress, kSimPosition}};
   return table;
 }
 
@@ -44,6 +50,8 @@ RelaySettings ReadRelaySettings(const common::IniDocument& ini) {
       BaudRateFromBitsPerSecond(ReadNumber(ini, kBaudRate)).value_or(BaudRate::k4800);
   if (ReadText(ini, kRawMode) == "yes") settings.mode = RelayMode::kRaw;
   settings.tcp_port = ReadText(ini, kIpPort);
+  settings.json_port = ReadText(ini, kJsonPort);
+  settings.json_address = ReadText(ini, kJsonAddress);
   const std::string position = ini.ReadString(kSection, kSimPosition.key, "");
   if (IsSimulatedPosition(position)) {
     settings.simulated_position = position;
@@ -66,7 +74,8 @@ const common::CommandSpec& RelayCommandSpec() {
   static const common::CommandSpec spec{
       .program = "fixrelay",
       .summary = "Reads NMEA 0183 from a serial GPS receiver and relays the position to up to\n"
-                 "10 TCP clients (port 2947 unless monitor.ini says otherwise).",
+                 "10 TCP clients (port 2947 unless monitor.ini says otherwise), and to up to\n"
+                 "32 programs written for gpsd on its JSON port (2948 on 127.0.0.1).",
       .options =
           {
               {"config", Kind::kValue, "FILE",

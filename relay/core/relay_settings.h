@@ -28,6 +28,10 @@ struct RelaySettings {
   BaudRate baud_rate = BaudRate::k4800;
   RelayMode mode = RelayMode::kRecord;
   std::string tcp_port = "2947";
+  // The JSON service (gpsd's protocol): its port, "0" for none, and the
+  // address it listens on, "any" for every address.
+  std::string json_port = "2948";
+  std::string json_address = "127.0.0.1";
   std::string simulated_position = kDefaultSimulatedPosition;
   // Values that were set but could not be used, one sentence each, for the
   // user to see (e.g. a malformed simposition).
@@ -35,7 +39,8 @@ struct RelaySettings {
 };
 
 // The keys of section "gpsd" (comport, device, baudrate, rawmode, ipport,
-// simposition) with their defaults and meanings, as the usage lists them.
+// jsonport, jsonaddress, simposition) with their defaults and meanings, as
+// the usage lists them.
 const common::SettingsTable& RelaySettingsTable();
 
 // The settings of section "gpsd" of `ini`. Of comport only the low 8 bits

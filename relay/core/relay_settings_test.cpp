@@ -29,6 +29,8 @@ TEST(RelaySettingsTest, DefaultsWithoutFile) {
   EXPECT_EQ(settings.baud_rate, BaudRate::k4800);
   EXPECT_EQ(settings.mode, RelayMode::kRecord);
   EXPECT_EQ(settings.tcp_port, "2947");
+  EXPECT_EQ(settings.json_port, "2948");
+  EXPECT_EQ(settings.json_address, "127.0.0.1");
   EXPECT_EQ(settings.simulated_position, kDefaultSimulatedPosition);
   EXPECT_TRUE(settings.warnings.empty());
 }
@@ -74,10 +76,12 @@ TEST(RelaySettingsTest, GpsdSection) {
 TEST(RelaySettingsTest, TheUsagesKeysAndDefaultsAreTheReaders) {
   const std::map<std::string_view, std::string> other_values = {
       {"comport", "3"}, {"device", "/dev/ttyUSB0"}, {"baudrate", "9600"}, {"rawmode", "yes"},
-      {"ipport", "12947"}, {"simposition", "E8,12345 N50,12345 12 7"}};
+      {"ipport", "12947"}, {"jsonport", "0"}, {"jsonaddress", "any"},
+      {"simposition", "E8,12345 N50,12345 12 7"}};
   auto same = [](const RelaySettings& a, const RelaySettings& b) {
     return a.device == b.device && a.baud_rate == b.baud_rate && a.mode == b.mode &&
-           a.tcp_port == b.tcp_port && a.simulated_position == b.simulated_position &&
+           a.tcp_port == b.tcp_port && a.json_port == b.json_port &&
+           a.json_address == b.json_address && a.simulated_position == b.simulated_position &&
            a.warnings.empty() && b.warnings.empty();
   };
   const RelaySettings defaults = ReadRelaySettings(common::IniDocument());

@@ -21,6 +21,10 @@ extern "C" __attribute__((visibility("default"))) int RunFixrelayWindowMode(
   window.show();
   const common::Status status = service.Start();
   if (!status.ok()) window.ShowListenError(QString::fromStdString(status.message()));
+  if (!service.JsonListenError().empty()) {
+    window.ShowListenError(QString::fromStdString(service.JsonListenError()) +
+                           QStringLiteral("; the relay runs on without JSON clients."));
+  }
   QObject::connect(&window, &relay::FixrelayWindow::closed, &app, &QCoreApplication::quit);
   common::CallOnTerminationSignals([&](int) { window.close(); });
   return app.exec();

@@ -1,6 +1,7 @@
 #include "relay/io/gps_connector.h"
 
 #include <QFile>
+#include <algorithm>
 #include <chrono>
 
 #include "common/core/decimal_separator.h"
@@ -23,6 +24,8 @@ GpsConnector::GpsConnector(char decimal_separator, LocalClock clock, QObject* pa
     : QObject(parent),
       decoder_(decimal_separator, std::move(clock)),
       framer_(&decoder_, kReadBufferSizeInitial),
+      emitter_(this),
+      read_framer_(&emitter_, kReadBufferSizeMin),
       poll_timer_(this) {
   decoder_.SetNewGpsDataHandler([this] { emit newGpsData(); });
   decoder_.SetNewGpsSentenceHandler([this](const std::string& sentence) {
@@ -46,6 +49,10 @@ common::Status GpsConnector::Open() {
   // descriptor is non-blocking and ApplyLineSettings set VMIN = VTIME = 0.
   poll_timer_.start(polling_delay_ms_);
   framer_.ClearLineBuffer();
+  read_framer_.ClearLineBuffer();
+  read_ahead_.Clear();
+  read_notifier_ = new QSocketNotifier(port_.Descriptor(), QSocketNotifier::Read, this);
+  connect(read_notifier_, &QSocketNotifier::activated, this, &GpsConnector::onReadable);
   SendInitCommand();
   return open_status_;
 }
@@ -53,7 +60,21 @@ common::Status GpsConnector::Open() {
 void GpsConnector::Close() {
   if (!IsOpen()) return;
   poll_timer_.stop();
+  // Close may be called from a handler of the notifier's own read.
+  read_notifier_->setEnabled(false);
+  read_notifier_->deleteLater();
+  read_notifier_ = nullptr;
   port_.Close();
+}
+
+void GpsConnector::ProcessInput(std::string_view bytes) {
+  read_framer_.ProcessInput(bytes);
+  framer_.ProcessInput(bytes);
+}
+
+void GpsConnector::SentenceEmitter::DispatchSentence(std::string_view sentence) {
+  emit connector_->sentenceRead(
+      QByteArray(sentence.data(), static_cast<qsizetype>(sentence.size())));
 }
 
 bool GpsConnector::ApplyLineSettings() {
@@ -100,9 +121,36 @@ void GpsConnector::SetPollingDelay(uint16_t delay_ms) {
   }
 }
 
+void GpsConnector::onReadable() {
+  if (read_notifier_ == nullptr) return;
+  char bytes[4096];
+  const long queued = port_.ClearErrorsAndCountQueued();
+  const long got = queued > 0 ? port_.ReadQueued(bytes, std::min<size_t>(queued, sizeof bytes)) : queued;
+  if (got < 0) {
+    // The poll tick takes what is left, then closes the port.
+    read_ahead_.MarkDeviceGone();
+    read_notifier_->setEnabled(false);
+    return;
+  }
+  if (got == 0) return;
+  const std::string_view read(bytes, static_cast<size_t>(got));
+  read_ahead_.Append(read);
+  read_framer_.ProcessInput(read);
+  if (read_notifier_ != nullptr && read_ahead_.Size() >= kReadAheadLimit) {
+    read_notifier_->setEnabled(false);
+  }
+}
+
 void GpsConnector::onPollTimeout() {
   if (!IsOpen()) return;
-  if (framer_.PollPort(port_) == NmeaFramer::PollResult::kDeviceGone) Close();
+  if (framer_.PollPort(read_ahead_) == NmeaFramer::PollResult::kDeviceGone) {
+    Close();
+    return;
+  }
+  if (read_notifier_ != nullptr && !read_ahead_.DeviceGone() &&
+      read_ahead_.Size() < kReadAheadLimit) {
+    read_notifier_->setEnabled(true);
+  }
 }
 
 }  // namespace relay

@@ -22,10 +22,20 @@
 // and may run a nested event loop (poll ticks arriving meanwhile are dropped,
 // the bytes wait in the driver's queue).
 //
+// Reading: the port is read as soon as it is readable (a QSocketNotifier),
+// and every sentence cut from those bytes goes out through sentenceRead at
+// once, in both modes, for listeners that want the receiver without delay.
+// The same bytes wait in a read-ahead queue for the poll tick, which hands
+// them to the decoder exactly as it handed the driver's queue before: at
+// most ReadBufferSize a tick, one newGpsData after each tick that read
+// bytes. While more than kReadAheadLimit bytes wait, the port is not read
+// (the driver's queue holds the rest, as without read-ahead).
+//
 // Lives on one thread: the one whose event loop runs the poll timer.
 
 #include <QByteArray>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QString>
 #include <QTimer>
 #include <cstdint>
@@ -34,6 +44,7 @@
 #include "relay/core/local_time.h"
 #include "relay/core/nmea_decoder.h"
 #include "relay/core/nmea_framer.h"
+#include "relay/core/read_ahead_queue.h"
 #include "relay/core/receiver_settings.h"
 #include "relay/io/serial_port.h"
 
@@ -43,6 +54,9 @@ class GpsConnector : public QObject {
   Q_OBJECT
 
  public:
+  // The most bytes read ahead of the poll tick.
+  static constexpr size_t kReadAheadLimit = 64 * 1024;
+
   // Reads the decimal separator from the user's locale and uses the
   // system's local time for LastFixTime.
   explicit GpsConnector(QObject* parent = nullptr);
@@ -108,17 +122,34 @@ class GpsConnector : public QObject {
   char DecimalSeparator() const { return decoder_.DecimalSeparator(); }
 
   // Feeds bytes as if a poll had read them: sentence assembly, decoding,
-  // events. The poll timer calls this path; owners normally do not.
-  void ProcessInput(std::string_view bytes) { framer_.ProcessInput(bytes); }
+  // events, sentenceRead first. The poll timer calls this path; owners
+  // normally do not.
+  void ProcessInput(std::string_view bytes);
 
  signals:
   void newGpsData();
   void newGpsSentence(const QByteArray& sentence);
+  // Every sentence, "$" through CR, as soon as it is read, in both modes;
+  // emitted synchronously from the read. A handler must not run a nested
+  // event loop.
+  void sentenceRead(const QByteArray& sentence);
 
  private slots:
   void onPollTimeout();
+  void onReadable();
 
  private:
+  // Emits sentenceRead for every sentence of the read-ahead bytes.
+  class SentenceEmitter : public SentenceSink {
+   public:
+    explicit SentenceEmitter(GpsConnector* connector) : connector_(connector) {}
+    void DispatchSentence(std::string_view sentence) override;
+    void EndOfBatch() override {}
+
+   private:
+    GpsConnector* connector_;
+  };
+
   PortNumber port_number_ = PortNumber::kCom1;
   QString port_name_ = QString::fromLatin1(kDefaultPortName);
   relay::BaudRate baud_rate_ = relay::BaudRate::k4800;
@@ -128,7 +159,11 @@ class GpsConnector : public QObject {
   SerialPort port_;
   common::Status open_status_;
   NmeaDecoder decoder_;
-  NmeaFramer framer_;
+  NmeaFramer framer_;        // the poll tick's: read-ahead bytes to the decoder
+  SentenceEmitter emitter_;
+  NmeaFramer read_framer_;   // the notifier's: bytes to sentenceRead at once
+  ReadAheadQueue read_ahead_;
+  QSocketNotifier* read_notifier_ = nullptr;  // exists while the port is open
   QTimer poll_timer_;  // runs exactly while the port is open
 };
 

@@ -4,18 +4,10 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "relay/io/peer_text.h"
+
 namespace relay {
 namespace {
-
-// "127.0.0.1:50312" for a client that came over IPv4, also on a dual-stack
-// socket where Qt shows it as "::ffff:127.0.0.1".
-QString PeerText(const QTcpSocket& socket) {
-  QHostAddress address = socket.peerAddress();
-  bool is_ipv4 = false;
-  const quint32 ipv4 = address.toIPv4Address(&is_ipv4);
-  if (is_ipv4) address = QHostAddress(ipv4);
-  return address.toString() + ":" + QString::number(socket.peerPort());
-}
 
 void Write(QTcpSocket* socket, const std::string& bytes) {
   socket->write(bytes.data(), static_cast<qint64>(bytes.size()));
@@ -66,6 +58,13 @@ common::Status RelayService::Start() {
   receiver_->Open();
   NoteReceiverState();
   beacon_.start();
+  const common::Status status = ListenForClients();
+  // After the relay's own port, which so keeps the lower descriptor.
+  StartJsonService();
+  return status;
+}
+
+common::Status RelayService::ListenForClients() {
   const std::string& port_text = config_.settings.tcp_port;
   const std::optional<uint16_t> port = ParseTcpPort(port_text);
   if (!port) {
@@ -87,12 +86,67 @@ common::Status RelayService::Start() {
   return {};
 }
 
+void RelayService::StartJsonService() {
+  const RelaySettings& settings = config_.settings;
+  const std::optional<uint16_t> port = ParseTcpPort(settings.json_port);
+  if (port == 0) return;
+  QHostAddress address(QHostAddress::Any);
+  if (!port) {
+    json_listen_error_ = "Cannot listen for JSON clients on port " + settings.json_port +
+                         ": not a port number (0 to 65535)";
+    return;
+  }
+  if (settings.json_address != "any" &&
+      !address.setAddress(QString::fromStdString(settings.json_address))) {
+    json_listen_error_ = "Cannot listen for JSON clients on " + settings.json_address +
+                         ": not an address (\"jsonaddress\" is an IP address or \"any\")";
+    return;
+  }
+  GpsdJsonService::Config json;
+  json.address = address;
+  json.port = *port;
+  json.release = kRelayVersion;
+  json.device = settings.device;
+  json.bps = BaudRateBitsPerSecond(settings.baud_rate);
+  json.simulation = config_.simulation;
+  json.simulated_position = settings.simulated_position;
+  json.simulation_interval_ms = config_.beacon_interval_ms;
+  json.max_unsent_bytes = config_.max_unsent_bytes;
+  json.utc_clock_ms = config_.utc_clock_ms;
+  json_ = std::make_unique<GpsdJsonService>(std::move(json));
+  const common::Status status = json_->Listen();
+  if (!status.ok()) {
+    json_listen_error_ = status.message();
+    json_.reset();
+    return;
+  }
+  json_->SetReceiverOpen(receiver_->IsOpen());
+  connect(receiver_.get(), &GpsConnector::sentenceRead, json_.get(), [this](const QByteArray& s) {
+    json_->ReadSentence(std::string_view(s.constData(), static_cast<size_t>(s.size())));
+  });
+  connect(json_.get(), &GpsdJsonService::clientAccepted, this, [this](const QString& peer, int active) {
+    Log("Connection", "Accept", "JSON from " + peer.toStdString());
+    emit jsonClientAccepted(peer, active);
+  });
+  connect(json_.get(), &GpsdJsonService::clientRefused, this, [this](const QString& peer) {
+    Log("Connection", "Denied", "JSON from " + peer.toStdString());
+    emit jsonClientRefused(peer);
+  });
+  connect(json_.get(), &GpsdJsonService::clientDisconnected, this,
+          [this](const QString& peer, int active, const QString& reason) {
+            Log("Connection", "Disconnect", "JSON from " + peer.toStdString());
+            emit jsonClientDisconnected(peer, active, reason);
+          });
+  connect(json_.get(), &GpsdJsonService::finished, this, &RelayService::FinishShutdownWhenClosed);
+}
+
 void RelayService::Shutdown() {
   if (shutting_down_) return;
   shutting_down_ = true;
   beacon_.stop();
   server_.close();
   receiver_->Close();
+  if (json_ != nullptr) json_->Shutdown();
   const std::string line = WithLineEnd(ShutdownLine(config_.settings.mode));
   for (int slot = 0; slot < kMaxConnections; ++slot) {
     QTcpSocket* socket = clients_[slot].socket;
@@ -109,16 +163,20 @@ void RelayService::Shutdown() {
     connect(socket, &QTcpSocket::disconnected, this, [this, slot] {
       ForgetClient(slot);
       if (ActiveConnections() == 0) {
-        QMetaObject::invokeMethod(this, &RelayService::FinishShutdown, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &RelayService::FinishShutdownWhenClosed,
+                                  Qt::QueuedConnection);
       }
     });
     socket->disconnectFromHost();
   }
+  close_timer_.start();
   if (ActiveConnections() == 0) {
-    QMetaObject::invokeMethod(this, &RelayService::FinishShutdown, Qt::QueuedConnection);
-  } else {
-    close_timer_.start();
+    QMetaObject::invokeMethod(this, &RelayService::FinishShutdownWhenClosed, Qt::QueuedConnection);
   }
+}
+
+void RelayService::FinishShutdownWhenClosed() {
+  if (ActiveConnections() == 0 && (json_ == nullptr || json_->IsFinished())) FinishShutdown();
 }
 
 void RelayService::FinishShutdown() {
@@ -241,6 +299,7 @@ std::string RelayService::CurrentReportLine() const {
 
 void RelayService::NoteReceiverState() {
   const bool open = receiver_->IsOpen();
+  if (json_ != nullptr) json_->SetReceiverOpen(open);
   if (receiver_state_known_ && open == receiver_open_) return;
   receiver_state_known_ = true;
   receiver_open_ = open;

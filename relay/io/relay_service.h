@@ -28,6 +28,13 @@
 // at Start, or the first failed write, is reported through warning(), later
 // failures not.
 //
+// JSON clients: unless the "jsonport" setting is 0, a second port speaks
+// the gpsd JSON protocol (relay/io/gpsd_json_service.h) on "jsonaddress",
+// fed with every sentence as soon as it is read. A JSON port that cannot
+// listen is no reason to stop: Start() goes on without it and
+// JsonListenError() says why. The clients of the relay's own port notice
+// nothing of it.
+//
 // Lives on one thread, whose event loop delivers timers, serial polls and
 // socket events one at a time.
 
@@ -38,6 +45,7 @@
 #include <QTimer>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +56,7 @@
 #include "relay/core/relay_protocol.h"
 #include "relay/core/relay_settings.h"
 #include "relay/io/gps_connector.h"
+#include "relay/io/gpsd_json_service.h"
 
 namespace relay {
 
@@ -69,6 +78,8 @@ class RelayService : public QObject {
     LocalClock clock = LocalNowDays;
     int beacon_interval_ms = 2000;
     qint64 max_unsent_bytes = 64 * 1024;
+    // UTC now in milliseconds since 1970, for the JSON reports.
+    std::function<int64_t()> utc_clock_ms;
   };
 
   // What a front-end shows of the relay, as of the latest report.
@@ -99,6 +110,12 @@ class RelayService : public QObject {
   };
   // Set by a Start() that could not listen; nullopt otherwise.
   const std::optional<NotListening>& ListenFailure() const { return listen_failure_; }
+  // Why Start() could not listen for JSON clients, e.g. "Cannot listen
+  // for JSON clients on 127.0.0.1 port 2948: The bound address is already
+  // in use"; empty when it listens or has no JSON port.
+  const std::string& JsonListenError() const { return json_listen_error_; }
+  // The JSON port, 0 when there is none.
+  quint16 JsonServerPort() const { return json_ != nullptr ? json_->ServerPort() : 0; }
 
   // Stops listening, the beacon and the receiver, sends the closing line to
   // every client and closes each connection once its lines are flushed;
@@ -129,6 +146,10 @@ class RelayService : public QObject {
   void clientAccepted(const QString& peer, int active);
   void clientRefused(const QString& peer);
   void clientDisconnected(const QString& peer, int active, const QString& reason);
+  // The same for the clients of the JSON port.
+  void jsonClientAccepted(const QString& peer, int active);
+  void jsonClientRefused(const QString& peer);
+  void jsonClientDisconnected(const QString& peer, int active, const QString& reason);
   // The receiver opened, or closed (unplugged, or it failed to open: `reason`).
   void receiverOpenChanged(bool open, const QString& reason);
   // Something the user should know that does not stop the relay, in one
@@ -159,12 +180,19 @@ class RelayService : public QObject {
   void onBeaconTimeout();
   void onNewGpsData();
   void onNewGpsSentence(const QByteArray& sentence);
+  // The relay's own port, as Start() returns its outcome.
+  common::Status ListenForClients();
+  void StartJsonService();
+  // Finishes the shutdown once no connection of either port is left.
+  void FinishShutdownWhenClosed();
   // The last closing connection is gone, or the close timer ran out.
   void FinishShutdown();
   void Log(std::string_view category, std::string_view action, std::string_view text);
 
   Config config_;
   std::unique_ptr<GpsConnector> receiver_;
+  std::unique_ptr<GpsdJsonService> json_;  // none with jsonport 0
+  std::string json_listen_error_;
   bool log_failure_reported_ = false;
   QTcpServer server_;
   QTimer beacon_;

@@ -39,6 +39,8 @@ class SerialPort : public QueuedByteSource, public ByteWriter {
   common::Status Open(const std::string& path);
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
+  // The open descriptor, for an event loop to watch; -1 when closed.
+  int Descriptor() const { return fd_; }
 
   // Raw 8N1 at `bits_per_second` (1200, 2400, 4800 or 9600), no flow
   // control of any kind, no character translation, reads that return at

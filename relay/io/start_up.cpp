@@ -61,6 +61,9 @@ std::string SettingsNote(const StartUp& start) {
   note += "\nReceiver: " + settings.device;
   note += "\nTCP port: " + settings.tcp_port;
   note += settings.mode == RelayMode::kRaw ? " (raw NMEA)" : " (records)";
+  note += "\nJSON port (gpsd protocol): " +
+          (settings.json_port == "0" ? std::string("none")
+                                     : settings.json_address + " port " + settings.json_port);
   note += "\nDebug log: " + start.log_directory + (start.debug ? "" : " (only with -d)");
   return note;
 }

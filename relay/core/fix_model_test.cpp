@@ -1,0 +1,299 @@
+#include "relay/core/fix_model.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "relay/core/nmea_framer.h"
+#include "relay/tests/capture_file.h"
+
+namespace relay {
+namespace {
+
+// "$" + body + "*hh" + CR, with the correct checksum.
+std::string WithChecksum(const std::string& body) {
+  unsigned sum = 0;
+  for (unsigned char c : body) sum ^= c;
+  char tail[8];
+  std::snprintf(tail, sizeof tail, "*%02X\r", sum);
+  return "$" + body + tail;
+}
+
+// A report in one line: mode, time ("-" without), then what is present.
+std::string Summary(const PositionReport& p) {
+  std::string text = std::to_string(static_cast<int>(p.mode)) + " " + (p.time.empty() ? "-" : p.time);
+  char part[64];
+  if (p.lat && p.lon) {
+    std::snprintf(part, sizeof part, " %.6f %.6f", *p.lat, *p.lon);
+    text += part;
+  }
+  if (p.alt_msl) {
+    std::snprintf(part, sizeof part, " msl=%.1f", *p.alt_msl);
+    text += part;
+  }
+  if (p.alt_hae) {
+    std::snprintf(part, sizeof part, " hae=%.1f", *p.alt_hae);
+    text += part;
+  }
+  if (p.speed) {
+    std::snprintf(part, sizeof part, " v=%.3f", *p.speed);
+    text += part;
+  }
+  if (p.track) {
+    std::snprintf(part, sizeof part, " t=%.1f", *p.track);
+    text += part;
+  }
+  return text;
+}
+
+// Feeds sentences and notes each position report with the index of the
+// sentence that completed it: "3: <summary>".
+std::vector<std::string> Replay(const std::vector<std::string>& sentences) {
+  FixModel model;
+  std::vector<std::string> reports;
+  for (size_t i = 0; i < sentences.size(); ++i) {
+    for (const CycleReport& report : model.ReadSentence(sentences[i])) {
+      reports.push_back(std::to_string(i) + ": " + Summary(report.position));
+    }
+  }
+  return reports;
+}
+
+const std::string kGga1 = WithChecksum("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
+const std::string kGga2 = WithChecksum("GPGGA,123520,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
+const std::string kRmc1 =
+    WithChecksum("GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W");
+const std::string kRmc2 =
+    WithChecksum("GPRMC,123520,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W");
+const std::string kGsa3 = WithChecksum("GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1");
+// What kGga1 (or 2) and kRmc1 (or 2) say together, in each mode.
+const std::string k3d1 = "3 1994-03-23T12:35:19.000Z 48.117300 11.516667 msl=545.4 hae=592.3 v=11.524 t=84.4";
+const std::string k3d2 = "3 1994-03-23T12:35:20.000Z 48.117300 11.516667 msl=545.4 hae=592.3 v=11.524 t=84.4";
+const std::string k2d1 = "2 1994-03-23T12:35:19.000Z 48.117300 11.516667 v=11.524 t=84.4";
+
+struct CycleCase {
+  const char* name;
+  std::vector<std::string> sentences;
+  std::vector<std::string> reports;  // "<index of the completing sentence>: <summary>"
+};
+
+TEST(FixModelTest, ReportsEachCycleOnceWithItsOwnValues) {
+  const CycleCase cases[] = {
+      {"the end of a cycle is learned: the second is reported at its last sentence",
+       {kGga1, kGsa3, kRmc1, kGga2, kGsa3, kRmc2},
+       {"3: " + k3d1, "5: " + k3d2}},
+      {"GGA without RMC: no date, so no time",
+       {kGga1, kGga2},
+       {"1: 3 - 48.117300 11.516667 msl=545.4 hae=592.3",
+        "1: 3 - 48.117300 11.516667 msl=545.4 hae=592.3"}},
+      {"ZDA gives the date",
+       {kGga1, WithChecksum("GPZDA,123519.00,23,03,1994,00,00"), kGga2},
+       {"2: 3 1994-03-23T12:35:19.000Z 48.117300 11.516667 msl=545.4 hae=592.3"}},
+      {"RMC status V: no fix, the time alone",
+       {WithChecksum("GPRMC,120000,V,,,,,,,230394,,"), WithChecksum("GPRMC,120001,V,,,,,,,230394,,")},
+       {"1: 1 1994-03-23T12:00:00.000Z", "1: 1 1994-03-23T12:00:01.000Z"}},
+      {"RMC status V with a stale position: none reported",
+       {WithChecksum("GPRMC,120000,V,4807.038,N,01131.000,E,0.0,,230394,,"), kGga2},
+       {"1: 1 1994-03-23T12:00:00.000Z"}},
+      {"GSA mode 1", {kGga1, WithChecksum("GPGSA,A,1,,,,,,,,,,,,,,,"), kRmc1, kGga2},
+       {"3: 1 1994-03-23T12:35:19.000Z"}},
+      {"GSA mode 2: no altitude", {kGga1, WithChecksum("GPGSA,A,2,04,05,09,,,,,,,,,,2.5,1.3,2.1"), kRmc1, kGga2},
+       {"3: " + k2d1}},
+      {"GSA mode 3", {kGga1, kGsa3, kRmc1, kGga2}, {"3: " + k3d1}},
+      {"without GSA: GGA's fix with an altitude is 3D", {kGga1, kRmc1, kGga2}, {"2: " + k3d1}},
+      {"GGA quality 0 is no fix whatever GSA said before",
+       {kGsa3, WithChecksum("GPGGA,123519,4807.038,N,01131.000,E,0,08,0.9,545.4,M,46.9,M,,"), kRmc1, kGga2},
+       {"3: 1 1994-03-23T12:35:19.000Z"}},
+      {"a checksum error drops the sentence: RMC alone gives 2D",
+       {"$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*48\r", kRmc1, kRmc2},
+       {"2: " + k2d1, "2: 2 1994-03-23T12:35:20.000Z 48.117300 11.516667 v=11.524 t=84.4"}},
+      {"empty fields are unknown",
+       {WithChecksum("GPGGA,123519,,,,,0,00,99.99,,,,,,"),
+        WithChecksum("GPRMC,123519,A,4807.038,N,01131.000,E,,,230394,,"), kGga2},
+       {"2: 1 1994-03-23T12:35:19.000Z"}},
+      {"an empty speed and track are left out",
+       {WithChecksum("GPRMC,123519,A,4807.038,N,01131.000,E,,,230394,,"), kGga2},
+       {"1: 2 1994-03-23T12:35:19.000Z 48.117300 11.516667"}},
+      {"southern and western positions are negative",
+       {WithChecksum("GPRMC,142216,A,3348.452,S,11821.143,W,000.0,353.6,081002,013.8,E"),
+        WithChecksum("GPGGA,142218,3348.451,S,11821.144,W,1,05,1.8,38.4,M,-32.4,M,,")},
+       {"1: 2 2002-10-08T14:22:16.000Z -33.807533 -118.352383 v=0.000 t=353.6"}},
+      {"a receiver that sends only RMC, with the combined talker",
+       {WithChecksum("GNRMC,021613.949,A,5029.3800,N,10441.0389,W,0.009850,267.99,280706,,"),
+        WithChecksum("GNRMC,021614.949,A,5029.3800,N,10441.0388,W,0.016538,341.48,280706,,"),
+        WithChecksum("GNRMC,021615.949,A,5029.3799,N,10441.0387,W,0.024470,357.79,280706,,")},
+       {"1: 2 2006-07-28T02:16:13.949Z 50.489667 -104.683982 v=0.005 t=268.0",
+        "1: 2 2006-07-28T02:16:14.949Z 50.489667 -104.683980 v=0.009 t=341.5",
+        "2: 2 2006-07-28T02:16:15.949Z 50.489665 -104.683978 v=0.013 t=357.8"}},
+      {"a second without its own position reports none",
+       {kGga1, kRmc1, WithChecksum("GPGGA,123520,,,,,0,00,,,M,,M,,"),
+        WithChecksum("GPRMC,123520,V,,,,,,,230394,,")},
+       {"2: " + k3d1, "3: 1 1994-03-23T12:35:20.000Z"}},
+      {"the date is carried past midnight",
+       {WithChecksum("GPRMC,235959,A,4807.038,N,01131.000,E,0.0,0.0,311224,,"),
+        WithChecksum("GPGGA,000000,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"),
+        WithChecksum("GPGGA,000001,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,")},
+       {"1: 2 2024-12-31T23:59:59.000Z 48.117300 11.516667 v=0.000 t=0.0",
+        "2: 3 2025-01-01T00:00:00.000Z 48.117300 11.516667 msl=545.4 hae=592.3",
+        "2: 3 2025-01-01T00:00:01.000Z 48.117300 11.516667 msl=545.4 hae=592.3"}},
+      {"proprietary, unknown and broken sentences change nothing",
+       {kGga1, "$PGRME,19.2,M,28.7,M,34.6,M*18\r", WithChecksum("GPGGA"), "$\r",
+        WithChecksum("GPXYZ,1,2,3"), kRmc1, kGga2},
+       {"6: " + k3d1}},
+  };
+  for (const CycleCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Replay(c.sentences), c.reports);
+  }
+}
+
+// Hands every sentence the framer cuts to a fix model, noting after which
+// read each report came.
+class FixModelSink : public SentenceSink {
+ public:
+  void DispatchSentence(std::string_view sentence) override {
+    for (const CycleReport& report : model.ReadSentence(sentence)) {
+      reports.push_back(std::to_string(reads) + ": " + Summary(report.position));
+    }
+  }
+  void EndOfBatch() override { ++reads; }
+  FixModel model;
+  int reads = 0;
+  std::vector<std::string> reports;
+};
+
+TEST(FixModelTest, ACycleSplitOverTwoReadsIsReportedOnceComplete) {
+  FixModelSink sink;
+  NmeaFramer framer(&sink, 4096);
+  const std::string cycle = kGga1 + "\n" + kRmc1 + "\n" + kGga2 + "\n" + kRmc2 + "\n";
+  const size_t cut = cycle.size() - 30;  // in the middle of the second RMC
+  framer.ProcessInput(cycle.substr(0, cut));
+  framer.ProcessInput(cycle.substr(cut));
+  EXPECT_EQ(sink.reports, (std::vector<std::string>{"0: " + k3d1, "1: " + k3d2}));
+}
+
+struct SatelliteCase {
+  int prn;
+  std::optional<int> elevation, azimuth, snr;
+  bool used;
+};
+
+void ExpectSatellites(const SkyReport& sky, const std::vector<SatelliteCase>& expected) {
+  ASSERT_EQ(sky.satellites.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE("PRN " + std::to_string(expected[i].prn));
+    const SatelliteView& s = sky.satellites[i];
+    EXPECT_EQ(s.prn, expected[i].prn);
+    EXPECT_EQ(s.elevation, expected[i].elevation);
+    EXPECT_EQ(s.azimuth, expected[i].azimuth);
+    EXPECT_EQ(s.snr, expected[i].snr);
+    EXPECT_EQ(s.used, expected[i].used);
+  }
+}
+
+TEST(FixModelTest, SkyCombinesTheTalkersAsTheReceiverSendsThem) {
+  FixModel model;
+  const std::vector<std::string> first_second = {
+      WithChecksum("GPGSV,3,1,09,01,40,083,46,02,17,308,41,03,07,344,39,04,22,228,45"),
+      WithChecksum("GPGSV,3,2,09,05,10,100,,06,20,200,30,07,30,300,31,08,40,050,32"),
+      WithChecksum("GPGSV,3,3,09,35,50,150,40"),  // SBAS 35 is PRN 122
+      WithChecksum("GLGSV,1,1,02,65,33,111,35,80,44,222,"),
+      WithChecksum("GAGSV,1,1,01,11,45,090,38,7"),  // NMEA 4.10 signal id 7
+      WithChecksum("GBGSV,1,1,01,23,60,270,42"),
+      WithChecksum("GNGSA,A,3,01,02,03,04,,,,,,,,,1.8,1.0,1.5,1"),
+      WithChecksum("GNGSA,A,3,65,80,,,,,,,,,,,1.8,1.0,1.5,2"),
+      WithChecksum("GNGSA,A,3,11,,,,,,,,,,,,1.8,1.0,1.5,3"),
+      WithChecksum("GNGSA,A,3,23,,,,,,,,,,,,1.8,1.0,1.5,4"),
+      WithChecksum("GNRMC,123519,A,4807.038,N,01131.000,E,0.0,0.0,230394,,"),
+      WithChecksum("GNRMC,123520,A,4807.038,N,01131.000,E,0.0,0.0,230394,,"),
+  };
+  std::vector<CycleReport> reports;
+  for (const std::string& sentence : first_second) {
+    for (CycleReport& report : model.ReadSentence(sentence)) reports.push_back(std::move(report));
+  }
+  ASSERT_EQ(reports.size(), 2u);
+  ASSERT_TRUE(reports[0].sky);
+  EXPECT_FALSE(reports[1].sky) << "nothing new about the sky in the second cycle";
+  const SkyReport& sky = *reports[0].sky;
+  EXPECT_EQ(sky.pdop, 1.8);
+  EXPECT_EQ(sky.hdop, 1.0);
+  EXPECT_EQ(sky.vdop, 1.5);
+  EXPECT_EQ(sky.used_count, 8);
+  ExpectSatellites(sky, {{1, 40, 83, 46, true},   {2, 17, 308, 41, true}, {3, 7, 344, 39, true},
+                         {4, 22, 228, 45, true},  {5, 10, 100, {}, false}, {6, 20, 200, 30, false},
+                         {7, 30, 300, 31, false}, {8, 40, 50, 32, false}, {122, 50, 150, 40, false},
+                         {65, 33, 111, 35, true}, {80, 44, 222, {}, true}, {311, 45, 90, 38, true},
+                         {423, 60, 270, 42, true}});
+}
+
+TEST(FixModelTest, ALostGsvMessageKeepsTheLastCompleteView) {
+  FixModel model;
+  const auto feed = [&](const std::string& sentence) { return model.ReadSentence(sentence); };
+  feed(WithChecksum("GPGSV,2,1,05,01,40,083,46,02,17,308,41,03,07,344,39,04,22,228,45"));
+  feed(WithChecksum("GPGSV,2,2,05,09,10,100,20"));
+  feed(kGsa3);
+  feed(kRmc1);
+  feed(kRmc2);  // reports the first cycle with its sky
+  ASSERT_TRUE(model.LatestSky());
+  EXPECT_EQ(model.LatestSky()->satellites.size(), 5u);
+  // A series whose second message is lost, then one that starts in its middle.
+  feed(WithChecksum("GPGSV,3,1,09,01,40,083,46,02,17,308,41,03,07,344,39,04,22,228,45"));
+  feed(WithChecksum("GPGSV,3,3,09,35,50,150,40"));
+  feed(WithChecksum("GPGSV,3,2,09,05,10,100,,06,20,200,30,07,30,300,31,08,40,050,32"));
+  feed(WithChecksum("GPGSA,A,3,01,02,,,,,,,,,,,2.0,1.1,1.6"));
+  const std::vector<CycleReport> reports =
+      feed(WithChecksum("GPRMC,123521,A,4807.038,N,01131.000,E,0.0,0.0,230394,,"));
+  ASSERT_EQ(reports.size(), 1u);
+  ASSERT_TRUE(reports[0].sky) << "the new GSA is news";
+  ExpectSatellites(*reports[0].sky, {{1, 40, 83, 46, true}, {2, 17, 308, 41, true},
+                                     {3, 7, 344, 39, false}, {4, 22, 228, 45, false},
+                                     {9, 10, 100, 20, false}});
+  EXPECT_EQ(reports[0].sky->used_count, 2);
+  EXPECT_EQ(reports[0].sky->hdop, 1.1);
+}
+
+struct CaptureCase {
+  const char* file;
+  size_t reports;       // one per second of the capture
+  std::string last;     // the last report, worked out by hand from its sentences
+};
+
+TEST(FixModelTest, CapturesOfRealReceivers) {
+  const CaptureCase cases[] = {
+      // Seconds 102127 to 102131; the last ends with its RMC: 5129.0620 N,
+      // 00632.2904 E, 0.22 knots, 30.68 degrees; GSA says 2D.
+      {"mtk-3329.log", 5, "2 2011-02-21T10:21:31.000Z 51.484367 6.538173 v=0.113 t=30.7"},
+      // Seconds 021612.949 to 021625.949; the last is still open when the
+      // capture ends (its RMC never came), so 021624.949 is the last
+      // reported: 5029.3810 N 10441.0386 W, 570.7 m, 0.200234 knots.
+      {"gps-360.log", 13, "3 2006-07-28T02:16:24.949Z 50.489683 -104.683977 msl=570.7 hae=550.4 v=0.103 t=356.8"},
+      // Every 2 s from 142214 to 142224, each ended by GLL: the first has
+      // GLL alone (no date), the last 3348.451 N 11821.143 W, 38.0 m.
+      {"garmin38.log", 6, "3 2002-10-08T14:22:24.000Z 33.807517 -118.352383 msl=38.0 hae=5.6 v=0.000 t=353.6"},
+  };
+  for (const CaptureCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::vector<std::string> sentences;
+    for (const std::string& line : testing::ReceiverLines(c.file)) sentences.push_back(line + "\r");
+    const std::vector<std::string> reports = Replay(sentences);
+    ASSERT_EQ(reports.size(), c.reports);
+    EXPECT_EQ(reports.back().substr(reports.back().find(' ') + 1), c.last);
+  }
+}
+
+TEST(FixModelTest, SimulatedPositionIsA2DFixAtTheGivenTime) {
+  const std::optional<PositionReport> p = SimulatedPosition("E9,99363 N53,55034 36 8", 1766048400123);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(Summary(*p), "2 2025-12-18T09:00:00.123Z 53.550340 9.993630 v=10.000");
+  EXPECT_EQ(Summary(*SimulatedPosition("W1,50000 S2,25000 0 4", 0)),
+            "2 1970-01-01T00:00:00.000Z -2.250000 -1.500000 v=0.000");
+  for (const char* bad : {"", "E9,99363 N53,55034 0", "X9,99363 N53,55034 0 8", "E9,99363 Nabc 0 8"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(SimulatedPosition(bad, 0));
+  }
+}
+
+}  // namespace
+}  // namespace relay

@@ -1,0 +1,110 @@
+#include "relay/core/gpsd_json.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "relay/core/request_lines.h"
+
+namespace relay {
+namespace {
+
+// 2011-02-21T10:21:31.000Z
+constexpr int64_t kTime_ms = 1298283691000;
+
+TEST(GpsdJsonTest, ObjectsAsClientsReadThem) {
+  PositionReport fix;
+  fix.mode = FixMode::k3D;
+  fix.time = "2011-02-21T10:21:31.000Z";
+  fix.lat = -51.484366667;
+  fix.lon = 6.5381733333;
+  fix.alt_msl = 29.7;
+  fix.alt_hae = 77.1;
+  fix.geoid_sep = 47.4;
+  fix.speed = 0.11317777;
+  fix.track = 30.68;
+  PositionReport no_fix;  // mode 1, nothing known
+  SkyReport sky;
+  sky.hdop = 1.31;
+  sky.pdop = 1.62;
+  sky.used_count = 1;
+  sky.satellites = {{20, 54, 245, 16, true}, {32, 86, 204, std::nullopt, false}};
+  const DeviceDescription open{"/dev/ttyUSB0", 4800, kTime_ms};
+  const DeviceDescription closed{"/dev/ttyUSB0", 9600, std::nullopt};
+
+  const struct {
+    const char* name;
+    std::string line;
+    std::string expected;
+  } cases[] = {
+      {"version", VersionObject("0.72"),
+       R"({"class":"VERSION","release":"0.72","rev":"0.72","proto_major":3,"proto_minor":14})"},
+      {"3D fix", PositionObject(fix, "/dev/ttyUSB0"),
+       R"({"class":"TPV","device":"/dev/ttyUSB0","mode":3,"time":"2011-02-21T10:21:31.000Z",)"
+       R"("lat":-51.484366667,"lon":6.538173333,"altHAE":77.100,"altMSL":29.700,)"
+       R"("geoidSep":47.400,"speed":0.113,"track":30.6800})"},
+      {"no fix: only what is known", PositionObject(no_fix, "/dev/ttyUSB0"),
+       R"({"class":"TPV","device":"/dev/ttyUSB0","mode":1})"},
+      {"sky", SkyObject(sky, "/dev/ttyUSB0"),
+       R"({"class":"SKY","device":"/dev/ttyUSB0","hdop":1.31,"pdop":1.62,"nSat":2,"uSat":1,)"
+       R"("satellites":[{"PRN":20,"el":54,"az":245,"ss":16,"used":true},)"
+       R"({"PRN":32,"el":86,"az":204,"used":false}]})"},
+      {"devices while open", DevicesObject(open),
+       R"({"class":"DEVICES","devices":[{"class":"DEVICE","path":"/dev/ttyUSB0",)"
+       R"("driver":"NMEA0183","activated":"2011-02-21T10:21:31.000Z","flags":1,"native":0,)"
+       R"("bps":4800,"parity":"N","stopbits":1}]})"},
+      {"device closed: no activated", DeviceObject(closed),
+       R"({"class":"DEVICE","path":"/dev/ttyUSB0","driver":"NMEA0183","flags":1,"native":0,)"
+       R"("bps":9600,"parity":"N","stopbits":1})"},
+      {"watch with members the relay does not serve", WatchObject({true, true, false, {"device", "raw"}}),
+       R"({"class":"WATCH","enable":true,"json":true,"nmea":false,"raw":0,"scaled":false,)"
+       R"("timing":false,"split24":false,"pps":false,"device":false})"},
+      {"poll with nothing yet", PollObject(kTime_ms, false, std::nullopt, std::nullopt, "/dev/ttyS0"),
+       R"({"class":"POLL","time":"2011-02-21T10:21:31.000Z","active":0,"tpv":[],"sky":[]})"},
+      {"poll", PollObject(kTime_ms + 5, true, no_fix, SkyReport{}, "/dev/ttyS0"),
+       R"({"class":"POLL","time":"2011-02-21T10:21:31.005Z","active":1,)"
+       R"("tpv":[{"class":"TPV","device":"/dev/ttyS0","mode":1}],)"
+       R"("sky":[{"class":"SKY","device":"/dev/ttyS0","nSat":0,"uSat":0,"satellites":[]}]})"},
+      {"error texts are escaped into ASCII", ErrorObject("Unrecognized request '\"\\\x01\xe9'"),
+       R"({"class":"ERROR","message":"Unrecognized request '\"\\\u0001\u00e9'"})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.line, c.expected + "\r\n");
+  }
+}
+
+TEST(RequestLinesTest, CutsLinesAndDropsOverlongOnes) {
+  const std::string overlong(RequestLines::kMaxLineLength + 1, 'x');
+  const std::string longest(RequestLines::kMaxLineLength - 1, 'y');
+  const struct {
+    const char* name;
+    std::vector<std::string> pieces;
+    std::vector<std::string> lines;  // "!" for an overlong one
+    size_t pending;
+  } cases[] = {
+      {"lines with LF and CR LF", {"?POLL;\n?VERSION;\r\n"}, {"?POLL;", "?VERSION;"}, 0},
+      {"a line in pieces", {"?WA", "TCH={}", ";\r", "\n?PO"}, {"?WATCH={};"}, 3},
+      {"empty lines", {"\n\r\n"}, {"", ""}, 0},
+      {"the longest line allowed, CR included", {longest + "\r\n"}, {longest}, 0},
+      {"a line past the limit is dropped through its LF", {overlong.substr(0, 5000),
+        overlong.substr(5000) + "tail", "more\n?POLL;\n"}, {"!", "?POLL;"}, 0},
+      {"garbage without any LF is dropped once", {overlong, overlong, overlong}, {"!"}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RequestLines splitter;
+    std::vector<std::string> lines;
+    for (const std::string& piece : c.pieces) {
+      for (const RequestLines::Line& line : splitter.Append(piece)) {
+        lines.push_back(line.overlong ? "!" : line.text);
+      }
+      EXPECT_LE(splitter.Pending(), RequestLines::kMaxLineLength);
+    }
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(splitter.Pending(), c.pending);
+  }
+}
+
+}  // namespace
+}  // namespace relay

@@ -1,0 +1,39 @@
+#pragma once
+// Reads one request line of a JSON service client: the commands of the
+// gpsd JSON protocol that the relay answers.
+//
+//   ?VERSION;  ?DEVICES;  ?POLL;  ?WATCH;  ?WATCH={"enable":true,"json":true};
+//
+// A line may hold several commands ("?WATCH={...};?POLL;"); the ";" after
+// the last may be missing. Anything else is an error, and reading stops at
+// the first one: a line not starting with "?", an unknown command, a WATCH
+// argument that is no JSON object or whose enable, json or nmea is no
+// true/false. WATCH members other than these three are accepted and
+// collected by name.
+//
+// Qt Core only (QJsonDocument); pure, any thread.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace relay {
+
+struct GpsdRequest {
+  enum class Kind { kVersion, kDevices, kWatch, kPoll, kError };
+  Kind kind = Kind::kError;
+  // kWatch: whether an argument was given ("?WATCH;" only asks), and the
+  // members it set.
+  bool has_argument = false;
+  std::optional<bool> enable, json, nmea;
+  std::vector<std::string> other_members;
+  // kError: what is wrong, for the client's ERROR object.
+  std::string error;
+};
+
+// The requests of `line` (without its line end) in order; an error ends
+// the list. Empty for a line of blanks.
+std::vector<GpsdRequest> ParseGpsdRequestLine(std::string_view line);
+
+}  // namespace relay

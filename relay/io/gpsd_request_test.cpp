@@ -1,0 +1,91 @@
+// Request lines of JSON service clients, well-formed and not.
+
+#include "relay/io/gpsd_request.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace relay {
+namespace {
+
+// A request in one word: the command, WATCH's members, or the error text.
+std::string Summary(const GpsdRequest& r) {
+  const auto flag = [](const char* name, const std::optional<bool>& value) {
+    return value ? std::string(" ") + name + "=" + (*value ? "1" : "0") : std::string();
+  };
+  switch (r.kind) {
+    case GpsdRequest::Kind::kVersion: return "VERSION";
+    case GpsdRequest::Kind::kDevices: return "DEVICES";
+    case GpsdRequest::Kind::kPoll: return "POLL";
+    case GpsdRequest::Kind::kWatch: {
+      std::string text = r.has_argument ? "WATCH=" : "WATCH";
+      text += flag("enable", r.enable) + flag("json", r.json) + flag("nmea", r.nmea);
+      for (const std::string& other : r.other_members) text += " " + other;
+      return text;
+    }
+    case GpsdRequest::Kind::kError: return "ERROR " + r.error;
+  }
+  return "?";
+}
+
+std::vector<std::string> Parse(std::string_view line) {
+  std::vector<std::string> summaries;
+  for (const GpsdRequest& request : ParseGpsdRequestLine(line)) summaries.push_back(Summary(request));
+  return summaries;
+}
+
+TEST(GpsdRequestTest, ReadsTheCommandsOfALine) {
+  const struct {
+    const char* line;
+    std::vector<std::string> requests;
+  } cases[] = {
+      {"?VERSION;", {"VERSION"}},
+      {"?DEVICES;", {"DEVICES"}},
+      {"?POLL;", {"POLL"}},
+      {"?POLL", {"POLL"}},
+      {"?WATCH;", {"WATCH"}},
+      {R"(?WATCH={"enable":true,"json":true};)", {"WATCH= enable=1 json=1"}},
+      {R"(?WATCH={"enable":true,"json":true})", {"WATCH= enable=1 json=1"}},  // as the Python client sends it
+      {R"(?WATCH={"enable":true,"nmea":true};)", {"WATCH= enable=1 nmea=1"}},
+      {R"(?WATCH={"enable":false};)", {"WATCH= enable=0"}},
+      {R"(?WATCH={"enable":true,"raw":2,"device":"/dev/ttyUSB0","x":{"y":"}"}};)",
+       {"WATCH= enable=1 device raw x"}},
+      {R"(?WATCH={"json":true};?POLL;)", {"WATCH= json=1", "POLL"}},
+      {"  ?VERSION; ?DEVICES;\r", {"VERSION", "DEVICES"}},
+      {"", {}},
+      {" ;\r", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(Parse(c.line), c.requests);
+  }
+}
+
+TEST(GpsdRequestTest, ABadRequestIsAnErrorAndEndsTheLine) {
+  const struct {
+    std::string line;
+    std::vector<std::string> requests;
+  } cases[] = {
+      {"?FOO;", {"ERROR Unrecognized request '?FOO'"}},
+      {"?version;", {"ERROR Unrecognized request '?version'"}},
+      {"?POLLX;", {"ERROR Unrecognized request '?POLLX'"}},
+      {"?POLL;?NOPE;?VERSION;", {"POLL", "ERROR Unrecognized request '?NOPE'"}},
+      {"hello", {"ERROR Unrecognized request: a request begins with '?'"}},
+      {std::string("\0\xff\x01", 3), {"ERROR Unrecognized request: a request begins with '?'"}},
+      {R"(?WATCH={"enable":tru};)", {"ERROR Invalid WATCH: illegal value"}},
+      {R"(?WATCH={"enable":true)", {"ERROR Invalid WATCH: the object does not end"}},
+      {R"(?WATCH={"enable":"yes"};)", {"ERROR Invalid WATCH: \"enable\" must be true or false"}},
+      {R"(?WATCH={"json":1};)", {"ERROR Invalid WATCH: \"json\" must be true or false"}},
+      {R"(?WATCH={}};)", {"ERROR Unrecognized request '?WATCH'"}},  // not applied
+      {"?WATCH=[true];", {"ERROR Invalid WATCH: the object does not end"}},
+      {std::string(5000, '?'), {"ERROR Unrecognized request '" + std::string(32, '?') + "'"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line.substr(0, 40));
+    EXPECT_EQ(Parse(c.line), c.requests);
+  }
+}
+
+}  // namespace
+}  // namespace relay

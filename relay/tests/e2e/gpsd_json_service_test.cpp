@@ -1,0 +1,460 @@
+// The relay's JSON port with real parts: a pseudo-terminal plays the GPS
+// receiver, and TCP clients on the loopback interface speak the gpsd JSON
+// protocol to the relay, beside clients of its own port.
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/core/decimal_separator.h"
+#include "common/core/testing/temp_folder.h"
+#include "common/qt/testing/pinned_locale.h"
+#include "relay/io/relay_service.h"
+#include "relay/tests/capture_file.h"
+
+namespace relay {
+namespace {
+
+using common::testing::TempFolder;
+
+const std::string kGga = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
+const std::string kRmc =
+    "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n";
+// The next second begins: the cycle of kGga and kRmc is complete.
+const std::string kNextGga = "$GPGGA,123520,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*4D\r\n";
+// 2026-12-16 09:30:00 UTC.
+constexpr int64_t kNow_ms = 1797413400000;
+
+bool WaitFor(const std::function<bool()>& done, int limit_ms = 10000) {
+  for (int waited = 0; waited < limit_ms && !done(); waited += 5) QTest::qWait(5);
+  return done();
+}
+
+// A port no one listens on now.
+quint16 FreePort() {
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost, 0);
+  return probe.serverPort();
+}
+
+// A client of either port that collects the lines it gets.
+class LineClient {
+ public:
+  explicit LineClient(quint16 port) {
+    socket_.connectToHost(QHostAddress::LocalHost, port);
+    QObject::connect(&socket_, &QTcpSocket::readyRead,
+                     [this] { received_ += socket_.readAll().toStdString(); });
+  }
+  // Complete lines so far, without their CR LF.
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = received_.find("\r\n", start)) != std::string::npos; start = end + 2) {
+      lines.push_back(received_.substr(start, end - start));
+    }
+    return lines;
+  }
+  // The JSON objects among the lines of class `json_class`.
+  std::vector<QJsonObject> Objects(const char* json_class) const {
+    std::vector<QJsonObject> objects;
+    for (const std::string& line : Lines()) {
+      const QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
+      if (object.value("class").toString() == json_class) objects.push_back(object);
+    }
+    return objects;
+  }
+  bool WaitForObjects(const char* json_class, size_t count) {
+    return WaitFor([&] { return Objects(json_class).size() >= count; });
+  }
+  bool WaitForLines(size_t count) { return WaitFor([&] { return Lines().size() >= count; }); }
+  bool WaitForClose() {
+    return WaitFor([&] { return socket_.state() == QAbstractSocket::UnconnectedState; });
+  }
+  void Send(const std::string& text) { socket_.write(text.data(), static_cast<qint64>(text.size())); }
+  const std::string& received() const { return received_; }
+  QTcpSocket& socket() { return socket_; }
+
+ private:
+  QTcpSocket socket_;
+  std::string received_;
+};
+
+// The class of a JSON line, "" when it is none.
+std::string ClassOf(const std::string& line) {
+  return QJsonDocument::fromJson(QByteArray::fromStdString(line))
+      .object()
+      .value("class")
+      .toString()
+      .toStdString();
+}
+
+class GpsdJsonServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(common::SystemDecimalSeparator(), common::testing::expected_decimal_separator);
+    device_link_ = folder_.File("ttyGPS");
+    PlugReceiver();
+  }
+  void TearDown() override {
+    service_.reset();
+    UnplugReceiver();
+  }
+
+  void PlugReceiver() {
+    int slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(::openpty(&master_, &slave, name, nullptr, nullptr), 0);
+    ::close(slave);  // the relay opens it by its path
+    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    std::filesystem::remove(device_link_);
+    std::filesystem::create_symlink(name, device_link_);
+  }
+  void UnplugReceiver() {
+    std::filesystem::remove(device_link_);
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+  }
+
+  // Writes receiver output, letting the relay run while the pty is full.
+  void Send(const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
+      if (n > 0) {
+        done += static_cast<size_t>(n);
+      } else {
+        QTest::qWait(2);
+      }
+    }
+  }
+
+  RelayService::Config Config() {
+    RelayService::Config config;
+    config.settings.device = device_link_;
+    config.settings.tcp_port = "0";
+    config.settings.json_port = std::to_string(FreePort());
+    config.decimal_separator = common::SystemDecimalSeparator();
+    config.clock = [] { return 46372.0; };
+    config.utc_clock_ms = [] { return kNow_ms; };
+    config.beacon_interval_ms = 300;
+    return config;
+  }
+
+  RelayService& Start(RelayService::Config config) {
+    service_ = std::make_unique<RelayService>(std::move(config));
+    service_->Receiver().SetPollingDelay(5);
+    const common::Status status = service_->Start();
+    EXPECT_TRUE(status.ok()) << status.message();
+    EXPECT_EQ(service_->JsonListenError(), "");
+    return *service_;
+  }
+  RelayService& Start() { return Start(Config()); }
+
+  std::unique_ptr<LineClient> ConnectJson() {
+    auto client = std::make_unique<LineClient>(service_->JsonServerPort());
+    EXPECT_TRUE(client->WaitForObjects("VERSION", 1));
+    return client;
+  }
+  std::unique_ptr<LineClient> Watch(const std::string& members) {
+    auto client = ConnectJson();
+    client->Send("?WATCH={" + members + "};\n");
+    EXPECT_TRUE(client->WaitForObjects("WATCH", 1));
+    return client;
+  }
+
+  TempFolder folder_;
+  std::string device_link_;
+  int master_ = -1;
+  std::unique_ptr<RelayService> service_;
+};
+
+TEST_F(GpsdJsonServiceTest, AnswersVersionDevicesAndPoll) {
+  Start();
+  ASSERT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
+  auto client = ConnectJson();
+  EXPECT_EQ(client->Lines()[0],
+            R"({"class":"VERSION","release":"0.72","rev":"0.72","proto_major":3,"proto_minor":14})");
+  client->Send("?VERSION;\n?DEVICES;\n?POLL;\n");
+  ASSERT_TRUE(client->WaitForLines(4));
+  const std::vector<std::string> lines = client->Lines();
+  EXPECT_EQ(lines[1], lines[0]);
+  EXPECT_EQ(lines[2], R"({"class":"DEVICES","devices":[{"class":"DEVICE","path":")" + device_link_ +
+                          R"(","driver":"NMEA0183","activated":"2026-12-16T09:30:00.000Z",)"
+                          R"("flags":1,"native":0,"bps":4800,"parity":"N","stopbits":1}]})");
+  EXPECT_EQ(lines[3], R"({"class":"POLL","time":"2026-12-16T09:30:00.000Z","active":1,"tpv":[],"sky":[]})");
+
+  auto watcher = Watch(R"("enable":true)");
+  Send(kGga + kRmc + kNextGga);
+  ASSERT_TRUE(watcher->WaitForObjects("TPV", 1));
+  client->Send("?POLL;\n");
+  ASSERT_TRUE(client->WaitForObjects("POLL", 2));
+  const QJsonObject tpv = client->Objects("POLL").back().value("tpv").toArray()[0].toObject();
+  EXPECT_EQ(tpv.value("time").toString(), "1994-03-23T12:35:19.000Z");
+  EXPECT_NEAR(tpv.value("lat").toDouble(), 48.1173, 1e-9);
+  EXPECT_EQ(client->socket().state(), QAbstractSocket::ConnectedState);
+}
+
+TEST_F(GpsdJsonServiceTest, WatchSendsDevicesWatchThenReportsUntilDisabled) {
+  Start();
+  ASSERT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
+  auto json = Watch(R"("enable":true,"json":true)");
+  auto nmea = Watch(R"("enable":true,"nmea":true,"scaled":true)");
+  auto idle = ConnectJson();
+  EXPECT_EQ(ClassOf(json->Lines()[1]), "DEVICES");
+  EXPECT_EQ(json->Lines()[2],
+            R"({"class":"WATCH","enable":true,"json":true,"nmea":false,"raw":0,"scaled":false,)"
+            R"("timing":false,"split24":false,"pps":false})");
+  EXPECT_EQ(ClassOf(nmea->Lines()[2]), "WATCH");
+  EXPECT_NE(nmea->Lines()[2].find(R"("nmea":true)"), std::string::npos);
+
+  const std::string stream = testing::ReceiverStream("mtk-3329.log");
+  Send(stream);
+  // Seconds 102127 to 102131, the last ended by its RMC.
+  ASSERT_TRUE(json->WaitForObjects("TPV", 5)) << json->received();
+  const QJsonObject last = json->Objects("TPV").back();
+  EXPECT_EQ(last.value("time").toString(), "2011-02-21T10:21:31.000Z");
+  EXPECT_EQ(last.value("mode").toInt(), 2);
+  EXPECT_NEAR(last.value("lat").toDouble(), 51.484366667, 1e-9);
+  EXPECT_NEAR(last.value("lon").toDouble(), 6.538173333, 1e-9);
+  EXPECT_EQ(json->Objects("SKY").back().value("uSat").toInt(), 4);
+  // The sentences byte for byte, each with CR LF, after VERSION, DEVICES, WATCH.
+  ASSERT_TRUE(WaitFor([&] { return nmea->received().size() >= stream.size(); }));
+  const std::string& got = nmea->received();
+  EXPECT_EQ(got.substr(got.find("\r\n$") + 2), stream);
+  EXPECT_EQ(idle->Lines().size(), 1u) << "no reports without a watch";
+
+  json->Send("?WATCH={\"enable\":false};\n");
+  ASSERT_TRUE(json->WaitForObjects("WATCH", 2));
+  EXPECT_NE(json->Lines().back().find(R"("enable":false)"), std::string::npos);
+  const size_t reports = json->Objects("TPV").size();
+  const size_t before = nmea->received().size();
+  Send(stream);
+  ASSERT_TRUE(WaitFor([&] { return nmea->received().size() >= before + stream.size(); }));
+  QTest::qWait(50);
+  EXPECT_EQ(json->Objects("TPV").size(), reports) << "no reports once disabled";
+}
+
+TEST_F(GpsdJsonServiceTest, TheJsonReportDoesNotWaitForThePollTick) {
+  Start();
+  ASSERT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
+  // A tick that never comes while the test runs: only reading the receiver
+  // when it is readable can bring the report.
+  service_->Receiver().SetPollingDelay(65535);
+  auto json = Watch(R"("enable":true,"json":true)");
+  Send(kGga + kRmc + kNextGga);
+  ASSERT_TRUE(json->WaitForObjects("TPV", 1));
+  EXPECT_EQ(json->Objects("TPV")[0].value("time").toString(), "1994-03-23T12:35:19.000Z");
+  EXPECT_EQ(service_->Receiver().UtcTime(), "000000") << "the record side still waits for the tick";
+}
+
+TEST_F(GpsdJsonServiceTest, AReceiverUnpluggedAndBackIsToldAsDevice) {
+  Start();
+  ASSERT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
+  auto json = Watch(R"("enable":true)");  // no format named: JSON
+  EXPECT_NE(json->Lines()[2].find(R"("json":true)"), std::string::npos);
+  UnplugReceiver();
+  ASSERT_TRUE(json->WaitForObjects("DEVICE", 1));
+  EXPECT_FALSE(json->Objects("DEVICE")[0].contains("activated"));
+  PlugReceiver();
+  ASSERT_TRUE(json->WaitForObjects("DEVICE", 2));
+  EXPECT_EQ(json->Objects("DEVICE")[1].value("activated").toString(), "2026-12-16T09:30:00.000Z");
+  EXPECT_EQ(json->socket().state(), QAbstractSocket::ConnectedState);
+}
+
+TEST_F(GpsdJsonServiceTest, EveryBadRequestIsAnErrorAndTheConnectionStays) {
+  Start();
+  const struct {
+    const char* name;
+    std::string request;
+    std::string error;
+  } cases[] = {
+      {"unknown command", "?FOO;\n", "Unrecognized request '?FOO'"},
+      {"no request at all", "GET / HTTP/1.0\r\n", "Unrecognized request: a request begins with '?'"},
+      {"broken JSON", "?WATCH={\"enable\":tru;\n", "Invalid WATCH: the object does not end"},
+      {"10 KB of garbage in one line", std::string(10 * 1024, 'z') + "\n",
+       "Request too long: more than 8192 bytes without a line end; discarded"},
+      {"binary garbage", std::string("\0\xff\x80\x01\n", 5),
+       "Unrecognized request: a request begins with '?'"},
+  };
+  auto client = ConnectJson();
+  size_t errors = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    client->Send(c.request);
+    ASSERT_TRUE(client->WaitForObjects("ERROR", ++errors));
+    EXPECT_EQ(client->Objects("ERROR").back().value("message").toString().toStdString(), c.error);
+    client->Send("?VERSION;\n");
+    ASSERT_TRUE(client->WaitForObjects("VERSION", errors + 1)) << "still answering";
+  }
+  EXPECT_EQ(client->Objects("ERROR").size(), errors) << "one error a bad request";
+  EXPECT_EQ(service_->JsonServerPort() != 0, true);
+}
+
+TEST_F(GpsdJsonServiceTest, AThirtyThirdClientIsRefused) {
+  Start();
+  QSignalSpy refused(service_.get(), &RelayService::jsonClientRefused);
+  std::vector<std::unique_ptr<LineClient>> clients;
+  for (int n = 0; n < GpsdJsonService::kMaxClients; ++n) clients.push_back(ConnectJson());
+  LineClient extra(service_->JsonServerPort());
+  ASSERT_TRUE(extra.WaitForClose());
+  EXPECT_EQ(extra.received(), "{\"class\":\"ERROR\",\"message\":\"Too many clients: at most 32 at a time\"}\r\n");
+  EXPECT_EQ(refused.count(), 1);
+  for (auto& client : clients) EXPECT_EQ(client->socket().state(), QAbstractSocket::ConnectedState);
+  QSignalSpy left(service_.get(), &RelayService::jsonClientDisconnected);
+  clients[5]->socket().disconnectFromHost();
+  ASSERT_TRUE(WaitFor([&] { return left.count() == 1; }));
+  LineClient again(service_->JsonServerPort());
+  ASSERT_TRUE(again.WaitForObjects("VERSION", 1)) << "a freed place is taken again";
+}
+
+TEST_F(GpsdJsonServiceTest, AClientThatNeverReadsIsDroppedAndTheOthersMissNothing) {
+  Start();
+  ASSERT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
+  auto reader = Watch(R"("enable":true,"nmea":true)");
+  // The stalled client: a small receive window, one request, never a read.
+  const int stalled = ::socket(AF_INET, SOCK_STREAM, 0);
+  const int small = 2048;
+  ASSERT_EQ(::setsockopt(stalled, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(service_->JsonServerPort());
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(stalled, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const std::string watch = "?WATCH={\"nmea\":true};\n";
+  ASSERT_EQ(::write(stalled, watch.data(), watch.size()), static_cast<ssize_t>(watch.size()));
+  QSignalSpy dropped(service_.get(), &RelayService::jsonClientDisconnected);
+  constexpr int kSentences = 45000;  // about 3 MB, more than the kernel buffers
+  std::string stream;
+  for (int i = 0; i < kSentences; ++i) stream += kGga;
+  Send(stream);
+  ASSERT_TRUE(WaitFor([&] { return !dropped.isEmpty(); }, 30000)) << "the stalled client stays";
+  EXPECT_EQ(dropped.first().at(2).toString(), "stopped reading");
+  ASSERT_TRUE(WaitFor(
+      [&] { return std::ranges::count(reader->received(), '\n') >= 3 + kSentences; }, 30000));
+  EXPECT_EQ(reader->Lines().size(), 3u + kSentences);
+  ::close(stalled);
+}
+
+TEST_F(GpsdJsonServiceTest, TenRecordAndTenJsonClientsGetEveryReport) {
+  Start();
+  ASSERT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
+  std::vector<std::unique_ptr<LineClient>> record, json;
+  for (int n = 0; n < 10; ++n) {
+    record.push_back(std::make_unique<LineClient>(service_->ServerPort()));
+    ASSERT_TRUE(record.back()->WaitForLines(2));
+    json.push_back(Watch(R"("enable":true,"json":true)"));
+  }
+  // One cycle a write, each left to the poll tick before the next.
+  std::string cycle;
+  for (const std::string& line : testing::ReceiverLines("mtk-3329.log")) {
+    cycle += line + "\r\n";
+    if (line.rfind("$GPRMC", 0) == 0) {
+      Send(cycle);
+      cycle.clear();
+      QTest::qWait(30);
+    }
+  }
+  for (auto& client : json) ASSERT_TRUE(client->WaitForObjects("TPV", 5));
+  const std::string last_record = "200 102131.000 E6" +
+                                  std::string(1, common::testing::expected_decimal_separator) +
+                                  "53817 N51" + common::testing::expected_decimal_separator +
+                                  "48437 0 4";
+  for (auto& client : record) {
+    ASSERT_TRUE(WaitFor([&] { return client->Lines().back() == last_record; })) << client->received();
+  }
+  QTest::qWait(50);
+  // From the first fix on, all were connected: each got the same lines.
+  const auto from_first_fix = [](const LineClient& client) {
+    const std::string& text = client.received();
+    return text.substr(text.find("\r\n200 ") + 2);
+  };
+  EXPECT_GE(record[0]->Lines().size(), 2u + 5u);
+  for (auto& client : record) EXPECT_EQ(from_first_fix(*client), from_first_fix(*record[0]));
+  for (auto& client : json) EXPECT_EQ(client->received(), json[0]->received());
+  EXPECT_EQ(json[0]->Objects("TPV").size(), 5u);
+}
+
+TEST_F(GpsdJsonServiceTest, SimulationReportsTheSimulatedPosition) {
+  RelayService::Config config = Config();
+  config.simulation = true;
+  config.settings.simulated_position = "E8,12345 N50,12345 36 7";
+  Start(std::move(config));
+  auto json = Watch(R"("enable":true,"json":true)");
+  Send(kGga + kRmc + kNextGga);  // the receiver's position plays no part
+  ASSERT_TRUE(json->WaitForObjects("TPV", 2));
+  for (const QJsonObject& tpv : json->Objects("TPV")) {
+    EXPECT_EQ(QJsonDocument(tpv).toJson(QJsonDocument::Compact).toStdString(),
+              R"({"class":"TPV","device":")" + device_link_ +
+                  R"(","lat":50.12345,"lon":8.12345,"mode":2,"speed":10,"time":"2026-12-16T09:30:00.000Z"})");
+  }
+}
+
+TEST_F(GpsdJsonServiceTest, ATakenJsonPortLeavesTheRelayRunning) {
+  QTcpServer squatter;
+  ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost, 0));
+  RelayService::Config config = Config();
+  config.settings.json_port = std::to_string(squatter.serverPort());
+  service_ = std::make_unique<RelayService>(std::move(config));
+  ASSERT_TRUE(service_->Start().ok());
+  EXPECT_EQ(service_->JsonListenError(),
+            "Cannot listen for JSON clients on 127.0.0.1 port " +
+                std::to_string(squatter.serverPort()) + ": The bound address is already in use");
+  EXPECT_EQ(service_->JsonServerPort(), 0);
+  LineClient record(service_->ServerPort());
+  ASSERT_TRUE(record.WaitForLines(3)) << "the relay's own port serves on";
+
+  const struct {
+    const char* port;
+    const char* address;
+    std::string error;
+  } settings[] = {
+      {"0", "127.0.0.1", ""},
+      {"json", "127.0.0.1", "Cannot listen for JSON clients on port json: not a port number (0 to 65535)"},
+      {"2948", "localhost", "Cannot listen for JSON clients on localhost: not an address "
+                            "(\"jsonaddress\" is an IP address or \"any\")"},
+  };
+  for (const auto& c : settings) {
+    SCOPED_TRACE(c.port);
+    RelayService::Config other = Config();
+    other.settings.json_port = c.port;
+    other.settings.json_address = c.address;
+    RelayService relay(std::move(other));
+    ASSERT_TRUE(relay.Start().ok());
+    EXPECT_EQ(relay.JsonListenError(), c.error);
+    EXPECT_EQ(relay.JsonServerPort(), 0);
+  }
+}
+
+TEST_F(GpsdJsonServiceTest, ShutdownClosesTheJsonClientsToo) {
+  Start();
+  auto json = Watch(R"("enable":true,"json":true)");
+  LineClient record(service_->ServerPort());
+  ASSERT_TRUE(record.WaitForLines(2));
+  QSignalSpy finished(service_.get(), &RelayService::finished);
+  service_->Shutdown();
+  ASSERT_TRUE(json->WaitForClose());
+  ASSERT_TRUE(record.WaitForClose());
+  ASSERT_TRUE(WaitFor([&] { return finished.count() == 1; }));
+}
+
+}  // namespace
+}  // namespace relay
