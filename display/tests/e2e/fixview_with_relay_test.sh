@@ -2,7 +2,8 @@
 # fixview --print against the real relay: the relay in simulation mode on a
 # free port shows its position in the viewer; the relay stopped is seen as
 # "connection closed", and started again on the same port it is found again
-# by the viewer's watchdog.
+# by the viewer's watchdog. Then the same position through the relay's gpsd
+# JSON port, which the viewer tells from its first line.
 #   fixview_with_relay_test.sh FIXRELAY FIXVIEW
 set -u
 fixrelay=$1
@@ -13,8 +14,8 @@ trap 'kill "${pids[@]}" 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work"
 fail() { echo "FAIL: $*"; for f in "$work"/*.err "$work"/*.out; do [ -f "$f" ] && { echo "--- $f"; cat "$f"; }; done; exit 1; }
 
-start_relay() {  # ipport
-  printf '[gpsd]\nipport=%s\ndevice=%s/no-receiver\n' "$1" "$work" >relay.ini
+start_relay() {  # ipport [jsonport]
+  printf '[gpsd]\nipport=%s\njsonport=%s\ndevice=%s/no-receiver\n' "$1" "${2:-0}" "$work" >relay.ini
   "$fixrelay" --headless -s --config relay.ini 2>relay.err &
   relay_pid=$!
   pids+=("$relay_pid")
@@ -55,6 +56,23 @@ seen=$(wc -l <viewer.out)
 start_relay "$port" || fail "relay did not start again on port $port"
 await 15 "$position" "$seen" || fail "the relay was not found again"
 
+kill -TERM "$viewer_pid"
+wait "$viewer_pid" || fail "viewer exit status $?"
+
+# The JSON port: a simulated report has a position and no satellites.
+kill -TERM "$relay_pid"
+wait "$relay_pid"
+json_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+start_relay 0 "$json_port" || fail "relay did not start with a JSON port"
+grep -q "listening for JSON clients on 127.0.0.1 port $json_port" relay.err ||
+  fail "the JSON port was not opened"
+printf '[monitor]\nusegps_addr=127.0.0.1\nusegps_port=%s\n' "$json_port" >viewer.ini
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM LC_ALL=C.UTF-8 \
+  "$fixview" --print --config viewer.ini >viewer.out 2>viewer.err &
+viewer_pid=$!
+pids+=("$viewer_pid")
+json_position='E 09°59'"'"'37"  N 53°33'"'"'01"  SOG 0  UTC [0-9]\{6\}  sats 0  connected'
+await 10 "$json_position" 1 || fail "the position from the JSON port was not shown"
 kill -TERM "$viewer_pid"
 wait "$viewer_pid" || fail "viewer exit status $?"
 echo "ok"
