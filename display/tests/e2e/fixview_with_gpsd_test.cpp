@@ -4,10 +4,7 @@
 // speed, time and satellites. gpsd stopped is seen as "connection closed",
 // and gpsd started again on the same port is found again by the watchdog.
 // A machine without gpsd fails this test: scripts/install-deps installs it.
-//
-// The viewer against the relay's JSON port belongs beside this test once the
-// relay serves one: the same checks with `fixrelay --headless` reading the
-// same pseudo-terminal, and usegps_port set to its jsonport.
+// The viewer against the relay's own JSON port: fixview_with_relay_test.sh.
 
 #include <fcntl.h>
 #include <pty.h>
