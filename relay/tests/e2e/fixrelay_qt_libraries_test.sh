@@ -11,6 +11,8 @@ pids=()
 trap 'kill "${pids[@]}" 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work"
 
+# The waits below are limits on waiting for a loaded machine, never
+# measures of speed.
 fail() { echo "FAIL: $*"; for f in "$work"/*.err; do [ -f "$f" ] && { echo "--- $f"; cat "$f"; }; done; exit 1; }
 
 # The TCP port process $1 listens on, from the kernel's socket table.
@@ -32,7 +34,7 @@ printf '[gpsd]\r\nipport=0\r\ndevice=%s/no-receiver\r\n' "$work" >monitor.ini
 "$fixrelay" --headless --config monitor.ini -s 2>headless.err &
 pid=$!
 pids+=("$pid")
-for _ in $(seq 100); do grep -q 'listening on TCP port' headless.err && break; sleep 0.05; done
+for _ in $(seq 600); do grep -q 'listening on TCP port' headless.err && break; sleep 0.05; done
 grep -q 'listening on TCP port' headless.err || fail "the headless relay did not start"
 cp /proc/"$pid"/maps headless.maps || fail "cannot read the maps of $pid"
 grep -q 'libQt6Core\.so' headless.maps || fail "no Qt Core among the headless relay's libraries"
@@ -45,7 +47,7 @@ QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work "$fixrelay" --config monitor.ini
 pid=$!
 pids+=("$pid")
 port=
-for _ in $(seq 200); do
+for _ in $(seq 600); do
   port=$(listening_port "$pid")
   [ -n "$port" ] && break
   kill -0 "$pid" 2>/dev/null || fail "the window relay ended"
@@ -56,7 +58,7 @@ cp /proc/"$pid"/maps window.maps || fail "cannot read the maps of $pid"
 grep -q 'libQt6Widgets\.so' window.maps || fail "the window relay maps no Qt Widgets"
 socat -u TCP:127.0.0.1:"$port" - >client.out &
 client_pid=$!
-for _ in $(seq 100); do grep -q '^290 ' client.out 2>/dev/null && break; sleep 0.05; done
+for _ in $(seq 600); do grep -q '^290 ' client.out 2>/dev/null && break; sleep 0.05; done
 grep -q '^290 ' client.out || fail "the window relay sent no position"
 kill -TERM "$pid"
 wait "$pid"; status=$?
