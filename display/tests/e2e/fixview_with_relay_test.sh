@@ -28,6 +28,14 @@ start_relay() {  # ipport [jsonport]
   return 1
 }
 
+start_viewer() {  # usegps_port
+  printf '[monitor]\nusegps_addr=127.0.0.1\nusegps_port=%s\n' "$1" >viewer.ini
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM LC_ALL=C.UTF-8 \
+    "$fixview" --print --config viewer.ini >viewer.out 2>viewer.err &
+  viewer_pid=$!
+  pids+=("$viewer_pid")
+}
+
 # Waits up to $1 seconds for a viewer line matching $2 after line $3.
 await() {
   for _ in $(seq $(($1 * 20))); do
@@ -38,11 +46,7 @@ await() {
 }
 
 start_relay 0 || fail "relay did not start"
-printf '[monitor]\nusegps_addr=127.0.0.1\nusegps_port=%s\n' "$port" >viewer.ini
-env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM LC_ALL=C.UTF-8 \
-  "$fixview" --print --config viewer.ini >viewer.out 2>viewer.err &
-viewer_pid=$!
-pids+=("$viewer_pid")
+start_viewer "$port"
 # The simulated position E9,99363 N53,55034, 0 km/h, 8 satellites.
 position='E 09°59'"'"'37"  N 53°33'"'"'01"  SOG 0  UTC [0-9]\{6\}  sats 8  connected'
 await 10 "$position" 1 || fail "the relay's position was not shown"
@@ -66,11 +70,7 @@ json_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1",
 start_relay 0 "$json_port" || fail "relay did not start with a JSON port"
 grep -q "listening for JSON clients on 127.0.0.1 port $json_port" relay.err ||
   fail "the JSON port was not opened"
-printf '[monitor]\nusegps_addr=127.0.0.1\nusegps_port=%s\n' "$json_port" >viewer.ini
-env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM LC_ALL=C.UTF-8 \
-  "$fixview" --print --config viewer.ini >viewer.out 2>viewer.err &
-viewer_pid=$!
-pids+=("$viewer_pid")
+start_viewer "$json_port"
 json_position='E 09°59'"'"'37"  N 53°33'"'"'01"  SOG 0  UTC [0-9]\{6\}  sats 0  connected'
 await 10 "$json_position" 1 || fail "the position from the JSON port was not shown"
 kill -TERM "$viewer_pid"
