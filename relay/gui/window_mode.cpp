@@ -1,6 +1,7 @@
 #include "relay/gui/window_mode.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include "common/qt/termination_signals.h"
 #include "relay/gui/fixrelay_window.h"
@@ -18,14 +19,20 @@ extern "C" __attribute__((visibility("default"))) int RunFixrelayWindowMode(
   RelayService service(config);
   QObject::connect(&service, &RelayService::warning, relay::SayOnStandardError);
   relay::FixrelayWindow window(service, QString::fromStdString(relay::SettingsNote(*start)));
+  QObject::connect(&window, &relay::FixrelayWindow::closed, &app, &QCoreApplication::quit);
+  // Before anything can wait for the user, so that SIGTERM always says
+  // good-bye to the clients, even while a message box is open.
+  common::CallOnTerminationSignals([&](int) { window.close(); });
   window.show();
   const common::Status status = service.Start();
-  if (!status.ok()) window.ShowListenError(QString::fromStdString(status.message()));
-  if (!service.JsonListenError().empty()) {
-    window.ShowListenError(QString::fromStdString(service.JsonListenError()) +
-                           QStringLiteral("; the relay runs on without JSON clients."));
-  }
-  QObject::connect(&window, &relay::FixrelayWindow::closed, &app, &QCoreApplication::quit);
-  common::CallOnTerminationSignals([&](int) { window.close(); });
+  // The boxes wait for the user inside the application's event loop: a quit
+  // while one is open then ends the program instead of being lost.
+  QTimer::singleShot(0, &window, [&window, &service, status] {
+    if (!status.ok()) window.ShowListenError(QString::fromStdString(status.message()));
+    if (!service.JsonListenError().empty()) {
+      window.ShowListenError(QString::fromStdString(service.JsonListenError()) +
+                             QStringLiteral("; the relay runs on without JSON clients."));
+    }
+  });
   return app.exec();
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Which Qt libraries the relay maps: --headless only Qt Core and Qt Network,
 # never Qt Gui or Qt Widgets; with a window (offscreen) Qt Widgets too, which
-# also shows that the check below sees them. The window, ended by SIGTERM,
-# tells its client good-bye and exits with 0.
+# also shows that the check below sees them. The window, ended by SIGTERM
+# while it shows that its JSON port is taken, tells its client good-bye and
+# exits with 0.
 #   fixrelay_qt_libraries_test.sh FIXRELAY
 set -u
 fixrelay=$1
@@ -28,22 +29,24 @@ listening_port() {
   done
 }
 
-printf '[gpsd]\r\nipport=0\r\ndevice=%s/no-receiver\r\n' "$work" >monitor.ini
+printf '[gpsd]\r\nipport=0\r\njsonport=0\r\ndevice=%s/no-receiver\r\n' "$work" >headless.ini
 
 # Headless: up and serving before its libraries are read.
-"$fixrelay" --headless --config monitor.ini -s 2>headless.err &
-pid=$!
-pids+=("$pid")
+"$fixrelay" --headless --config headless.ini -s 2>headless.err &
+headless_pid=$!
+pids+=("$headless_pid")
 for _ in $(seq 600); do grep -q 'listening on TCP port' headless.err && break; sleep 0.05; done
 grep -q 'listening on TCP port' headless.err || fail "the headless relay did not start"
-cp /proc/"$pid"/maps headless.maps || fail "cannot read the maps of $pid"
+cp /proc/"$headless_pid"/maps headless.maps || fail "cannot read the maps of $headless_pid"
 grep -q 'libQt6Core\.so' headless.maps || fail "no Qt Core among the headless relay's libraries"
 grep -q 'libQt6Network\.so' headless.maps || fail "no Qt Network among the headless relay's libraries"
 if grep -E 'libQt6(Gui|Widgets)\.so' headless.maps; then fail "the headless relay maps Qt Gui or Qt Widgets"; fi
-kill -TERM "$pid"; wait "$pid" || fail "headless exit status $?"
+taken_port=$(sed -n 's/.*listening on TCP port \([0-9]*\).*/\1/p' headless.err)
 
-# The window, on the offscreen platform.
-QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work "$fixrelay" --config monitor.ini -s 2>window.err &
+# The window, on the offscreen platform, its JSON port the one the headless
+# relay holds: it shows a message box about it and serves on.
+printf '[gpsd]\r\nipport=0\r\njsonport=%s\r\ndevice=%s/no-receiver\r\n' "$taken_port" "$work" >window.ini
+QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work "$fixrelay" --config window.ini -s 2>window.err &
 pid=$!
 pids+=("$pid")
 port=
@@ -60,9 +63,13 @@ socat -u TCP:127.0.0.1:"$port" - >client.out &
 client_pid=$!
 for _ in $(seq 600); do grep -q '^290 ' client.out 2>/dev/null && break; sleep 0.05; done
 grep -q '^290 ' client.out || fail "the window relay sent no position"
+[ "$(listening_port "$headless_pid")" = "$taken_port" ] ||
+  fail "the headless relay no longer held the window's JSON port"
 kill -TERM "$pid"
 wait "$pid"; status=$?
 wait "$client_pid"
 [ $status -eq 0 ] || fail "window exit status $status after SIGTERM"
 [ "$(tail -1 client.out)" = $'199 Fixrelay 0.72 closing. Good bye.\r' ] || fail "no closing line last"
+
+kill -TERM "$headless_pid"; wait "$headless_pid" || fail "headless exit status $?"
 echo "ok"
