@@ -46,7 +46,7 @@ grep -q "objects converted" "$work/sites.out" || fail "daviderez sites printed n
 
 # The relay in simulation mode with the packaged settings on a free port,
 # and the viewer's print mode against it.
-sed 's/^ipport=.*/ipport=0/' "$root/etc/karvex/monitor.ini" >"$work/monitor.ini"
+sed 's/^ipport=.*/ipport=0/; s/^jsonport=.*/jsonport=0/' "$root/etc/karvex/monitor.ini" >"$work/monitor.ini"
 "$root/usr/bin/fixrelay" --headless -s --config "$work/monitor.ini" 2>"$work/relay.err" &
 pids+=($!)
 port=

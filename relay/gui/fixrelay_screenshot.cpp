@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
   relay::RelayService::Config config;
   config.settings.device = "/nonexistent";
   config.settings.tcp_port = std::string("0");
+  config.settings.json_port = std::string("0");
   config.simulation = true;
   config.beacon_interval_ms = 50;
   relay::RelayService service(config);

@@ -32,6 +32,7 @@ class FixrelayWindowTest : public QObject {
     RelayService::Config config;
     config.settings.device = folder_.File("no-receiver");
     config.settings.tcp_port = std::string("0");  // any free port
+    config.settings.json_port = std::string("0");  // none
     config.simulation = simulation;
     config.beacon_interval_ms = 50;
     return config;

@@ -29,7 +29,7 @@ start_relay() {  # name args...
   return 1
 }
 
-printf '[gpsd]\r\nipport=0\r\ndevice=%s/no-receiver\r\n' "$work" >monitor.ini
+printf '[gpsd]\r\nipport=0\r\njsonport=0\r\ndevice=%s/no-receiver\r\n' "$work" >monitor.ini
 
 # Simulation and debug log, SIGTERM.
 start_relay sim --config monitor.ini -d -s --log-dir "$work/logs" || fail "relay did not start"
@@ -62,7 +62,7 @@ kill -TERM "$relay_pid"; wait "$relay_pid"; status=$?; wait "$client_pid"
 
 # A taken port: message with the port, exit 1.
 start_relay first --config monitor.ini || fail "first relay did not start"
-printf '[gpsd]\nipport=%s\n' "$port" >taken.ini
+printf '[gpsd]\nipport=%s\njsonport=0\n' "$port" >taken.ini
 "$fixrelay" --headless --config taken.ini 2>taken.err
 status=$?
 [ $status -eq 1 ] || fail "taken port: exit status $status"

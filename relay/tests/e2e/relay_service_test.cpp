@@ -121,6 +121,7 @@ class RelayServiceTest : public ::testing::Test {
     RelayService::Config config;
     config.settings.device = device_link_;
     config.settings.tcp_port = "0";
+    config.settings.json_port = "0";  // the JSON port has tests of its own
     config.decimal_separator = common::SystemDecimalSeparator();
     config.clock = [this] { return now_; };
     config.beacon_interval_ms = 300;
