@@ -102,6 +102,9 @@ void GpsdJsonService::Release(Client* client, const QString& reason) {
 bool GpsdJsonService::Send(Client* client, const std::string& bytes) {
   QTcpSocket* socket = client->socket;
   socket->write(bytes.data(), static_cast<qint64>(bytes.size()));
+  // Into the kernel at once rather than at the event loop's next turn: a
+  // report reaches every watcher while the sentence that made it is new.
+  socket->flush();
   if (socket->bytesToWrite() <= config_.max_unsent_bytes) return true;
   Release(client, QStringLiteral("stopped reading"));
   socket->abort();
