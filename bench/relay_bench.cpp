@@ -7,12 +7,17 @@
 // Each run prints the relay's CPU share of one core, its peak and current
 // resident memory, the latency from a pair written to the pty to its report
 // line at each reader (median, p99, max), and the reports each reader
-// missed; the targets are printed beside the figures. When gpsd is installed
-// (Debian package gpsd), it then serves the same receiver to ten watching
-// clients at 5 Hz, and its peak memory is printed beside the relay's. Figures
-// never make the program fail: it exits 0 unless the set-up itself fails.
+// missed; the targets are printed beside the figures. Then ten clients watch
+// the relay's JSON port at 5 Hz and at 10 Hz (bench/json_watchers.h), and,
+// when gpsd is installed (Debian package gpsd), the gpsd daemon on a pty of
+// its own under the same load: latency to each TPV, CPU, peak memory and
+// TPVs lost side by side, with the relay's targets against gpsd's figures.
+// Figures never make the program fail: it exits 0 unless the set-up of the
+// record-mode runs fails.
 //
-//   relay_bench [--seconds N] [--fixrelay PATH]     (default 60 s per run)
+//   relay_bench [--seconds N] [--fixrelay PATH] [--json-only]
+//                                    (default 60 s per run; --json-only: the
+//                                    JSON runs alone)
 //
 // fixrelay is taken from --fixrelay, else $FIXRELAY, else this build tree's.
 //
@@ -38,11 +43,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "bench/json_watchers.h"
 #include "bench/relay_harness.h"
 #include "relay/core/receiver_settings.h"
 
@@ -375,20 +382,26 @@ uint16_t FreePort() {
   return ntohs(address.sin_port);
 }
 
-struct GpsdResult {
-  bool ok = false;
-  std::string error;
-  std::string version;  // "3.22"
-  int pairs = 0;
-  long report_bytes = 0;  // what the clients got, all told
-  long hwm_kib = 0;
-  long rss_kib = 0;
-};
+// gpsd's version, e.g. "3.22" from "gpsd: 3.22 (revision 3.22)"; "" when it
+// says none.
+std::string GpsdVersion(const std::string& gpsd) {
+  std::string version;
+  if (FILE* out = ::popen((gpsd + " -V 2>&1").c_str(), "r")) {
+    char line[256] = {};
+    if (std::fgets(line, sizeof line, out) != nullptr) {
+      const std::string text = line;
+      const size_t colon = text.find(": ");
+      const size_t end = text.find(' ', colon + 2);
+      if (colon != std::string::npos) version = text.substr(colon + 2, end - colon - 2);
+    }
+    ::pclose(out);
+  }
+  return version;
+}
 
-// gpsd -N -n on the pseudo-terminal, ten clients that watch in JSON, pairs
-// at `rate_hz` for `seconds`; its memory at the end.
-GpsdResult MeasureGpsd(const std::string& gpsd, double seconds, int rate_hz) {
-  GpsdResult result;
+// gpsd -N -n on a pseudo-terminal of its own, watched by ten JSON clients.
+bench::WatchRun MeasureGpsd(const std::string& gpsd, int rate_hz, double seconds) {
+  bench::WatchRun result;
   bench::Pty pty;
   if (!pty.Open(result.error)) return result;
   // gpsd gives up root before it opens the device.
@@ -409,72 +422,20 @@ GpsdResult MeasureGpsd(const std::string& gpsd, double seconds, int rate_hz) {
             static_cast<char*>(nullptr));
     _exit(127);
   }
-  // Clients, once gpsd listens; each asks for reports.
-  std::vector<int> clients;
-  const Clock::time_point give_up = Clock::now() + kStartTimeout;
-  while (clients.empty() && Clock::now() < give_up) {
-    uint16_t local_port = 0;
-    std::string ignored;
-    const int fd = bench::ConnectTo(port, 0, local_port, ignored);
-    if (fd >= 0) clients.push_back(fd);
-    else ::usleep(20000);
-  }
-  if (clients.empty()) {
-    result.error = "gpsd did not listen on port " + port_text;
-  }
-  while (!clients.empty() && clients.size() < 10) {
-    uint16_t local_port = 0;
-    const int fd = bench::ConnectTo(port, 0, local_port, result.error);
-    if (fd < 0) break;
-    clients.push_back(fd);
-  }
-  const std::string watch = "?WATCH={\"enable\":true,\"json\":true};\n";
-  for (int fd : clients) ::send(fd, watch.data(), watch.size(), MSG_NOSIGNAL);
-  auto read_clients = [&] {
-    char buffer[16384];
-    for (int fd : clients) {
-      for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) result.report_bytes += n;
-    }
-    pty.Drain();
-  };
-  if (clients.size() == 10) {
-    result.pairs = std::max(1, static_cast<int>(std::lround(seconds * rate_hz)));
-    const auto period = std::chrono::microseconds(1000000 / rate_hz);
-    Clock::time_point next = Clock::now();
-    const long first_ms = 10L * 3600 * 1000;
-    for (int k = 0; k < result.pairs; ++k) {
-      const std::string pair = bench::Pair(bench::UtcField(first_ms + k * 1000L / rate_hz));
-      if (::write(pty.master, pair.data(), pair.size()) < 0) break;
-      next += period;
-      while (Clock::now() < next) {
-        read_clients();
-        ::usleep(5000);
-      }
-    }
-    read_clients();
-    result.hwm_kib = StatusKib(pid, "VmHWM");
-    result.rss_kib = StatusKib(pid, "VmRSS");
-    result.ok = result.hwm_kib > 0 && result.report_bytes > 0;
-    if (!result.ok) result.error = "gpsd sent its clients nothing";
-  } else if (result.error.empty()) {
-    result.error = "gpsd took " + std::to_string(clients.size()) + " of 10 clients";
-  }
-  for (int fd : clients) ::close(fd);
+  result = bench::MeasureWatchers(pty, port, pid, rate_hz, seconds);
   ::kill(pid, SIGTERM);
   int status = 0;
   ::waitpid(pid, &status, 0);
-  // "gpsd: 3.22 (revision 3.22)"
-  if (FILE* version = ::popen((gpsd + " -V 2>&1").c_str(), "r")) {
-    char line[256] = {};
-    if (std::fgets(line, sizeof line, version) != nullptr) {
-      std::string text = line;
-      const size_t colon = text.find(": ");
-      const size_t end = text.find(' ', colon + 2);
-      if (colon != std::string::npos) result.version = text.substr(colon + 2, end - colon - 2);
-    }
-    ::pclose(version);
-  }
   return result;
+}
+
+// The relay with its JSON port on, watched by ten JSON clients.
+bench::WatchRun MeasureRelayJson(const std::string& program, int rate_hz, double seconds) {
+  bench::WatchRun result;
+  bench::RelayRig rig;
+  const uint16_t port = FreePort();
+  if (!rig.Start(program, "relay-bench-json", result.error, port)) return result;
+  return bench::MeasureWatchers(rig.pty(), port, rig.relay().pid(), rate_hz, seconds);
 }
 
 // ---- printing --------------------------------------------------------------
@@ -551,19 +512,125 @@ Printed Print(const RunSpec& spec, const RunResult& r) {
   return {cpu_percent, Mb(r.hwm_kib), p99};
 }
 
+// The JSON runs side by side: a column per server and rate.
+struct JsonColumn {
+  std::string title;
+  bench::WatchRun run;
+};
+
+void PrintJsonTable(const std::vector<JsonColumn>& columns) {
+  auto row = [&](const char* label, const std::function<std::string(const bench::WatchRun&)>& cell) {
+    std::printf("  %-16s", label);
+    for (const JsonColumn& c : columns) std::printf(" %14s", c.run.ok ? cell(c.run).c_str() : "-");
+    std::printf("\n");
+  };
+  std::printf("  %-16s", "");
+  for (const JsonColumn& c : columns) std::printf(" %14s", c.title.c_str());
+  std::printf("\n");
+  row("TPV latency p50", [](const bench::WatchRun& r) { return Format("%.2f ms", Percentile(r.latencies_ms, 0.5)); });
+  row("TPV latency p99", [](const bench::WatchRun& r) { return Format("%.2f ms", Percentile(r.latencies_ms, 0.99)); });
+  row("TPV latency max", [](const bench::WatchRun& r) {
+    return Format("%.2f ms", r.latencies_ms.empty() ? 0.0 : r.latencies_ms.back());
+  });
+  row("CPU", [](const bench::WatchRun& r) {
+    return Format("%.3f %%", r.wall_s > 0 ? 100.0 * r.cpu_s / r.wall_s : 0.0);
+  });
+  row("VmHWM", [](const bench::WatchRun& r) { return Format("%.1f MB", Mb(r.hwm_kib)); });
+  row("pairs", [](const bench::WatchRun& r) { return Format("%d", r.pairs); });
+  row("TPVs lost", [](const bench::WatchRun& r) { return Format("%ld", r.lost); });
+  row("repeated TPVs", [](const bench::WatchRun& r) { return Format("%ld", r.repeated); });
+  row("clients closed", [](const bench::WatchRun& r) { return Format("%d", r.clients_closed); });
+  for (const JsonColumn& c : columns) {
+    if (!c.run.ok) std::printf("  %s: %s\n", c.title.c_str(), c.run.error.c_str());
+  }
+}
+
+// The targets of the relay's JSON port against gpsd's figures of the same
+// rate: p99 no higher, CPU at most 1.5 times, nothing lost.
+void PrintJsonTargets(int rate_hz, const bench::WatchRun& relay, const bench::WatchRun& gpsd) {
+  if (!relay.ok || !gpsd.ok) return;
+  const double relay_p99 = Percentile(relay.latencies_ms, 0.99);
+  const double gpsd_p99 = Percentile(gpsd.latencies_ms, 0.99);
+  const double relay_cpu = relay.wall_s > 0 ? relay.cpu_s / relay.wall_s : 0;
+  const double gpsd_cpu = gpsd.wall_s > 0 ? gpsd.cpu_s / gpsd.wall_s : 0;
+  const double cpu_ratio = gpsd_cpu > 0 ? relay_cpu / gpsd_cpu : 0;
+  Row(Format("%d Hz", rate_hz).c_str(),
+      Format("p99 %.2f ms against %.2f ms; CPU %.2f x gpsd's; %ld lost", relay_p99, gpsd_p99,
+             cpu_ratio, relay.lost),
+      Format("p99 <= gpsd's: %s; CPU <= 1.5 x: %s; none lost: %s", Verdict(relay_p99 <= gpsd_p99),
+             Verdict(gpsd_cpu > 0 && cpu_ratio <= 1.5), Verdict(relay.lost == 0 && relay.clients_closed == 0)));
+}
+
+// The record-mode runs: false when one could not be set up.
+bool RunRecordMode(double seconds, const std::string& program) {
+  const RunSpec specs[] = {
+      {"run 1: 5 Hz, ten readers", 5, 10, false},
+      {"run 2: 10 Hz, ten readers", 10, 10, false},
+      {"run 3: 5 Hz, nine readers + one stalled client", 5, 9, true},
+  };
+  std::vector<Printed> printed;
+  for (const RunSpec& spec : specs) {
+    const RunResult result = Run(spec, seconds, program);
+    if (!result.ok) {
+      std::printf("%s\n  set-up failed: %s\n", spec.title, result.error.c_str());
+      return false;
+    }
+    printed.push_back(Print(spec, result));
+    std::fflush(stdout);
+  }
+
+  const double hwm_change = printed[2].hwm_mb - printed[0].hwm_mb;
+  const double p99_change = printed[2].p99_ms - printed[0].p99_ms;
+  std::printf("stalled client beside the readers, run 3 against run 1:\n");
+  Row("readers' p99", Format("%+.1f ms", p99_change),
+      Format("target unchanged (within %.0f ms): %s", kStalledLatencyToleranceMs,
+             Verdict(std::fabs(p99_change) <= kStalledLatencyToleranceMs)));
+  Row("relay VmHWM", Format("%+.2f MB", hwm_change),
+      Format("target unchanged (within %.0f MB): %s", kStalledMemoryToleranceMb,
+             Verdict(std::fabs(hwm_change) <= kStalledMemoryToleranceMb)));
+  return true;
+}
+
+// The JSON runs of the relay and, when installed, gpsd.
+void RunJsonComparison(double seconds, const std::string& program) {
+  std::printf("\nJSON clients: ten watchers of the relay's JSON port, and of gpsd on a pty of its "
+              "own beside it\n");
+  const std::string gpsd = FindGpsd();
+  std::vector<JsonColumn> columns;
+  for (int rate_hz : {5, 10}) {
+    columns.push_back({Format("relay %d Hz", rate_hz), MeasureRelayJson(program, rate_hz, seconds)});
+    if (gpsd.empty()) continue;
+    columns.push_back({Format("gpsd %d Hz", rate_hz), MeasureGpsd(gpsd, rate_hz, seconds)});
+  }
+  if (gpsd.empty()) {
+    std::printf("  gpsd not installed (Debian package gpsd): no figures beside the relay's\n");
+  } else {
+    std::printf("  gpsd: %s %s\n", gpsd.c_str(), GpsdVersion(gpsd).c_str());
+  }
+  PrintJsonTable(columns);
+  if (!gpsd.empty()) {
+    std::printf("targets of the relay's JSON port against gpsd, same run:\n");
+    PrintJsonTargets(5, columns[0].run, columns[1].run);
+    PrintJsonTargets(10, columns[2].run, columns[3].run);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   double seconds = 60;
   std::string program;
+  bool json_only = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--seconds" && i + 1 < argc) {
       seconds = std::atof(argv[++i]);
     } else if (arg == "--fixrelay" && i + 1 < argc) {
       program = argv[++i];
+    } else if (arg == "--json-only") {
+      json_only = true;
     } else {
-      std::fprintf(stderr, "usage: relay_bench [--seconds N] [--fixrelay PATH]\n");
+      std::fprintf(stderr, "usage: relay_bench [--seconds N] [--fixrelay PATH] [--json-only]\n");
       return 2;
     }
   }
@@ -588,44 +655,7 @@ int main(int argc, char** argv) {
               "phase walks once through the relay's read cycle\n\n", kPollingDelayMs);
   std::fflush(stdout);
 
-  const RunSpec specs[] = {
-      {"run 1: 5 Hz, ten readers", 5, 10, false},
-      {"run 2: 10 Hz, ten readers", 10, 10, false},
-      {"run 3: 5 Hz, nine readers + one stalled client", 5, 9, true},
-  };
-  std::vector<Printed> printed;
-  for (const RunSpec& spec : specs) {
-    const RunResult result = Run(spec, seconds, program);
-    if (!result.ok) {
-      std::printf("%s\n  set-up failed: %s\n", spec.title, result.error.c_str());
-      return 1;
-    }
-    printed.push_back(Print(spec, result));
-    std::fflush(stdout);
-  }
-
-  const double hwm_change = printed[2].hwm_mb - printed[0].hwm_mb;
-  const double p99_change = printed[2].p99_ms - printed[0].p99_ms;
-  std::printf("stalled client beside the readers, run 3 against run 1:\n");
-  Row("readers' p99", Format("%+.1f ms", p99_change),
-      Format("target unchanged (within %.0f ms): %s", kStalledLatencyToleranceMs,
-             Verdict(std::fabs(p99_change) <= kStalledLatencyToleranceMs)));
-  Row("relay VmHWM", Format("%+.2f MB", hwm_change),
-      Format("target unchanged (within %.0f MB): %s", kStalledMemoryToleranceMb,
-             Verdict(std::fabs(hwm_change) <= kStalledMemoryToleranceMb)));
-  std::printf("\ngpsd beside it: the same receiver, ten clients watching in JSON, 5 Hz\n");
-  if (const std::string gpsd = FindGpsd(); gpsd.empty()) {
-    Row("gpsd", "not installed (Debian package gpsd): no figures beside the relay's");
-  } else {
-    const GpsdResult g = MeasureGpsd(gpsd, seconds, 5);
-    if (!g.ok) {
-      Row("gpsd", Format("%s %s: %s", gpsd.c_str(), g.version.c_str(), g.error.c_str()));
-    } else {
-      Row("program", Format("%s %s, %d pairs, %.1f MB of reports to its clients", gpsd.c_str(),
-                            g.version.c_str(), g.pairs, Mb(g.report_bytes / 1024)));
-      Row("gpsd memory", Format("VmHWM %.1f MB, VmRSS %.1f MB", Mb(g.hwm_kib), Mb(g.rss_kib)));
-      Row("relay memory", Format("VmHWM %.1f MB (run 1)", printed[0].hwm_mb));
-    }
-  }
+  if (!json_only && !RunRecordMode(seconds, program)) return 1;
+  RunJsonComparison(seconds, program);
   return 0;
 }

@@ -298,9 +298,27 @@ class RelayProcess {
   std::vector<StderrLine> lines_;
 };
 
-// utime + stime of a process, in seconds.
+// The CPU time of a process, in seconds: the run time the scheduler counted
+// for each of its threads, in nanoseconds (/proc/PID/task/*/schedstat), or,
+// where the kernel keeps no such count, utime + stime in clock ticks.
 inline double CpuSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  const std::string folder = "/proc/" + std::to_string(pid);
+  if (DIR* tasks = ::opendir((folder + "/task").c_str())) {
+    double seconds = 0;
+    bool counted = false;
+    while (const dirent* entry = ::readdir(tasks)) {
+      if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+      std::ifstream in(folder + "/task/" + entry->d_name + "/schedstat");
+      unsigned long long run_ns = 0;
+      if (in >> run_ns) {
+        seconds += static_cast<double>(run_ns) / 1e9;
+        counted = true;
+      }
+    }
+    ::closedir(tasks);
+    if (counted) return seconds;
+  }
+  std::ifstream in(folder + "/stat");
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const size_t close = text.rfind(')');
   if (close == std::string::npos) return 0;
@@ -351,15 +369,16 @@ inline std::string FindRelay(const std::string& given, const char* built_here) {
   return built_here;
 }
 
-// A scratch folder with monitor.ini (record mode, any free TCP port), a
-// pseudo-terminal linked in as the receiver, and "fixrelay --headless"
-// running on them. Everything goes when this goes: the relay is stopped,
-// the pty closed, the folder removed.
+// A scratch folder with monitor.ini (record mode, any free TCP port, the
+// JSON port on `json_port` or off), a pseudo-terminal linked in as the
+// receiver, and "fixrelay --headless" running on them. Everything goes when
+// this goes: the relay is stopped, the pty closed, the folder removed.
 class RelayRig {
  public:
   static constexpr auto kStartTimeout = std::chrono::seconds(10);
 
-  bool Start(const std::string& program, const char* scratch_name, std::string& error) {
+  bool Start(const std::string& program, const char* scratch_name, std::string& error,
+             uint16_t json_port = 0) {
     folder_.path = MakeScratchFolder(scratch_name);
     if (!pty_.Open(error)) return false;
     const std::string device = folder_.path + "/ttyGPS";
@@ -367,7 +386,8 @@ class RelayRig {
     const std::string config = folder_.path + "/monitor.ini";
     {
       std::ofstream ini(config, std::ios::binary);
-      ini << "[gpsd]\r\ndevice=" << device << "\r\nipport=0\r\nrawmode=no\r\n";
+      ini << "[gpsd]\r\ndevice=" << device << "\r\nipport=0\r\nrawmode=no\r\njsonport=" << json_port
+          << "\r\n";
     }
     if (!relay_.Start(program, config, folder_.path, error)) return false;
     const auto listening = relay_.WaitForLine(

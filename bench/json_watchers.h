@@ -1,0 +1,207 @@
+#pragma once
+// Ten clients that watch a server of the gpsd JSON protocol (the relay's
+// JSON port, or the gpsd daemon) while a pseudo-terminal feeds the server
+// GGA + RMC pairs, one pair per receiver cycle. Every pair carries a time of
+// its own, and the server copies it into its TPV object, so each TPV is
+// matched to the write that caused it: the latency is from the pair written
+// to the pty to the first TPV with its time at each client.
+//
+// A few pairs go out before the measured ones, so that a server that learns
+// which sentence ends a cycle has seen a whole cycle first.
+
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "bench/relay_harness.h"
+
+namespace bench {
+
+struct WatchRun {
+  bool ok = false;
+  std::string error;
+  int pairs = 0;
+  double wall_s = 0;
+  double cpu_s = 0;                  // the server's, during the pairs and their drain
+  long hwm_kib = 0;                  // the server's peak resident memory
+  std::vector<double> latencies_ms;  // every matched TPV at every client, sorted
+  long lost = 0;                     // pairs a client got no TPV of, all clients
+  int worst_lost = 0;                // of the client that missed the most
+  long repeated = 0;                 // further TPVs with a time already seen
+  int clients_closed = 0;
+};
+
+// The millisecond of the day in a TPV line's "time", e.g.
+// {"class":"TPV",...,"time":"1994-03-23T10:00:00.200Z",...}; -1 for a line
+// that is no TPV or has no such time.
+inline long TpvTimeOfDayMs(std::string_view line) {
+  if (line.find("\"class\":\"TPV\"") == std::string_view::npos) return -1;
+  const size_t key = line.find("\"time\":\"");
+  if (key == std::string_view::npos) return -1;
+  const size_t t = line.find('T', key + 8);
+  if (t == std::string_view::npos || t + 13 > line.size()) return -1;
+  const std::string_view clock = line.substr(t + 1, 12);  // hh:mm:ss.sss
+  if (clock[2] != ':' || clock[5] != ':' || clock[8] != '.') return -1;
+  std::string digits;
+  for (char c : clock) {
+    if (c != ':') digits += c;
+  }
+  return UtcFieldMs(digits);
+}
+
+namespace json_watchers_detail {
+
+struct Watcher {
+  int fd = -1;
+  std::string pending;
+  bool watching = false;  // its WATCH answer came
+  bool closed = false;
+  std::vector<Clock::time_point> arrival;  // per pair; epoch: none yet
+  long repeated = 0;
+};
+
+inline void Read(Watcher& w, const std::unordered_map<long, int>& pair_of_ms) {
+  char buffer[16384];
+  for (;;) {
+    const ssize_t n = ::recv(w.fd, buffer, sizeof buffer, 0);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+      w.closed = true;
+      return;
+    }
+    if (n < 0) return;
+    const Clock::time_point now = Clock::now();
+    w.pending.append(buffer, static_cast<size_t>(n));
+    size_t start = 0;
+    for (size_t end; (end = w.pending.find('\n', start)) != std::string::npos; start = end + 1) {
+      const std::string_view line(w.pending.data() + start, end - start);
+      if (line.find("\"class\":\"WATCH\"") != std::string_view::npos) w.watching = true;
+      const auto found = pair_of_ms.find(TpvTimeOfDayMs(line));
+      if (found == pair_of_ms.end()) continue;
+      Clock::time_point& at = w.arrival[static_cast<size_t>(found->second)];
+      if (at == Clock::time_point{}) {
+        at = now;
+      } else {
+        ++w.repeated;
+      }
+    }
+    w.pending.erase(0, start);
+  }
+}
+
+}  // namespace json_watchers_detail
+
+// Ten watchers of 127.0.0.1:`port`, served by process `server` from `pty`;
+// pairs at `rate_hz` for `seconds`.
+inline WatchRun MeasureWatchers(const Pty& pty, uint16_t port, pid_t server, int rate_hz,
+                                double seconds) {
+  using json_watchers_detail::Watcher;
+  constexpr int kClients = 10;
+  constexpr int kWarmUpPairs = 5;
+  constexpr auto kStartTimeout = std::chrono::seconds(10);
+  constexpr auto kDrain = std::chrono::seconds(1);
+  WatchRun result;
+  result.pairs = std::max(1, static_cast<int>(std::lround(seconds * rate_hz)));
+  const long period_ms = 1000 / rate_hz;
+  const long first_ms = 10L * 3600 * 1000;  // 10:00:00.000 UTC
+  std::unordered_map<long, int> pair_of_ms;
+  for (int k = 0; k < result.pairs; ++k) pair_of_ms[first_ms + k * period_ms] = k;
+
+  // Clients, once the server listens; each asks for JSON reports.
+  std::vector<Watcher> watchers(kClients);
+  const Clock::time_point give_up = Clock::now() + kStartTimeout;
+  for (Watcher& w : watchers) {
+    uint16_t local_port = 0;
+    while ((w.fd = ConnectTo(port, 0, local_port, result.error)) < 0 && Clock::now() < give_up) {
+      ::usleep(20000);
+    }
+    if (w.fd < 0) return result;
+    w.arrival.assign(static_cast<size_t>(result.pairs), Clock::time_point{});
+    const std::string watch = "?WATCH={\"enable\":true,\"json\":true};\n";
+    ::send(w.fd, watch.data(), watch.size(), MSG_NOSIGNAL);
+  }
+  while (!std::all_of(watchers.begin(), watchers.end(), [](const Watcher& w) { return w.watching; })) {
+    if (Clock::now() >= give_up) {
+      result.error = "not every client got its WATCH answer";
+      return result;
+    }
+    for (Watcher& w : watchers) json_watchers_detail::Read(w, pair_of_ms);
+    pty.Drain();
+    ::usleep(2000);
+  }
+
+  auto write_pair = [&](long ms) {
+    const std::string pair = Pair(UtcField(ms));
+    return ::write(pty.master, pair.data(), pair.size()) == static_cast<ssize_t>(pair.size());
+  };
+  for (int k = kWarmUpPairs; k > 0; --k) {
+    if (!write_pair(first_ms - k * period_ms)) {
+      result.error = "short write to the pseudo-terminal";
+      return result;
+    }
+    ::usleep(static_cast<useconds_t>(period_ms * 1000));
+  }
+  for (Watcher& w : watchers) json_watchers_detail::Read(w, pair_of_ms);
+
+  std::vector<pollfd> fds;
+  for (const Watcher& w : watchers) fds.push_back({w.fd, POLLIN, 0});
+  fds.push_back({pty.master, POLLIN, 0});  // what the server writes to the receiver
+  std::vector<Clock::time_point> written(static_cast<size_t>(result.pairs));
+  const double cpu_start = CpuSeconds(server);
+  const Clock::time_point start = Clock::now();
+  auto due = [&](int k) { return start + std::chrono::milliseconds(k * period_ms); };
+  int next = 0;
+  Clock::time_point drain_end{};
+  for (;;) {
+    const Clock::time_point now = Clock::now();
+    if (next < result.pairs && now >= due(next)) {
+      written[static_cast<size_t>(next)] = Clock::now();
+      if (!write_pair(first_ms + next * period_ms)) {
+        result.error = "short write to the pseudo-terminal";
+        return result;
+      }
+      if (++next == result.pairs) drain_end = Clock::now() + kDrain;
+      continue;
+    }
+    if (next == result.pairs && now >= drain_end) break;
+    const Clock::time_point wake = next < result.pairs ? due(next) : drain_end;
+    const auto wait_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wake - now).count();
+    timespec timeout{static_cast<time_t>(wait_ns / 1000000000), static_cast<long>(wait_ns % 1000000000)};
+    if (::ppoll(fds.data(), fds.size(), &timeout, nullptr) <= 0) continue;
+    for (size_t i = 0; i < watchers.size(); ++i) {
+      if (fds[i].revents == 0) continue;
+      json_watchers_detail::Read(watchers[i], pair_of_ms);
+      if (watchers[i].closed) fds[i].fd = -1;
+    }
+    if (fds.back().revents != 0) pty.Drain();
+  }
+  result.wall_s = Seconds(Clock::now() - start);
+  result.cpu_s = CpuSeconds(server) - cpu_start;
+  result.hwm_kib = StatusKib(server, "VmHWM");
+
+  for (const Watcher& w : watchers) {
+    int lost = 0;
+    for (size_t k = 0; k < written.size(); ++k) {
+      if (w.arrival[k] == Clock::time_point{}) {
+        ++lost;
+      } else {
+        result.latencies_ms.push_back(Ms(w.arrival[k] - written[k]));
+      }
+    }
+    result.lost += lost;
+    result.worst_lost = std::max(result.worst_lost, lost);
+    result.repeated += w.repeated;
+    if (w.closed) ++result.clients_closed;
+    ::close(w.fd);
+  }
+  std::sort(result.latencies_ms.begin(), result.latencies_ms.end());
+  result.ok = true;
+  return result;
+}
+
+}  // namespace bench
