@@ -7,20 +7,10 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <pty.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,11 +20,17 @@
 #include "common/qt/testing/pinned_locale.h"
 #include "relay/io/relay_service.h"
 #include "relay/tests/capture_file.h"
+#include "relay/tests/e2e/line_client.h"
+#include "relay/tests/e2e/pty_receiver.h"
 
 namespace relay {
 namespace {
 
 using common::testing::TempFolder;
+using testing::LineClient;
+using testing::PtyReceiver;
+using testing::StalledClient;
+using testing::WaitFor;
 
 const std::string kGga = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
 const std::string kRmc =
@@ -44,11 +40,6 @@ const std::string kNextGga = "$GPGGA,123520,4807.038,N,01131.000,E,1,08,0.9,545.
 // 2026-12-16 09:30:00 UTC.
 constexpr int64_t kNow_ms = 1797413400000;
 
-bool WaitFor(const std::function<bool()>& done, int limit_ms = 10000) {
-  for (int waited = 0; waited < limit_ms && !done(); waited += 5) QTest::qWait(5);
-  return done();
-}
-
 // A port no one listens on now.
 quint16 FreePort() {
   QTcpServer probe;
@@ -56,23 +47,10 @@ quint16 FreePort() {
   return probe.serverPort();
 }
 
-// A client of either port that collects the lines it gets.
-class LineClient {
+// A client of the JSON port, which reads its lines as JSON objects too.
+class JsonClient : public LineClient {
  public:
-  explicit LineClient(quint16 port) {
-    socket_.connectToHost(QHostAddress::LocalHost, port);
-    QObject::connect(&socket_, &QTcpSocket::readyRead,
-                     [this] { received_ += socket_.readAll().toStdString(); });
-  }
-  // Complete lines so far, without their CR LF.
-  std::vector<std::string> Lines() const {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = received_.find("\r\n", start)) != std::string::npos; start = end + 2) {
-      lines.push_back(received_.substr(start, end - start));
-    }
-    return lines;
-  }
+  using LineClient::LineClient;
   // The JSON objects among the lines of class `json_class`.
   std::vector<QJsonObject> Objects(const char* json_class) const {
     std::vector<QJsonObject> objects;
@@ -85,17 +63,6 @@ class LineClient {
   bool WaitForObjects(const char* json_class, size_t count) {
     return WaitFor([&] { return Objects(json_class).size() >= count; });
   }
-  bool WaitForLines(size_t count) { return WaitFor([&] { return Lines().size() >= count; }); }
-  bool WaitForClose() {
-    return WaitFor([&] { return socket_.state() == QAbstractSocket::UnconnectedState; });
-  }
-  void Send(const std::string& text) { socket_.write(text.data(), static_cast<qint64>(text.size())); }
-  const std::string& received() const { return received_; }
-  QTcpSocket& socket() { return socket_; }
-
- private:
-  QTcpSocket socket_;
-  std::string received_;
 };
 
 // The class of a JSON line, "" when it is none.
@@ -111,45 +78,16 @@ class GpsdJsonServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(common::SystemDecimalSeparator(), common::testing::expected_decimal_separator);
-    device_link_ = folder_.File("ttyGPS");
-    PlugReceiver();
+    receiver_.Plug();
   }
   void TearDown() override {
     service_.reset();
-    UnplugReceiver();
-  }
-
-  void PlugReceiver() {
-    int slave = -1;
-    char name[256] = {};
-    ASSERT_EQ(::openpty(&master_, &slave, name, nullptr, nullptr), 0);
-    ::close(slave);  // the relay opens it by its path
-    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
-    std::filesystem::remove(device_link_);
-    std::filesystem::create_symlink(name, device_link_);
-  }
-  void UnplugReceiver() {
-    std::filesystem::remove(device_link_);
-    if (master_ >= 0) ::close(master_);
-    master_ = -1;
-  }
-
-  // Writes receiver output, letting the relay run while the pty is full.
-  void Send(const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
-      if (n > 0) {
-        done += static_cast<size_t>(n);
-      } else {
-        QTest::qWait(2);
-      }
-    }
+    receiver_.Unplug();
   }
 
   RelayService::Config Config() {
     RelayService::Config config;
-    config.settings.device = device_link_;
+    config.settings.device = receiver_.link();
     config.settings.tcp_port = "0";
     config.settings.json_port = std::to_string(FreePort());
     config.decimal_separator = common::SystemDecimalSeparator();
@@ -169,12 +107,12 @@ class GpsdJsonServiceTest : public ::testing::Test {
   }
   RelayService& Start() { return Start(Config()); }
 
-  std::unique_ptr<LineClient> ConnectJson() {
-    auto client = std::make_unique<LineClient>(service_->JsonServerPort());
+  std::unique_ptr<JsonClient> ConnectJson() {
+    auto client = std::make_unique<JsonClient>(service_->JsonServerPort());
     EXPECT_TRUE(client->WaitForObjects("VERSION", 1));
     return client;
   }
-  std::unique_ptr<LineClient> Watch(const std::string& members) {
+  std::unique_ptr<JsonClient> Watch(const std::string& members) {
     auto client = ConnectJson();
     client->Send("?WATCH={" + members + "};\n");
     EXPECT_TRUE(client->WaitForObjects("WATCH", 1));
@@ -182,8 +120,7 @@ class GpsdJsonServiceTest : public ::testing::Test {
   }
 
   TempFolder folder_;
-  std::string device_link_;
-  int master_ = -1;
+  PtyReceiver receiver_{folder_.File("ttyGPS")};
   std::unique_ptr<RelayService> service_;
 };
 
@@ -197,13 +134,13 @@ TEST_F(GpsdJsonServiceTest, AnswersVersionDevicesAndPoll) {
   ASSERT_TRUE(client->WaitForLines(4));
   const std::vector<std::string> lines = client->Lines();
   EXPECT_EQ(lines[1], lines[0]);
-  EXPECT_EQ(lines[2], R"({"class":"DEVICES","devices":[{"class":"DEVICE","path":")" + device_link_ +
+  EXPECT_EQ(lines[2], R"({"class":"DEVICES","devices":[{"class":"DEVICE","path":")" + receiver_.link() +
                           R"(","driver":"NMEA0183","activated":"2026-12-16T09:30:00.000Z",)"
                           R"("flags":1,"native":0,"bps":4800,"parity":"N","stopbits":1}]})");
   EXPECT_EQ(lines[3], R"({"class":"POLL","time":"2026-12-16T09:30:00.000Z","active":1,"tpv":[],"sky":[]})");
 
   auto watcher = Watch(R"("enable":true)");
-  Send(kGga + kRmc + kNextGga);
+  receiver_.Send(kGga + kRmc + kNextGga);
   ASSERT_TRUE(watcher->WaitForObjects("TPV", 1));
   client->Send("?POLL;\n");
   ASSERT_TRUE(client->WaitForObjects("POLL", 2));
@@ -227,7 +164,7 @@ TEST_F(GpsdJsonServiceTest, WatchSendsDevicesWatchThenReportsUntilDisabled) {
   EXPECT_NE(nmea->Lines()[2].find(R"("nmea":true)"), std::string::npos);
 
   const std::string stream = testing::ReceiverStream("mtk-3329.log");
-  Send(stream);
+  receiver_.Send(stream);
   // Seconds 102127 to 102131, the last ended by its RMC.
   ASSERT_TRUE(json->WaitForObjects("TPV", 5)) << json->received();
   const QJsonObject last = json->Objects("TPV").back();
@@ -247,7 +184,7 @@ TEST_F(GpsdJsonServiceTest, WatchSendsDevicesWatchThenReportsUntilDisabled) {
   EXPECT_NE(json->Lines().back().find(R"("enable":false)"), std::string::npos);
   const size_t reports = json->Objects("TPV").size();
   const size_t before = nmea->received().size();
-  Send(stream);
+  receiver_.Send(stream);
   ASSERT_TRUE(WaitFor([&] { return nmea->received().size() >= before + stream.size(); }));
   QTest::qWait(50);
   EXPECT_EQ(json->Objects("TPV").size(), reports) << "no reports once disabled";
@@ -260,7 +197,7 @@ TEST_F(GpsdJsonServiceTest, TheJsonReportDoesNotWaitForThePollTick) {
   // when it is readable can bring the report.
   service_->Receiver().SetPollingDelay(65535);
   auto json = Watch(R"("enable":true,"json":true)");
-  Send(kGga + kRmc + kNextGga);
+  receiver_.Send(kGga + kRmc + kNextGga);
   ASSERT_TRUE(json->WaitForObjects("TPV", 1));
   EXPECT_EQ(json->Objects("TPV")[0].value("time").toString(), "1994-03-23T12:35:19.000Z");
   EXPECT_EQ(service_->Receiver().UtcTime(), "000000") << "the record side still waits for the tick";
@@ -271,10 +208,10 @@ TEST_F(GpsdJsonServiceTest, AReceiverUnpluggedAndBackIsToldAsDevice) {
   ASSERT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
   auto json = Watch(R"("enable":true)");  // no format named: JSON
   EXPECT_NE(json->Lines()[2].find(R"("json":true)"), std::string::npos);
-  UnplugReceiver();
+  receiver_.Unplug();
   ASSERT_TRUE(json->WaitForObjects("DEVICE", 1));
   EXPECT_FALSE(json->Objects("DEVICE")[0].contains("activated"));
-  PlugReceiver();
+  receiver_.Plug();
   ASSERT_TRUE(json->WaitForObjects("DEVICE", 2));
   EXPECT_EQ(json->Objects("DEVICE")[1].value("activated").toString(), "2026-12-16T09:30:00.000Z");
   EXPECT_EQ(json->socket().state(), QAbstractSocket::ConnectedState);
@@ -312,9 +249,9 @@ TEST_F(GpsdJsonServiceTest, EveryBadRequestIsAnErrorAndTheConnectionStays) {
 TEST_F(GpsdJsonServiceTest, AThirtyThirdClientIsRefused) {
   Start();
   QSignalSpy refused(service_.get(), &RelayService::jsonClientRefused);
-  std::vector<std::unique_ptr<LineClient>> clients;
+  std::vector<std::unique_ptr<JsonClient>> clients;
   for (int n = 0; n < GpsdJsonService::kMaxClients; ++n) clients.push_back(ConnectJson());
-  LineClient extra(service_->JsonServerPort());
+  JsonClient extra(service_->JsonServerPort());
   ASSERT_TRUE(extra.WaitForClose());
   EXPECT_EQ(extra.received(), "{\"class\":\"ERROR\",\"message\":\"Too many clients: at most 32 at a time\"}\r\n");
   EXPECT_EQ(refused.count(), 1);
@@ -322,7 +259,7 @@ TEST_F(GpsdJsonServiceTest, AThirtyThirdClientIsRefused) {
   QSignalSpy left(service_.get(), &RelayService::jsonClientDisconnected);
   clients[5]->socket().disconnectFromHost();
   ASSERT_TRUE(WaitFor([&] { return left.count() == 1; }));
-  LineClient again(service_->JsonServerPort());
+  JsonClient again(service_->JsonServerPort());
   ASSERT_TRUE(again.WaitForObjects("VERSION", 1)) << "a freed place is taken again";
 }
 
@@ -331,33 +268,26 @@ TEST_F(GpsdJsonServiceTest, AClientThatNeverReadsIsDroppedAndTheOthersMissNothin
   ASSERT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
   auto reader = Watch(R"("enable":true,"nmea":true)");
   // The stalled client: a small receive window, one request, never a read.
-  const int stalled = ::socket(AF_INET, SOCK_STREAM, 0);
-  const int small = 2048;
-  ASSERT_EQ(::setsockopt(stalled, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(service_->JsonServerPort());
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::connect(stalled, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  const std::string watch = "?WATCH={\"nmea\":true};\n";
-  ASSERT_EQ(::write(stalled, watch.data(), watch.size()), static_cast<ssize_t>(watch.size()));
+  StalledClient stalled(service_->JsonServerPort());
+  ASSERT_TRUE(stalled.connected());
+  ASSERT_TRUE(stalled.Send("?WATCH={\"nmea\":true};\n"));
   QSignalSpy dropped(service_.get(), &RelayService::jsonClientDisconnected);
   constexpr int kSentences = 45000;  // about 3 MB, more than the kernel buffers
   std::string stream;
   for (int i = 0; i < kSentences; ++i) stream += kGga;
-  Send(stream);
+  receiver_.Send(stream);
   ASSERT_TRUE(WaitFor([&] { return !dropped.isEmpty(); }, 30000)) << "the stalled client stays";
   EXPECT_EQ(dropped.first().at(2).toString(), "stopped reading");
   ASSERT_TRUE(WaitFor(
       [&] { return std::ranges::count(reader->received(), '\n') >= 3 + kSentences; }, 30000));
   EXPECT_EQ(reader->Lines().size(), 3u + kSentences);
-  ::close(stalled);
 }
 
 TEST_F(GpsdJsonServiceTest, TenRecordAndTenJsonClientsGetEveryReport) {
   Start();
   ASSERT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
-  std::vector<std::unique_ptr<LineClient>> record, json;
+  std::vector<std::unique_ptr<LineClient>> record;
+  std::vector<std::unique_ptr<JsonClient>> json;
   for (int n = 0; n < 10; ++n) {
     record.push_back(std::make_unique<LineClient>(service_->ServerPort()));
     ASSERT_TRUE(record.back()->WaitForLines(2));
@@ -368,7 +298,7 @@ TEST_F(GpsdJsonServiceTest, TenRecordAndTenJsonClientsGetEveryReport) {
   for (const std::string& line : testing::ReceiverLines("mtk-3329.log")) {
     cycle += line + "\r\n";
     if (line.rfind("$GPRMC", 0) == 0) {
-      Send(cycle);
+      receiver_.Send(cycle);
       cycle.clear();
       QTest::qWait(30);
     }
@@ -399,11 +329,11 @@ TEST_F(GpsdJsonServiceTest, SimulationReportsTheSimulatedPosition) {
   config.settings.simulated_position = "E8,12345 N50,12345 36 7";
   Start(std::move(config));
   auto json = Watch(R"("enable":true,"json":true)");
-  Send(kGga + kRmc + kNextGga);  // the receiver's position plays no part
+  receiver_.Send(kGga + kRmc + kNextGga);  // the receiver's position plays no part
   ASSERT_TRUE(json->WaitForObjects("TPV", 2));
   for (const QJsonObject& tpv : json->Objects("TPV")) {
     EXPECT_EQ(QJsonDocument(tpv).toJson(QJsonDocument::Compact).toStdString(),
-              R"({"class":"TPV","device":")" + device_link_ +
+              R"({"class":"TPV","device":")" + receiver_.link() +
                   R"(","lat":50.12345,"lon":8.12345,"mode":2,"speed":10,"time":"2026-12-16T09:30:00.000Z"})");
   }
 }

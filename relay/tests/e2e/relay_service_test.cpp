@@ -3,22 +3,14 @@
 // real TCP clients on the loopback interface read what the relay sends.
 
 #include <QSignalSpy>
-#include <QTcpSocket>
 #include <QTest>
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <pty.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +19,8 @@
 #include "common/core/testing/temp_folder.h"
 #include "relay/io/relay_service.h"
 #include "relay/tests/capture_file.h"
+#include "relay/tests/e2e/line_client.h"
+#include "relay/tests/e2e/pty_receiver.h"
 #include "common/qt/testing/pinned_locale.h"
 
 namespace relay {
@@ -34,6 +28,10 @@ namespace {
 
 using common::testing::ReadBytes;
 using common::testing::TempFolder;
+using testing::LineClient;
+using testing::PtyReceiver;
+using testing::StalledClient;
+using testing::WaitFor;
 
 const std::string kGga = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
 const std::string kRmc =
@@ -41,85 +39,20 @@ const std::string kRmc =
 // 2026-12-16 09:30:00 local time.
 constexpr LocalDays kMorning = 46372.0 + (9.5 * 3600) / kSecondsPerDay;
 
-bool WaitFor(const std::function<bool()>& done, int limit_ms = 10000) {
-  for (int waited = 0; waited < limit_ms && !done(); waited += 5) QTest::qWait(5);
-  return done();
-}
-
-// A client that collects the lines it gets.
-class Client {
- public:
-  explicit Client(quint16 port) {
-    socket_.connectToHost(QHostAddress::LocalHost, port);
-    QObject::connect(&socket_, &QTcpSocket::readyRead, [this] { received_ += socket_.readAll().toStdString(); });
-  }
-  // Lines complete so far, without their CR LF.
-  std::vector<std::string> Lines() const {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = received_.find("\r\n", start)) != std::string::npos; start = end + 2) {
-      lines.push_back(received_.substr(start, end - start));
-    }
-    return lines;
-  }
-  bool WaitForLines(size_t count) { return WaitFor([&] { return Lines().size() >= count; }); }
-  bool WaitForClose() {
-    return WaitFor([&] { return socket_.state() == QAbstractSocket::UnconnectedState; });
-  }
-  const std::string& received() const { return received_; }
-  QTcpSocket& socket() { return socket_; }
-
- private:
-  QTcpSocket socket_;
-  std::string received_;
-};
-
 class RelayServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(common::SystemDecimalSeparator(), common::testing::expected_decimal_separator);
-    device_link_ = folder_.File("ttyGPS");
-    PlugReceiver();
+    receiver_.Plug();
   }
   void TearDown() override {
     service_.reset();
-    UnplugReceiver();
-  }
-
-  // A new pseudo-terminal behind the device link.
-  void PlugReceiver() {
-    int slave = -1;
-    char name[256] = {};
-    ASSERT_EQ(::openpty(&master_, &slave, name, nullptr, nullptr), 0);
-    ::close(slave);  // the relay opens it by its path
-    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
-    std::filesystem::remove(device_link_);
-    std::filesystem::create_symlink(name, device_link_);
-  }
-  // The device goes away with its node, as an unplugged USB receiver's
-  // does; the pty's number may go to another test at once.
-  void UnplugReceiver() {
-    std::filesystem::remove(device_link_);
-    if (master_ >= 0) ::close(master_);
-    master_ = -1;
-  }
-
-  // Writes receiver output, letting the relay run while the pty is full.
-  void Send(const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
-      if (n > 0) {
-        done += static_cast<size_t>(n);
-      } else {
-        QTest::qWait(2);
-      }
-    }
+    receiver_.Unplug();
   }
 
   RelayService::Config Config() {
     RelayService::Config config;
-    config.settings.device = device_link_;
+    config.settings.device = receiver_.link();
     config.settings.tcp_port = "0";
     config.settings.json_port = "0";  // the JSON port has tests of its own
     config.decimal_separator = common::SystemDecimalSeparator();
@@ -144,7 +77,7 @@ class RelayServiceTest : public ::testing::Test {
     return &debug_log_;
   }
 
-  std::unique_ptr<Client> Connect() { return std::make_unique<Client>(service_->ServerPort()); }
+  std::unique_ptr<LineClient> Connect() { return std::make_unique<LineClient>(service_->ServerPort()); }
 
   // The position of kGga and kRmc as the relay writes it.
   std::string Decimal(const char* whole, const char* fraction) {
@@ -152,8 +85,7 @@ class RelayServiceTest : public ::testing::Test {
   }
 
   TempFolder folder_;
-  std::string device_link_;
-  int master_ = -1;
+  PtyReceiver receiver_{folder_.File("ttyGPS")};
   LocalDays now_ = kMorning;
   DebugLog debug_log_{[this] { return now_; }};
   std::unique_ptr<RelayService> service_;
@@ -161,7 +93,7 @@ class RelayServiceTest : public ::testing::Test {
 
 TEST_F(RelayServiceTest, GreetsWithTheClientCountAndRefusesTheEleventh) {
   Start();
-  std::vector<std::unique_ptr<Client>> clients;
+  std::vector<std::unique_ptr<LineClient>> clients;
   for (int n = 1; n <= 10; ++n) {
     SCOPED_TRACE(n);
     clients.push_back(Connect());
@@ -170,7 +102,7 @@ TEST_F(RelayServiceTest, GreetsWithTheClientCountAndRefusesTheEleventh) {
     EXPECT_EQ(clients.back()->Lines()[1],
               std::to_string(100 + n) + " Format is: Status GPStime LON LAT Speed Sats");
   }
-  Client eleventh(service_->ServerPort());
+  LineClient eleventh(service_->ServerPort());
   ASSERT_TRUE(eleventh.WaitForClose());
   EXPECT_EQ(eleventh.received(),
             "150 Fixrelay 0.72 by dovra not ready.\r\n"
@@ -181,14 +113,14 @@ TEST_F(RelayServiceTest, GreetsWithTheClientCountAndRefusesTheEleventh) {
 
   clients[3]->socket().disconnectFromHost();
   ASSERT_TRUE(WaitFor([&] { return service_->ActiveConnections() == 9; }));
-  Client again(service_->ServerPort());
+  LineClient again(service_->ServerPort());
   ASSERT_TRUE(again.WaitForLines(1));
   EXPECT_EQ(again.Lines()[0], "110 Fixrelay 0.72 ready.");
 }
 
 TEST_F(RelayServiceTest, AFreedSlotIsTakenFirst) {
   Start();
-  std::vector<std::unique_ptr<Client>> clients;
+  std::vector<std::unique_ptr<LineClient>> clients;
   for (int n = 0; n < 5; ++n) {
     clients.push_back(Connect());
     ASSERT_TRUE(clients.back()->WaitForLines(2));
@@ -196,25 +128,25 @@ TEST_F(RelayServiceTest, AFreedSlotIsTakenFirst) {
   }
   clients[2]->socket().disconnectFromHost();
   ASSERT_TRUE(WaitFor([&] { return service_->ActiveConnections() == 4; }));
-  Client next(service_->ServerPort());
+  LineClient next(service_->ServerPort());
   ASSERT_TRUE(next.WaitForLines(1));
   EXPECT_EQ(next.Lines()[0], "105 Fixrelay 0.72 ready.");
   EXPECT_EQ(service_->SlotOfClientPort(next.socket().localPort()), 2);
 }
 
 TEST_F(RelayServiceTest, ReportsFollowTheReceiver) {
-  UnplugReceiver();  // no receiver yet
+  receiver_.Unplug();  // no receiver yet
   RelayService& service = Start();
   auto client = Connect();
   ASSERT_TRUE(client->WaitForLines(3));
   EXPECT_EQ(client->Lines()[2], "501 000000   -1 0") << "beacon without a receiver";
   EXPECT_FALSE(service.CurrentState().receiver_open);
 
-  PlugReceiver();
+  receiver_.Plug();
   ASSERT_TRUE(WaitFor([&] { return service.Receiver().IsOpen(); })) << "picked up on a beacon tick";
   const size_t before = client->Lines().size();
-  Send(kGga);
-  Send(kRmc);
+  receiver_.Send(kGga);
+  receiver_.Send(kRmc);
   const std::string fix = "200 123520 E" + Decimal("11", "51667") + " N" + Decimal("48", "11730") + " 42 8";
   ASSERT_TRUE(WaitFor([&] { return client->Lines().back() == fix; })) << client->received();
   EXPECT_GT(client->Lines().size(), before);
@@ -239,7 +171,7 @@ TEST_F(RelayServiceTest, EveryReportFromTheReceiverRestartsTheBeacon) {
   ASSERT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
   QTest::qWait(1500);
   ASSERT_LT(service_->BeaconRemainingMs(), 4000) << "the beacon runs since the start";
-  Send(kGga);
+  receiver_.Send(kGga);
   ASSERT_TRUE(client->WaitForLines(3));
   EXPECT_EQ(client->Lines()[2].substr(0, 10), "200 123519");
   EXPECT_GT(service_->BeaconRemainingMs(), 4000) << "the report restarted the beacon";
@@ -253,10 +185,10 @@ TEST_F(RelayServiceTest, SimulationSendsTheFixedPosition) {
   auto client = Connect();
   ASSERT_TRUE(client->WaitForLines(3));
   EXPECT_EQ(client->Lines()[2], "290 093000 E8,12345 N50,12345 12 7");
-  Send(kGga);  // the receiver's values play no part
+  receiver_.Send(kGga);  // the receiver's values play no part
   ASSERT_TRUE(client->WaitForLines(4));
   EXPECT_EQ(client->Lines()[3], "290 093000 E8,12345 N50,12345 12 7");
-  UnplugReceiver();
+  receiver_.Unplug();
   ASSERT_TRUE(WaitFor([&] { return !service.CurrentState().receiver_open; }));
   EXPECT_TRUE(service.CurrentState().simulation);
   EXPECT_EQ(service.CurrentState().active_connections, 1);
@@ -265,7 +197,7 @@ TEST_F(RelayServiceTest, SimulationSendsTheFixedPosition) {
 TEST_F(RelayServiceTest, RawModeForwardsSentencesWithOneLineEnd) {
   RelayService::Config config = Config();
   config.settings.mode = RelayMode::kRaw;
-  UnplugReceiver();
+  receiver_.Unplug();
   Start(std::move(config));
   auto client = Connect();
   ASSERT_TRUE(client->WaitForLines(2));
@@ -274,10 +206,10 @@ TEST_F(RelayServiceTest, RawModeForwardsSentencesWithOneLineEnd) {
             "$PDOVR,101,Fixrelay 0.72 ready\r\n$PDOVR,101,sending raw NMEA data\r\n")
       << "nothing but the greeting without a receiver";
 
-  PlugReceiver();
+  receiver_.Plug();
   ASSERT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
   const std::string other_talker = "$GLGSV,1,1,00*65\r";  // CR only, as some receivers send
-  Send(kGga + other_talker + kRmc);
+  receiver_.Send(kGga + other_talker + kRmc);
   ASSERT_TRUE(client->WaitForLines(5));
   const std::vector<std::string> lines = client->Lines();
   EXPECT_EQ(client->received().substr(client->received().size() - kRmc.size()), kRmc);
@@ -292,7 +224,7 @@ TEST_F(RelayServiceTest, ShutdownSaysGoodByeToEveryClient) {
     RelayService::Config config = Config();
     config.settings.mode = mode;
     Start(std::move(config));
-    std::vector<std::unique_ptr<Client>> clients;
+    std::vector<std::unique_ptr<LineClient>> clients;
     for (int n = 0; n < 3; ++n) {
       clients.push_back(Connect());
       ASSERT_TRUE(clients.back()->WaitForLines(2));
@@ -327,22 +259,16 @@ TEST_F(RelayServiceTest, ShutdownFinishesWithoutClientsAndDespiteAStalledOne) {
     config.max_unsent_bytes = qint64{1} << 30;  // the stalled client is kept
     Start(std::move(config));
     ASSERT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
-    int stalled = -1;
+    std::optional<StalledClient> stalled;
     if (c.stalled_client) {
       // A small receive window and never a read; then more than the kernel
       // buffers for it, so that lines wait in the relay when it shuts down.
-      stalled = ::socket(AF_INET, SOCK_STREAM, 0);
-      const int small = 2048;
-      ASSERT_EQ(::setsockopt(stalled, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
-      sockaddr_in address{};
-      address.sin_family = AF_INET;
-      address.sin_port = htons(service_->ServerPort());
-      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      ASSERT_EQ(::connect(stalled, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+      stalled.emplace(service_->ServerPort());
+      ASSERT_TRUE(stalled->connected());
       ASSERT_TRUE(WaitFor([&] { return service_->ActiveConnections() == 1; }));
       std::string stream;
       for (int i = 0; i < 60000; ++i) stream += kGga;
-      Send(stream);
+      receiver_.Send(stream);
       QTest::qWait(500);  // the relay reads what is left in the pty
     }
     QSignalSpy finished(service_.get(), &RelayService::finished);
@@ -350,7 +276,7 @@ TEST_F(RelayServiceTest, ShutdownFinishesWithoutClientsAndDespiteAStalledOne) {
     EXPECT_EQ(finished.count(), 0);
     ASSERT_TRUE(WaitFor([&] { return finished.count() == 1; })) << "Shutdown never finished";
     EXPECT_EQ(service_->ActiveConnections(), 0);
-    if (stalled >= 0) ::close(stalled);
+    stalled.reset();
     service_.reset();
   }
 }
@@ -360,19 +286,19 @@ TEST_F(RelayServiceTest, UnpluggedReceiverIsPickedUpAgain) {
   QSignalSpy changes(&service, &RelayService::receiverOpenChanged);
   auto client = Connect();
   ASSERT_TRUE(client->WaitForLines(2));
-  Send(kGga);
+  receiver_.Send(kGga);
   ASSERT_TRUE(WaitFor([&] { return client->Lines().back().substr(0, 3) == "200"; }));
 
-  UnplugReceiver();
+  receiver_.Unplug();
   ASSERT_TRUE(WaitFor([&] { return !changes.isEmpty(); }));
   EXPECT_EQ(changes.takeFirst().at(0).toBool(), false);
   ASSERT_TRUE(WaitFor([&] { return !service.CurrentState().receiver_open; }));
 
-  PlugReceiver();
+  receiver_.Plug();
   ASSERT_TRUE(WaitFor([&] { return !changes.isEmpty(); }));
   EXPECT_EQ(changes.takeFirst().at(0).toBool(), true);
   now_ += 1 / kSecondsPerDay;
-  Send("$GPGGA,123600,4807.038,N,01131.000,E,1,05,0.9,545.4,M,46.9,M,,*41\r\n");
+  receiver_.Send("$GPGGA,123600,4807.038,N,01131.000,E,1,05,0.9,545.4,M,46.9,M,,*41\r\n");
   ASSERT_TRUE(WaitFor([&] { return client->Lines().back().substr(0, 10) == "200 123600"; }))
       << client->received();
   EXPECT_EQ(client->socket().state(), QAbstractSocket::ConnectedState);
@@ -384,20 +310,14 @@ TEST_F(RelayServiceTest, AStalledClientIsDroppedAndTheOthersMissNothing) {
   config.settings.mode = RelayMode::kRaw;  // every sentence is forwarded at once
   Start(std::move(config));
   ASSERT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
-  std::vector<std::unique_ptr<Client>> readers;
+  std::vector<std::unique_ptr<LineClient>> readers;
   for (int n = 0; n < 9; ++n) {
     readers.push_back(Connect());
     ASSERT_TRUE(readers.back()->WaitForLines(2));
   }
   // The stalled client: a small receive window and never a read.
-  const int stalled = ::socket(AF_INET, SOCK_STREAM, 0);
-  const int small = 2048;
-  ASSERT_EQ(::setsockopt(stalled, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(service_->ServerPort());
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::connect(stalled, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  StalledClient stalled(service_->ServerPort());
+  ASSERT_TRUE(stalled.connected());
   ASSERT_TRUE(WaitFor([&] { return service_->ActiveConnections() == 10; }));
 
   QSignalSpy dropped(service_.get(), &RelayService::clientDisconnected);
@@ -406,7 +326,7 @@ TEST_F(RelayServiceTest, AStalledClientIsDroppedAndTheOthersMissNothing) {
   constexpr int kSentences = 45000;
   std::string stream;
   for (int i = 0; i < kSentences; ++i) stream += kGga;
-  Send(stream);
+  receiver_.Send(stream);
   ASSERT_TRUE(WaitFor([&] { return !dropped.isEmpty(); }, 30000)) << "the stalled client stays";
   EXPECT_EQ(dropped.first().at(2).toString(), "stopped reading");
   EXPECT_EQ(service_->ActiveConnections(), 9);
@@ -415,7 +335,6 @@ TEST_F(RelayServiceTest, AStalledClientIsDroppedAndTheOthersMissNothing) {
     EXPECT_EQ(reader->Lines().size(), 2u + kSentences);
     EXPECT_EQ(reader->socket().state(), QAbstractSocket::ConnectedState);
   }
-  ::close(stalled);
 }
 
 TEST_F(RelayServiceTest, ARealCaptureReachesTheClients) {
@@ -423,7 +342,7 @@ TEST_F(RelayServiceTest, ARealCaptureReachesTheClients) {
   ASSERT_TRUE(WaitFor([&] { return service.Receiver().IsOpen(); }));
   auto client = Connect();
   ASSERT_TRUE(client->WaitForLines(2));
-  for (const std::string& line : testing::ReceiverLines("mtk-3329.log")) Send(line + "\r\n");
+  for (const std::string& line : testing::ReceiverLines("mtk-3329.log")) receiver_.Send(line + "\r\n");
   // The capture's last fix: 5129.0620 N, 00632.2904 E, 0.22 knots, 4 satellites.
   const std::string last = "200 102131.000 E" + Decimal("6", "53817") + " N" + Decimal("51", "48437") + " 0 4";
   ASSERT_TRUE(WaitFor([&] { return client->Lines().back() == last; })) << client->Lines().back();
