@@ -4,7 +4,8 @@
 // Input: byte 0 the options (bit 0: put a CR before every LF that lacks
 // one, as a capture of tests/data needs; bit 1: the receiver is open, for
 // POLL's "active"; bits 2-7: the size of the pieces the stream arrives in,
-// 1 + 32 * n), then the stream. A POLL is written after every piece.
+// 1 + 32 * n), then the stream. A POLL is written after every piece that
+// gave a report, and at the end.
 // Properties: every object is one valid JSON line in ASCII; a TPV's mode is
 // 1 to 3, its time of the form 2011-02-21T10:21:28.000Z, its latitude
 // within +-90 and longitude within +-180, both only with a fix, the
@@ -97,10 +98,17 @@ class JsonWriter : public relay::SentenceSink {
     for (const relay::CycleReport& report : model_.ReadSentence(sentence)) {
       CheckTpv(relay::fuzz::CheckJsonLine(relay::PositionObject(report.position, kDevice)));
       if (report.sky) CheckSky(relay::fuzz::CheckJsonLine(relay::SkyObject(*report.sky, kDevice)));
+      reported_ = true;
     }
   }
 
+  // What a POLL answers changes only with a report.
   void EndOfBatch() override {
+    if (reported_) Poll();
+    reported_ = false;
+  }
+
+  void Poll() const {
     const std::string poll = relay::PollObject(kNow_ms, active_, model_.LatestPosition(),
                                                model_.LatestSky(), kDevice);
     CheckPoll(relay::fuzz::CheckJsonLine(poll), active_, model_);
@@ -109,6 +117,7 @@ class JsonWriter : public relay::SentenceSink {
  private:
   const bool active_;
   relay::FixModel model_;
+  bool reported_ = false;
 };
 
 // `bytes` with a CR put in front of every LF that has none.
@@ -137,5 +146,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t at = 0; at < stream.size(); at += piece) {
     framer.ProcessInput(std::string_view(stream).substr(at, piece));
   }
+  writer.Poll();
   return 0;
 }
