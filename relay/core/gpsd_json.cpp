@@ -52,10 +52,11 @@ class JsonObject {
   std::string Line() const { return out_ + "}\r\n"; }
 
  private:
+  // Escaped like any string: WATCH answers with the names a client chose.
   void Key(std::string_view key) {
-    out_ += out_.size() > 1 ? ",\"" : "\"";
-    out_ += key;
-    out_ += "\":";
+    if (out_.size() > 1) out_ += ',';
+    AppendString(key);
+    out_ += ':';
   }
   void AppendString(std::string_view text) {
     out_ += '"';

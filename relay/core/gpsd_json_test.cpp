@@ -59,6 +59,11 @@ TEST(GpsdJsonTest, ObjectsAsClientsReadThem) {
       {"watch with members the relay does not serve", WatchObject({true, true, false, {"device", "raw"}}),
        R"({"class":"WATCH","enable":true,"json":true,"nmea":false,"raw":0,"scaled":false,)"
        R"("timing":false,"split24":false,"pps":false,"device":false})"},
+      {"watch: a client's member names are escaped like strings",
+       WatchObject({false, false, false, {"a\"b\\", std::string("\0\x1f\r\n", 4), "\xe9t\xe9"}}),
+       R"({"class":"WATCH","enable":false,"json":false,"nmea":false,"raw":0,"scaled":false,)"
+       R"("timing":false,"split24":false,"pps":false,"a\"b\\":false,"\u0000\u001f\u000d\u000a":false,)"
+       R"("\u00e9t\u00e9":false})"},
       {"poll with nothing yet", PollObject(kTime_ms, false, std::nullopt, std::nullopt, "/dev/ttyS0"),
        R"({"class":"POLL","time":"2011-02-21T10:21:31.000Z","active":0,"tpv":[],"sky":[]})"},
       {"poll", PollObject(kTime_ms + 5, true, no_fix, SkyReport{}, "/dev/ttyS0"),
