@@ -1,6 +1,7 @@
 #include "relay/core/gpsd_json.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iterator>
 
@@ -31,8 +32,9 @@ class JsonObject {
     out_ += value ? "true" : "false";
     return *this;
   }
+  // A number JSON cannot write (infinite, NaN) has no value either.
   JsonObject& Add(std::string_view key, std::optional<double> number, int decimals) {
-    if (!number) return *this;
+    if (!number || !std::isfinite(*number)) return *this;
     Key(key);
     out_ += common::FormatFixed(*number, decimals);
     return *this;
