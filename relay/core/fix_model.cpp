@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "common/core/number_text.h"
 #include "relay/core/nmea_sentence.h"
@@ -14,9 +15,10 @@ namespace {
 constexpr int64_t kMsPerDay = 86400000;
 constexpr double kMetresPerSecondPerKnot = 1852.0 / 3600.0;
 
+// A number as a double; one past what a double holds ("1e400") is unknown.
 std::optional<double> Number(std::string_view text) {
   const std::optional<long double> value = common::ParseDecimal(text, '.');
-  if (!value || !std::isfinite(*value)) return std::nullopt;
+  if (!value || !(std::fabs(*value) <= std::numeric_limits<double>::max())) return std::nullopt;
   return static_cast<double>(*value);
 }
 
@@ -323,7 +325,10 @@ PositionReport FixModel::MakePosition() {
   if (position.mode == FixMode::k3D) {
     position.alt_msl = cycle_.alt_msl;
     position.geoid_sep = cycle_.geoid_sep;
-    if (cycle_.alt_msl && cycle_.geoid_sep) position.alt_hae = *cycle_.alt_msl + *cycle_.geoid_sep;
+    if (cycle_.alt_msl && cycle_.geoid_sep) {
+      const double hae = *cycle_.alt_msl + *cycle_.geoid_sep;
+      if (std::isfinite(hae)) position.alt_hae = hae;
+    }
   }
   if (date_days_ && cycle_.time_ms) {
     // Carried on from an earlier cycle: past midnight the time of day

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "relay/core/nmea_framer.h"
@@ -146,6 +147,62 @@ TEST(FixModelTest, ReportsEachCycleOnceWithItsOwnValues) {
   for (const CycleCase& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Replay(c.sentences), c.reports);
+  }
+}
+
+// The members of a cycle's report by their JSON names: the mode, what the
+// position holds, and the DOPs of a sky that came with it.
+std::string Members(const CycleReport& report) {
+  const PositionReport& p = report.position;
+  std::string text = std::to_string(static_cast<int>(p.mode));
+  const std::pair<const char*, const std::optional<double>*> members[] = {
+      {"lat", &p.lat},           {"lon", &p.lon},     {"altMSL", &p.alt_msl}, {"altHAE", &p.alt_hae},
+      {"geoidSep", &p.geoid_sep}, {"speed", &p.speed}, {"track", &p.track}};
+  for (const auto& [name, value] : members) {
+    if (*value) text += std::string(" ") + name;
+  }
+  if (report.sky) {
+    text += " sky:";
+    if (report.sky->pdop) text += " pdop";
+    if (report.sky->hdop) text += " hdop";
+    if (report.sky->vdop) text += " vdop";
+  }
+  return text;
+}
+
+TEST(FixModelTest, ANumberPastWhatADoubleHoldsIsUnknown) {
+  const struct {
+    const char* name;
+    std::vector<std::string> sentences;
+    std::string first;  // Members() of the first report
+  } cases[] = {
+      {"exponents within range are read",
+       {WithChecksum("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,5.454e2,M,4.69E1,M,,"), kGga2},
+       "3 lat lon altMSL altHAE geoidSep"},
+      {"an altitude past a double: GGA's fix without an altitude is 2D",
+       {WithChecksum("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,1e400,M,46.9,M,,"), kGga2},
+       "2 lat lon"},
+      {"altitudes whose sum is past a double: no height above the ellipsoid",
+       {WithChecksum("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,1e308,M,1e308,M,,"), kGga2},
+       "3 lat lon altMSL geoidSep"},
+      {"a latitude past a double: no position",
+       {WithChecksum("GPRMC,123519,A,1e400,N,01131.000,E,022.4,084.4,230394,003.1,W"), kGga2},
+       "1"},
+      {"a speed past a double",
+       {WithChecksum("GPRMC,123519,A,4807.038,N,01131.000,E,1e400,084.4,230394,003.1,W"), kGga2},
+       "2 lat lon track"},
+      {"a DOP past a double", {WithChecksum("GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,-1e400,2.1"), kGga1, kGga2},
+       "3 lat lon altMSL altHAE geoidSep sky: pdop vdop"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FixModel model;
+    std::vector<std::string> reports;
+    for (const std::string& sentence : c.sentences) {
+      for (const CycleReport& report : model.ReadSentence(sentence)) reports.push_back(Members(report));
+    }
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.front(), c.first);
   }
 }
 

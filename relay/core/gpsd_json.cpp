@@ -1,6 +1,7 @@
 #include "relay/core/gpsd_json.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iterator>
 
@@ -31,8 +32,9 @@ class JsonObject {
     out_ += value ? "true" : "false";
     return *this;
   }
+  // A number JSON cannot write (infinite, NaN) has no value either.
   JsonObject& Add(std::string_view key, std::optional<double> number, int decimals) {
-    if (!number) return *this;
+    if (!number || !std::isfinite(*number)) return *this;
     Key(key);
     out_ += common::FormatFixed(*number, decimals);
     return *this;
@@ -52,10 +54,11 @@ class JsonObject {
   std::string Line() const { return out_ + "}\r\n"; }
 
  private:
+  // Escaped like any string: WATCH answers with the names a client chose.
   void Key(std::string_view key) {
-    out_ += out_.size() > 1 ? ",\"" : "\"";
-    out_ += key;
-    out_ += "\":";
+    if (out_.size() > 1) out_ += ',';
+    AppendString(key);
+    out_ += ':';
   }
   void AppendString(std::string_view text) {
     out_ += '"';

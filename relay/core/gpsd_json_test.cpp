@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "relay/core/request_lines.h"
@@ -24,6 +25,11 @@ TEST(GpsdJsonTest, ObjectsAsClientsReadThem) {
   fix.speed = 0.11317777;
   fix.track = 30.68;
   PositionReport no_fix;  // mode 1, nothing known
+  PositionReport unwritable;
+  unwritable.mode = FixMode::k2D;
+  unwritable.lat = std::numeric_limits<double>::infinity();
+  unwritable.lon = 6.5;
+  unwritable.speed = std::numeric_limits<double>::quiet_NaN();
   SkyReport sky;
   sky.hdop = 1.31;
   sky.pdop = 1.62;
@@ -45,6 +51,8 @@ TEST(GpsdJsonTest, ObjectsAsClientsReadThem) {
        R"("geoidSep":47.400,"speed":0.113,"track":30.6800})"},
       {"no fix: only what is known", PositionObject(no_fix, "/dev/ttyUSB0"),
        R"({"class":"TPV","device":"/dev/ttyUSB0","mode":1})"},
+      {"numbers JSON cannot write are left out", PositionObject(unwritable, "/dev/ttyUSB0"),
+       R"({"class":"TPV","device":"/dev/ttyUSB0","mode":2,"lon":6.500000000})"},
       {"sky", SkyObject(sky, "/dev/ttyUSB0"),
        R"({"class":"SKY","device":"/dev/ttyUSB0","hdop":1.31,"pdop":1.62,"nSat":2,"uSat":1,)"
        R"("satellites":[{"PRN":20,"el":54,"az":245,"ss":16,"used":true},)"
@@ -59,6 +67,11 @@ TEST(GpsdJsonTest, ObjectsAsClientsReadThem) {
       {"watch with members the relay does not serve", WatchObject({true, true, false, {"device", "raw"}}),
        R"({"class":"WATCH","enable":true,"json":true,"nmea":false,"raw":0,"scaled":false,)"
        R"("timing":false,"split24":false,"pps":false,"device":false})"},
+      {"watch: a client's member names are escaped like strings",
+       WatchObject({false, false, false, {"a\"b\\", std::string("\0\x1f\r\n", 4), "\xe9t\xe9"}}),
+       R"({"class":"WATCH","enable":false,"json":false,"nmea":false,"raw":0,"scaled":false,)"
+       R"("timing":false,"split24":false,"pps":false,"a\"b\\":false,"\u0000\u001f\u000d\u000a":false,)"
+       R"("\u00e9t\u00e9":false})"},
       {"poll with nothing yet", PollObject(kTime_ms, false, std::nullopt, std::nullopt, "/dev/ttyS0"),
        R"({"class":"POLL","time":"2011-02-21T10:21:31.000Z","active":0,"tpv":[],"sky":[]})"},
       {"poll", PollObject(kTime_ms + 5, true, no_fix, SkyReport{}, "/dev/ttyS0"),
