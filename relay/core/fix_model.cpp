@@ -174,7 +174,8 @@ void FixModel::ReadGga(const std::vector<std::string_view>& f) {
   }
   if (const auto altitude = Number(Field(f, 9))) cycle_.alt_msl = altitude;
   if (const auto separation = Number(Field(f, 11))) cycle_.geoid_sep = separation;
-  if (const auto satellites = WholeNumber(Field(f, 7))) gga_satellites_ = satellites;
+  // A count below zero is no count.
+  if (const auto satellites = WholeNumber(Field(f, 7)); satellites >= 0) gga_satellites_ = satellites;
 }
 
 void FixModel::ReadRmc(const std::vector<std::string_view>& f) {

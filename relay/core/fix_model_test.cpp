@@ -311,6 +311,25 @@ TEST(FixModelTest, ALostGsvMessageKeepsTheLastCompleteView) {
   EXPECT_EQ(reports[0].sky->hdop, 1.1);
 }
 
+TEST(FixModelTest, SatellitesInUseFromGgaWithoutGsa) {
+  const struct {
+    const char* field;
+    int used;
+  } cases[] = {{"08", 8}, {"", 0}, {"-5", 0}, {"x", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    FixModel model;
+    (void)model.ReadSentence(WithChecksum(std::string("GPGGA,123519,4807.038,N,01131.000,E,1,") +
+                                          c.field + ",0.9,545.4,M,46.9,M,,"));
+    (void)model.ReadSentence(WithChecksum("GPGSV,1,1,01,01,40,083,46"));
+    // The cycle of the first GGA ends with the second.
+    const std::vector<CycleReport> reports = model.ReadSentence(kGga2);
+    ASSERT_FALSE(reports.empty());
+    ASSERT_TRUE(reports.front().sky);
+    EXPECT_EQ(reports.front().sky->used_count, c.used);
+  }
+}
+
 struct CaptureCase {
   const char* file;
   size_t reports;       // one per second of the capture
