@@ -31,6 +31,7 @@ struct WatchRun {
   double cpu_s = 0;                  // the server's, during the pairs and their drain
   long hwm_kib = 0;                  // the server's peak resident memory
   std::vector<double> latencies_ms;  // every matched TPV at every client, sorted
+  std::vector<double> spreads_ms;    // first to last client, per pair all got, sorted
   long lost = 0;                     // pairs a client got no TPV of, all clients
   int worst_lost = 0;                // of the client that missed the most
   long repeated = 0;                 // further TPVs with a time already seen
@@ -184,6 +185,18 @@ inline WatchRun MeasureWatchers(const Pty& pty, uint16_t port, pid_t server, int
   result.cpu_s = CpuSeconds(server) - cpu_start;
   result.hwm_kib = StatusKib(server, "VmHWM");
 
+  for (size_t k = 0; k < written.size(); ++k) {
+    Clock::time_point first = Clock::time_point::max(), last{};
+    bool all = true;
+    for (const Watcher& w : watchers) {
+      const Clock::time_point at = w.arrival[k];
+      all = all && at != Clock::time_point{};
+      first = std::min(first, at);
+      last = std::max(last, at);
+    }
+    if (all) result.spreads_ms.push_back(Ms(last - first));
+  }
+  std::sort(result.spreads_ms.begin(), result.spreads_ms.end());
   for (const Watcher& w : watchers) {
     int lost = 0;
     for (size_t k = 0; k < written.size(); ++k) {

@@ -532,6 +532,9 @@ void PrintJsonTable(const std::vector<JsonColumn>& columns) {
   row("TPV latency max", [](const bench::WatchRun& r) {
     return Format("%.2f ms", r.latencies_ms.empty() ? 0.0 : r.latencies_ms.back());
   });
+  row("fan-out p50", [](const bench::WatchRun& r) {
+    return Format("%.3f ms", Percentile(r.spreads_ms, 0.5));
+  });
   row("CPU", [](const bench::WatchRun& r) {
     return Format("%.3f %%", r.wall_s > 0 ? 100.0 * r.cpu_s / r.wall_s : 0.0);
   });
@@ -588,12 +591,13 @@ bool RunRecordMode(double seconds, const std::string& program) {
   Row("relay VmHWM", Format("%+.2f MB", hwm_change),
       Format("target unchanged (within %.0f MB): %s", kStalledMemoryToleranceMb,
              Verdict(std::fabs(hwm_change) <= kStalledMemoryToleranceMb)));
+  std::printf("\n");
   return true;
 }
 
 // The JSON runs of the relay and, when installed, gpsd.
 void RunJsonComparison(double seconds, const std::string& program) {
-  std::printf("\nJSON clients: ten watchers of the relay's JSON port, and of gpsd on a pty of its "
+  std::printf("JSON clients: ten watchers of the relay's JSON port, and of gpsd on a pty of its "
               "own beside it\n");
   const std::string gpsd = FindGpsd();
   std::vector<JsonColumn> columns;
