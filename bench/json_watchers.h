@@ -68,31 +68,17 @@ struct Watcher {
 };
 
 inline void Read(Watcher& w, const std::unordered_map<long, int>& pair_of_ms) {
-  char buffer[16384];
-  for (;;) {
-    const ssize_t n = ::recv(w.fd, buffer, sizeof buffer, 0);
-    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-      w.closed = true;
-      return;
+  ReceiveLines(w.fd, "\n", w.pending, w.closed, [&](std::string_view line, Clock::time_point now) {
+    if (line.find("\"class\":\"WATCH\"") != std::string_view::npos) w.watching = true;
+    const auto found = pair_of_ms.find(TpvTimeOfDayMs(line));
+    if (found == pair_of_ms.end()) return;
+    Clock::time_point& at = w.arrival[static_cast<size_t>(found->second)];
+    if (at == Clock::time_point{}) {
+      at = now;
+    } else {
+      ++w.repeated;
     }
-    if (n < 0) return;
-    const Clock::time_point now = Clock::now();
-    w.pending.append(buffer, static_cast<size_t>(n));
-    size_t start = 0;
-    for (size_t end; (end = w.pending.find('\n', start)) != std::string::npos; start = end + 1) {
-      const std::string_view line(w.pending.data() + start, end - start);
-      if (line.find("\"class\":\"WATCH\"") != std::string_view::npos) w.watching = true;
-      const auto found = pair_of_ms.find(TpvTimeOfDayMs(line));
-      if (found == pair_of_ms.end()) continue;
-      Clock::time_point& at = w.arrival[static_cast<size_t>(found->second)];
-      if (at == Clock::time_point{}) {
-        at = now;
-      } else {
-        ++w.repeated;
-      }
-    }
-    w.pending.erase(0, start);
-  }
+  });
 }
 
 }  // namespace json_watchers_detail

@@ -121,41 +121,28 @@ struct Client {
 // Reads what a reader has, cuts it into lines and matches each report to
 // its pair by the time field.
 void ReadClient(Client& client, const std::unordered_map<std::string, int>& pair_of_time) {
-  char buffer[16384];
-  for (;;) {
-    const ssize_t n = ::recv(client.fd, buffer, sizeof buffer, 0);
-    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-      client.closed = true;
-      return;
-    }
-    if (n < 0) return;
-    const Clock::time_point now = Clock::now();
-    client.bytes += n;
-    client.pending.append(buffer, static_cast<size_t>(n));
-    size_t start = 0;
-    for (size_t end; (end = client.pending.find("\r\n", start)) != std::string::npos; start = end + 2) {
-      const std::string_view line(client.pending.data() + start, end - start);
-      // "101 Fixrelay ..." to "110 ...": the greeting; then "200 hhmmss.sss E... N... 41 8".
-      const int code = line.size() > 4 && line[3] == ' ' ? std::atoi(std::string(line.substr(0, 3)).c_str()) : 0;
-      if (code >= 101 && code <= 110) {
-        ++client.greeting_lines;
-        client.greeting_bytes += static_cast<long>(line.size()) + 2;
-        continue;
-      }
-      const size_t time_end = line.size() > 4 ? line.find(' ', 4) : std::string_view::npos;
-      const auto found = time_end == std::string_view::npos
-                             ? pair_of_time.end()
-                             : pair_of_time.find(std::string(line.substr(4, time_end - 4)));
-      if (found == pair_of_time.end()) {
-        ++client.other_lines;
-      } else if (client.arrival[found->second] != Clock::time_point{}) {
-        ++client.repeated_lines;
-      } else {
-        client.arrival[found->second] = now;
-      }
-    }
-    client.pending.erase(0, start);
-  }
+  client.bytes += bench::ReceiveLines(
+      client.fd, "\r\n", client.pending, client.closed, [&](std::string_view line, Clock::time_point now) {
+        // "101 Fixrelay ..." to "110 ...": the greeting; then "200 hhmmss.sss E... N... 41 8".
+        const int code =
+            line.size() > 4 && line[3] == ' ' ? std::atoi(std::string(line.substr(0, 3)).c_str()) : 0;
+        if (code >= 101 && code <= 110) {
+          ++client.greeting_lines;
+          client.greeting_bytes += static_cast<long>(line.size()) + 2;
+          return;
+        }
+        const size_t time_end = line.size() > 4 ? line.find(' ', 4) : std::string_view::npos;
+        const auto found = time_end == std::string_view::npos
+                               ? pair_of_time.end()
+                               : pair_of_time.find(std::string(line.substr(4, time_end - 4)));
+        if (found == pair_of_time.end()) {
+          ++client.other_lines;
+        } else if (client.arrival[found->second] != Clock::time_point{}) {
+          ++client.repeated_lines;
+        } else {
+          client.arrival[found->second] = now;
+        }
+      });
 }
 
 // ---- one run ---------------------------------------------------------------

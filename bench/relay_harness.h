@@ -457,4 +457,31 @@ inline int ConnectTo(uint16_t port, int receive_buffer, uint16_t& local_port, st
   return fd;
 }
 
+// Receives what `fd` has, without waiting, and hands each complete line
+// (cut at `line_end`, which is not passed on) to `on_line` with the time its
+// bytes came; the rest of a line waits in `pending`. Returns the bytes
+// received; sets `closed` once the peer has closed or the connection failed.
+inline long ReceiveLines(int fd, std::string_view line_end, std::string& pending, bool& closed,
+                         const std::function<void(std::string_view, Clock::time_point)>& on_line) {
+  char buffer[16384];
+  long received = 0;
+  for (;;) {
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+      closed = true;
+      return received;
+    }
+    if (n < 0) return received;
+    const Clock::time_point now = Clock::now();
+    received += n;
+    pending.append(buffer, static_cast<size_t>(n));
+    size_t start = 0;
+    for (size_t end; (end = pending.find(line_end, start)) != std::string::npos;
+         start = end + line_end.size()) {
+      on_line(std::string_view(pending.data() + start, end - start), now);
+    }
+    pending.erase(0, start);
+  }
+}
+
 }  // namespace bench
