@@ -142,30 +142,21 @@ inline WatchRun MeasureWatchers(const Pty& pty, uint16_t port, pid_t server, int
   const double cpu_start = CpuSeconds(server);
   const Clock::time_point start = Clock::now();
   auto due = [&](int k) { return start + std::chrono::milliseconds(k * period_ms); };
-  int next = 0;
-  Clock::time_point drain_end{};
-  for (;;) {
-    const Clock::time_point now = Clock::now();
-    if (next < result.pairs && now >= due(next)) {
-      written[static_cast<size_t>(next)] = Clock::now();
-      if (!write_pair(first_ms + next * period_ms)) {
-        result.error = "short write to the pseudo-terminal";
-        return result;
-      }
-      if (++next == result.pairs) drain_end = Clock::now() + kDrain;
-      continue;
-    }
-    if (next == result.pairs && now >= drain_end) break;
-    const Clock::time_point wake = next < result.pairs ? due(next) : drain_end;
-    const auto wait_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wake - now).count();
-    timespec timeout{static_cast<time_t>(wait_ns / 1000000000), static_cast<long>(wait_ns % 1000000000)};
-    if (::ppoll(fds.data(), fds.size(), &timeout, nullptr) <= 0) continue;
+  auto write = [&](int k) {
+    written[static_cast<size_t>(k)] = Clock::now();
+    return write_pair(first_ms + k * period_ms);
+  };
+  auto on_ready = [&] {
     for (size_t i = 0; i < watchers.size(); ++i) {
       if (fds[i].revents == 0) continue;
       json_watchers_detail::Read(watchers[i], pair_of_ms);
       if (watchers[i].closed) fds[i].fd = -1;
     }
     if (fds.back().revents != 0) pty.Drain();
+  };
+  if (!WriteOnSchedule(result.pairs, due, write, kDrain, fds, on_ready)) {
+    result.error = "short write to the pseudo-terminal";
+    return result;
   }
   result.wall_s = Seconds(Clock::now() - start);
   result.cpu_s = CpuSeconds(server) - cpu_start;

@@ -252,28 +252,16 @@ RunResult Run(const RunSpec& spec, double seconds, const std::string& program) {
     return first_write + std::chrono::duration_cast<Clock::duration>(
                              std::chrono::duration<double, std::milli>(k * result.period_ms));
   };
-  int next = 0;
-  Clock::time_point drain_end{};
-  for (;;) {
-    const Clock::time_point now = Clock::now();
-    if (next < result.pairs && now >= due(next)) {
-      written[next] = Clock::now();
-      const std::string& bytes = pairs[next];
-      const ssize_t n = ::write(pty.master, bytes.data(), bytes.size());
-      if (n != static_cast<ssize_t>(bytes.size())) {
-        result.error = "short write to the pseudo-terminal: " + std::to_string(n) + " of " +
-                       std::to_string(bytes.size()) + " bytes";
-        return result;
-      }
-      if (++next == result.pairs) drain_end = Clock::now() + kDrain;
-      continue;
-    }
-    if (next == result.pairs && now >= drain_end) break;
-    const Clock::time_point wake = next < result.pairs ? due(next) : drain_end;
-    const auto wait_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wake - now).count();
-    timespec timeout{static_cast<time_t>(wait_ns / 1000000000), static_cast<long>(wait_ns % 1000000000)};
-    fds.back().fd = relay.stderr_fd();
-    if (::ppoll(fds.data(), fds.size(), &timeout, nullptr) <= 0) continue;
+  auto write = [&](int k) {
+    written[k] = Clock::now();
+    const std::string& bytes = pairs[k];
+    const ssize_t n = ::write(pty.master, bytes.data(), bytes.size());
+    if (n == static_cast<ssize_t>(bytes.size())) return true;
+    result.error = "short write to the pseudo-terminal: " + std::to_string(n) + " of " +
+                   std::to_string(bytes.size()) + " bytes";
+    return false;
+  };
+  auto on_ready = [&] {
     for (size_t i = 0; i < clients.size(); ++i) {
       if (fds[i].revents == 0) continue;
       ReadClient(clients[i], pair_of_time);
@@ -281,7 +269,9 @@ RunResult Run(const RunSpec& spec, double seconds, const std::string& program) {
     }
     if (fds[clients.size()].revents != 0) pty.Drain();
     if (fds.back().revents != 0) relay.ReadStderr();
-  }
+    fds.back().fd = relay.stderr_fd();  // -1 once the relay closed it
+  };
+  if (!bench::WriteOnSchedule(result.pairs, due, write, kDrain, fds, on_ready)) return result;
   result.wall_s = std::chrono::duration<double>(Clock::now() - wall_start).count();
   result.cpu_s = CpuSeconds(relay.pid()) - cpu_start;
   result.hwm_kib = StatusKib(relay.pid(), "VmHWM");

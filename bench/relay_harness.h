@@ -484,4 +484,28 @@ inline long ReceiveLines(int fd, std::string_view line_end, std::string& pending
   }
 }
 
+// The bench's schedule: calls `write(k)` for k = 0 .. count - 1 as soon as
+// `due(k)` has come, then lets `drain` pass. Meanwhile it waits in ppoll on
+// `fds` and calls `on_ready` whenever one of them is ready (their revents
+// set). False as soon as a write returns false.
+inline bool WriteOnSchedule(int count, const std::function<Clock::time_point(int)>& due,
+                            const std::function<bool(int)>& write, Clock::duration drain,
+                            std::vector<pollfd>& fds, const std::function<void()>& on_ready) {
+  int next = 0;
+  Clock::time_point drain_end{};
+  for (;;) {
+    const Clock::time_point now = Clock::now();
+    if (next < count && now >= due(next)) {
+      if (!write(next)) return false;
+      if (++next == count) drain_end = Clock::now() + drain;
+      continue;
+    }
+    if (next == count && now >= drain_end) return true;
+    const Clock::time_point wake = next < count ? due(next) : drain_end;
+    const auto wait_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wake - now).count();
+    timespec timeout{static_cast<time_t>(wait_ns / 1000000000), static_cast<long>(wait_ns % 1000000000)};
+    if (::ppoll(fds.data(), fds.size(), &timeout, nullptr) > 0) on_ready();
+  }
+}
+
 }  // namespace bench
