@@ -59,6 +59,13 @@ inline long TpvTimeOfDayMs(std::string_view line) {
 namespace json_watchers_detail {
 
 struct Watcher {
+  Watcher() = default;
+  Watcher(const Watcher&) = delete;
+  Watcher& operator=(const Watcher&) = delete;
+  ~Watcher() {
+    if (fd >= 0) ::close(fd);
+  }
+
   int fd = -1;
   std::string pending;
   bool watching = false;  // its WATCH answer came
@@ -187,7 +194,6 @@ inline WatchRun MeasureWatchers(const Pty& pty, uint16_t port, pid_t server, int
     result.worst_lost = std::max(result.worst_lost, lost);
     result.repeated += w.repeated;
     if (w.closed) ++result.clients_closed;
-    ::close(w.fd);
   }
   std::sort(result.latencies_ms.begin(), result.latencies_ms.end());
   result.ok = true;
