@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "daviderez/core/utf8_text.h"
+#include "common/core/utf8_text.h"
 
 namespace daviderez {
 namespace {
@@ -48,7 +48,7 @@ std::string_view KindName(SymbolKind kind) { return kind == SymbolKind::kMarker 
 
 void AppendSymbolName(std::string& out, const PlacedSymbol& symbol) {
   if (symbol.text && !symbol.text->empty()) {
-    AppendXmlText(out, Latin1ToUtf8(*symbol.text));
+    AppendXmlText(out, common::Latin1ToUtf8(*symbol.text));
   } else {
     out += std::string(kSymbolSectionPrefix) + std::to_string(symbol.number);
   }

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "daviderez/core/export_text.h"
-#include "daviderez/core/utf8_text.h"
+#include "common/core/utf8_text.h"
 
 namespace daviderez {
 
@@ -54,7 +54,7 @@ void GeoJsonEncoder::AppendSymbol(std::string& out, const PlacedSymbol& symbol) 
   }
   out += ",\"text\":";
   if (symbol.text) {
-    AppendJsonString(out, Latin1ToUtf8(*symbol.text));
+    AppendJsonString(out, common::Latin1ToUtf8(*symbol.text));
   } else {
     out += "null";
   }

@@ -1,6 +1,6 @@
 #include "daviderez/core/overlay_export.h"
 
-#include "daviderez/core/utf8_text.h"
+#include "common/core/utf8_text.h"
 
 namespace daviderez {
 
@@ -16,7 +16,7 @@ Status OverlayExportWriter::Open(const std::string& path) {
 }
 
 Status OverlayExportWriter::BeginOverlay(std::string_view source_name) {
-  encoder_->AppendOverlayBegin(text_, FileNameAsUtf8(source_name));
+  encoder_->AppendOverlayBegin(text_, common::FileNameAsUtf8(source_name));
   return Append();
 }
 

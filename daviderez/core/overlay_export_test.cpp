@@ -7,7 +7,7 @@
 #include "common/core/testing/temp_folder.h"
 #include "daviderez/core/export_text.h"
 #include "daviderez/core/geojson_encoder.h"
-#include "daviderez/core/utf8_text.h"
+#include "common/core/utf8_text.h"
 
 namespace daviderez {
 namespace {
@@ -18,10 +18,10 @@ using common::testing::TempFolder;
 using common::testing::WriteBytes;
 
 TEST(Utf8TextTest, Latin1BecomesUtf8) {
-  EXPECT_EQ(Latin1ToUtf8("plain"), "plain");
-  EXPECT_EQ(Latin1ToUtf8("Stra\xDF" "e M\xFCnchen \xA9 \xFF"), "Stra\xC3\x9F" "e M\xC3\xBCnchen \xC2\xA9 \xC3\xBF");
+  EXPECT_EQ(common::Latin1ToUtf8("plain"), "plain");
+  EXPECT_EQ(common::Latin1ToUtf8("Stra\xDF" "e M\xFCnchen \xA9 \xFF"), "Stra\xC3\x9F" "e M\xC3\xBCnchen \xC2\xA9 \xC3\xBF");
   // Bytes 0x80 to 0x9F are Latin-1's control characters.
-  EXPECT_EQ(Latin1ToUtf8("\x80"), "\xC2\x80");
+  EXPECT_EQ(common::Latin1ToUtf8("\x80"), "\xC2\x80");
 }
 
 TEST(Utf8TextTest, FileNamesStayWhenTheyAreUtf8) {
@@ -39,7 +39,7 @@ TEST(Utf8TextTest, FileNamesStayWhenTheyAreUtf8) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(FileNameAsUtf8(c.given), c.shown);
+    EXPECT_EQ(common::FileNameAsUtf8(c.given), c.shown);
   }
 }
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "daviderez/core/export_text.h"
-#include "daviderez/core/utf8_text.h"
+#include "common/core/utf8_text.h"
 
 namespace daviderez {
 namespace {
@@ -55,9 +55,9 @@ std::string HtmlText(std::string_view utf8) {
   return out;
 }
 
-std::string LogHtml(std::string_view latin1) { return HtmlText(Latin1ToUtf8(latin1)); }
+std::string LogHtml(std::string_view latin1) { return HtmlText(common::Latin1ToUtf8(latin1)); }
 
-std::string FileNameHtml(std::string_view name) { return HtmlText(FileNameAsUtf8(name)); }
+std::string FileNameHtml(std::string_view name) { return HtmlText(common::FileNameAsUtf8(name)); }
 
 std::string Base64Text(std::string_view bytes) {
   static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

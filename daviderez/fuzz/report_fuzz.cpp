@@ -14,7 +14,7 @@
 #include "common/core/testing/fuzz_check.h"
 #include "daviderez/core/drive_report.h"
 #include "daviderez/core/testing/memory_log.h"
-#include "daviderez/core/utf8_text.h"
+#include "common/core/utf8_text.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ std::string Page(const daviderez::DriveReportSettings& settings, std::string_vie
   const daviderez::DriveReportResult result = daviderez::MakeDriveReport(settings, hooks, nullptr);
   if (result.run.outcome != TrackRunResult::Outcome::kConverted) return {};
   const std::string& html = result.html;
-  FUZZ_CHECK(daviderez::FileNameAsUtf8(html) == html);
+  FUZZ_CHECK(common::FileNameAsUtf8(html) == html);
   static const std::set<std::string> made = {
       "html", "head", "meta", "title", "style", "body", "header", "h1", "h2", "h3", "p", "strong",
       "main", "section", "div", "table", "tr", "th", "td", "span", "figure", "img", "figcaption", "svg",

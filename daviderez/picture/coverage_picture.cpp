@@ -16,7 +16,7 @@
 
 #include "common/core/atomic_file.h"
 #include "daviderez/core/overlay_format.h"
-#include "daviderez/core/utf8_text.h"
+#include "common/core/utf8_text.h"
 
 namespace daviderez {
 namespace {
@@ -36,7 +36,7 @@ QRgb ScreenColour(int colour_code) {
 }
 
 QString Text(const std::string& utf8) { return QString::fromUtf8(utf8.data(), utf8.size()); }
-QString FileText(const std::string& name) { return Text(FileNameAsUtf8(name)); }
+QString FileText(const std::string& name) { return Text(common::FileNameAsUtf8(name)); }
 
 QFont PixelFont(double pixels, bool bold = false) {
   QFont font(QStringLiteral("DejaVu Sans"));

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/core/testing/fuzz_check.h"
+#include "common/core/utf8_text.h"
 #include "relay/core/gpsd_json.h"
 #include "relay/core/request_lines.h"
 #include "relay/fuzz/json_line_check.h"
@@ -57,7 +58,7 @@ void CheckAnswer(const GpsdRequest& request) {
     FUZZ_CHECK(!request.error.empty());
     const nlohmann::json error = relay::fuzz::CheckJsonLine(relay::ErrorObject(request.error));
     FUZZ_CHECK(error["class"] == "ERROR");
-    FUZZ_CHECK(error.value("message", "") == relay::fuzz::Latin1AsUtf8(request.error));
+    FUZZ_CHECK(error.value("message", "") == common::Latin1ToUtf8(request.error));
     return;
   }
   FUZZ_CHECK(request.error.empty());
@@ -70,7 +71,7 @@ void CheckAnswer(const GpsdRequest& request) {
   FUZZ_CHECK(watch.value("json", !policy.json) == policy.json);
   FUZZ_CHECK(watch.value("nmea", !policy.nmea) == policy.nmea);
   for (const std::string& member : request.other_members) {
-    const std::string key = relay::fuzz::Latin1AsUtf8(member);
+    const std::string key = common::Latin1ToUtf8(member);
     FUZZ_CHECK(watch.contains(key));
     if (key != "class" && key != "raw") FUZZ_CHECK(watch[key] == false);
   }

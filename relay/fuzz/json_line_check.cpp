@@ -1,6 +1,7 @@
 #include "relay/fuzz/json_line_check.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "common/core/testing/fuzz_check.h"
 
@@ -14,20 +15,6 @@ nlohmann::json CheckJsonLine(const std::string& line) {
   FUZZ_CHECK(!object.is_discarded());
   FUZZ_CHECK(object.is_object() && object.contains("class") && object["class"].is_string());
   return object;
-}
-
-std::string Latin1AsUtf8(std::string_view text) {
-  std::string utf8;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x80) {
-      utf8 += c;
-    } else {
-      utf8 += static_cast<char>(0xc0 | (byte >> 6));
-      utf8 += static_cast<char>(0x80 | (byte & 0x3f));
-    }
-  }
-  return utf8;
 }
 
 }  // namespace relay::fuzz

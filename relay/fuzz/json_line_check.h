@@ -5,16 +5,11 @@
 // "class". The object comes back parsed for the target's own checks.
 
 #include <string>
-#include <string_view>
 
 #include <nlohmann/json.hpp>
 
 namespace relay::fuzz {
 
 nlohmann::json CheckJsonLine(const std::string& line);
-
-// `text` as a JSON reader sees it after the writer escaped it: every byte
-// a Latin-1 character, in UTF-8.
-std::string Latin1AsUtf8(std::string_view text);
 
 }  // namespace relay::fuzz

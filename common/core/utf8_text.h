@@ -1,11 +1,12 @@
 #pragma once
 // 8-bit text of the Windows code page shown where UTF-8 is expected: in
-// exported files and in pictures. The suite reads such text as Latin-1.
+// exported files, in pictures, and wherever a JSON reader sees an 8-bit text
+// the suite escaped. The suite reads such text as Latin-1.
 
 #include <string>
 #include <string_view>
 
-namespace daviderez {
+namespace common {
 
 // 8-bit Latin-1 text as UTF-8.
 std::string Latin1ToUtf8(std::string_view latin1);
@@ -14,4 +15,4 @@ std::string Latin1ToUtf8(std::string_view latin1);
 // this system are), else read as Latin-1.
 std::string FileNameAsUtf8(std::string_view name);
 
-}  // namespace daviderez
+}  // namespace common

@@ -1,6 +1,6 @@
-#include "daviderez/core/utf8_text.h"
+#include "common/core/utf8_text.h"
 
-namespace daviderez {
+namespace common {
 namespace {
 
 // The length of the UTF-8 sequence at the start of `text`, or 0 when it is
@@ -53,4 +53,4 @@ std::string FileNameAsUtf8(std::string_view name) {
   return std::string(name);
 }
 
-}  // namespace daviderez
+}  // namespace common
