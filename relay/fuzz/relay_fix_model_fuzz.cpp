@@ -9,8 +9,9 @@
 // Properties: every object is one valid JSON line in ASCII; a TPV's mode is
 // 1 to 3, its time of the form 2011-02-21T10:21:28.000Z, its latitude
 // within +-90 and longitude within +-180, both only with a fix, the
-// altitudes only with a 3D fix; a SKY counts its satellites in nSat and
-// lists each PRN once; a POLL holds the latest TPV and SKY or empty arrays.
+// altitudes only with a 3D fix; a SKY counts its satellites in nSat, lists
+// each PRN once and has no uSat below zero; a POLL holds the latest TPV and
+// SKY or empty arrays.
 
 #include <cstdint>
 #include <optional>
@@ -65,7 +66,7 @@ void CheckSky(const json& sky) {
   FUZZ_CHECK(sky.contains("satellites") && sky["satellites"].is_array());
   const json& satellites = sky["satellites"];
   FUZZ_CHECK(sky.contains("nSat") && sky["nSat"] == satellites.size());
-  FUZZ_CHECK(sky.contains("uSat") && sky["uSat"].is_number_integer());
+  FUZZ_CHECK(sky.contains("uSat") && sky["uSat"].is_number_integer() && sky["uSat"] >= 0);
   std::set<int> prns;
   for (const json& satellite : satellites) {
     FUZZ_CHECK(satellite.is_object() && satellite.contains("PRN") && satellite["PRN"].is_number_integer());
