@@ -32,6 +32,8 @@ class RequestLines {
 
   // Bytes held for the line not yet complete.
   size_t Pending() const { return pending_.size(); }
+  // Whether a line has begun and not ended yet (also one being discarded).
+  bool InsideLine() const { return !pending_.empty() || discarding_; }
 
  private:
   std::string pending_;

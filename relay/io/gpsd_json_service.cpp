@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "relay/io/peer_text.h"
+#include "relay/io/unsent_bytes.h"
 
 namespace relay {
 namespace {
@@ -23,7 +24,10 @@ GpsdJsonService::GpsdJsonService(Config config, QObject* parent)
   close_timer_.setSingleShot(true);
   close_timer_.setInterval(kCloseTimeout_ms);
   connect(&close_timer_, &QTimer::timeout, this, &GpsdJsonService::FinishShutdown);
+  housekeeping_timer_.setInterval(config_.housekeeping_interval_ms);
+  connect(&housekeeping_timer_, &QTimer::timeout, this, &GpsdJsonService::onHousekeeping);
   connect(&server_, &QTcpServer::newConnection, this, &GpsdJsonService::AcceptPendingClients);
+  clock_.start();
 }
 
 GpsdJsonService::~GpsdJsonService() {
@@ -41,6 +45,7 @@ common::Status GpsdJsonService::Listen() {
         " port " + std::to_string(config_.port) + ": " + server_.errorString().toStdString());
   }
   if (config_.simulation) simulation_timer_.start();
+  housekeeping_timer_.start();
   return {};
 }
 
@@ -61,11 +66,13 @@ void GpsdJsonService::AcceptPendingClients() {
     Client* client = clients_.back().get();
     client->socket = socket;
     client->peer = peer;
+    client->stall = OutputStall({config_.max_unsent_bytes, config_.max_stall_ms});
+    client->last_request_ms = Now_ms();
     connect(socket, &QTcpSocket::readyRead, this, [this, client] { ReadRequests(client); });
     connect(socket, &QTcpSocket::disconnected, this,
             [this, client] { Release(client, QStringLiteral("closed")); });
     connect(socket, &QTcpSocket::errorOccurred, this, [this, client] {
-      if (client->socket->state() == QAbstractSocket::UnconnectedState) {
+      if (!client->released && client->socket->state() == QAbstractSocket::UnconnectedState) {
         Release(client, client->socket->errorString());
       }
     });
@@ -74,40 +81,74 @@ void GpsdJsonService::AcceptPendingClients() {
   }
 }
 
+namespace {
+
+// Closes `socket` once its output is written, or cuts it kCloseTimeout_ms
+// later if the peer does not read it; the socket then deletes itself.
+void LetGo(QTcpSocket* socket, int close_timeout_ms) {
+  QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+  QTimer::singleShot(close_timeout_ms, socket, [socket] { socket->abort(); });
+  socket->disconnectFromHost();
+}
+
+}  // namespace
+
 void GpsdJsonService::Refuse(QTcpSocket* socket, const QString& peer) {
   const std::string error = ErrorObject("Too many clients: at most " +
                                         std::to_string(kMaxClients) + " at a time");
   socket->write(error.data(), static_cast<qint64>(error.size()));
   emit clientRefused(peer);
-  connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-  // A client that does not read its refusal is not waited for long.
-  QTimer::singleShot(kCloseTimeout_ms, socket, [socket] { socket->abort(); });
-  socket->disconnectFromHost();
+  LetGo(socket, kCloseTimeout_ms);
 }
 
-void GpsdJsonService::Release(Client* client, const QString& reason) {
+void GpsdJsonService::Release(Client* client, const QString& reason, bool let_output_out) {
+  if (client->released) return;
   const auto found = std::ranges::find(clients_, client, &std::unique_ptr<Client>::get);
-  if (found == clients_.end()) return;  // released already
-  const QString peer = client->peer;
+  if (found == clients_.end()) return;
+  client->released = true;
   QTcpSocket* socket = client->socket;
   socket->disconnect(this);
-  socket->deleteLater();
+  // Deleted at the next turn, when no call for this client runs any more.
+  if (released_.empty()) {
+    QMetaObject::invokeMethod(this, [this] { released_.clear(); }, Qt::QueuedConnection);
+  }
+  released_.push_back(std::move(*found));
   clients_.erase(found);
-  if (!shutting_down_) emit clientDisconnected(peer, ClientCount(), reason);
+  if (let_output_out) {
+    LetGo(socket, kCloseTimeout_ms);
+  } else {
+    if (socket->state() != QAbstractSocket::UnconnectedState) socket->abort();
+    socket->deleteLater();
+  }
+  if (!shutting_down_) emit clientDisconnected(client->peer, ClientCount(), reason);
   if (shutting_down_ && clients_.empty()) {
     QMetaObject::invokeMethod(this, &GpsdJsonService::FinishShutdown, Qt::QueuedConnection);
   }
 }
 
+void GpsdJsonService::Dismiss(Client* client, const std::string& error, const QString& reason) {
+  if (Send(client, ErrorObject(error))) Release(client, reason, true);
+}
+
+bool GpsdJsonService::DropIfStopped(Client* client, int64_t unsent_bytes) {
+  if (!client->stall.Stopped(unsent_bytes, Now_ms())) return false;
+  Release(client, QStringLiteral("stopped reading"));
+  return true;
+}
+
 bool GpsdJsonService::Send(Client* client, const std::string& bytes) {
+  if (client->released) return false;
   QTcpSocket* socket = client->socket;
+  // Measured before this piece: a reader has taken what it was sent.
+  if (DropIfStopped(client, UnsentBytes(*socket))) return false;
   socket->write(bytes.data(), static_cast<qint64>(bytes.size()));
   // Into the kernel at once rather than at the event loop's next turn: a
   // report reaches every watcher while the sentence that made it is new.
+  // The flush can find the connection closed and release the client.
   socket->flush();
-  if (socket->bytesToWrite() <= config_.max_unsent_bytes) return true;
+  if (client->released) return false;
+  if (UnsentBytes(*socket) <= config_.max_unsent_bytes) return true;
   Release(client, QStringLiteral("stopped reading"));
-  socket->abort();
   return false;
 }
 
@@ -124,19 +165,22 @@ void GpsdJsonService::SendToWatchers(const std::string& bytes, bool WatchPolicy:
 
 void GpsdJsonService::ReadRequests(Client* client) {
   char piece[kReadPiece];
-  while (true) {
+  while (!client->released) {
     const qint64 got = client->socket->read(piece, sizeof piece);
     if (got <= 0) return;
-    for (const RequestLines::Line& line :
-         client->lines.Append(std::string_view(piece, static_cast<size_t>(got)))) {
-      // A client dropped for not reading its answers is gone: stop here.
-      if (std::ranges::find(clients_, client, &std::unique_ptr<Client>::get) == clients_.end()) {
-        return;
-      }
-      Answer(client, line);
+    const int64_t now_ms = Now_ms();
+    const std::vector<RequestLines::Line> lines =
+        client->lines.Append(std::string_view(piece, static_cast<size_t>(got)));
+    // A request's time runs from its first byte.
+    if (!client->lines.InsideLine()) {
+      client->request_started_ms.reset();
+    } else if (!lines.empty() || !client->request_started_ms) {
+      client->request_started_ms = now_ms;
     }
-    if (std::ranges::find(clients_, client, &std::unique_ptr<Client>::get) == clients_.end()) {
-      return;
+    for (const RequestLines::Line& line : lines) {
+      if (client->released) return;
+      client->last_request_ms = now_ms;
+      Answer(client, line);
     }
   }
 }
@@ -213,11 +257,34 @@ void GpsdJsonService::onSimulationTimeout() {
   if (simulated_) SendPosition(*simulated_);
 }
 
+void GpsdJsonService::onHousekeeping() {
+  const int64_t now_ms = Now_ms();
+  const bool places_short = ClientCount() > kMaxClients - kSparePlaces;
+  std::vector<Client*> clients;
+  for (const std::unique_ptr<Client>& client : clients_) clients.push_back(client.get());
+  for (Client* client : clients) {
+    if (client->request_started_ms &&
+        now_ms - *client->request_started_ms >= config_.partial_request_timeout_ms) {
+      Dismiss(client,
+              "Request not finished within " +
+                  std::to_string(config_.partial_request_timeout_ms / 1000) + " s; closing",
+              QStringLiteral("request not finished"));
+    } else if (places_short && !client->watch.enable &&
+               now_ms - client->last_request_ms >= config_.idle_timeout_ms) {
+      Dismiss(client,
+              "No request for " + std::to_string(config_.idle_timeout_ms / 1000) +
+                  " s while the last places are taken; closing",
+              QStringLiteral("idle while the places ran short"));
+    }
+  }
+}
+
 void GpsdJsonService::Shutdown() {
   if (shutting_down_) return;
   shutting_down_ = true;
   server_.close();
   simulation_timer_.stop();
+  housekeeping_timer_.stop();
   if (clients_.empty()) {
     QMetaObject::invokeMethod(this, &GpsdJsonService::FinishShutdown, Qt::QueuedConnection);
     return;

@@ -17,9 +17,20 @@
 //
 // Limits: at most kMaxClients clients; one more gets ERROR and is closed.
 // What a client sends is read kReadPiece bytes at a time and a request line
-// may be 8 KiB long (relay/core/request_lines.h). A client with more than
-// max_unsent_bytes waiting for it has stopped reading and is disconnected;
-// nobody else waits for it.
+// may be 8 KiB long (relay/core/request_lines.h). A client that has stopped
+// reading (relay/core/output_stall.h: more than max_unsent_bytes waiting for
+// it in the relay and the kernel, or a backlog that has not shrunk for
+// max_stall_ms) is disconnected; nobody else waits for it. A request must
+// be complete within partial_request_timeout_ms of its first byte, and
+// while more than kMaxClients - kSparePlaces clients are connected, one
+// that watches nothing and has sent no complete request for
+// idle_timeout_ms gives its place up: both get an ERROR and are closed, so
+// that clients which hold a place and say nothing cannot shut others out.
+//
+// Clients are released, never deleted, while a call for them runs: a
+// socket's flush() can report the connection closed at once, and the
+// client's object then stays (marked released) until the event loop's next
+// turn. Every call that sends says whether the client is still there.
 //
 // Reports go out from within ReadSentence, so a client has its TPV as soon
 // as the sentence that completes the fix is read.
@@ -27,6 +38,7 @@
 // Tells what happens through its signals and prints nothing. Lives on one
 // thread, whose event loop serves its sockets and timers.
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
@@ -36,6 +48,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +56,7 @@
 #include "common/core/status.h"
 #include "relay/core/fix_model.h"
 #include "relay/core/gpsd_json.h"
+#include "relay/core/output_stall.h"
 #include "relay/core/request_lines.h"
 #include "relay/io/gpsd_request.h"
 
@@ -55,6 +69,8 @@ class GpsdJsonService : public QObject {
   static constexpr int kMaxClients = 32;
   static constexpr qint64 kReadPiece = 4096;
   static constexpr int kCloseTimeout_ms = 2000;
+  // Places kept for newcomers: idle clients give them up.
+  static constexpr int kSparePlaces = 4;
 
   struct Config {
     QHostAddress address = QHostAddress::LocalHost;
@@ -66,6 +82,10 @@ class GpsdJsonService : public QObject {
     std::string simulated_position;  // as RelaySettings holds it
     int simulation_interval_ms = 2000;
     qint64 max_unsent_bytes = 64 * 1024;
+    int64_t max_stall_ms = 30000;
+    int partial_request_timeout_ms = 10000;
+    int idle_timeout_ms = 60000;
+    int housekeeping_interval_ms = 1000;  // how often the last two are checked
     // UTC now in milliseconds since 1970.
     std::function<int64_t()> utc_clock_ms;
   };
@@ -103,22 +123,37 @@ class GpsdJsonService : public QObject {
     QString peer;
     WatchPolicy watch;
     RequestLines lines;
+    OutputStall stall{OutputStall::Limits{}};
+    int64_t last_request_ms = 0;                  // or when it connected
+    std::optional<int64_t> request_started_ms;  // first byte of an unfinished request
+    bool released = false;  // gone; the object waits for the event loop
   };
 
   void AcceptPendingClients();
   void Refuse(QTcpSocket* socket, const QString& peer);
   void ReadRequests(Client* client);
   void Answer(Client* client, const RequestLines::Line& line);
-  // False when the client was dropped meanwhile.
+  // False when the client was released meanwhile.
   bool Watch(Client* client, const GpsdRequest& request);
-  // Queues `bytes` for the client; false when it stopped reading and was
-  // dropped.
+  // Queues `bytes` for the client and hands them to the kernel; false when
+  // the client is gone: released before, closed during the write, or
+  // dropped now for not reading.
   bool Send(Client* client, const std::string& bytes);
+  // Drops a client that has stopped reading; true when it did.
+  bool DropIfStopped(Client* client, int64_t unsent_bytes);
   // Sends to every watching client, only to those watching in `format`
   // (json or nmea) when one is given.
   void SendToWatchers(const std::string& bytes, bool WatchPolicy::*format = nullptr);
   void SendPosition(const PositionReport& position);
-  void Release(Client* client, const QString& reason);
+  // Frees the client's place and tells so. Its socket is cut, or with
+  // `let_output_out` closed once its output is written (for at most
+  // kCloseTimeout_ms); the object itself is deleted at the event loop's next
+  // turn. Releasing a released client does nothing.
+  void Release(Client* client, const QString& reason, bool let_output_out = false);
+  // Sends `error` and closes the connection after it.
+  void Dismiss(Client* client, const std::string& error, const QString& reason);
+  void onHousekeeping();
+  int64_t Now_ms() const { return clock_.elapsed(); }
   void onSimulationTimeout();
   void FinishShutdown();
   DeviceDescription Device() const;
@@ -127,7 +162,10 @@ class GpsdJsonService : public QObject {
   QTcpServer server_;
   QTimer simulation_timer_;
   QTimer close_timer_;
+  QTimer housekeeping_timer_;
+  QElapsedTimer clock_;
   std::vector<std::unique_ptr<Client>> clients_;
+  std::vector<std::unique_ptr<Client>> released_;  // deleted at the next turn
   FixModel model_;
   std::optional<PositionReport> simulated_;  // the latest simulated report
   std::optional<int64_t> activated_ms_;      // the receiver opened then

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "relay/io/peer_text.h"
+#include "relay/io/unsent_bytes.h"
 
 namespace relay {
 namespace {
@@ -33,6 +34,7 @@ RelayService::RelayService(Config config, QObject* parent)
   close_timer_.setInterval(kCloseTimeout_ms);
   connect(&close_timer_, &QTimer::timeout, this, &RelayService::FinishShutdown);
   connect(&server_, &QTcpServer::newConnection, this, &RelayService::AcceptPendingClients);
+  clock_.start();
 }
 
 RelayService::~RelayService() {
@@ -112,6 +114,7 @@ void RelayService::StartJsonService() {
   json.simulated_position = settings.simulated_position;
   json.simulation_interval_ms = config_.beacon_interval_ms;
   json.max_unsent_bytes = config_.max_unsent_bytes;
+  json.max_stall_ms = config_.max_stall_ms;
   json.utc_clock_ms = config_.utc_clock_ms;
   json_ = std::make_unique<GpsdJsonService>(std::move(json));
   const common::Status status = json_->Listen();
@@ -242,7 +245,8 @@ void RelayService::AcceptPendingClients() {
 }
 
 void RelayService::Greet(QTcpSocket* socket, const QString& peer, int slot) {
-  clients_[slot] = ClientRecord{socket, peer};
+  clients_[slot] = ClientRecord{socket, peer,
+                                OutputStall({config_.max_unsent_bytes, config_.max_stall_ms})};
   connect(socket, &QTcpSocket::disconnected, this,
           [this, slot, socket] { ReleaseClient(slot, socket, QStringLiteral("closed")); });
   connect(socket, &QTcpSocket::errorOccurred, this, [this, slot, socket] {
@@ -283,12 +287,19 @@ void RelayService::SendToClients(const std::string& bytes) {
   for (int slot = 0; slot < kMaxConnections; ++slot) {
     QTcpSocket* socket = clients_[slot].socket;
     if (socket == nullptr) continue;
-    Write(socket, bytes);
-    if (socket->bytesToWrite() > config_.max_unsent_bytes) {
-      ReleaseClient(slot, socket, QStringLiteral("stopped reading"));
-      socket->abort();
+    // Measured before this line: a reader has taken what it was sent.
+    if (clients_[slot].stall.Stopped(UnsentBytes(*socket), clock_.elapsed())) {
+      DropStalled(slot, socket);
+      continue;
     }
+    Write(socket, bytes);
+    if (UnsentBytes(*socket) > config_.max_unsent_bytes) DropStalled(slot, socket);
   }
+}
+
+void RelayService::DropStalled(int slot, QTcpSocket* socket) {
+  ReleaseClient(slot, socket, QStringLiteral("stopped reading"));
+  socket->abort();  // deleted later: cutting it is still safe
 }
 
 std::string RelayService::CurrentReportLine() const {

@@ -14,9 +14,12 @@
 // refusal lines and is closed gracefully (its lines are flushed first, for
 // at most kCloseTimeout_ms). Whatever a client sends is read and dropped,
 // at most kClientReadBufferSize bytes at a time.
-// No line waits for a slow client: a client whose unsent output passes
-// max_unsent_bytes has stopped reading, and is disconnected so that its
-// queue cannot grow without bound; the others do not notice.
+// No line waits for a slow client: a client that has stopped reading
+// (relay/core/output_stall.h: more than max_unsent_bytes waiting for it in
+// the relay and the kernel, or a backlog that has not shrunk for
+// max_stall_ms) is disconnected so that its queue cannot grow without bound;
+// the others do not notice. A released client's socket is deleted at the
+// event loop's next turn, never during a call that uses it.
 //
 // Receiver: while it is closed (never opened, or unplugged) every beacon
 // tick tries to open it again, so a receiver plugged in later is picked up;
@@ -38,6 +41,7 @@
 // Lives on one thread, whose event loop delivers timers, serial polls and
 // socket events one at a time.
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTcpServer>
@@ -53,6 +57,7 @@
 #include "common/core/status.h"
 #include "relay/core/debug_log.h"
 #include "relay/core/local_time.h"
+#include "relay/core/output_stall.h"
 #include "relay/core/relay_protocol.h"
 #include "relay/core/relay_settings.h"
 #include "relay/io/gps_connector.h"
@@ -78,6 +83,7 @@ class RelayService : public QObject {
     LocalClock clock = LocalNowDays;
     int beacon_interval_ms = 2000;
     qint64 max_unsent_bytes = 64 * 1024;
+    int64_t max_stall_ms = 30000;
     // UTC now in milliseconds since 1970, for the JSON reports.
     std::function<int64_t()> utc_clock_ms;
   };
@@ -164,6 +170,7 @@ class RelayService : public QObject {
   struct ClientRecord {
     QTcpSocket* socket = nullptr;
     QString peer;  // "127.0.0.1:50312", kept for the messages after it left
+    OutputStall stall{OutputStall::Limits{}};
   };
 
   void AcceptPendingClients();
@@ -175,6 +182,8 @@ class RelayService : public QObject {
   // Frees the slot without a word (the relay is shutting down).
   void ForgetClient(int slot);
   void SendToClients(const std::string& bytes);
+  // Disconnects the client in `slot` for not reading.
+  void DropStalled(int slot, QTcpSocket* socket);
   void SendData();
   void NoteReceiverState();
   void onBeaconTimeout();
@@ -197,6 +206,7 @@ class RelayService : public QObject {
   QTcpServer server_;
   QTimer beacon_;
   QTimer close_timer_;  // bounds Shutdown
+  QElapsedTimer clock_;  // for the clients' stalls
   std::array<ClientRecord, kMaxConnections> clients_;  // index = slot
   bool shutting_down_ = false;
   bool finished_ = false;
