@@ -90,8 +90,9 @@ common::Status RelayService::ListenForClients() {
 
 void RelayService::StartJsonService() {
   const RelaySettings& settings = config_.settings;
-  const std::optional<uint16_t> port = ParseTcpPort(settings.json_port);
-  if (port == 0) return;
+  const std::optional<uint16_t> port =
+      config_.json_on_any_free_port ? 0 : ParseTcpPort(settings.json_port);
+  if (port == 0 && !config_.json_on_any_free_port) return;
   QHostAddress address(QHostAddress::Any);
   if (!port) {
     json_listen_error_ = "Cannot listen for JSON clients on port " + settings.json_port +

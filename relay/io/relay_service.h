@@ -84,6 +84,9 @@ class RelayService : public QObject {
     int beacon_interval_ms = 2000;
     qint64 max_unsent_bytes = 64 * 1024;
     int64_t max_stall_ms = 30000;
+    // The JSON port on a free port the system picks (JsonServerPort() says
+    // which), whatever "jsonport" says: for tests, which never probe ports.
+    bool json_on_any_free_port = false;
     // UTC now in milliseconds since 1970, for the JSON reports.
     std::function<int64_t()> utc_clock_ms;
   };
