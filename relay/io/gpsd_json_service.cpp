@@ -259,7 +259,6 @@ void GpsdJsonService::onSimulationTimeout() {
 
 void GpsdJsonService::onHousekeeping() {
   const int64_t now_ms = Now_ms();
-  const bool places_short = ClientCount() > kMaxClients - kSparePlaces;
   std::vector<Client*> clients;
   for (const std::unique_ptr<Client>& client : clients_) clients.push_back(client.get());
   for (Client* client : clients) {
@@ -269,13 +268,20 @@ void GpsdJsonService::onHousekeeping() {
               "Request not finished within " +
                   std::to_string(config_.partial_request_timeout_ms / 1000) + " s; closing",
               QStringLiteral("request not finished"));
-    } else if (places_short && !client->watch.enable &&
-               now_ms - client->last_request_ms >= config_.idle_timeout_ms) {
-      Dismiss(client,
-              "No request for " + std::to_string(config_.idle_timeout_ms / 1000) +
-                  " s while the last places are taken; closing",
-              QStringLiteral("idle while the places ran short"));
     }
+  }
+  // The longest silent first, until the spare places are free again.
+  std::erase_if(clients, [&](const Client* client) {
+    return client->released || client->watch.enable ||
+           now_ms - client->last_request_ms < config_.idle_timeout_ms;
+  });
+  std::ranges::sort(clients, {}, &Client::last_request_ms);
+  for (Client* client : clients) {
+    if (ClientCount() <= kMaxClients - kSparePlaces) break;
+    Dismiss(client,
+            "No request for " + std::to_string(config_.idle_timeout_ms / 1000) +
+                " s while the last places are taken; closing",
+            QStringLiteral("silent while the places ran short"));
   }
 }
 

@@ -21,11 +21,12 @@
 // reading (relay/core/output_stall.h: more than max_unsent_bytes waiting for
 // it in the relay and the kernel, or a backlog that has not shrunk for
 // max_stall_ms) is disconnected; nobody else waits for it. A request must
-// be complete within partial_request_timeout_ms of its first byte, and
-// while more than kMaxClients - kSparePlaces clients are connected, one
-// that watches nothing and has sent no complete request for
-// idle_timeout_ms gives its place up: both get an ERROR and are closed, so
-// that clients which hold a place and say nothing cannot shut others out.
+// be complete within partial_request_timeout_ms of its first byte; and
+// while more than kMaxClients - kSparePlaces clients are connected, clients
+// that watch nothing and have sent no complete request for idle_timeout_ms
+// give their places up, the longest silent first, until kSparePlaces are
+// free. Both get an ERROR and are closed, so that clients which hold a
+// place and say nothing cannot shut others out.
 //
 // Clients are released, never deleted, while a call for them runs: a
 // socket's flush() can report the connection closed at once, and the

@@ -116,6 +116,9 @@ void RelayService::StartJsonService() {
   json.simulation_interval_ms = config_.beacon_interval_ms;
   json.max_unsent_bytes = config_.max_unsent_bytes;
   json.max_stall_ms = config_.max_stall_ms;
+  json.partial_request_timeout_ms = config_.json_partial_request_timeout_ms;
+  json.idle_timeout_ms = config_.json_idle_timeout_ms;
+  json.housekeeping_interval_ms = config_.json_housekeeping_interval_ms;
   json.utc_clock_ms = config_.utc_clock_ms;
   json_ = std::make_unique<GpsdJsonService>(std::move(json));
   const common::Status status = json_->Listen();

@@ -87,6 +87,10 @@ class RelayService : public QObject {
     // The JSON port on a free port the system picks (JsonServerPort() says
     // which), whatever "jsonport" says: for tests, which never probe ports.
     bool json_on_any_free_port = false;
+    // The JSON clients' limits (relay/io/gpsd_json_service.h).
+    int json_partial_request_timeout_ms = 10000;
+    int json_idle_timeout_ms = 60000;
+    int json_housekeeping_interval_ms = 1000;
     // UTC now in milliseconds since 1970, for the JSON reports.
     std::function<int64_t()> utc_clock_ms;
   };
@@ -125,6 +129,7 @@ class RelayService : public QObject {
   const std::string& JsonListenError() const { return json_listen_error_; }
   // The JSON port, 0 when there is none.
   quint16 JsonServerPort() const { return json_ != nullptr ? json_->ServerPort() : 0; }
+  int JsonClientCount() const { return json_ != nullptr ? json_->ClientCount() : 0; }
 
   // Stops listening, the beacon and the receiver, sends the closing line to
   // every client and closes each connection once its lines are flushed;

@@ -1,0 +1,358 @@
+// Clients that come and go at the worst moments, stop reading, or hold a
+// place without saying anything, against both of the relay's ports with a
+// live pseudo-terminal receiver. Meanwhile a well-behaved client of each
+// port must go on getting every report, and the relay must never fall.
+
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/core/decimal_separator.h"
+#include "common/core/testing/temp_folder.h"
+#include "common/qt/testing/pinned_locale.h"
+#include "relay/io/relay_service.h"
+#include "relay/tests/e2e/line_client.h"
+#include "relay/tests/e2e/pty_receiver.h"
+
+namespace relay {
+namespace {
+
+using common::testing::TempFolder;
+using testing::LineClient;
+using testing::PtyReceiver;
+using testing::StalledClient;
+using testing::WaitFor;
+
+const std::string kGga = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
+
+// The receiver's GGA and RMC of second `n` after 12:00:00, with their
+// checksums and CR LF: one whole cycle of reports.
+std::string Cycle(int n) {
+  char time[16];
+  std::snprintf(time, sizeof time, "%02d%02d%02d", 12 + n / 3600, n / 60 % 60, n % 60);
+  std::string cycle;
+  for (const std::string& body :
+       {"GPGGA," + std::string(time) + ",4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,",
+        "GPRMC," + std::string(time) + ",A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W"}) {
+    unsigned char sum = 0;
+    for (const char c : body) sum ^= static_cast<unsigned char>(c);
+    char tail[8];
+    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
+    cycle += "$" + body + tail;
+  }
+  return cycle;
+}
+
+// A blocking client of a loopback port that says its piece and goes: with a
+// FIN, or with a reset (SO_LINGER 0), which discards what the relay had not
+// yet read and makes its next write fail.
+class ChurnClient {
+ public:
+  explicit ChurnClient(quint16 port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~ChurnClient() { Close(); }
+  ChurnClient(const ChurnClient&) = delete;
+  ChurnClient& operator=(const ChurnClient&) = delete;
+
+  bool connected() const { return connected_; }
+  bool Send(const std::string& text) {
+    return ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+  }
+  void Reset() {
+    const linger now{1, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    Close();
+  }
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+  bool connected_ = false;
+};
+
+class ClientChurnTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(common::SystemDecimalSeparator(), common::testing::expected_decimal_separator);
+    receiver_.Plug();
+  }
+  void TearDown() override {
+    service_.reset();
+    receiver_.Unplug();
+  }
+
+  RelayService::Config Config() {
+    RelayService::Config config;
+    config.settings.device = receiver_.link();
+    config.settings.tcp_port = "0";
+    config.json_on_any_free_port = true;
+    config.decimal_separator = common::SystemDecimalSeparator();
+    config.clock = [] { return 46372.0; };
+    config.utc_clock_ms = [] { return int64_t{1797413400000}; };
+    config.beacon_interval_ms = 300;
+    return config;
+  }
+  RelayService& Start(RelayService::Config config) {
+    service_ = std::make_unique<RelayService>(std::move(config));
+    service_->Receiver().SetPollingDelay(5);
+    const common::Status status = service_->Start();
+    EXPECT_TRUE(status.ok()) << status.message();
+    EXPECT_EQ(service_->JsonListenError(), "");
+    EXPECT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
+    return *service_;
+  }
+  quint16 JsonPort() const { return service_->JsonServerPort(); }
+
+  // A client of the JSON port that watches the reports.
+  std::unique_ptr<LineClient> JsonWatcher(const std::string& members) {
+    auto client = std::make_unique<LineClient>(JsonPort());
+    client->Send("?WATCH={" + members + "};\n");
+    EXPECT_TRUE(WaitFor([&] { return client->received().find("\"WATCH\"") != std::string::npos; }));
+    return client;
+  }
+  static size_t Count(const std::string& text, const std::string& what) {
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+    return count;
+  }
+
+  TempFolder folder_;
+  PtyReceiver receiver_{folder_.File("ttyGPS")};
+  std::unique_ptr<RelayService> service_;
+};
+
+TEST_F(ClientChurnTest, ClientsThatLeaveMidAnswerNeverBringTheRelayDown) {
+  Start(Config());
+  auto watcher = JsonWatcher(R"("enable":true,"json":true)");
+  LineClient record(service_->ServerPort());
+  ASSERT_TRUE(record.WaitForLines(2));
+  // What the leaving clients send before they go: every kind of request,
+  // two on a line, two lines, and a request cut off.
+  const std::vector<std::string> requests = {
+      "?VERSION;\n",
+      "?DEVICES;\n",
+      "?POLL;\n",
+      "?WATCH={\"enable\":true,\"json\":true};\n",
+      "?WATCH={\"enable\":true,\"nmea\":true};\n",
+      "?WATCH={\"enable\":false};\n",
+      "?NONSENSE;\n",
+      "?VERSION;?VERSION;\n",
+      "?WATCH={\"enable\":true};?POLL;\n",
+      "?WATCH={\"enable\":true,\"nmea\":true};\n?POLL;\n?DEVICES;\n",
+      "?WATCH={\"enable\":tr",
+  };
+  constexpr int kRounds = 60;
+  constexpr int kClientsPerRound = 40;
+  int connections = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<std::unique_ptr<ChurnClient>> leaving;
+    for (int i = 0; i < kClientsPerRound; ++i) {
+      const bool json = i % 4 != 3;  // the record port gets every fourth
+      auto client = std::make_unique<ChurnClient>(json ? JsonPort() : service_->ServerPort());
+      ASSERT_TRUE(client->connected());
+      if (json) {
+        ASSERT_TRUE(client->Send(requests[(round + i) % requests.size()]));
+      }
+      leaving.push_back(std::move(client));
+      ++connections;
+    }
+    // Half of them go before the relay has seen them, the rest while it
+    // answers; every other one resets instead of closing.
+    for (int i = 0; i < kClientsPerRound / 2; ++i) {
+      i % 2 == 0 ? leaving[i]->Reset() : leaving[i]->Close();
+    }
+    QTest::qWait(1);
+    for (int i = kClientsPerRound / 2; i < kClientsPerRound; ++i) {
+      i % 2 == 0 ? leaving[i]->Reset() : leaving[i]->Close();
+    }
+    receiver_.Send(Cycle(round));
+    QTest::qWait(2);
+  }
+  EXPECT_EQ(connections, kRounds * kClientsPerRound);
+  // Every leaver is gone, the two that stayed are served.
+  ASSERT_TRUE(WaitFor([&] { return service_->ActiveConnections() == 1; }))
+      << service_->ActiveConnections();
+  // One report for each second but the last, whose cycle is still open.
+  receiver_.Send(Cycle(kRounds));
+  ASSERT_TRUE(WaitFor([&] { return Count(watcher->received(), "\"TPV\"") == kRounds; }))
+      << Count(watcher->received(), "\"TPV\"");
+  LineClient newcomer(JsonPort());
+  EXPECT_TRUE(WaitFor([&] { return newcomer.received().find("\"VERSION\"") != std::string::npos; }));
+  EXPECT_EQ(record.socket().state(), QAbstractSocket::ConnectedState);
+}
+
+TEST_F(ClientChurnTest, ARequestAnsweredWhileItsClientResetsIsTheEndOfThatClientOnly) {
+  // The request that is answered meets a connection reset by its peer: the
+  // answer's write fails and closes the socket in the middle of the answer.
+  Start(Config());
+  auto watcher = JsonWatcher(R"("enable":true,"nmea":true)");
+  QSignalSpy left(service_.get(), &RelayService::jsonClientDisconnected);
+  constexpr int kClients = 300;
+  for (int i = 0; i < kClients; ++i) {
+    ChurnClient client(JsonPort());
+    ASSERT_TRUE(client.connected());
+    ASSERT_TRUE(client.Send("?VERSION;\n"));
+    QTest::qWait(1);  // the relay answers: its VERSION is acknowledged
+    client.Send("?WATCH={\"enable\":true,\"json\":true};?POLL;\n?VERSION;?DEVICES;\n");
+    client.Reset();
+  }
+  ASSERT_TRUE(WaitFor([&] { return left.count() == kClients; })) << left.count();
+  receiver_.Send(kGga);
+  ASSERT_TRUE(WaitFor([&] { return watcher->received().find(kGga) != std::string::npos; }));
+}
+
+// Ten clients of one port that stopped reading while the receiver sends at
+// full speed: each is dropped, and a newcomer then gets a place.
+TEST_F(ClientChurnTest, TenStalledReadersAreDroppedAndANewcomerGetsAPlace) {
+  const struct {
+    const char* name;
+    bool json;
+  } cases[] = {{"record port in raw mode", false}, {"JSON watchers of sentences", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RelayService::Config config = Config();
+    config.settings.mode = RelayMode::kRaw;
+    Start(std::move(config));
+    const quint16 port = c.json ? JsonPort() : service_->ServerPort();
+    QSignalSpy left(service_.get(), c.json ? &RelayService::jsonClientDisconnected
+                                           : &RelayService::clientDisconnected);
+    std::vector<std::unique_ptr<StalledClient>> stalled;
+    for (int i = 0; i < 10; ++i) {
+      stalled.push_back(std::make_unique<StalledClient>(port));
+      ASSERT_TRUE(stalled.back()->connected());
+      if (c.json) {
+        ASSERT_TRUE(stalled.back()->Send("?WATCH={\"enable\":true,\"nmea\":true};\n"));
+      }
+    }
+    ASSERT_TRUE(WaitFor([&] {
+      return (c.json ? service_->JsonClientCount() : service_->ActiveConnections()) == 10;
+    }));
+    if (!c.json) {
+      LineClient eleventh(port);
+      ASSERT_TRUE(eleventh.WaitForClose()) << "the ten places are not all taken";
+      ASSERT_TRUE(WaitFor([&] { return eleventh.received().find("150") != std::string::npos; }));
+    }
+    // About 2 MB: far more than the stalled clients' windows and the 64 KiB.
+    std::string stream;
+    for (int i = 0; i < 30000; ++i) stream += kGga;
+    receiver_.Send(stream);
+    ASSERT_TRUE(WaitFor([&] { return left.count() == 10; }, 20000)) << left.count();
+    for (const QList<QVariant>& event : left) {
+      EXPECT_EQ(event.at(2).toString(), "stopped reading");
+    }
+    LineClient newcomer(port);
+    if (c.json) {
+      EXPECT_TRUE(WaitFor([&] { return newcomer.received().find("VERSION") != std::string::npos; }));
+    } else {
+      ASSERT_TRUE(newcomer.WaitForLines(1));
+      EXPECT_EQ(newcomer.Lines()[0].substr(0, 11), "$PDOVR,101,");
+    }
+    stalled.clear();
+    service_.reset();
+  }
+}
+
+TEST_F(ClientChurnTest, ABacklogThatNeverShrinksIsAStalledReaderEvenBelowTheBound) {
+  RelayService::Config config = Config();
+  config.settings.mode = RelayMode::kRaw;
+  config.max_unsent_bytes = qint64{1} << 30;
+  config.max_stall_ms = 1000;
+  Start(std::move(config));
+  QSignalSpy left(service_.get(), &RelayService::clientDisconnected);
+  StalledClient stalled(service_->ServerPort());
+  ASSERT_TRUE(stalled.connected());
+  LineClient reader(service_->ServerPort());
+  ASSERT_TRUE(reader.WaitForLines(2));
+  // About 14 kB a second: the stalled client's small window is soon full,
+  // and from then on its backlog only grows.
+  std::string burst;
+  for (int i = 0; i < 10; ++i) burst += kGga;
+  ASSERT_TRUE(WaitFor([&] {
+    receiver_.Send(burst);
+    QTest::qWait(50);
+    return left.count() == 1;
+  }, 20000));
+  EXPECT_EQ(left.first().at(2).toString(), "stopped reading");
+  // The reader, whose backlog is always empty, stays.
+  QTest::qWait(1500);
+  EXPECT_EQ(left.count(), 1);
+  EXPECT_EQ(reader.socket().state(), QAbstractSocket::ConnectedState);
+}
+
+TEST_F(ClientChurnTest, JsonClientsThatHoldAPlaceAndSayNothingGiveItUp) {
+  RelayService::Config config = Config();
+  config.json_partial_request_timeout_ms = 300;
+  config.json_idle_timeout_ms = 600;
+  config.json_housekeeping_interval_ms = 50;
+  Start(std::move(config));
+  QSignalSpy left(service_.get(), &RelayService::jsonClientDisconnected);
+
+  // A request that trickles in a byte at a time is never finished.
+  LineClient trickle(JsonPort());
+  ASSERT_TRUE(WaitFor([&] { return trickle.received().find("VERSION") != std::string::npos; }));
+  const std::string request = "?WATCH={\"enable\":true,\"json\":true};";
+  for (size_t i = 0; i < request.size() - 1 && trickle.socket().state() ==
+                                                   QAbstractSocket::ConnectedState; ++i) {
+    trickle.Send(request.substr(i, 1));
+    QTest::qWait(30);
+  }
+  ASSERT_TRUE(trickle.WaitForClose());
+  EXPECT_NE(trickle.received().find("\"class\":\"ERROR\",\"message\":\"Request not finished"),
+            std::string::npos)
+      << trickle.received();
+  ASSERT_TRUE(WaitFor([&] { return left.count() == 1; }));
+
+  // 28 watchers and 4 silent clients fill every place; the silent ones go,
+  // the watchers stay, and a newcomer finds a place.
+  std::vector<std::unique_ptr<LineClient>> watchers;
+  for (int i = 0; i < GpsdJsonService::kMaxClients - GpsdJsonService::kSparePlaces; ++i) {
+    watchers.push_back(JsonWatcher(R"("enable":true,"json":true)"));
+  }
+  std::vector<std::unique_ptr<LineClient>> silent;
+  for (int i = 0; i < GpsdJsonService::kSparePlaces; ++i) {
+    silent.push_back(std::make_unique<LineClient>(JsonPort()));
+  }
+  ASSERT_TRUE(WaitFor([&] { return service_->JsonClientCount() == GpsdJsonService::kMaxClients; }));
+  for (const auto& client : silent) {
+    ASSERT_TRUE(client->WaitForClose());
+    EXPECT_NE(client->received().find("No request for"), std::string::npos) << client->received();
+  }
+  EXPECT_EQ(service_->JsonClientCount(), GpsdJsonService::kMaxClients - GpsdJsonService::kSparePlaces);
+  LineClient newcomer(JsonPort());
+  newcomer.Send("?VERSION;\n");
+  ASSERT_TRUE(WaitFor([&] { return Count(newcomer.received(), "VERSION") == 2; }));
+  for (const auto& watcher : watchers) {
+    EXPECT_EQ(watcher->socket().state(), QAbstractSocket::ConnectedState);
+  }
+
+  // With places to spare, a silent client may stay as long as it likes.
+  newcomer.socket().disconnectFromHost();
+  silent.clear();
+  watchers.resize(10);
+  ASSERT_TRUE(WaitFor([&] { return service_->JsonClientCount() == 10; }));
+  LineClient patient(JsonPort());
+  QTest::qWait(1000);
+  EXPECT_EQ(patient.socket().state(), QAbstractSocket::ConnectedState);
+}
+
+}  // namespace
+}  // namespace relay
