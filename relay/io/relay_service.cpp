@@ -309,7 +309,10 @@ void RelayService::DropStalled(int slot, QTcpSocket* socket) {
 std::string RelayService::CurrentReportLine() const {
   const LocalDays now = config_.clock();
   if (config_.simulation) return SimulationLine(now, config_.settings.simulated_position);
-  return PositionRecordLine(ReceiverReportOf(*receiver_), now);
+  ReceiverReport report = ReceiverReportOf(*receiver_);
+  // A receiver that is gone has no current fix, whatever it said last.
+  if (!receiver_->IsOpen()) report.valid = false;
+  return PositionRecordLine(report, now);
 }
 
 void RelayService::NoteReceiverState() {

@@ -293,6 +293,10 @@ TEST_F(RelayServiceTest, UnpluggedReceiverIsPickedUpAgain) {
   ASSERT_TRUE(WaitFor([&] { return !changes.isEmpty(); }));
   EXPECT_EQ(changes.takeFirst().at(0).toBool(), false);
   ASSERT_TRUE(WaitFor([&] { return !service.CurrentState().receiver_open; }));
+  // From the next report on, the fix the receiver gave last is no fix.
+  const size_t lines_unplugged = client->Lines().size();
+  ASSERT_TRUE(client->WaitForLines(lines_unplugged + 1));
+  EXPECT_EQ(client->Lines().back().substr(0, 4), "501 ") << client->Lines().back();
 
   receiver_.Plug();
   ASSERT_TRUE(WaitFor([&] { return !changes.isEmpty(); }));
