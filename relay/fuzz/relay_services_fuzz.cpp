@@ -21,11 +21,15 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -65,12 +69,34 @@ const char* const kSentences[] = {
 class Client {
  public:
   Client(quint16 port, bool json) : json_(json), fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    FUZZ_CHECK(fd_ >= 0);
+    // Each client from an address of its own in 127.0.0.0/8: the closed
+    // connections that wait out TIME_WAIT after thousands of runs would
+    // otherwise use up the ports of 127.0.0.1.
+    static uint32_t next_source = 0;
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    source.sin_addr.s_addr = htonl((127u << 24) | (1u << 16) | (next_source++ & 0xffffu));
+    const int yes = 1;
+    ::setsockopt(fd_, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &yes, sizeof yes);
+    FUZZ_CHECK(::bind(fd_, reinterpret_cast<sockaddr*>(&source), sizeof source) == 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    FUZZ_CHECK(fd_ >= 0);
-    FUZZ_CHECK(::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+    int error = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 ? 0 : errno;
+    if (error == EINTR) {
+      // libFuzzer's timer signal came: the connection is still being made.
+      pollfd done{fd_, POLLOUT, 0};
+      socklen_t length = sizeof error;
+      while (::poll(&done, 1, 5000) < 0 && errno == EINTR) {
+      }
+      ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length);
+    }
+    if (error != 0) {
+      std::fprintf(stderr, "cannot connect to port %u: %s\n", port, std::strerror(error));
+      FUZZ_CHECK(false);
+    }
   }
   ~Client() { Close(); }
   Client(const Client&) = delete;
