@@ -88,7 +88,8 @@ TEST_F(PrintModeTest, PrintsALineForEachChangeAndEndsCleanlyOnSignals) {
     const char* name;
     int signal;
   };
-  for (const SignalCase& c : {SignalCase{"SIGTERM", SIGTERM}, SignalCase{"SIGINT", SIGINT}}) {
+  for (const SignalCase& c : {SignalCase{"SIGTERM", SIGTERM}, SignalCase{"SIGINT", SIGINT},
+                              SignalCase{"SIGHUP", SIGHUP}}) {
     SCOPED_TRACE(c.name);
     peer_ = nullptr;
     Start({"--print", "--config", QString::fromStdString(config_)});
