@@ -1,6 +1,5 @@
 // The viewer: its window by default, window-less lines with --print.
 
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
@@ -29,9 +28,7 @@ void SpeedUpClockForTests(display::PositionClient::Options& options) {
   if (speed < 2 || speed > 1000) return;
   options.watchdog_interval_ms = 1000 / speed;
   options.tick_count_ms = [speed] {
-    const auto since_boot = std::chrono::steady_clock::now().time_since_epoch();
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since_boot).count();
-    return static_cast<uint32_t>(ms * speed);
+    return display::SteadyTickCount_ms() * static_cast<uint32_t>(speed);
   };
 }
 

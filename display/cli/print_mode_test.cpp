@@ -5,12 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QElapsedTimer>
 #include <QTest>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,9 @@ class PrintModeTest : public ::testing::Test {
     }
     environment.insert("HOME", QString::fromStdString(folder_.File("home")));
     environment.insert("KARVEX_TEST_ETC_DIR", QString::fromStdString(folder_.File("etc")));
-    if (clock_speed_ > 1) environment.insert("KARVEX_TEST_CLOCK_SPEED", QString::number(clock_speed_));
+    if (clock_speed_ > 1) {
+      environment.insert("KARVEX_TEST_CLOCK_SPEED", QString::number(clock_speed_));
+    }
     fixview_.setProcessEnvironment(environment);
     fixview_.setWorkingDirectory(QString::fromStdString(folder_.path().string()));
     fixview_.start(FIXVIEW_PROGRAM, args);
@@ -177,6 +180,13 @@ TEST_F(PrintModeTest, StateFollowsWhatTheServerDoesNow) {
   const std::string trying = std::string(kInitial) + "trying connection";
   const std::string connected = std::string(kInitial) + "connected";
   const std::string refused = std::string(kInitial) + "not a position server";
+  // Neither protocol: the viewer closes the connection, says why until its
+  // next attempt, and makes that attempt.
+  const std::vector<Step> dropped_and_tried_again = {
+      {Do::kPrinted, trying}, {Do::kPrinted, connected}, {Do::kPrinted, refused},
+      {Do::kClosedByViewer, ""},
+      {Do::kPrinted, trying}, {Do::kPrinted, connected}, {Do::kPrinted, refused},
+      {Do::kClosedByViewer, ""}};
   const ServerCase cases[] = {
       {"silent from the start: timeout counted from the connection, which stays open",
        "",
@@ -195,25 +205,8 @@ TEST_F(PrintModeTest, StateFollowsWhatTheServerDoesNow) {
         {Do::kPauseRest, ""},
         {Do::kSend, "200 123458 E8.12345 N50.12345 12 7\r\n"},
         {Do::kPrinted, "E 08°07'24\"  N 50°07'24\"  SOG 12  UTC 123458  sats 7  connected"}}},
-      {"a web server's answer: not a position server, tried again on the next attempt",
-       http,
-       {{Do::kPrinted, trying},
-        {Do::kPrinted, connected},
-        {Do::kPrinted, refused},
-        {Do::kClosedByViewer, ""},
-        {Do::kPrinted, trying},
-        {Do::kPrinted, connected},
-        {Do::kPrinted, refused},
-        {Do::kClosedByViewer, ""}}},
-      {"an ssh banner: the same",
-       ssh,
-       {{Do::kPrinted, trying},
-        {Do::kPrinted, connected},
-        {Do::kPrinted, refused},
-        {Do::kClosedByViewer, ""},
-        {Do::kPrinted, trying},
-        {Do::kPrinted, connected},
-        {Do::kPrinted, refused}}},
+      {"a web server's answer", http, dropped_and_tried_again},
+      {"an ssh banner", ssh, dropped_and_tried_again},
   };
   clock_speed_ = 20;
   const qint64 viewer_second_ms = 1000 / clock_speed_;
@@ -240,7 +233,8 @@ TEST_F(PrintModeTest, StateFollowsWhatTheServerDoesNow) {
           since_sent.start();
           break;
         case Do::kPauseRest:
-          QTest::qWait(static_cast<int>(std::max<qint64>(0, 12 * viewer_second_ms - since_sent.elapsed())));
+          QTest::qWait(
+              static_cast<int>(std::max<qint64>(0, 12 * viewer_second_ms - since_sent.elapsed())));
           break;
         case Do::kClosedByViewer:
           ASSERT_NE(peer_, nullptr);

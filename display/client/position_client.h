@@ -61,6 +61,10 @@
 
 namespace display {
 
+// Milliseconds of a steady clock, in 32 bits that wrap: the client's tick
+// count unless its options give another.
+uint32_t SteadyTickCount_ms();
+
 // Every text StateText() takes (so that a window can make room for each).
 inline constexpr const char* kStateTexts[] = {
     "...", "trying connection", "connected", "connection closed", "timeout",
@@ -83,7 +87,8 @@ class PositionClient : public QObject {
     char decimal_separator = '.';  // the host's, for positions in decimal degrees
     bool decimal_degrees = false;  // DecimalDegreesMode at start
     int watchdog_interval_ms = 1000;
-    // The millisecond tick count; unset: a steady clock. Tests pass their own.
+    // The millisecond tick count; unset: SteadyTickCount_ms. Tests pass
+    // their own.
     std::function<uint32_t()> tick_count_ms;
   };
 

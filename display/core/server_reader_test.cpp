@@ -151,8 +151,9 @@ TEST(ServerReaderTest, FirstLineOfNeitherProtocolMakesNoPositionServer) {
     EXPECT_EQ(reader.Lines().ReceiveBuffer(), "");
 
     // The next connection starts afresh: nothing of the last reaches it.
-    EXPECT_EQ(Feed(reader, {{"101 Fixrelay 0.72 ready.\r\n200 1 E8.1 N50.1 3 7\r\n"}}),
-              (std::vector<std::string>{"101 Fixrelay 0.72 ready.  ", "200 1 E8.1 N50.1 3 7", "|"}));
+    EXPECT_EQ(
+        Feed(reader, {{"101 Fixrelay 0.72 ready.\r\n200 1 E8.1 N50.1 3 7\r\n"}}),
+        (std::vector<std::string>{"101 Fixrelay 0.72 ready.  ", "200 1 E8.1 N50.1 3 7", "|"}));
     EXPECT_EQ(reader.GetProtocol(), Protocol::kRelayLines);
   }
 }
@@ -181,7 +182,7 @@ TEST(ServerReaderTest, UnfinishedLineCarriesOver) {
 
 // Whatever a server sends, the reader holds no more than the line cap.
 TEST(ServerReaderTest, LongLinesAreDroppedAndMemoryStaysBounded) {
-  for (const std::string first : {std::string(kVersion) + "\r\n", std::string("101 ready\r\n")}) {
+  for (const std::string& first : {std::string(kVersion) + "\r\n", std::string("101 ready\r\n")}) {
     SCOPED_TRACE(first);
     ServerReader reader;
     reader.ConnectionOpened();

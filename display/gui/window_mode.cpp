@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "common/qt/termination_signals.h"
-
 #include "display/gui/fixview_window.h"
 
 namespace display {

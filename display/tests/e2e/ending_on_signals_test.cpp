@@ -129,7 +129,8 @@ class EndingOnSignalsTest : public ::testing::Test {
     const QString folder = QString::fromStdString(folder_.path().string());
     switch (program) {
       case Program::kHeadlessRelay:
-        process_.start(FIXRELAY_PROGRAM, {"--headless", "--config", folder + "/headless.ini", "-s"});
+        process_.start(FIXRELAY_PROGRAM,
+                       {"--headless", "--config", folder + "/headless.ini", "-s"});
         break;
       case Program::kRelayWindow:
         process_.start(FIXRELAY_PROGRAM, {"--config", folder + "/window.ini", "-s"});
