@@ -1,10 +1,13 @@
 // The viewer: its window by default, window-less lines with --print.
 
+#include <cstdint>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "common/core/decimal_separator.h"
+#include "common/core/number_text.h"
 #include "common/qt/has_display.h"
 #include "common/relay_link/port_address.h"
 #include "common/relay_link/settings_lookup.h"
@@ -12,6 +15,24 @@
 #include "display/core/command_line.h"
 #include "display/core/viewer_settings.h"
 #include "display/gui/window_mode.h"
+
+namespace {
+
+// Tests of the whole program set KARVEX_TEST_CLOCK_SPEED=N (2 to 1000) to
+// have its watchdog tick N times a second and its millisecond clock run N
+// times as fast, so that ten seconds without a line pass in 10/N s. Any
+// other value leaves the real clock.
+void SpeedUpClockForTests(display::PositionClient::Options& options) {
+  const char* text = std::getenv("KARVEX_TEST_CLOCK_SPEED");
+  const int32_t speed = text == nullptr ? 1 : common::ParseInt32Or(text, 1);
+  if (speed < 2 || speed > 1000) return;
+  options.watchdog_interval_ms = 1000 / speed;
+  options.tick_count_ms = [speed] {
+    return display::SteadyTickCount_ms() * static_cast<uint32_t>(speed);
+  };
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace display;
@@ -42,15 +63,20 @@ int main(int argc, char** argv) {
     std::cout << common::UsageText(ViewerCommandSpec()) << "\nIn use now:\n" << indented << "\n";
     return common::kExitOk;
   }
+  // A server the viewer could never reach ends it, as a file it cannot use does.
   const std::string place = " in " + relay_link::SettingsSourceText(source);
+  bool reachable = true;
   if (!relay_link::ParsePortNumber(settings.server_port)) {
     std::cerr << "fixview: usegps_port \"" << settings.server_port << "\"" << place
               << " is no port number (1 to 65535); no connection can be made\n";
+    reachable = false;
   }
   if (!relay_link::ParseHostAddress(settings.server_address)) {
     std::cerr << "fixview: usegps_addr \"" << settings.server_address << "\"" << place
               << " is no host name or address; no connection can be made\n";
+    reachable = false;
   }
+  if (!reachable) return common::kExitFileError;
 
   // Qt would abort with a long message; say what to do instead.
   if (!command_line.print && !common::HasDisplay()) {
@@ -61,6 +87,7 @@ int main(int argc, char** argv) {
   PositionClient::Options options;
   options.decimal_separator = common::SystemDecimalSeparator();
   options.decimal_degrees = command_line.decimal;
+  SpeedUpClockForTests(options);
   return command_line.print ? RunPrintMode(argv[0], settings, options)
                             : RunWindowMode(argv[0], settings, note, options);
 }

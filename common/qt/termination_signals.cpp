@@ -11,6 +11,8 @@
 namespace common {
 namespace {
 
+constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 int signal_pipe[2] = {-1, -1};
 
 extern "C" void WriteSignalNumber(int signal_number) {
@@ -35,7 +37,14 @@ bool CallOnTerminationSignals(std::function<void(int signal_number)> on_signal) 
   action.sa_handler = WriteSignalNumber;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0;
+  for (const int signal_number : kTerminationSignals) {
+    struct sigaction before = {};
+    if (::sigaction(signal_number, nullptr, &before) != 0) return false;
+    // Started under nohup: the hang-up was meant to pass it by.
+    if (signal_number == SIGHUP && before.sa_handler == SIG_IGN) continue;
+    if (::sigaction(signal_number, &action, nullptr) != 0) return false;
+  }
+  return true;
 }
 
 }  // namespace common

@@ -1,7 +1,11 @@
 #pragma once
-// Turns SIGINT and SIGTERM into a call on the event loop's thread, so that a
-// program can say good-bye to its peers and end with exit code 0 instead of
-// being killed in the middle of a write.
+// Turns SIGINT, SIGTERM and SIGHUP into a call on the event loop's thread,
+// so that a program can say good-bye to its peers and end with exit code 0
+// instead of being killed in the middle of a write. SIGHUP is among them
+// because it is how a program started from an ssh session or a terminal
+// learns that the session has closed: for these programs that is a request
+// to end, like Ctrl+C. A SIGHUP that is ignored at the call (the program
+// was started under nohup) stays ignored.
 //
 // The signal handler only writes one byte to a pipe; a QSocketNotifier on
 // the other end calls `on_signal` from the event loop, once per signal.

@@ -16,7 +16,7 @@ int RunPrintMode(char* program, const ViewerSettings& settings,
   QCoreApplication::setApplicationName("Fixview");
 
   if (!common::CallOnTerminationSignals([](int) { QCoreApplication::quit(); })) {
-    std::perror("fixview: cannot catch SIGINT and SIGTERM");
+    std::perror("fixview: cannot catch SIGINT, SIGTERM and SIGHUP");
     return 1;
   }
 

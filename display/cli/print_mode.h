@@ -9,8 +9,9 @@
 // Where the window says "connection closed" after a failed attempt, the line
 // says why instead: "connection refused", "host not found", ...
 // (PositionClient::StateTextWithCause).
-// Uses only a QCoreApplication, so it needs no display. SIGINT and SIGTERM
-// end it with exit code 0; nothing else does.
+// Uses only a QCoreApplication, so it needs no display. SIGINT, SIGTERM and
+// SIGHUP (the terminal or ssh session closed) end it with exit code 0;
+// nothing else does.
 
 #include <cstdio>
 

@@ -8,18 +8,27 @@ namespace display {
 namespace {
 
 constexpr qint64 kSocketReadAhead = 64 * 1024;
+constexpr char kConnectedText[] = "connected";
+constexpr char kClosedText[] = "connection closed";
+constexpr char kNoPositionServerText[] = "not a position server";
 
 }  // namespace
+
+uint32_t SteadyTickCount_ms() {
+  const auto since_boot = std::chrono::steady_clock::now().time_since_epoch();
+  return static_cast<uint32_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(since_boot).count());
+}
 
 std::optional<std::string> StateTextFor(QAbstractSocket::SocketState state) {
   switch (state) {
     case QAbstractSocket::UnconnectedState:
-      return "connection closed";
+      return kClosedText;
     case QAbstractSocket::HostLookupState:
     case QAbstractSocket::ConnectingState:
       return "trying connection";
     case QAbstractSocket::ConnectedState:
-      return "connected";
+      return kConnectedText;
     case QAbstractSocket::BoundState:
     case QAbstractSocket::ListeningState:
     case QAbstractSocket::ClosingState:
@@ -56,13 +65,7 @@ PositionClient::PositionClient(ViewerSettings settings, Options options, QObject
       tick_count_ms_(std::move(options.tick_count_ms)),
       socket_(this),
       watchdog_timer_(this) {
-  if (!tick_count_ms_) {
-    tick_count_ms_ = [] {
-      const auto since_boot = std::chrono::steady_clock::now().time_since_epoch();
-      return static_cast<uint32_t>(
-          std::chrono::duration_cast<std::chrono::milliseconds>(since_boot).count());
-    };
-  }
+  if (!tick_count_ms_) tick_count_ms_ = SteadyTickCount_ms;
   // Qt reads no more than this from the kernel ahead of us; a peer that
   // floods is held back by TCP itself, and each read event is short.
   socket_.setReadBufferSize(kSocketReadAhead);
@@ -94,9 +97,10 @@ void PositionClient::ConnectToRelay() {
     SetFailureText(!port ? "usegps_port \"" + settings_.server_port + "\" is no port number"
                          : "usegps_addr \"" + settings_.server_address +
                                "\" is no host name or address");
-    SetStateText("connection closed");
+    SetStateText(kClosedText);
     return;
   }
+  dropped_ = false;
   socket_.connectToHost(QString::fromLatin1(*address), *port);
 }
 
@@ -117,9 +121,14 @@ void PositionClient::onSocketStateChanged(QAbstractSocket::SocketState state) {
   }
   if (state == QAbstractSocket::ConnectedState) {
     server_.ConnectionOpened();
+    watchdog_.ConnectionOpened(TickCount());
     SetFailureText("");
   }
-  if (std::optional<std::string> text = StateTextFor(state)) SetStateText(*text);
+  if (state == QAbstractSocket::UnconnectedState && dropped_) {
+    SetStateText(kNoPositionServerText);
+  } else if (std::optional<std::string> text = StateTextFor(state)) {
+    SetStateText(*text);
+  }
 }
 
 void PositionClient::onSocketReadyRead() {
@@ -134,10 +143,28 @@ void PositionClient::onSocketReadyRead() {
       socket_.write(reply.data(), static_cast<qint64>(reply.size()));
     }
     for (const std::string& line : lines) {
-      ParseLine(line);
+      // A line is news of the server: "connected" again after a timeout,
+      // shown together with what the line shows.
+      bool changed = false;
+      if (socket_.state() == QAbstractSocket::ConnectedState && state_text_ != kConnectedText) {
+        state_text_ = kConnectedText;
+        changed = true;
+      }
+      changed = ShowLine(line) || changed;
+      if (server_.GetProtocol() == ServerReader::Protocol::kNoPositionServer) {
+        DropServer();
+        return;
+      }
       watchdog_.LineHandled(TickCount());
+      if (changed) emit shownChanged();
     }
   }
+}
+
+void PositionClient::DropServer() {
+  watchdog_.ServerDropped();
+  dropped_ = true;
+  socket_.abort();  // the state change shows "not a position server"
 }
 
 void PositionClient::onSocketError(QAbstractSocket::SocketError error) {
@@ -150,25 +177,29 @@ void PositionClient::onSocketError(QAbstractSocket::SocketError error) {
 }
 
 void PositionClient::ParseLine(std::string_view line) {
+  if (ShowLine(line)) emit shownChanged();
+}
+
+bool PositionClient::ShowLine(std::string_view line) {
   const std::optional<relay_link::Record> record = server_.ReadLine(line);
-  if (!record) return;
+  if (!record) return false;
   ShownTexts shown = RecordTexts(*record, decimal_degrees_, decimal_separator_);
-  if (shown == shown_) return;
+  if (shown == shown_) return false;
   shown_ = std::move(shown);
-  emit shownChanged();
+  return true;
 }
 
 uint32_t PositionClient::TickCount() const { return tick_count_ms_(); }
 
 const std::string& PositionClient::StateTextWithCause() const {
-  if (state_text_ == "connection closed" && !failure_text_.empty()) return failure_text_;
+  if (state_text_ == kClosedText && !failure_text_.empty()) return failure_text_;
   return state_text_;
 }
 
 void PositionClient::SetFailureText(const std::string& text) {
   if (text == failure_text_) return;
   failure_text_ = text;
-  if (state_text_ == "connection closed") emit shownChanged();
+  if (state_text_ == kClosedText) emit shownChanged();
 }
 
 void PositionClient::SetStateText(const std::string& text) {

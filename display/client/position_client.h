@@ -19,7 +19,17 @@
 //   ConnectedState                    "connected"
 //   BoundState, ListeningState,       unchanged (ClosingState is always
 //   ClosingState                      followed by UnconnectedState)
-// plus "timeout" from the watchdog, so the text shows whichever came last.
+// and from what the server sends, so that the text says what is so now:
+//   "timeout"     from the watchdog: no complete line for more than 10 s,
+//                 counted from the connection until its first line; again
+//                 on every tick while it lasts, also after the connection
+//                 has closed
+//   "connected"   again with the next line that arrives
+//   "not a position server"
+//                 the first line of the connection belongs to neither
+//                 protocol (ServerReader); the connection is closed at once
+//                 and the text stays until the watchdog's next attempt,
+//                 on its next tick whose count is a multiple of 10
 // Qt has no state for an opened or an invalid socket, so "port opened" and
 // "invalid" are never shown. Before the first attempt the text is "...".
 //
@@ -31,9 +41,7 @@
 // A port setting that is no port number 1 to 65535, or an address setting
 // that is no host name or address (relay_link::ParsePortNumber,
 // ParseHostAddress), makes every attempt fail the same way, without touching
-// the network. A silent but open connection
-// is never dropped: after more than 10 s without a complete line the text
-// says "timeout", again on every tick.
+// the network. A silent but open connection is never dropped.
 //
 // Not thread-safe; lives on one thread with an event loop.
 
@@ -53,6 +61,15 @@
 
 namespace display {
 
+// Milliseconds of a steady clock, in 32 bits that wrap: the client's tick
+// count unless its options give another.
+uint32_t SteadyTickCount_ms();
+
+// Every text StateText() takes (so that a window can make room for each).
+inline constexpr const char* kStateTexts[] = {
+    "...", "trying connection", "connected", "connection closed", "timeout",
+    "not a position server"};
+
 // lbGpsState for a new socket state; nullopt where the text stays as it is.
 std::optional<std::string> StateTextFor(QAbstractSocket::SocketState state);
 
@@ -70,7 +87,8 @@ class PositionClient : public QObject {
     char decimal_separator = '.';  // the host's, for positions in decimal degrees
     bool decimal_degrees = false;  // DecimalDegreesMode at start
     int watchdog_interval_ms = 1000;
-    // The millisecond tick count; unset: a steady clock. Tests pass their own.
+    // The millisecond tick count; unset: SteadyTickCount_ms. Tests pass
+    // their own.
     std::function<uint32_t()> tick_count_ms;
   };
 
@@ -88,7 +106,8 @@ class PositionClient : public QObject {
   // One watchdog tick; the timer calls it, tests may too.
   void onWatchdogTimeout();
 
-  // Handles one complete line, as if it had come from the server.
+  // Handles one complete line, as if it had come from the server: the
+  // labels only, never the state text.
   void ParseLine(std::string_view line);
 
   // Positions in decimal degrees (true) or degrees, minutes, seconds. A
@@ -121,6 +140,10 @@ class PositionClient : public QObject {
 
  private:
   uint32_t TickCount() const;
+  // Reads `line` into Shown(); true when that changed. Emits nothing.
+  bool ShowLine(std::string_view line);
+  // Closes the connection to a server that is no position server.
+  void DropServer();
   void SetStateText(const std::string& text);
   void SetFailureText(const std::string& text);
 
@@ -136,6 +159,7 @@ class PositionClient : public QObject {
   ShownTexts shown_ = InitialTexts();
   std::string state_text_ = "...";
   std::string failure_text_;
+  bool dropped_ = false;  // the last connection was closed by DropServer
 };
 
 }  // namespace display

@@ -26,6 +26,7 @@ namespace {
 using namespace std::string_literals;
 
 constexpr int kWait_ms = 5000;  // only reached when a test fails
+constexpr char kGreeting[] = "101 Fixrelay 0.72 ready.\r\n";
 constexpr char kWorkedLine[] = "200 123456 E8.12345 N50.12345 12 7\r\n";
 const ShownTexts kWorkedDms{"E 08\xB0" "07'24\"", "N 50\xB0" "07'24\"", "12", "123456", 7};
 
@@ -203,6 +204,7 @@ TEST_F(PositionClientTest, GreetingThenPositionLinesReachTheLabels) {
 TEST_F(PositionClientTest, ClosedRelayShowsTimeoutAndIsFoundAgain) {
   Connect();
   const quint16 port = relay_.Port();
+  relay_.Send(kGreeting);
   relay_.Send(kWorkedLine);
   ASSERT_TRUE(WaitForShown(kWorkedDms));
 
@@ -225,6 +227,7 @@ TEST_F(PositionClientTest, ClosedRelayShowsTimeoutAndIsFoundAgain) {
   ASSERT_TRUE(relay_.Listen(port));
   ASSERT_TRUE(relay_.WaitForClient());
   ASSERT_TRUE(QTest::qWaitFor([&] { return Count("connected") == 2; }, kWait_ms));
+  relay_.Send(kGreeting);
   relay_.Send(kWorkedLine);
   ASSERT_TRUE(WaitForShown(kWorkedDms));
 
@@ -300,6 +303,7 @@ TEST_F(PositionClientTest, ReceiveBufferOutlivesTheConnection) {
 
 TEST_F(PositionClientTest, HostileBytesNeitherStopNorFreezeIt) {
   Connect();
+  relay_.Send(kGreeting);
   // Every byte value but LF, so no CR LF anywhere.
   std::string garbage;
   for (unsigned i = 0; i < 300000; ++i) {

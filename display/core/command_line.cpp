@@ -27,8 +27,8 @@ const common::CommandSpec& ViewerCommandSpec() {
               {"print", Kind::kFlag, "",
                "no window: print one line to standard output\n"
                "whenever what the window would show changes (see\n"
-               "above); needs no display; ends on Ctrl+C (SIGINT)\n"
-               "or SIGTERM"},
+               "above); needs no display; ends on Ctrl+C (SIGINT),\n"
+               "SIGTERM or SIGHUP"},
               {"decimal", Kind::kFlag, "", "start in decimal degrees (\"E  8.12345°\")"},
               {"config", Kind::kFile, "FILE",
                "read the settings from FILE instead of the\n"
@@ -36,9 +36,10 @@ const common::CommandSpec& ViewerCommandSpec() {
                "text file"},
           },
       .settings = &settings,
-      .notes = "Exit status: 0 ended by closing the window or by SIGINT or SIGTERM; 1 the\n"
-               "--config file cannot be used (missing, a folder, unreadable, not INI text) or\n"
-               "no display for the window; 2 a usage error.\n",
+      .notes = "Exit status: 0 ended by closing the window or by SIGINT, SIGTERM or SIGHUP;\n"
+               "1 the --config file cannot be used (missing, a folder, unreadable, not INI\n"
+               "text), usegps_port is no port number or usegps_addr no host name or\n"
+               "address, or no display for the window; 2 a usage error.\n",
       .wording = common::CommandSpec::Wording::kPlain,
       .help_short_name = 'h',
   };

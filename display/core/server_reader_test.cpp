@@ -66,16 +66,16 @@ TEST(ServerReaderTest, FirstLineTellsTheProtocol) {
        {{std::string(kVersion) + "\r\n{\"class\":\"DEVICES\"}\r\n200 1 E8.1 N50.1 3 7\r\n"}},
        {"send " + watch, "0     ", "ignored", "ignored", "|"},
        Protocol::kGpsdJson},
-      {"a blank before the brace is the relay's protocol",
+      {"a blank before the brace: neither protocol",
        {{" {\"class\":\"VERSION\"}\r\n"}},
-       {"0     ", "|"},
-       Protocol::kRelayLines},
+       {"ignored", "|"},
+       Protocol::kNoPositionServer},
       {"each connection tells anew: relay, then gpsd, then relay",
        {{"101 Fixrelay 0.72 ready.\r\n"},
         {std::string(kVersion) + "\r\n"},
-        {"199 Fixrelay 0.72 closing. Good bye.\r\n"}},
+        {"102 Fixrelay 0.72 ready.\r\n199 Fixrelay 0.72 closing. Good bye.\r\n"}},
        {"101 Fixrelay 0.72 ready.  ", "|", "send " + watch, "0     ", "|",
-        "199 Fixrelay 0.72 closing. Good bye.", "|"},
+        "102 Fixrelay 0.72 ready.  ", "199 Fixrelay 0.72 closing. Good bye.", "|"},
        Protocol::kRelayLines},
       {"a connection that sends nothing leaves it unknown",
        {{"101 a\r\n"}, {}},
@@ -90,6 +90,87 @@ TEST(ServerReaderTest, FirstLineTellsTheProtocol) {
   }
 }
 
+// The first line of a connection says whether the server is a position
+// server at all.
+TEST(ServerReaderTest, FirstLineOfEitherProtocolIsTaken) {
+  struct FirstLineCase {
+    const char* name;
+    std::string first_line;
+    Protocol protocol;
+  };
+  const FirstLineCase cases[] = {
+      {"the relay's greeting", "101 Fixrelay 0.72 ready.", Protocol::kRelayLines},
+      {"its greeting to the tenth client", "110 Fixrelay 0.72 ready.", Protocol::kRelayLines},
+      {"its refusal", "150 Fixrelay 0.72 by dovra not ready.", Protocol::kRelayLines},
+      {"its greeting in raw mode", "$PDOVR,101,Fixrelay 0.72 ready", Protocol::kRelayLines},
+      {"its refusal in raw mode", "$PDOVR,150,Fixrelay 0.72 not ready.", Protocol::kRelayLines},
+      {"gpsd's VERSION", kVersion, Protocol::kGpsdJson},
+  };
+  for (const FirstLineCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServerReader reader;
+    reader.ConnectionOpened();
+    const std::vector<std::string> lines = reader.Append(c.first_line + "\r\n");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(reader.ReadLine(lines[0]).has_value());
+    EXPECT_EQ(reader.GetProtocol(), c.protocol);
+  }
+}
+
+TEST(ServerReaderTest, FirstLineOfNeitherProtocolMakesNoPositionServer) {
+  const char* const first_lines[] = {
+      "HTTP/1.1 400 Bad Request",
+      "SSH-2.0-OpenSSH_9.2p1 Debian-2+deb12u3",
+      "220 mail.example.org ESMTP",  // three digits, but no relay status
+      "",
+      "101",
+      "100 Fixrelay 0.72 ready.",
+      "111 Fixrelay 0.72 ready.",
+      "199 Fixrelay 0.72 closing. Good bye.",  // only to clients it greeted
+      " 101 Fixrelay 0.72 ready.",
+      "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47",
+      "$PDOVR,1x1,Fixrelay 0.72 ready",
+      "200 123456 E8.12345 N50.12345 12 7",  // a record before the greeting
+      R"({"class":"TPV","mode":3,"lat":51.5,"lon":6.5})",  // JSON, but VERSION first
+      R"({"jsonrpc":"2.0","method":"hello"})",
+      "{not json",
+  };
+  for (const char* first_line : first_lines) {
+    SCOPED_TRACE(first_line);
+    ServerReader reader;
+    reader.ConnectionOpened();
+    // Whatever follows in the same read, and later, is not read either.
+    const std::vector<std::string> lines =
+        reader.Append(std::string(first_line) + "\r\n101 Fixrelay 0.72 ready.\r\n" + kVersion +
+                      "\r\n200 1 E8.1 N50.1 3 7");
+    ASSERT_EQ(lines.size(), 3u);
+    for (const std::string& line : lines) EXPECT_FALSE(reader.ReadLine(line).has_value()) << line;
+    EXPECT_EQ(reader.GetProtocol(), Protocol::kNoPositionServer);
+    EXPECT_EQ(reader.TakeReply(), "");
+    EXPECT_TRUE(reader.Append("\r\n200 1 E8.1 N50.1 3 7\r\n").empty());
+    EXPECT_EQ(reader.Lines().ReceiveBuffer(), "");
+
+    // The next connection starts afresh: nothing of the last reaches it.
+    EXPECT_EQ(
+        Feed(reader, {{"101 Fixrelay 0.72 ready.\r\n200 1 E8.1 N50.1 3 7\r\n"}}),
+        (std::vector<std::string>{"101 Fixrelay 0.72 ready.  ", "200 1 E8.1 N50.1 3 7", "|"}));
+    EXPECT_EQ(reader.GetProtocol(), Protocol::kRelayLines);
+  }
+}
+
+// Only the first line is judged: later ones are read as the protocol reads
+// them. The line a connection finishes for the last one is not its first.
+TEST(ServerReaderTest, OnlyTheFirstLineBegunOnTheConnectionIsJudged) {
+  ServerReader reader;
+  EXPECT_EQ(Feed(reader, {{"101 Fixrelay 0.72 ready.\r\nHTTP/1.1 200 OK\r\n"}}),
+            (std::vector<std::string>{"101 Fixrelay 0.72 ready.  ", "0 200 OK   ", "|"}));
+  EXPECT_EQ(reader.GetProtocol(), Protocol::kRelayLines);
+
+  EXPECT_EQ(Feed(reader, {{"200 1234"}, {"56 E8.1 N50.1 12 7\r\nSSH-2.0-OpenSSH\r\n"}}),
+            (std::vector<std::string>{"|", "200 123456 E8.1 N50.1 12 7", "ignored", "|"}));
+  EXPECT_EQ(reader.GetProtocol(), Protocol::kNoPositionServer);
+}
+
 // An unfinished line outlives its connection: its first byte tells the
 // protocol of the next.
 TEST(ServerReaderTest, UnfinishedLineCarriesOver) {
@@ -101,7 +182,7 @@ TEST(ServerReaderTest, UnfinishedLineCarriesOver) {
 
 // Whatever a server sends, the reader holds no more than the line cap.
 TEST(ServerReaderTest, LongLinesAreDroppedAndMemoryStaysBounded) {
-  for (const std::string first : {std::string(kVersion) + "\r\n", std::string("101 ready\r\n")}) {
+  for (const std::string& first : {std::string(kVersion) + "\r\n", std::string("101 ready\r\n")}) {
     SCOPED_TRACE(first);
     ServerReader reader;
     reader.ConnectionOpened();

@@ -8,7 +8,8 @@ Watchdog::Actions Watchdog::Tick(bool socket_closed, uint32_t now_ms) {
   ++watchdog_ticks_;
   // Unsigned subtraction: a tick count that wrapped since the line still
   // gives the true distance.
-  actions.timeout = had_line_ && static_cast<uint32_t>(now_ms - last_line_tick_) > kLineTimeout_ms;
+  actions.timeout =
+      counting_ && static_cast<uint32_t>(now_ms - silent_since_ms_) > kLineTimeout_ms;
   return actions;
 }
 

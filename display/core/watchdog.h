@@ -1,13 +1,16 @@
 #pragma once
 // The arithmetic of the viewer's watchdog, which ticks once a second: when to
-// try the relay again, and when to say that lines have stopped coming.
+// try the server again, and when to say that lines have stopped coming.
 //
 // A tick whose count (starting at 0) is a multiple of 10 asks for a new
 // connection attempt if the socket is closed: the first tick, about one second
-// after start, then at most once every 10 ticks. After the first complete
-// line, every tick on which more than 10000 ms have passed since the last one
-// asks for "timeout", again and again until a line arrives; an open connection
-// is never dropped for being silent.
+// after start, then at most once every 10 ticks. Once a connection has been
+// made, every tick on which more than 10000 ms have passed since the last
+// complete line, or since the connection when none has come on it yet, asks
+// for "timeout", again and again until a line arrives; an open connection is
+// never dropped for being silent, and the count goes on after the connection
+// closes (a server that went away is silent too). A server dropped as no
+// position server stops the count until the next connection.
 //
 // Times are a millisecond tick count in 32 bits that may wrap; differences
 // are taken modulo 2^32, so the wrap is harmless as long as two lines are less
@@ -35,18 +38,25 @@ class Watchdog {
   // One tick at `now_ms`; `socket_closed` says whether the socket is closed.
   Actions Tick(bool socket_closed, uint32_t now_ms);
 
+  // A connection was made at `now_ms`: silence is counted from now.
+  void ConnectionOpened(uint32_t now_ms) { CountSilenceFrom(now_ms); }
   // A complete line was handled at `now_ms`.
-  void LineHandled(uint32_t now_ms) {
-    last_line_tick_ = now_ms;
-    had_line_ = true;
-  }
+  void LineHandled(uint32_t now_ms) { CountSilenceFrom(now_ms); }
+  // The server was dropped for what it sent: no "timeout" until the next
+  // connection.
+  void ServerDropped() { counting_ = false; }
 
   uint32_t WatchdogTicks() const { return watchdog_ticks_; }
 
  private:
+  void CountSilenceFrom(uint32_t now_ms) {
+    silent_since_ms_ = now_ms;
+    counting_ = true;
+  }
+
   uint32_t watchdog_ticks_;
-  uint32_t last_line_tick_ = 0;
-  bool had_line_ = false;  // a line at tick count 0 counts too
+  uint32_t silent_since_ms_ = 0;
+  bool counting_ = false;  // a time at tick count 0 counts too
 };
 
 }  // namespace display

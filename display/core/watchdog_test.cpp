@@ -40,30 +40,52 @@ TEST(WatchdogTest, WrappingTickCountOnlyShiftsTheRhythm) {
   EXPECT_EQ(attempts, (std::vector<int>{2, 12}));  // ticks 0 and 10 after the wrap
 }
 
-// "timeout" comes on every tick more than 10000 ms after the last line, and
-// never before the first line.
+// "timeout" comes on a tick more than 10000 ms after the last line, or after
+// the connection while none has come on it; never before a connection.
 TEST(WatchdogTest, TimeoutAfterMoreThanTenSecondsWithoutALine) {
+  enum class Since { kNothing, kConnection, kLine };
   struct TimeoutCase {
     const char* name;
-    bool had_line;
-    uint32_t line_ms;
+    Since since;
+    uint32_t since_ms;
     uint32_t tick_ms;
     bool timeout;
   };
   const TimeoutCase cases[] = {
-      {"no line yet, however late", false, 0, 0xFFFFFFFFu, false},
-      {"exactly 10000 ms", true, 1000, 11000, false},
-      {"10001 ms", true, 1000, 11001, true},
-      {"a line at tick count 0 counts", true, 0, 10001, true},
-      {"across the wrap, 8192 ms", true, 0xFFFFF000u, 0x00001000u, false},
-      {"across the wrap, 10001 ms", true, 0xFFFFF000u, 0x00001711u, true},
+      {"no connection yet, however late", Since::kNothing, 0, 0xFFFFFFFFu, false},
+      {"exactly 10000 ms after a line", Since::kLine, 1000, 11000, false},
+      {"10001 ms after a line", Since::kLine, 1000, 11001, true},
+      {"10000 ms after the connection, no line", Since::kConnection, 1000, 11000, false},
+      {"10001 ms after the connection, no line", Since::kConnection, 1000, 11001, true},
+      {"a line at tick count 0 counts", Since::kLine, 0, 10001, true},
+      {"a connection at tick count 0 counts", Since::kConnection, 0, 10001, true},
+      {"across the wrap, 8192 ms", Since::kLine, 0xFFFFF000u, 0x00001000u, false},
+      {"across the wrap, 10001 ms", Since::kLine, 0xFFFFF000u, 0x00001711u, true},
   };
   for (const TimeoutCase& c : cases) {
     SCOPED_TRACE(c.name);
     Watchdog watchdog;
-    if (c.had_line) watchdog.LineHandled(c.line_ms);
+    if (c.since == Since::kConnection) watchdog.ConnectionOpened(c.since_ms);
+    if (c.since == Since::kLine) watchdog.LineHandled(c.since_ms);
     EXPECT_EQ(watchdog.Tick(false, c.tick_ms).timeout, c.timeout);
   }
+}
+
+// A new connection starts the count anew, however long the last was silent;
+// a server dropped for what it sent stops it until the next connection.
+TEST(WatchdogTest, ConnectionsRestartAndDroppedServersStopTheCount) {
+  Watchdog watchdog;
+  watchdog.LineHandled(1000);
+  EXPECT_TRUE(watchdog.Tick(true, 20000).timeout);  // the server went away
+  watchdog.ConnectionOpened(20000);
+  EXPECT_FALSE(watchdog.Tick(false, 21000).timeout);
+  EXPECT_TRUE(watchdog.Tick(false, 30001).timeout);
+
+  watchdog.ServerDropped();
+  EXPECT_FALSE(watchdog.Tick(true, 40000).timeout);
+  EXPECT_FALSE(watchdog.Tick(true, 0xFFFFFFFFu).timeout);
+  watchdog.ConnectionOpened(50000);
+  EXPECT_TRUE(watchdog.Tick(false, 60001).timeout);
 }
 
 TEST(WatchdogTest, TimeoutRepeatsUntilTheNextLine) {

@@ -88,8 +88,11 @@ FixviewWindow::FixviewWindow(PositionClient* client, QWidget* parent)
   satellite_meter_->setFixedSize(143, 16);
 
   auto* state_caption = MakeLabel(nullptr, "State:", font(), this);
-  state_label_ = MakeValueLabel("lbGpsState", client_->StateText(), font(),
-                                 fontMetrics().horizontalAdvance("connection closed"), this);
+  int state_width = 0;
+  for (const char* text : kStateTexts) {
+    state_width = std::max(state_width, fontMetrics().horizontalAdvance(QString::fromLatin1(text)));
+  }
+  state_label_ = MakeValueLabel("lbGpsState", client_->StateText(), font(), state_width, this);
 
   auto* values = new QGridLayout;
   values->setContentsMargins(0, 0, 0, 0);

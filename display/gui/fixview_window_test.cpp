@@ -149,6 +149,11 @@ TEST_F(FixviewWindowTest, TextsAreNotClippedNorReadAsMarkup) {
       EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
     }
   }
+  QLabel* state = Label("lbGpsState");
+  for (const char* text : kStateTexts) {
+    SCOPED_TRACE(text);
+    EXPECT_LE(state->fontMetrics().horizontalAdvance(QString::fromLatin1(text)), state->width());
+  }
   client_->ParseLine("200 <b>1</b> E1 N1 <img&nbsp;src=x> 3");
   EXPECT_EQ(Label("lbUtc")->textFormat(), Qt::PlainText);
   EXPECT_EQ(Text("lbUtc"), "<b>1</b>");

@@ -1,7 +1,9 @@
 #include "display/gui/window_mode.h"
 
 #include <QApplication>
+#include <cstdio>
 
+#include "common/qt/termination_signals.h"
 #include "display/gui/fixview_window.h"
 
 namespace display {
@@ -16,6 +18,10 @@ int RunWindowMode(char* program, const ViewerSettings& settings, const std::stri
   PositionClient client(settings, options);
   FixviewWindow window(&client);
   window.setToolTip(QString::fromLocal8Bit(settings_note));
+  // Before the first connection attempt, which comes with the window.
+  if (!common::CallOnTerminationSignals([&](int) { window.close(); })) {
+    std::perror("fixview: cannot catch SIGINT, SIGTERM and SIGHUP");
+  }
   window.show();
   return app.exec();
 }

@@ -6,8 +6,9 @@
 // warnings (e.g. a debug log that cannot be written):
 //   fixrelay: listening on TCP port 2947
 //   fixrelay: client 127.0.0.1:50312 connected (1 active)
-// SIGINT and SIGTERM say good-bye to every client and end it with exit code
-// 0 once they are gone; a port it cannot listen on ends it at once with 1.
+// SIGINT, SIGTERM and SIGHUP say good-bye to every client and end it with
+// exit code 0 once they are gone; a port it cannot listen on ends it at
+// once with 1.
 // Uses only a QCoreApplication, on Qt's plain event loop (QT_NO_GLIB):
 // neither Qt Gui nor Qt Widgets is loaded.
 

@@ -84,8 +84,8 @@ const common::CommandSpec& RelayCommandSpec() {
               {"log-dir", Kind::kValue, "DIR", "write the debug log into DIR"},
               {"headless", Kind::kFlag, "",
                "run without a window; clients are listed on\n"
-               "standard error; SIGINT or SIGTERM says good-bye to\n"
-               "every client and ends"},
+               "standard error; SIGINT, SIGTERM or SIGHUP says\n"
+               "good-bye to every client and ends"},
           },
       .operands = "[-d] [-s]",
       .operand_words =

@@ -6,7 +6,7 @@
 // folder of the program, in the build tree as installed (CMakeLists.txt).
 //
 // Runs the service under a FixrelayWindow until the window is closed (or
-// SIGINT or SIGTERM close it) and every client has been told good-bye;
+// SIGINT, SIGTERM or SIGHUP close it) and every client has been told good-bye;
 // warnings go to standard error. A port it cannot listen on is shown in a
 // message box and the relay runs on.
 

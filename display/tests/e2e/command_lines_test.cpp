@@ -69,6 +69,8 @@ class CommandLinesTest : public ::testing::Test {
     // ".invalid" is never resolved (RFC 6761); no network is asked.
     WriteBytes(folder_.File("nohost.ini"),
                "[monitor]\r\nusegps_port=2947\r\nusegps_addr=relay.invalid\r\n");
+    WriteBytes(folder_.File("noport.ini"), "[monitor]\r\nusegps_port=99999\r\n");
+    WriteBytes(folder_.File("noaddress.ini"), "[monitor]\r\nusegps_addr=gps laptop\r\n");
   }
 
   TempFolder folder_;
@@ -112,6 +114,16 @@ TEST_F(CommandLinesTest, EachMistakeEndsWithItsCodeAndCauseAndTouchesNoFile) {
        "fixview: settings file @/none.ini: no such file"},
       {"viewer: a device", FIXVIEW_PROGRAM, {"--print", "--config", "/dev/null"}, 1,
        "fixview: settings file /dev/null: is not a regular file"},
+      // Settings with which no connection can ever be made: exit 1, for the
+      // window as for the print mode.
+      {"viewer: no port", FIXVIEW_PROGRAM, {"--print", "--config", "@/noport.ini"}, 1,
+       "fixview: usegps_port \"99999\" in @/noport.ini is no port number (1 to 65535); no "
+       "connection can be made"},
+      {"viewer window: no port", FIXVIEW_PROGRAM, {"--config", "@/noport.ini"}, 1,
+       "fixview: usegps_port \"99999\" in @/noport.ini is no port number"},
+      {"viewer: no address", FIXVIEW_PROGRAM, {"--print", "--config", "@/noaddress.ini"}, 1,
+       "fixview: usegps_addr \"gps laptop\" in @/noaddress.ini is no host name or address; no "
+       "connection can be made"},
       // Words no rule takes: exit 2, naming the word.
       {"relay: stray words after -s", FIXRELAY_PROGRAM, {"--headless", "-s", "x", "y"}, 2,
        "fixrelay: unexpected argument x"},
