@@ -21,6 +21,8 @@ constexpr common::SettingSpec kJsonAddress{"jsonaddress", "127.0.0.1",
                                           "address of the JSON port; \"any\": every address"};
 constexpr common::SettingSpec kSimPosition{"simposition", kDefaultSimulatedPosition,
                                            "position sent with -s"};
+constexpr common::SettingSpec kDebugLogFiles{
+    "debuglogfiles", "10", "rotated debug logs kept (debug00.log ...); 0: all"};
 
 int32_t ReadNumber(const common::IniDocument& ini, const common::SettingSpec& setting) {
   return ini.ReadInteger(kSection, setting.key, common::ParseInt32Or(setting.default_value, 0));
@@ -36,7 +38,8 @@ const common::SettingsTable& RelaySettingsTable() {
   static const common::SettingsTable table{
       "monitor.ini",
       kSection,
-      {kComport, kDevice, kBaudRate, kRawMode, kIpPort, kJsonPort, kJsonAddress, kSimPosition}};
+      {kComport, kDevice, kBaudRate, kRawMode, kIpPort, kJsonPort, kJsonAddress, kSimPosition,
+       kDebugLogFiles}};
   return table;
 }
 
@@ -59,6 +62,15 @@ RelaySettings ReadRelaySettings(const common::IniDocument& ini) {
     settings.warnings.push_back("simposition \"" + position +
                                 "\" is not of the form \"E9,99363 N53,55034 0 8\"; using \"" +
                                 settings.simulated_position + "\"");
+  }
+  const std::string files = ReadText(ini, kDebugLogFiles);
+  const std::optional<int32_t> count = common::ParseInt32(files);
+  if (count && *count >= 0) {
+    settings.debug_log_files = *count;
+  } else if (!files.empty()) {
+    settings.warnings.push_back("debuglogfiles \"" + files +
+                                "\" is not a number of files (0 or more); keeping " +
+                                std::to_string(settings.debug_log_files));
   }
   return settings;
 }

@@ -84,6 +84,7 @@ DebugLog MakeDebugLog(const StartUp& start) {
   DebugLog log(start.config.clock);
   log.SetLevel(start.debug ? 3 : 0);
   log.SetLogDirectory(start.log_directory);
+  log.SetMaxRotatedFiles(start.config.settings.debug_log_files);
   return log;
 }
 
