@@ -73,11 +73,11 @@ int OpenForAppend(const std::string& path, common::Status& error) {
 // A column of the first line: CR and LF would end the line early, so they
 // become blanks.
 std::string Column(std::string_view text, int width) {
-  std::string column = PadText(text, width);
+  std::string column(text);
   for (char& c : column) {
     if (c == '\r' || c == '\n') c = ' ';
   }
-  return column;
+  return PadText(EscapeControlBytes(column), width);
 }
 
 // Renames `from` to `to` unless `to` exists, even one that appears
@@ -148,6 +148,23 @@ std::string PadText(std::string_view text, int width) {
   return column;
 }
 
+std::string EscapeControlBytes(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || (byte >= 0x7f && byte <= 0x9f)) {
+      escaped += "\\x";
+      escaped += kHex[byte >> 4];
+      escaped += kHex[byte & 15];
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
 std::string TimestampText(LocalDays time) {
   const LocalDateTime t = SplitLocalDays(time);
   char text[32];
@@ -193,11 +210,12 @@ common::Status DebugLog::AppendEntry(std::string_view category, std::string_view
   const std::vector<std::string_view> lines = TextLines(text);
   std::string first =
       TimestampText(clock_()) + "|" + Column(category, 20) + "|" + Column(action, 10) + "|";
-  if (!lines.empty()) first += lines.front();
+  if (!lines.empty()) first += EscapeControlBytes(lines.front());
   common::Status status = AppendLineToFile(path, first);
   for (size_t i = 1; status.ok() && i < lines.size(); ++i) {
     if (lines[i].empty()) continue;
-    status = AppendLineToFile(path, std::string(kTextColumn, ' ') + "|" + std::string(lines[i]));
+    status = AppendLineToFile(path,
+                              std::string(kTextColumn, ' ') + "|" + EscapeControlBytes(lines[i]));
   }
   RotateWhenTooLarge(path);
   return status;

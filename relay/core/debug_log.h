@@ -40,6 +40,11 @@ namespace relay {
 // it: a column of a log line. A width of 0 or less gives an empty text.
 std::string PadText(std::string_view text, int width);
 
+// `text` with every control byte (below 0x20, 0x7F, 0x80 to 0x9F) written
+// as "\x" and two lower-case hex digits ("\x1b" for ESC), so that the text
+// shown in a terminal runs no escape sequence. Other bytes are kept.
+std::string EscapeControlBytes(std::string_view text);
+
 // "yyyymmddhhnnss" of a local time.
 std::string TimestampText(LocalDays time);
 
@@ -87,7 +92,9 @@ class DebugLog {
   // Writes one entry to the file at `path`: CR and LF in the category or
   // the action become blanks, so the columns stay on one line; the text is
   // cut into lines at CR LF, lone CR and lone LF; a line break at its very
-  // end adds no line, and empty further lines are dropped. Then, when the
+  // end adds no line, and empty further lines are dropped. Every other
+  // control byte, in the columns too, is written as EscapeControlBytes
+  // writes it (receiver bytes and peer texts reach the log). Then, when the
   // file is larger than MaxFileSize, it is renamed to "<base>NN<ext>"
   // beside it (NN at least two digits) as the class comment tells; a
   // failed rename is tried again after the next entry.

@@ -64,6 +64,14 @@ TEST(DebugLogTest, EntryLayout) {
        stamp + "Con  nection        |Acc ept   |x\r\n"},
       {"lone CR and LF cut too, a final break adds nothing", "C", "A", "a\rb\nc\n",
        stamp + "C                   |A         |a\r\n" + kIndent + "|b\r\n" + kIndent + "|c\r\n"},
+      {"control bytes of a receiver escaped on every line", "SendData", "Sending",
+       "$GPGGA,\x1b]0;PWNED\x07\x1b[2J12\n\tx\x7f\x9b\xa0\xe9\\",
+       stamp + "SendData            |Sending   |$GPGGA,\\x1b]0;PWNED\\x07\\x1b[2J12\r\n" + kIndent +
+           "|\\x09x\\x7f\\x9b\xa0\xe9\\\r\n"},
+      {"a NUL in the text", "C", "A", std::string("a\0b", 3),
+       stamp + "C                   |A         |a\\x00b\r\n"},
+      {"escaped in the columns, then cut to width", "Con\x1bnection", "\x1b\x1b\x1b", "x",
+       stamp + "Con\\x1bnection      |\\x1b\\x1b\\x|x\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
