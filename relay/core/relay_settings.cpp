@@ -93,7 +93,11 @@ const common::CommandSpec& RelayCommandSpec() {
               {"config", Kind::kValue, "FILE",
                "read the settings from FILE, which must be an INI\n"
                "text file"},
-              {"log-dir", Kind::kValue, "DIR", "write the debug log into DIR"},
+              {"log-dir", Kind::kValue, "DIR",
+               "write the debug log into DIR; without it the log goes\n"
+               "beside the program when that folder is the user's own\n"
+               "(a portable copy), else to $XDG_STATE_HOME/karvex\n"
+               "(~/.local/state/karvex), or /var/log/karvex for root"},
               {"headless", Kind::kFlag, "",
                "run without a window; clients are listed on\n"
                "standard error; SIGINT or SIGTERM says good-bye to\n"
@@ -142,9 +146,10 @@ common::StatusOr<RelayOptions> ParseRelayArguments(const std::vector<std::string
   return options;
 }
 
-std::string DefaultLogDirectory(const std::string& program_directory, bool program_dir_writable,
-                                const common::UserFolders& folders) {
-  return program_dir_writable ? program_directory : folders.state_home + "/karvex";
+std::string DefaultLogDirectory(const std::string& program_directory, bool beside_program,
+                                bool root, const common::UserFolders& folders) {
+  if (beside_program) return program_directory;
+  return root ? kSystemLogDirectory : folders.state_home + "/karvex";
 }
 
 }  // namespace relay

@@ -77,9 +77,15 @@ struct RelayOptions {
 };
 common::StatusOr<RelayOptions> ParseRelayArguments(const std::vector<std::string>& args);
 
+// The system's folder for the debug log of root and of the service.
+inline constexpr const char* kSystemLogDirectory = "/var/log/karvex";
+
 // The debug log's folder when no --log-dir is given: the program's own
-// folder when it is writable, otherwise <state home>/karvex.
-std::string DefaultLogDirectory(const std::string& program_directory, bool program_dir_writable,
-                                const common::UserFolders& folders);
+// folder when `beside_program` (it belongs to the user running the relay,
+// common::FolderBelongsToUser, and can be written: a portable copy);
+// otherwise kSystemLogDirectory for root, <state home>/karvex for anyone
+// else.
+std::string DefaultLogDirectory(const std::string& program_directory, bool beside_program,
+                                bool root, const common::UserFolders& folders);
 
 }  // namespace relay

@@ -212,10 +212,13 @@ TEST(RelaySettingsTest, CommandLine) {
 
 // Where monitor.ini is looked for is common/relay_link's lookup; the log
 // folder is the relay's own.
-TEST(RelaySettingsTest, LogFolderBesideTheProgramWhenWritable) {
+TEST(RelaySettingsTest, LogFolderBesideTheProgramOnlyWhenItIsTheUsers) {
   const common::UserFolders user{"/home/ann/.config", "/home/ann/.local/state"};
-  EXPECT_EQ(DefaultLogDirectory("/opt/karvex/bin", true, user), "/opt/karvex/bin");
-  EXPECT_EQ(DefaultLogDirectory("/usr/bin", false, user), "/home/ann/.local/state/karvex");
+  const common::UserFolders root_user{"/root/.config", "/root/.local/state"};
+  EXPECT_EQ(DefaultLogDirectory("/home/ann/karvex", true, false, user), "/home/ann/karvex");
+  EXPECT_EQ(DefaultLogDirectory("/usr/bin", false, false, user), "/home/ann/.local/state/karvex");
+  EXPECT_EQ(DefaultLogDirectory("/root/karvex", true, true, root_user), "/root/karvex");
+  EXPECT_EQ(DefaultLogDirectory("/usr/bin", false, true, root_user), "/var/log/karvex");
 }
 
 }  // namespace

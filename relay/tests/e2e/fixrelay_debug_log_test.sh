@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # The headless relay's debug log: how many rotated files it keeps
-# (debuglogfiles in monitor.ini).
+# (debuglogfiles in monitor.ini), and which folder it goes to without
+# --log-dir, as --help says it. The cases of a folder that belongs to
+# another user need root (to give a folder away and to run as another
+# user), which CI is; elsewhere only the programmer's own build is tried.
 #   fixrelay_debug_log_test.sh FIXRELAY
 set -u
 fixrelay=$1
@@ -51,4 +54,30 @@ sed 's/debuglogfiles=3/debuglogfiles=0/' bounded.ini >unbounded.ini
 run_until unbounded.ini unbounded test -e unbounded/debug06.log
 [ "$(ls unbounded | wc -l)" -ge 7 ] && [ "$(cat unbounded/debug00.log)" = "rotation 00" ] ||
   fail "unbounded: rotations lost: $(ls unbounded | tr '\n' ' ')"
+# Where the log goes, as --help says.
+log_folder() {  # fixrelay [setpriv args...]
+  local program=$1; shift
+  env XDG_STATE_HOME="$work/state" "$@" "$program" --help --config "$work/bounded.ini" |
+    sed -n 's/^  Debug log: \(.*\) (only with -d)$/\1/p'
+}
+own=$(cd "$(dirname "$fixrelay")" && pwd -P)
+[ "$(log_folder "$fixrelay")" = "$own" ] || fail "own build: $(log_folder "$fixrelay")"
+"$fixrelay" --help | grep -q "beside the program when that folder is the user's own" ||
+  fail "--help does not say where the log goes"
+
+if [ "$(id -u)" -eq 0 ]; then
+  # A copy in a folder root does not own, one in a system-like folder of
+  # root's, and the same run as an unprivileged user.
+  chmod 755 "$work"
+  mkdir -p given_away roots && cp "$fixrelay" given_away/ && cp "$fixrelay" roots/
+  chown -R 65534:65534 given_away
+  [ "$(log_folder given_away/fixrelay)" = /var/log/karvex ] ||
+    fail "root, another's folder: $(log_folder given_away/fixrelay)"
+  [ "$(log_folder roots/fixrelay)" = "$work/roots" ] || fail "root, own folder: $(log_folder roots/fixrelay)"
+  as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  [ "$(log_folder roots/fixrelay "${as_nobody[@]}")" = "$work/state/karvex" ] ||
+    fail "user, root's folder: $(log_folder roots/fixrelay "${as_nobody[@]}")"
+  [ "$(log_folder given_away/fixrelay "${as_nobody[@]}")" = "$work/given_away" ] ||
+    fail "user, own folder: $(log_folder given_away/fixrelay "${as_nobody[@]}")"
+fi
 echo PASS
