@@ -50,12 +50,16 @@ enum class FieldForm {
 
 using enum FieldForm;
 // Indexed by field number, 0 being the address.
-constexpr FieldForm kGgaForms[] = {kAny,       kNumber,   kLatitude, kNorthSouth,
-                                   kLongitude, kEastWest, kDigits,   kDigits,
-                                   kNumber,    kSignedNumber, kAny,  kSignedNumber};
-constexpr FieldForm kRmcForms[] = {kAny,     kNumber, kStatus, kLatitude,
-                                   kNorthSouth, kLongitude, kEastWest, kNumber,
-                                   kNumber,  kDigits, kNumber, kEastWest};
+constexpr FieldForm kGgaForms[] = {
+    kAny,      kNumber,  kLatitude,     kNorthSouth, kLongitude, kEastWest,
+    kDigits,   kDigits,  kNumber,       kSignedNumber,  // 6 quality 7 satellites 8 HDOP 9 altitude
+    kAny,      kSignedNumber,                           // 10 unit 11 geoid separation
+};
+constexpr FieldForm kRmcForms[] = {
+    kAny,      kNumber,  kStatus,       kLatitude,   kNorthSouth, kLongitude,
+    kEastWest, kNumber,  kNumber,       kDigits,     kNumber,     kEastWest,
+    // 7 speed 8 course 9 date 10 magnetic variation 11 its direction
+};
 
 bool IsDigits(std::string_view text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
@@ -105,7 +109,8 @@ bool HasForm(std::string_view field, FieldForm form) {
 bool IsPrintableSentence(std::string_view sentence) {
   if (sentence.ends_with('\r')) sentence.remove_suffix(1);
   for (char c : sentence) {
-    if (c < 0x20 || c > 0x7e) return false;  // char may be signed: above 0x7F is below 0
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte > 0x7e) return false;
   }
   return true;
 }
