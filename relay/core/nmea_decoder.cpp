@@ -50,9 +50,10 @@ void NmeaDecoder::DecodeSentence(std::string_view sentence) {
       ++rejected_sentences_;
       return;
     }
-    // Every comma ends a field and empty fields keep their place; the
-    // checksum and the CR stay in the last field.
-    common::SplitFields(sentence, sentence_fields_, /*merge=*/false, CommaOnly());
+    // Every comma ends a field and empty fields keep their place. The
+    // checksum and the CR are left out, so that a short sentence's last
+    // field, when it is one that is read, holds only itself.
+    common::SplitFields(FieldsText(sentence), sentence_fields_, /*merge=*/false, CommaOnly());
     if (gga) DecodeGga();
     if (rmc) DecodeRmc();
   }

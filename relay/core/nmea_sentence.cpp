@@ -115,17 +115,21 @@ bool IsPrintableSentence(std::string_view sentence) {
   return true;
 }
 
+std::string_view FieldsText(std::string_view sentence) {
+  if (sentence.ends_with('\r')) sentence.remove_suffix(1);
+  if (const size_t star = sentence.rfind('*'); star != std::string_view::npos) {
+    sentence = sentence.substr(0, star);
+  }
+  return sentence;
+}
+
 bool FieldsAreWellFormed(std::string_view sentence) {
   const std::string_view type = SentenceType(sentence);
   std::span<const FieldForm> forms;
   if (type == "GGA") forms = kGgaForms;
   if (type == "RMC") forms = kRmcForms;
   if (forms.empty()) return true;
-  // The fields end at the checksum's "*", or at the CR.
-  if (sentence.ends_with('\r')) sentence.remove_suffix(1);
-  if (const size_t star = sentence.rfind('*'); star != std::string_view::npos) {
-    sentence = sentence.substr(0, star);
-  }
+  sentence = FieldsText(sentence);
   size_t index = 0;
   size_t start = 0;
   while (index < forms.size()) {

@@ -37,6 +37,10 @@ bool HasChecksumMismatch(std::string_view sentence);
 // without one.
 bool IsPrintableSentence(std::string_view sentence);
 
+// The part of `sentence` that holds its address and fields: without the
+// closing CR and without the checksum ("*" and whatever follows it).
+std::string_view FieldsText(std::string_view sentence);
+
 // True when the fields of a GGA or RMC sentence (any talker) have the forms
 // NMEA gives them, and for any other type. An empty field always passes.
 // Checked: GGA fields 1 to 9 and 11, RMC fields 1 to 11 (numbered from 0,
