@@ -106,7 +106,8 @@ const common::CommandSpec& RelayCommandSpec() {
       .operands = "[-d] [-s]",
       .operand_words =
           {
-              {"-d", "write a debug log (debug.log, rotated past 1 MiB)"},
+              {"-d", "write a debug log (debug.log, rotated past 1 MiB;\n"
+                     "debuglogfiles rotations kept, debug00.log the oldest)"},
               {"-s", "simulation: send a fixed position instead of the\n"
                      "receiver's (-d and -s count as the first or second\n"
                      "plain parameter; any other plain parameter is a\n"
