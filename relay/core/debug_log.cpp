@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace relay {
@@ -71,11 +73,11 @@ int OpenForAppend(const std::string& path, common::Status& error) {
 // A column of the first line: CR and LF would end the line early, so they
 // become blanks.
 std::string Column(std::string_view text, int width) {
-  std::string column = PadText(text, width);
+  std::string column(text);
   for (char& c : column) {
     if (c == '\r' || c == '\n') c = ' ';
   }
-  return column;
+  return PadText(EscapeControlBytes(column), width);
 }
 
 // Renames `from` to `to` unless `to` exists, even one that appears
@@ -90,6 +92,53 @@ bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
   return true;
 }
 
+// The parts of a rotated log's name: "<directory>/<base>NN<ext>".
+struct RotatedName {
+  std::string directory, base, extension;
+
+  explicit RotatedName(const std::string& log_path) {
+    const std::filesystem::path log(log_path);
+    directory = log.parent_path().string();
+    base = log.stem().string();
+    extension = log.extension().string();
+  }
+
+  std::string Path(int number) const {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%02d", number);
+    return (directory.empty() ? "" : directory + "/") + base + digits + extension;
+  }
+
+  // The number in `file_name` when it is exactly Path(number)'s name.
+  std::optional<int> NumberOf(const std::string& file_name) const {
+    if (file_name.size() < base.size() + extension.size() + 2 || !file_name.starts_with(base) ||
+        !file_name.ends_with(extension)) {
+      return std::nullopt;
+    }
+    const std::string digits =
+        file_name.substr(base.size(), file_name.size() - base.size() - extension.size());
+    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos ||
+        (digits.size() > 2 && digits[0] == '0')) {
+      return std::nullopt;
+    }
+    return std::stoi(digits);
+  }
+
+  // The numbers of the rotated files there now, lowest (oldest) first.
+  std::vector<int> Existing() const {
+    std::vector<int> numbers;
+    std::error_code ec;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(directory.empty() ? "." : directory, ec)) {
+      if (std::optional<int> number = NumberOf(entry.path().filename().string())) {
+        numbers.push_back(*number);
+      }
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+  }
+};
+
 }  // namespace
 
 std::string PadText(std::string_view text, int width) {
@@ -97,6 +146,23 @@ std::string PadText(std::string_view text, int width) {
   std::string column(text.substr(0, static_cast<size_t>(width)));
   column.resize(static_cast<size_t>(width), ' ');
   return column;
+}
+
+std::string EscapeControlBytes(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || (byte >= 0x7f && byte <= 0x9f)) {
+      escaped += "\\x";
+      escaped += kHex[byte >> 4];
+      escaped += kHex[byte & 15];
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
 }
 
 std::string TimestampText(LocalDays time) {
@@ -144,11 +210,12 @@ common::Status DebugLog::AppendEntry(std::string_view category, std::string_view
   const std::vector<std::string_view> lines = TextLines(text);
   std::string first =
       TimestampText(clock_()) + "|" + Column(category, 20) + "|" + Column(action, 10) + "|";
-  if (!lines.empty()) first += lines.front();
+  if (!lines.empty()) first += EscapeControlBytes(lines.front());
   common::Status status = AppendLineToFile(path, first);
   for (size_t i = 1; status.ok() && i < lines.size(); ++i) {
     if (lines[i].empty()) continue;
-    status = AppendLineToFile(path, std::string(kTextColumn, ' ') + "|" + std::string(lines[i]));
+    status = AppendLineToFile(path,
+                              std::string(kTextColumn, ' ') + "|" + EscapeControlBytes(lines[i]));
   }
   RotateWhenTooLarge(path);
   return status;
@@ -156,18 +223,35 @@ common::Status DebugLog::AppendEntry(std::string_view category, std::string_view
 
 void DebugLog::RotateWhenTooLarge(const std::string& path) const {
   if (GetFileSize(path) <= max_file_size_) return;
-  const std::filesystem::path log(path);
-  const std::string directory = log.parent_path().string();
-  const std::string base = log.stem().string();
-  const std::string extension = log.extension().string();
+  if (max_rotated_files_ > 0) {
+    RotateKeepingTheNewest(path);
+    return;
+  }
+  const RotatedName name(path);
   for (int k = 0; k < 100000; ++k) {
-    char number[16];
-    std::snprintf(number, sizeof number, "%02d", k);
-    const std::string target =
-        (directory.empty() ? "" : directory + "/") + base + number + extension;
-    if (MoveWithoutReplacing(path, target)) return;
+    if (MoveWithoutReplacing(path, name.Path(k))) return;
     if (errno != EEXIST) return;  // tried again after the next entry
   }
+}
+
+// Keeps the newest MaxRotatedFiles - 1 rotations, renumbered from 00 in
+// their order, and moves the log behind them. Renaming from the lowest
+// number up never meets a file that is still to be kept: every kept file
+// moves to a number no higher than its own.
+void DebugLog::RotateKeepingTheNewest(const std::string& path) const {
+  const RotatedName name(path);
+  std::vector<int> numbers = name.Existing();
+  const size_t keep = static_cast<size_t>(max_rotated_files_ - 1);
+  const size_t drop = numbers.size() > keep ? numbers.size() - keep : 0;
+  std::error_code ec;
+  for (size_t i = 0; i < drop; ++i) std::filesystem::remove(name.Path(numbers[i]), ec);
+  numbers.erase(numbers.begin(), numbers.begin() + static_cast<std::ptrdiff_t>(drop));
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    if (numbers[i] != static_cast<int>(i)) {
+      MoveWithoutReplacing(name.Path(numbers[i]), name.Path(static_cast<int>(i)));
+    }
+  }
+  MoveWithoutReplacing(path, name.Path(static_cast<int>(numbers.size())));
 }
 
 common::Status DebugLog::WriteDebug(std::string_view category, std::string_view action,

@@ -2,7 +2,17 @@
 // DebugLog: the relay's debug log. Appends time-stamped, column-aligned
 // entries to "debug.log" and moves the file aside once it has grown past
 // MaxFileSize, so a long run leaves debug00.log, debug01.log, ... instead of
-// one huge file. Rotated files are never deleted or overwritten.
+// one huge file.
+//
+// Rotated files: the lower the number, the older the file; the newest
+// rotation always has the highest number. With MaxRotatedFiles n above 0
+// (10 unless told otherwise) at most n are kept, debug00.log up to
+// debug{n-1}.log: when a new one is begun and n are there already, the
+// oldest (debug00.log) is removed and the others move down one number, so
+// the log just rotated becomes debug{n-1}.log. Rotations numbered n and
+// above (left by an earlier run with a larger bound) count as the newest
+// ones and take part in the same move. With n = 0 every rotation is kept
+// under the first free number from 00 on and none is ever deleted.
 //
 // Entry layout, every line ended by CR LF (category cut or padded to 20,
 // action to 10; further non-empty text lines indented by 46 spaces):
@@ -30,6 +40,11 @@ namespace relay {
 // it: a column of a log line. A width of 0 or less gives an empty text.
 std::string PadText(std::string_view text, int width);
 
+// `text` with every control byte (below 0x20, 0x7F, 0x80 to 0x9F) written
+// as "\x" and two lower-case hex digits ("\x1b" for ESC), so that the text
+// shown in a terminal runs no escape sequence. Other bytes are kept.
+std::string EscapeControlBytes(std::string_view text);
+
 // "yyyymmddhhnnss" of a local time.
 std::string TimestampText(LocalDays time);
 
@@ -47,6 +62,7 @@ common::Status AppendLineToFile(const std::string& path, std::string_view text);
 class DebugLog {
  public:
   static constexpr int32_t kDefaultMaxFileSize = 1048576;
+  static constexpr int kDefaultMaxRotatedFiles = 10;
   static constexpr int kTextColumn = 46;  // the third "|" stands here
 
   // Level 0, MaxFileSize 1 MiB, LogDirectory "./". `clock` gives the time
@@ -60,6 +76,10 @@ class DebugLog {
   bool Writes() const { return level_ > 2; }
   int32_t MaxFileSize() const { return max_file_size_; }
   void SetMaxFileSize(int32_t bytes) { max_file_size_ = bytes; }
+  // How many rotated files are kept; 0 keeps every one. A negative value
+  // counts as 0.
+  int MaxRotatedFiles() const { return max_rotated_files_; }
+  void SetMaxRotatedFiles(int count) { max_rotated_files_ = count < 0 ? 0 : count; }
 
   const std::string& LogDirectory() const { return log_directory_; }
   const std::string& DebugLogPath() const { return debug_log_path_; }
@@ -72,10 +92,12 @@ class DebugLog {
   // Writes one entry to the file at `path`: CR and LF in the category or
   // the action become blanks, so the columns stay on one line; the text is
   // cut into lines at CR LF, lone CR and lone LF; a line break at its very
-  // end adds no line, and empty further lines are dropped. Then, when the file is larger than
-  // MaxFileSize, it is renamed to the first free name "<base>NN<ext>" beside
-  // it (NN from 00, at least two digits); a failed rename is tried again
-  // after the next entry.
+  // end adds no line, and empty further lines are dropped. Every other
+  // control byte, in the columns too, is written as EscapeControlBytes
+  // writes it (receiver bytes and peer texts reach the log). Then, when the
+  // file is larger than MaxFileSize, it is renamed to "<base>NN<ext>"
+  // beside it (NN at least two digits) as the class comment tells; a
+  // failed rename is tried again after the next entry.
   common::Status AppendEntry(std::string_view category, std::string_view action,
                              const std::string& path, std::string_view text);
   // AppendEntry to DebugLogPath.
@@ -86,10 +108,12 @@ class DebugLog {
 
  private:
   void RotateWhenTooLarge(const std::string& path) const;
+  void RotateKeepingTheNewest(const std::string& path) const;
 
   LocalClock clock_;
   uint8_t level_ = 0;
   int32_t max_file_size_ = kDefaultMaxFileSize;
+  int max_rotated_files_ = kDefaultMaxRotatedFiles;
   std::string log_directory_ = "./";
   std::string debug_log_path_ = "./debug.log";
 };

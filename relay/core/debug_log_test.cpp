@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include "common/core/testing/temp_folder.h"
 
@@ -61,6 +64,14 @@ TEST(DebugLogTest, EntryLayout) {
        stamp + "Con  nection        |Acc ept   |x\r\n"},
       {"lone CR and LF cut too, a final break adds nothing", "C", "A", "a\rb\nc\n",
        stamp + "C                   |A         |a\r\n" + kIndent + "|b\r\n" + kIndent + "|c\r\n"},
+      {"control bytes of a receiver escaped on every line", "SendData", "Sending",
+       "$GPGGA,\x1b]0;PWNED\x07\x1b[2J12\n\tx\x7f\x9b\xa0\xe9\\",
+       stamp + "SendData            |Sending   |$GPGGA,\\x1b]0;PWNED\\x07\\x1b[2J12\r\n" + kIndent +
+           "|\\x09x\\x7f\\x9b\xa0\xe9\\\r\n"},
+      {"a NUL in the text", "C", "A", std::string("a\0b", 3),
+       stamp + "C                   |A         |a\\x00b\r\n"},
+      {"escaped in the columns, then cut to width", "Con\x1bnection", "\x1b\x1b\x1b", "x",
+       stamp + "Con\\x1bnection      |\\x1b\\x1b\\x|x\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -104,10 +115,11 @@ TEST(DebugLogTest, RotatesOnlyPastTheLimitToTheFirstFreeNumber) {
   EXPECT_EQ(ReadBytes(logger.DebugLogPath()), entry) << "the next entry starts a new log";
 }
 
-TEST(DebugLogTest, NumbersGrowPastTwoDigits) {
+TEST(DebugLogTest, NumbersGrowPastTwoDigitsWhenEveryRotationIsKept) {
   TempFolder folder;
   DebugLog logger = DebugLogger(folder);
   logger.SetMaxFileSize(10);
+  logger.SetMaxRotatedFiles(0);
   for (int k = 0; k < 100; ++k) {
     char name[32];
     std::snprintf(name, sizeof name, "debug%02d.log", k);
@@ -116,6 +128,82 @@ TEST(DebugLogTest, NumbersGrowPastTwoDigits) {
   ASSERT_TRUE(logger.Debug("C", "A", "x").ok());
   EXPECT_TRUE(std::filesystem::exists(folder.File("debug100.log")));
   EXPECT_EQ(ReadBytes(folder.File("debug99.log")), "old");
+}
+
+// The folder's files after one rotation: each rotated file's number and
+// content ("log" for the debug log just rotated).
+using Files = std::map<std::string, std::string>;
+
+Files FolderFiles(const TempFolder& folder) {
+  Files files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    files[entry.path().filename().string()] = ReadBytes(entry.path().string());
+  }
+  return files;
+}
+
+std::string Rotated(int number) {
+  char name[32];
+  std::snprintf(name, sizeof name, "debug%02d.log", number);
+  return name;
+}
+
+TEST(DebugLogTest, BoundedRotationRemovesTheOldestAndKeepsTheNewestHighest) {
+  struct Case {
+    const char* name;
+    int max_files;
+    std::vector<int> before;  // rotated files there, each holding "f<number>"
+    std::vector<std::pair<int, std::string>> after;
+  };
+  const Case cases[] = {
+      {"first rotation", 3, {}, {{0, "log"}}},
+      {"room left: the next number", 3, {0, 1}, {{0, "f0"}, {1, "f1"}, {2, "log"}}},
+      {"full: 00 removed, the rest move down", 3, {0, 1, 2}, {{0, "f1"}, {1, "f2"}, {2, "log"}}},
+      {"gaps close up in order", 3, {0, 5}, {{0, "f0"}, {1, "f5"}, {2, "log"}}},
+      {"an unbounded run's rotations: the newest two stay",
+       3,
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+       {{0, "f11"}, {1, "f12"}, {2, "log"}}},
+      {"a bound of one keeps only the newest", 1, {0}, {{0, "log"}}},
+      {"three-digit numbers count too", 2, {7, 100}, {{0, "f100"}, {1, "log"}}},
+      {"the default bound of ten",
+       DebugLog::kDefaultMaxRotatedFiles,
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+       {{0, "f1"}, {1, "f2"}, {2, "f3"}, {3, "f4"}, {4, "f5"}, {5, "f6"}, {6, "f7"}, {7, "f8"},
+        {8, "f9"}, {9, "log"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    DebugLog logger = DebugLogger(folder);
+    logger.SetMaxFileSize(10);
+    logger.SetMaxRotatedFiles(c.max_files);
+    for (int number : c.before) WriteBytes(folder.File(Rotated(number)), "f" + std::to_string(number));
+    // Not rotations of this log: left alone.
+    const Files others = {{"debug000.log", "zeros"}, {"debug1.log", "one digit"},
+                          {"debug.txt", "other"}, {"debugxy.log", "letters"}};
+    for (const auto& [name, content] : others) WriteBytes(folder.File(name), content);
+    WriteBytes(logger.DebugLogPath(), "log");
+    ASSERT_TRUE(logger.Debug("C", "A", "x").ok());
+
+    Files expected = others;
+    for (const auto& [number, content] : c.after) {
+      expected[Rotated(number)] = content == "log" ? "log20261216093005|C                   |A         |x\r\n" : content;
+    }
+    EXPECT_EQ(FolderFiles(folder), expected);
+  }
+}
+
+TEST(DebugLogTest, ManyRotationsStayWithinTheBound) {
+  TempFolder folder;
+  DebugLog logger = DebugLogger(folder);
+  logger.SetMaxFileSize(60);  // one entry of 50 bytes and a second rotate
+  logger.SetMaxRotatedFiles(3);
+  for (int i = 0; i < 50; ++i) ASSERT_TRUE(logger.Debug("C", "A", "entry " + std::to_string(i)).ok());
+  const Files files = FolderFiles(folder);
+  ASSERT_EQ(files.size(), 3u) << "debug00 to debug02, and no debug.log after an even count";
+  EXPECT_NE(files.at("debug02.log").find("entry 49"), std::string::npos) << "newest highest";
+  EXPECT_NE(files.at("debug00.log").find("entry 45"), std::string::npos);
 }
 
 TEST(DebugLogTest, SetLogDirectoryCreatesMissingParentsAndAddsTheDelimiter) {

@@ -28,7 +28,11 @@ void NmeaDecoder::DispatchSentence(std::string_view sentence) {
   }
   // A damaged sentence is dropped as if another talker had sent it: it
   // changes no value and does not count as a sign of life.
-  if (!IsGpsTalker(sentence) || HasChecksumMismatch(sentence)) return;
+  if (!IsGpsTalker(sentence)) return;
+  if (HasChecksumMismatch(sentence)) {
+    ++rejected_sentences_;
+    return;
+  }
   DecodeSentence(sentence);
 }
 
@@ -42,9 +46,14 @@ void NmeaDecoder::DecodeSentence(std::string_view sentence) {
   const bool gga = type == "GGA" && (both || sentences_ == SentenceSelection::kGga);
   const bool rmc = type == "RMC" && (both || sentences_ == SentenceSelection::kRmc);
   if (gga || rmc) {
-    // Every comma ends a field and empty fields keep their place; the
-    // checksum and the CR stay in the last field.
-    common::SplitFields(sentence, sentence_fields_, /*merge=*/false, CommaOnly());
+    if (!FieldsAreWellFormed(sentence)) {
+      ++rejected_sentences_;
+      return;
+    }
+    // Every comma ends a field and empty fields keep their place. The
+    // checksum and the CR are left out, so that a short sentence's last
+    // field, when it is one that is read, holds only itself.
+    common::SplitFields(FieldsText(sentence), sentence_fields_, /*merge=*/false, CommaOnly());
     if (gga) DecodeGga();
     if (rmc) DecodeRmc();
   }

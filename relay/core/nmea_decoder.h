@@ -3,9 +3,13 @@
 // in raw mode, passes every sentence on unchanged.
 //
 // Decoded are GGA and RMC sentences of the "GP" talker and of the combined
-// "GN" talker, as `Sentences` selects them; every other talker is dropped, and
-// so is a sentence whose checksum does not match. Example of each kind, with
-// the fields that are read (numbered from 0, the address):
+// "GN" talker, as `Sentences` selects them; every other talker is dropped.
+// A sentence whose checksum does not match, and a GGA or RMC whose fields
+// are not of the forms NMEA gives them (FieldsAreWellFormed in
+// nmea_sentence.h: a hemisphere "120002", a 200-digit number, latitude
+// minutes of 60), is rejected: it changes no value, does not count as a
+// sign of life, and is counted in RejectedSentences(). Example of each
+// kind, with the fields that are read (numbered from 0, the address):
 //
 //   $GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47
 //          1 time 2 lat    3 4 lon     5 6 fix quality, 7 satellites in use
@@ -62,7 +66,8 @@ class NmeaDecoder : public SentenceSink {
 
   // Decodes a GGA or RMC sentence into the values when `Sentences` selects
   // its type; any other sentence changes no value. Either way LastFixTime
-  // moves to now when FixValid is true afterwards. Does not look at the talker.
+  // moves to now when FixValid is true afterwards, unless the selected
+  // sentence was rejected for its fields. Does not look at the talker.
   void DecodeSentence(std::string_view sentence);
 
   // The values. Latitude and Longitude are unsigned decimal degrees with five
@@ -80,6 +85,8 @@ class NmeaDecoder : public SentenceSink {
   LocalDays LastFixTime() const { return last_fix_time_; }
 
   char DecimalSeparator() const { return decimal_separator_; }
+  // GPS-talker sentences rejected (checksum or fields) since creation.
+  uint64_t RejectedSentences() const { return rejected_sentences_; }
 
  private:
   static constexpr size_t kSentenceFieldCount = 16;
@@ -106,6 +113,7 @@ class NmeaDecoder : public SentenceSink {
   std::string speed_kmh_ = "-1";
   int32_t satellites_ = 0;
   LocalDays last_fix_time_;
+  uint64_t rejected_sentences_ = 0;
 };
 
 }  // namespace relay

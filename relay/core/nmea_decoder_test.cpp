@@ -74,12 +74,10 @@ TEST(NmeaDecoderTest, DecodesGgaAndRmcIntoTheValues) {
       {"gga with an empty fix quality counts as a fix", SentenceSelection::kGga, '.',
        {WithChecksum("GPGGA,1,4807.038,N,01131.000,E,,05,")},
        {"1", "48.11730", "N", "11.51667", "E", true, "-1", 5}},
-      {"gga with satellites that are no number", SentenceSelection::kGga, '.',
-       {WithChecksum("GPGGA,1,4807.038,N,01131.000,E,1,x8,")},
-       {"1", "48.11730", "N", "11.51667", "E", true, "-1", 0}},
-      {"gga with a latitude that is no number", SentenceSelection::kGga, '.',
-       {WithChecksum("GPGGA,1,abc,N,01131.000,E,1,08,")},
-       {"1", "0.00000", "N", "11.51667", "E", true, "-1", 8}},
+      {"gga with satellites that are no number is rejected", SentenceSelection::kGga, '.',
+       {WithChecksum("GPGGA,1,4807.038,N,01131.000,E,1,x8,")}, initial},
+      {"gga with a latitude that is no number is rejected", SentenceSelection::kGga, '.',
+       {WithChecksum("GPGGA,1,abc,N,01131.000,E,1,08,")}, initial},
       {"gga with a comma separator", SentenceSelection::kGga, ',', {kGga},
        {"123519", "48,11730", "N", "11,51667", "E", true, "-1", 8}},
       {"rmc active", SentenceSelection::kRmc, '.', {kRmc},
@@ -112,6 +110,12 @@ TEST(NmeaDecoderTest, DecodesGgaAndRmcIntoTheValues) {
       {"no checksum decoded", SentenceSelection::kGga, '.',
        {"$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9\r"},
        gga_fix},
+      {"a short sentence's last field holds no checksum", SentenceSelection::kGga, '.',
+       {WithChecksum("GPGGA,123519")}, {"123519", "", "", "", "", false, "-1", 0}},
+      {"a short sentence's last field holds no CR", SentenceSelection::kGga, '.',
+       {"$GPGGA,123519\r"}, {"123519", "", "", "", "", false, "-1", 0}},
+      {"satellites as the last field", SentenceSelection::kGga, '.',
+       {WithChecksum("GPGGA,123519,4807.038,N,01131.000,E,1,08")}, gga_fix},
       {"a damaged sentence after a good one changes nothing", SentenceSelection::kGga, '.',
        {kGga, "$GPGGA,000001,,,,,0,00,,,M,,M,,*00\r"}, gga_fix},
       {"other types ignored", SentenceSelection::kBoth, '.',
@@ -127,9 +131,69 @@ TEST(NmeaDecoderTest, DecodesGgaAndRmcIntoTheValues) {
   }
 }
 
+// Sentences a broken or hostile receiver may send, each with a correct
+// checksum so that only its bytes or fields can give it away. In decoded
+// mode none of them may change a value, move LastFixTime or reach a client;
+// in raw mode those with a byte outside printable ASCII never reach a client.
+struct HostileCase {
+  const char* name;
+  std::string sentence;
+  bool printable;  // passes the framer; the decoder rejects it
+};
+
+std::vector<HostileCase> HostileSentences() {
+  using namespace std::string_literals;
+  return {
+      {"terminal escape sequences",
+       WithChecksum("GPGGA,\x1b]0;PWNED\x07\x1b[2J123519,4807.038,N,01131.000,E,1,08,"), false},
+      {"a NUL byte", WithChecksum("GPGGA,123519,4807.038,N,0\0" "1131.000,E,1,08,"s), false},
+      {"a line feed inside", WithChecksum("GPGGA,123519,4807.038,N,\n$01131.000,E,1,08,"), false},
+      {"a byte above 0x7E", WithChecksum("GPRMC,123520,A,4807.038,N,01131.000,E,\xe9,0,230394,,"),
+       false},
+      {"a bad hemisphere", WithChecksum("GPGGA,123519,4807.038,120002,01131.000,E,1,08,"), true},
+      {"a 200-digit number",
+       WithChecksum("GPGGA,123519," + std::string(200, '9') + ",N,01131.000,E,1,08,"), true},
+      {"latitude minutes of 60", WithChecksum("GPGGA,123519,4860.000,N,01131.000,E,1,08,"), true},
+      {"rmc speed with a sign", WithChecksum("GPRMC,123520,A,4807.038,N,01131.000,E,-5,0,230394,,"),
+       true},
+  };
+}
+
+TEST(NmeaDecoderTest, HostileSentencesChangeNothingInEitherMode) {
+  const Values gga_fix{"123519", "48.11730", "N", "11.51667", "E", true, "-1", 8};
+  for (const HostileCase& c : HostileSentences()) {
+    SCOPED_TRACE(c.name);
+    for (bool raw : {false, true}) {
+      SCOPED_TRACE(raw ? "raw mode" : "decoded mode");
+      LocalDays now = 45000.0;
+      NmeaDecoder decoder('.', [&now] { return now; });
+      decoder.SetSentences(SentenceSelection::kBoth);
+      std::vector<std::string> forwarded;
+      decoder.SetNewGpsSentenceHandler([&](const std::string& s) { forwarded.push_back(s); });
+      NmeaFramer framer(&decoder, 2048);
+      framer.ProcessInput(kGga + "\n");
+      decoder.SetRawMode(raw);
+      now = 45001.0;
+      framer.ProcessInput(c.sentence + "\n");
+
+      EXPECT_EQ(framer.DroppedSentences(), c.printable ? 0u : 1u);
+      ExpectValues(ValuesOf(decoder), gga_fix);
+      EXPECT_DOUBLE_EQ(decoder.LastFixTime(), 45000.0) << "no sign of life";
+      if (raw) {
+        EXPECT_EQ(forwarded, c.printable ? std::vector<std::string>{c.sentence}
+                                         : std::vector<std::string>{});
+      } else {
+        EXPECT_EQ(decoder.RejectedSentences(), c.printable ? 1u : 0u);
+      }
+    }
+  }
+}
+
 TEST(NmeaDecoderTest, EventsFollowTheMode) {
   const std::vector<std::string> batch = {
       kGga, WithChecksum("GLGSV,1,1,00"), "$GPGGA,bad*00\r", std::string("$\0\r", 3)};
+  // (The decoder forwards whatever it is given: dropping control bytes is
+  // the framer's job, so the NUL sentence is here too.)
   for (bool raw : {false, true}) {
     SCOPED_TRACE(raw ? "raw mode" : "decoded mode");
     NmeaDecoder decoder('.', FixedClock(45000.0));

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "relay/core/nmea_sentence.h"
+
 namespace relay {
 namespace {
 
@@ -62,7 +64,11 @@ void NmeaFramer::CutSentences() {
       // dropped, but a test or owner may call ProcessInput directly).
       const std::string sentence = line_buffer_.substr(dollar, cr - dollar + 1);
       line_buffer_.erase(0, cr + 1);
-      sink_->DispatchSentence(sentence);
+      if (IsPrintableSentence(sentence)) {
+        sink_->DispatchSentence(sentence);
+      } else {
+        ++dropped_sentences_;
+      }
     }
   }
 }

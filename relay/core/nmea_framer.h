@@ -12,6 +12,12 @@
 // Example: reads "xx$GPG" "GA,1*3A\r\n$GPRMC" give one sentence
 // "$GPGGA,1*3A\r" and keep "\n$GPRMC" waiting for its CR.
 //
+// A sentence cut so that holds a byte outside printable ASCII in front of
+// its CR (an LF, a NUL, an escape sequence, a byte above 0x7E) is dropped
+// and counted in DroppedSentences(): nothing downstream, neither the
+// decoder nor a client in raw mode, ever sees a control byte of the
+// receiver's.
+//
 // LineBuffer cap: a real sentence is at most 82 bytes; the buffer is allowed
 // kLineBufferCap (4096) bytes. When, after the cutting, more than that is
 // left, it holds no CR at all: the text in front of its last "$" is deleted
@@ -89,6 +95,8 @@ class NmeaFramer {
 
   const std::string& LineBuffer() const { return line_buffer_; }
   int BusyCount() const { return busy_count_; }
+  // Sentences dropped for a byte outside printable ASCII since creation.
+  uint64_t DroppedSentences() const { return dropped_sentences_; }
 
  private:
   void CutSentences();
@@ -98,6 +106,7 @@ class NmeaFramer {
   std::vector<char> read_buffer_;
   std::string line_buffer_;
   int busy_count_ = 0;
+  uint64_t dropped_sentences_ = 0;
 };
 
 }  // namespace relay

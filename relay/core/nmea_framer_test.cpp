@@ -58,7 +58,6 @@ TEST(NmeaFramerTest, CutsSentencesFromDollarToCarriageReturn) {
        ""},
       {"line feed stays until the next cut", {"$A\r\n", "$B\r\n"}, {"$A\r", "|", "$B\r", "|"}, "\n"},
       {"second dollar belongs to the first sentence", {"$GP$GPGGA\r"}, {"$GP$GPGGA\r", "|"}, ""},
-      {"nul bytes stay characters", {"$A\0B\r"s}, {"$A\0B\r"s, "|"}, ""},
       {"empty sentence", {"$\r"}, {"$\r", "|"}, ""},
       {"lone carriage returns", {"\r\r\r"}, {"|"}, ""},
   };
@@ -70,6 +69,36 @@ TEST(NmeaFramerTest, CutsSentencesFromDollarToCarriageReturn) {
     EXPECT_EQ(sink.events, c.events);
     EXPECT_EQ(framer.LineBuffer(), c.left);
     EXPECT_EQ(framer.BusyCount(), 0);
+  }
+}
+
+TEST(NmeaFramerTest, SentencesWithBytesOutsidePrintableAsciiAreDroppedAndCounted) {
+  const struct {
+    const char* name;
+    std::vector<std::string> reads;
+    std::vector<std::string> events;
+    uint64_t dropped;
+  } cases[] = {
+      {"a NUL byte", {"$A\0B\r\n$C\r"s}, {"$C\r", "|"}, 1},
+      {"an escape sequence split across reads",
+       {"$GPGGA,\x1b]0;PWNED", "\x07\x1b[2J12\r\n$B\r"},
+       {"|", "$B\r", "|"},
+       1},
+      {"a line feed inside", {"$GPGGA,12\n$GPGGA,34\r"}, {"|"}, 1},
+      {"bytes above 0x7E", {"$A\xff\r$B\x80\r$C\r"}, {"$C\r", "|"}, 2},
+      {"a tab", {"$A\tB\r"}, {"|"}, 1},
+      {"control bytes before the dollar are only garbage",
+       {"\x1b[2J\0\r\x07$A\r"s},
+       {"$A\r", "|"},
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingSink sink;
+    NmeaFramer framer(&sink, 2048);
+    for (const std::string& read : c.reads) framer.ProcessInput(read);
+    EXPECT_EQ(sink.events, c.events);
+    EXPECT_EQ(framer.DroppedSentences(), c.dropped);
   }
 }
 

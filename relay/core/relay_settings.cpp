@@ -21,6 +21,8 @@ constexpr common::SettingSpec kJsonAddress{"jsonaddress", "127.0.0.1",
                                           "address of the JSON port; \"any\": every address"};
 constexpr common::SettingSpec kSimPosition{"simposition", kDefaultSimulatedPosition,
                                            "position sent with -s"};
+constexpr common::SettingSpec kDebugLogFiles{
+    "debuglogfiles", "10", "rotated debug logs kept (debug00.log ...); 0: all"};
 
 int32_t ReadNumber(const common::IniDocument& ini, const common::SettingSpec& setting) {
   return ini.ReadInteger(kSection, setting.key, common::ParseInt32Or(setting.default_value, 0));
@@ -36,7 +38,8 @@ const common::SettingsTable& RelaySettingsTable() {
   static const common::SettingsTable table{
       "monitor.ini",
       kSection,
-      {kComport, kDevice, kBaudRate, kRawMode, kIpPort, kJsonPort, kJsonAddress, kSimPosition}};
+      {kComport, kDevice, kBaudRate, kRawMode, kIpPort, kJsonPort, kJsonAddress, kSimPosition,
+       kDebugLogFiles}};
   return table;
 }
 
@@ -60,6 +63,15 @@ RelaySettings ReadRelaySettings(const common::IniDocument& ini) {
                                 "\" is not of the form \"E9,99363 N53,55034 0 8\"; using \"" +
                                 settings.simulated_position + "\"");
   }
+  const std::string files = ReadText(ini, kDebugLogFiles);
+  const std::optional<int32_t> count = common::ParseInt32(files);
+  if (count && *count >= 0) {
+    settings.debug_log_files = *count;
+  } else if (!files.empty()) {
+    settings.warnings.push_back("debuglogfiles \"" + files +
+                                "\" is not a number of files (0 or more); keeping " +
+                                std::to_string(settings.debug_log_files));
+  }
   return settings;
 }
 
@@ -81,7 +93,11 @@ const common::CommandSpec& RelayCommandSpec() {
               {"config", Kind::kValue, "FILE",
                "read the settings from FILE, which must be an INI\n"
                "text file"},
-              {"log-dir", Kind::kValue, "DIR", "write the debug log into DIR"},
+              {"log-dir", Kind::kValue, "DIR",
+               "write the debug log into DIR; without it the log goes\n"
+               "beside the program when that folder is the user's own\n"
+               "(a portable copy), else to $XDG_STATE_HOME/karvex\n"
+               "(~/.local/state/karvex), or /var/log/karvex for root"},
               {"headless", Kind::kFlag, "",
                "run without a window; clients are listed on\n"
                "standard error; SIGINT, SIGTERM or SIGHUP says\n"
@@ -90,7 +106,8 @@ const common::CommandSpec& RelayCommandSpec() {
       .operands = "[-d] [-s]",
       .operand_words =
           {
-              {"-d", "write a debug log (debug.log, rotated past 1 MiB)"},
+              {"-d", "write a debug log (debug.log, rotated past 1 MiB;\n"
+                     "debuglogfiles rotations kept, debug00.log the oldest)"},
               {"-s", "simulation: send a fixed position instead of the\n"
                      "receiver's (-d and -s count as the first or second\n"
                      "plain parameter; any other plain parameter is a\n"
@@ -130,9 +147,10 @@ common::StatusOr<RelayOptions> ParseRelayArguments(const std::vector<std::string
   return options;
 }
 
-std::string DefaultLogDirectory(const std::string& program_directory, bool program_dir_writable,
-                                const common::UserFolders& folders) {
-  return program_dir_writable ? program_directory : folders.state_home + "/karvex";
+std::string DefaultLogDirectory(const std::string& program_directory, bool beside_program,
+                                bool root, const common::UserFolders& folders) {
+  if (beside_program) return program_directory;
+  return root ? kSystemLogDirectory : folders.state_home + "/karvex";
 }
 
 }  // namespace relay

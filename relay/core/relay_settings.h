@@ -33,20 +33,23 @@ struct RelaySettings {
   std::string json_port = "2948";
   std::string json_address = "127.0.0.1";
   std::string simulated_position = kDefaultSimulatedPosition;
+  // How many rotated debug logs are kept (debug00.log ...); 0 keeps all.
+  int debug_log_files = 10;
   // Values that were set but could not be used, one sentence each, for the
   // user to see (e.g. a malformed simposition).
   std::vector<std::string> warnings;
 };
 
 // The keys of section "gpsd" (comport, device, baudrate, rawmode, ipport,
-// jsonport, jsonaddress, simposition) with their defaults and meanings, as
+// jsonport, jsonaddress, simposition, debuglogfiles) with their defaults and meanings, as
 // the usage lists them.
 const common::SettingsTable& RelaySettingsTable();
 
 // The settings of section "gpsd" of `ini`. Of comport only the low 8 bits
 // count and 0 keeps the default; device wins over comport; a baudrate other
 // than 1200, 2400, 4800 or 9600 is 4800; only rawmode exactly "yes" forwards
-// the receiver's sentences; a malformed simposition is a warning.
+// the receiver's sentences; a malformed simposition is a warning, and so is
+// a debuglogfiles below 0 or not a number (10 then).
 RelaySettings ReadRelaySettings(const common::IniDocument& ini);
 
 // The TCP port a text names: a port as relay_link::ParsePortNumber reads it,
@@ -74,9 +77,15 @@ struct RelayOptions {
 };
 common::StatusOr<RelayOptions> ParseRelayArguments(const std::vector<std::string>& args);
 
+// The system's folder for the debug log of root and of the service.
+inline constexpr const char* kSystemLogDirectory = "/var/log/karvex";
+
 // The debug log's folder when no --log-dir is given: the program's own
-// folder when it is writable, otherwise <state home>/karvex.
-std::string DefaultLogDirectory(const std::string& program_directory, bool program_dir_writable,
-                                const common::UserFolders& folders);
+// folder when `beside_program` (it belongs to the user running the relay,
+// common::FolderBelongsToUser, and can be written: a portable copy);
+// otherwise kSystemLogDirectory for root, <state home>/karvex for anyone
+// else.
+std::string DefaultLogDirectory(const std::string& program_directory, bool beside_program,
+                                bool root, const common::UserFolders& folders);
 
 }  // namespace relay

@@ -77,12 +77,12 @@ TEST(RelaySettingsTest, TheUsagesKeysAndDefaultsAreTheReaders) {
   const std::map<std::string_view, std::string> other_values = {
       {"comport", "3"}, {"device", "/dev/ttyUSB0"}, {"baudrate", "9600"}, {"rawmode", "yes"},
       {"ipport", "12947"}, {"jsonport", "0"}, {"jsonaddress", "any"},
-      {"simposition", "E8,12345 N50,12345 12 7"}};
+      {"simposition", "E8,12345 N50,12345 12 7"}, {"debuglogfiles", "0"}};
   auto same = [](const RelaySettings& a, const RelaySettings& b) {
     return a.device == b.device && a.baud_rate == b.baud_rate && a.mode == b.mode &&
            a.tcp_port == b.tcp_port && a.json_port == b.json_port &&
            a.json_address == b.json_address && a.simulated_position == b.simulated_position &&
-           a.warnings.empty() && b.warnings.empty();
+           a.debug_log_files == b.debug_log_files && a.warnings.empty() && b.warnings.empty();
   };
   const RelaySettings defaults = ReadRelaySettings(common::IniDocument());
   const common::SettingsTable& table = RelaySettingsTable();
@@ -107,6 +107,30 @@ TEST(RelaySettingsTest, SimulatedPositionIsCheckedBeforeUse) {
   EXPECT_EQ(malformed.simulated_position, kDefaultSimulatedPosition);
   ASSERT_EQ(malformed.warnings.size(), 1u);
   EXPECT_NE(malformed.warnings[0].find("E8.12345"), std::string::npos);
+}
+
+TEST(RelaySettingsTest, DebugLogFiles) {
+  struct Case {
+    const char* lines;
+    int files;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"", 10, false},
+      {"debuglogfiles=3\n", 3, false},
+      {"debuglogfiles=0\n", 0, false},
+      {"DebugLogFiles = 250\r\n", 250, false},
+      {"debuglogfiles=-1\n", 10, true},
+      {"debuglogfiles=many\n", 10, true},
+      {"debuglogfiles=\n", 10, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    const RelaySettings settings = SettingsFrom(c.lines);
+    EXPECT_EQ(settings.debug_log_files, c.files);
+    ASSERT_EQ(settings.warnings.size(), c.warned ? 1u : 0u);
+    if (c.warned) EXPECT_NE(settings.warnings[0].find("debuglogfiles"), std::string::npos);
+  }
 }
 
 TEST(RelaySettingsTest, TcpPortText) {
@@ -188,10 +212,13 @@ TEST(RelaySettingsTest, CommandLine) {
 
 // Where monitor.ini is looked for is common/relay_link's lookup; the log
 // folder is the relay's own.
-TEST(RelaySettingsTest, LogFolderBesideTheProgramWhenWritable) {
+TEST(RelaySettingsTest, LogFolderBesideTheProgramOnlyWhenItIsTheUsers) {
   const common::UserFolders user{"/home/ann/.config", "/home/ann/.local/state"};
-  EXPECT_EQ(DefaultLogDirectory("/opt/karvex/bin", true, user), "/opt/karvex/bin");
-  EXPECT_EQ(DefaultLogDirectory("/usr/bin", false, user), "/home/ann/.local/state/karvex");
+  const common::UserFolders root_user{"/root/.config", "/root/.local/state"};
+  EXPECT_EQ(DefaultLogDirectory("/home/ann/karvex", true, false, user), "/home/ann/karvex");
+  EXPECT_EQ(DefaultLogDirectory("/usr/bin", false, false, user), "/home/ann/.local/state/karvex");
+  EXPECT_EQ(DefaultLogDirectory("/root/karvex", true, true, root_user), "/root/karvex");
+  EXPECT_EQ(DefaultLogDirectory("/usr/bin", false, true, root_user), "/var/log/karvex");
 }
 
 }  // namespace

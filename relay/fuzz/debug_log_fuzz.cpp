@@ -2,8 +2,8 @@
 // Input: byte 0 a width, byte 1 unused, then category, action and text
 // separated by the byte 0x1F. Properties: PadText gives exactly `width`
 // characters, the text's first ones; every line of an entry ends in CR LF
-// and holds no other CR or LF, the first in columns 14|20|10|, the others
-// indented to the third bar.
+// and holds no other CR or LF nor any other control byte, the first in
+// columns 14|20|10|, the others indented to the third bar.
 
 #include <unistd.h>
 
@@ -69,6 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(end != std::string::npos);
     const std::string_view line(written.data() + start, end - start);
     FUZZ_CHECK(line.find_first_of("\r\n") == std::string_view::npos);
+    for (char c : line) {
+      const auto byte = static_cast<unsigned char>(c);
+      FUZZ_CHECK(byte >= 0x20 && !(byte >= 0x7f && byte <= 0x9f));
+    }
     if (!first) {
       FUZZ_CHECK(line.size() > 47 && line.compare(0, 47, std::string(46, ' ') + "|") == 0);
     }

@@ -3,8 +3,9 @@
 // Input: byte 0 the options (raw mode, sentence selection, decimal
 // separator), byte 1 the size of the pieces the stream arrives in, then the
 // stream. Properties: in raw mode every sentence is the stream's own bytes
-// from "$" through CR, in order; every line for the clients is one line,
-// ending in exactly one CR LF.
+// from "$" through CR, in order, and printable ASCII before its CR; in
+// decoded mode the hemispheres are N/S and E/W (or empty); every line for
+// the clients is one line of printable ASCII, ending in exactly one CR LF.
 
 #include <cstdint>
 #include <string>
@@ -14,6 +15,7 @@
 #include "common/core/testing/fuzz_check.h"
 #include "relay/core/nmea_decoder.h"
 #include "relay/core/nmea_framer.h"
+#include "relay/core/nmea_sentence.h"
 #include "relay/core/relay_protocol.h"
 
 namespace {
@@ -24,6 +26,7 @@ void CheckClientLine(const std::string& line) {
   const std::string sent = relay::WithLineEnd(line);
   FUZZ_CHECK(sent.size() >= 2 && sent.compare(sent.size() - 2, 2, "\r\n") == 0);
   FUZZ_CHECK(sent.find("\r\n") == sent.size() - 2);
+  FUZZ_CHECK(relay::IsPrintableSentence(std::string_view(sent).substr(0, sent.size() - 1)));
 }
 
 }  // namespace
@@ -57,6 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckClientLine(relay::RawSentenceLine(sentence));
   }
   if (!raw_mode) FUZZ_CHECK(forwarded.empty());
+  const std::string& north_south = decoder.LatitudeHemisphere();
+  const std::string& east_west = decoder.LongitudeHemisphere();
+  FUZZ_CHECK(north_south.empty() || north_south == "N" || north_south == "S");
+  FUZZ_CHECK(east_west.empty() || east_west == "E" || east_west == "W");
 
   const relay::ReceiverReport report = relay::ReceiverReportOf(decoder);
   const std::string line = relay::PositionRecordLine(report, kNow);

@@ -121,6 +121,14 @@ class GpsConnector : public QObject {
   LocalDays LastFixTime() const { return decoder_.LastFixTime(); }
   char DecimalSeparator() const { return decoder_.DecimalSeparator(); }
 
+  // Sentences dropped as damaged since creation: those with a byte outside
+  // printable ASCII (never decoded nor forwarded, in either mode) and, in
+  // decoded mode, GPS-talker sentences whose checksum or fields are wrong
+  // (NmeaDecoder). For the front ends to show; it only grows.
+  uint64_t DroppedSentences() const {
+    return framer_.DroppedSentences() + decoder_.RejectedSentences();
+  }
+
   // Feeds bytes as if a poll had read them: sentence assembly, decoding,
   // events, sentenceRead first. The poll timer calls this path; owners
   // normally do not.

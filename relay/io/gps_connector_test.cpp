@@ -100,12 +100,31 @@ TEST(GpsConnectorTest, EmitsDataEventsInDecodedModeAndSentencesInRawMode) {
   EXPECT_EQ(gps.Latitude(), "48.11730");
 
   gps.SetRawMode(true);
-  gps.ProcessInput(std::string("$GLGSV,\0,1\r\n", 12) + kGga);
+  gps.ProcessInput("$GLGSV,1,1,00\r\n" + kGga);
   EXPECT_EQ(data.count(), 2);
   ASSERT_EQ(sentences.count(), 2);
-  EXPECT_EQ(sentences.at(0).at(0).toByteArray(), QByteArray("$GLGSV,\0,1\r", 11));
+  EXPECT_EQ(sentences.at(0).at(0).toByteArray(), QByteArray("$GLGSV,1,1,00\r"));
   EXPECT_EQ(sentences.at(1).at(0).toByteArray(),
             QByteArray::fromStdString(kGga.substr(0, kGga.size() - 1)));
+}
+
+TEST(GpsConnectorTest, DamagedSentencesAreDroppedEverywhereAndCounted) {
+  for (bool raw : {false, true}) {
+    SCOPED_TRACE(raw ? "raw mode" : "decoded mode");
+    GpsConnector gps('.', [] { return 45000.5; });
+    gps.SetRawMode(raw);
+    QSignalSpy forwarded(&gps, &GpsConnector::newGpsSentence);
+    QSignalSpy read(&gps, &GpsConnector::sentenceRead);
+    gps.ProcessInput(std::string("$GLGSV,\0,1\r\n", 12) + "$GPGGA,1\x1b[2J\r\n");
+    EXPECT_EQ(forwarded.count(), 0);
+    EXPECT_EQ(read.count(), 0) << "the JSON port's listeners never see them either";
+    // A checksum mismatch and a bad hemisphere count only where they are
+    // decoded.
+    gps.ProcessInput("$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*48\r\n"
+                     "$GPGGA,123519,4807.038,120002,01131.000,E,1,08\r\n");
+    EXPECT_EQ(gps.DroppedSentences(), raw ? 2u : 4u);
+    EXPECT_EQ(gps.Latitude(), "");
+  }
 }
 
 TEST(GpsConnectorTest, DecimalSeparatorComesFromTheLocale) {

@@ -8,6 +8,7 @@
 #include "common/core/command_line.h"
 #include "common/core/decimal_separator.h"
 #include "common/core/ini_document.h"
+#include "common/core/user_folders.h"
 #include "common/relay_link/settings_lookup.h"
 
 namespace relay {
@@ -49,7 +50,9 @@ std::optional<int> PrepareStartUp(const RelayOptions& options, StartUp& start) {
       !options.log_directory.empty()
           ? options.log_directory
           : DefaultLogDirectory(program_directory,
-                                ::access(program_directory.c_str(), W_OK) == 0, folders);
+                                common::FolderBelongsToUser(program_directory, ::geteuid()) &&
+                                    ::access(program_directory.c_str(), W_OK) == 0,
+                                ::geteuid() == 0, folders);
   config.decimal_separator = common::SystemDecimalSeparator();
   return std::nullopt;
 }
@@ -84,6 +87,7 @@ DebugLog MakeDebugLog(const StartUp& start) {
   DebugLog log(start.config.clock);
   log.SetLevel(start.debug ? 3 : 0);
   log.SetLogDirectory(start.log_directory);
+  log.SetMaxRotatedFiles(start.config.settings.debug_log_files);
   return log;
 }
 
