@@ -129,7 +129,9 @@ TEST(RelaySettingsTest, DebugLogFiles) {
     const RelaySettings settings = SettingsFrom(c.lines);
     EXPECT_EQ(settings.debug_log_files, c.files);
     ASSERT_EQ(settings.warnings.size(), c.warned ? 1u : 0u);
-    if (c.warned) EXPECT_NE(settings.warnings[0].find("debuglogfiles"), std::string::npos);
+    if (c.warned) {
+      EXPECT_NE(settings.warnings[0].find("debuglogfiles"), std::string::npos);
+    }
   }
 }
 

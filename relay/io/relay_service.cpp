@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "relay/io/peer_text.h"
@@ -132,16 +133,16 @@ void RelayService::StartJsonService() {
     json_->ReadSentence(std::string_view(s.constData(), static_cast<size_t>(s.size())));
   });
   connect(json_.get(), &GpsdJsonService::clientAccepted, this, [this](const QString& peer, int active) {
-    Log("Connection", "Accept", "JSON from " + peer.toStdString());
+    LogClientEvent("Accept", "JSON from ", peer);
     emit jsonClientAccepted(peer, active);
   });
   connect(json_.get(), &GpsdJsonService::clientRefused, this, [this](const QString& peer) {
-    Log("Connection", "Denied", "JSON from " + peer.toStdString());
+    LogClientEvent("Denied", "JSON from ", peer);
     emit jsonClientRefused(peer);
   });
   connect(json_.get(), &GpsdJsonService::clientDisconnected, this,
           [this](const QString& peer, int active, const QString& reason) {
-            Log("Connection", "Disconnect", "JSON from " + peer.toStdString());
+            LogClientEvent("Disconnect", "JSON from ", peer);
             emit jsonClientDisconnected(peer, active, reason);
           });
   connect(json_.get(), &GpsdJsonService::finished, this, &RelayService::FinishShutdownWhenClosed);
@@ -262,7 +263,7 @@ void RelayService::Greet(QTcpSocket* socket, const QString& peer, int slot) {
   for (const std::string& line : GreetingLines(config_.settings.mode, active)) {
     Write(socket, WithLineEnd(line));
   }
-  Log("Connection", "Accept", "from " + peer.toStdString());
+  LogClientEvent("Accept", "from ", peer);
   emit clientAccepted(peer, active);
 }
 
@@ -270,7 +271,7 @@ void RelayService::Refuse(QTcpSocket* socket, const QString& peer) {
   for (const std::string& line : RefusalLines(config_.settings.mode)) {
     Write(socket, WithLineEnd(line));
   }
-  Log("Connection", "Denied", "from " + peer.toStdString());
+  LogClientEvent("Denied", "from ", peer);
   emit clientRefused(peer);
   connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
   // A client that does not read its refusal is not waited for long.
@@ -283,7 +284,7 @@ void RelayService::ReleaseClient(int slot, QTcpSocket* socket, const QString& re
   if (client.socket != socket) return;  // released already
   const QString peer = client.peer;
   ForgetClient(slot);
-  Log("Connection", "Disconnect", "from " + peer.toStdString());
+  LogClientEvent("Disconnect", "from ", peer);
   emit clientDisconnected(peer, ActiveConnections(), reason);
 }
 
@@ -354,6 +355,19 @@ void RelayService::onNewGpsSentence(const QByteArray& sentence) {
       RawSentenceLine(std::string_view(sentence.constData(), static_cast<size_t>(sentence.size())));
   SendToClients(WithLineEnd(line));
   Log("SendData", "Sending", line);
+}
+
+void RelayService::LogClientEvent(std::string_view action, std::string_view from,
+                                  const QString& peer) {
+  if (config_.debug_log == nullptr || !config_.debug_log->Writes()) return;
+  const std::string text = peer.toStdString();
+  // The address without the port: a client that reconnects in a loop comes
+  // from a new port every time.
+  const std::string address = text.substr(0, text.rfind(':'));
+  const ClientEventThrottle::Decision decision =
+      client_events_.Admit(address, std::chrono::steady_clock::now());
+  if (!decision.log) return;
+  Log("Connection", action, std::string(from) + text + LeftOutNote(decision.left_out));
 }
 
 void RelayService::Log(std::string_view category, std::string_view action, std::string_view text) {

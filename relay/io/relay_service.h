@@ -25,11 +25,12 @@
 // tick tries to open it again, so a receiver plugged in later is picked up;
 // clients keep their connections and get 501 lines meanwhile.
 //
-// Debug log: every accept, refusal, disconnect and report goes to the
-// DebugLog of the Config, which writes it or not after its own level. A log
-// that cannot be written never stops the relay: a log folder that is missing
-// at Start, or the first failed write, is reported through warning(), later
-// failures not.
+// Debug log: every report, and the accepts, refusals and disconnects as
+// often as relay/core/client_event_throttle.h lets one peer address log
+// them, go to the DebugLog of the Config, which writes them or not after
+// its own level. A log that cannot be written never stops the relay: a log
+// folder that is missing at Start, or the first failed write, is reported
+// through warning(), later failures not.
 //
 // JSON clients: unless the "jsonport" setting is 0, a second port speaks
 // the gpsd JSON protocol (relay/io/gpsd_json_service.h) on "jsonaddress",
@@ -55,6 +56,7 @@
 #include <string>
 
 #include "common/core/status.h"
+#include "relay/core/client_event_throttle.h"
 #include "relay/core/debug_log.h"
 #include "relay/core/local_time.h"
 #include "relay/core/output_stall.h"
@@ -205,12 +207,16 @@ class RelayService : public QObject {
   // The last closing connection is gone, or the close timer ran out.
   void FinishShutdown();
   void Log(std::string_view category, std::string_view action, std::string_view text);
+  // A client's accept, refusal or disconnect, `from` + `peer`, as often as
+  // client_events_ lets a peer address fill the log.
+  void LogClientEvent(std::string_view action, std::string_view from, const QString& peer);
 
   Config config_;
   std::unique_ptr<GpsConnector> receiver_;
   std::unique_ptr<GpsdJsonService> json_;  // none with jsonport 0
   std::string json_listen_error_;
   bool log_failure_reported_ = false;
+  ClientEventThrottle client_events_;
   QTcpServer server_;
   QTimer beacon_;
   QTimer close_timer_;  // bounds Shutdown
