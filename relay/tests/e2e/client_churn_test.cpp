@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -198,6 +199,43 @@ TEST_F(ClientChurnTest, ClientsThatLeaveMidAnswerNeverBringTheRelayDown) {
   LineClient newcomer(JsonPort());
   EXPECT_TRUE(WaitFor([&] { return newcomer.received().find("\"VERSION\"") != std::string::npos; }));
   EXPECT_EQ(record.socket().state(), QAbstractSocket::ConnectedState);
+}
+
+TEST_F(ClientChurnTest, ConnectionChurnCannotFillTheDebugLog) {
+  // Small files and few of them, so that a log that grows with the churn
+  // would be seen rotating.
+  DebugLog log;
+  log.SetLevel(3);
+  log.SetMaxFileSize(64 * 1024);
+  log.SetMaxRotatedFiles(2);
+  const std::string folder = folder_.File("log");
+  log.SetLogDirectory(folder);
+  RelayService::Config config = Config();
+  config.debug_log = &log;
+  config.beacon_interval_ms = 2000;
+  Start(std::move(config));
+  constexpr int kConnections = 20000;
+  for (int i = 0; i < kConnections; ++i) {
+    ChurnClient client(i % 2 == 0 ? service_->ServerPort() : JsonPort());
+    ASSERT_TRUE(client.connected());
+    client.Reset();  // no TIME_WAIT: the loop never runs out of ports
+    if (i % 50 == 0) QTest::qWait(1);
+  }
+  ASSERT_TRUE(WaitFor([&] { return service_->ActiveConnections() + service_->JsonClientCount() == 0; }));
+  std::vector<std::string> files;
+  uintmax_t bytes = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    files.push_back(entry.path().filename().string());
+    bytes += entry.file_size();
+  }
+  std::ranges::sort(files);
+  EXPECT_EQ(files, std::vector<std::string>{"debug.log"}) << "the log rotated";
+  // Ten events logged freely, then about one a second, each carrying the
+  // count of those left out.
+  const std::string text = common::testing::ReadBytes(folder + "/debug.log");
+  EXPECT_LT(Count(text, "|Connection"), 200u);
+  EXPECT_NE(text.find("from this address not logged)"), std::string::npos);
+  EXPECT_LT(bytes, 64u * 1024);
 }
 
 TEST_F(ClientChurnTest, ARequestAnsweredWhileItsClientResetsIsTheEndOfThatClientOnly) {
