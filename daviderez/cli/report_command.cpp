@@ -6,6 +6,7 @@
 
 #include "common/core/command_line.h"
 #include "common/core/decimal_separator.h"
+#include "daviderez/cli/output_guard.h"
 #include "daviderez/cli/terminal_progress.h"
 #include "daviderez/cli/track_options.h"
 #include "daviderez/core/drive_report.h"
@@ -66,6 +67,10 @@ int RunReportCommand(std::span<const std::string> args) {
   std::optional<int> ended = StartCommand(kReportCommand, args, options, [&] {
     common::Status status = ReadTrackSettings(options, track);
     if (status.ok()) status = common::ReadIntOption(options, "hole-metres", 0, 100000, hole_metres);
+    static constexpr std::string_view kPageEndings[] = {".html", ".htm"};
+    if (status.ok() && options.Has("output"))
+      status = CheckOutputFile("output", options.Value("output"), kPageEndings,
+                               std::span(&track.run.log_path, 1));
     return status;
   });
   if (ended) return *ended;

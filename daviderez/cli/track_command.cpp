@@ -8,6 +8,7 @@
 
 #include "common/core/number_text.h"
 #include "common/core/command_line.h"
+#include "daviderez/cli/output_guard.h"
 #include "daviderez/cli/terminal_progress.h"
 #include "daviderez/cli/track_options.h"
 #include "daviderez/core/colour_classes.h"
@@ -45,6 +46,12 @@ Status ReadSettings(const ParsedOptions& options, TrackCommandSettings& settings
         "option '--picture' takes a file name ending in .png, .jpg or .jpeg");
   if (options.Has("picture-size") && !options.Has("picture"))
     return Status::InvalidArgument("option '--picture-size' needs '--picture'");
+  static constexpr std::string_view kPictureEndings[] = {".png", ".jpg", ".jpeg"};
+  if (options.Has("picture"))
+    if (Status status = CheckOutputFile("picture", options.Value("picture"), kPictureEndings,
+                                        std::span(&settings.run.log_path, 1));
+        !status.ok())
+      return status;
 #ifndef SUITE_WITH_PICTURE
   if (options.Has("picture"))
     return Status::InvalidArgument("this daviderez was built without Qt and draws no pictures");
