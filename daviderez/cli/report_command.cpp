@@ -33,8 +33,9 @@ std::vector<OptionSpec> ReportOptions() {
     options.push_back(option);
     if (option.name != "source") continue;
     options.push_back({"output", OptionSpec::Kind::kFile, "FILE.html",
-                       "the report's file instead of \"<name> - <network> - report.html\" beside "
-                       "the log, named as the overlay files are"});
+                       "the report's file instead of \"<log> - report.html\" beside the log, "
+                       "<log> its file name without its ending; an existing file is replaced "
+                       "only when it ends in .html or .htm"});
     options.push_back({"hole-metres", OptionSpec::Kind::kValue, "METRES",
                        "list stretches of consecutive records in class 1 longer than METRES as "
                        "coverage holes, 0 to 100000 (default 200)"});
