@@ -10,6 +10,7 @@
 #include "common/core/command_line.h"
 #include "daviderez/cli/output_guard.h"
 #include "daviderez/cli/terminal_progress.h"
+#include "daviderez/cli/termination.h"
 #include "daviderez/cli/track_options.h"
 #include "daviderez/core/colour_classes.h"
 #include "daviderez/core/coverage_layout.h"
@@ -59,6 +60,24 @@ Status ReadSettings(const ParsedOptions& options, TrackCommandSettings& settings
   return Status::Ok();
 }
 
+// What a run that ended early leaves: the numbered files it wrote, and
+// those of an earlier run after them, which are not this run's.
+std::vector<std::string> EarlyEndText(const TrackRunResult& result) {
+  const int written = result.saved.file_number;
+  std::vector<std::string> lines;
+  lines.push_back(written == 0 ? "ended early; no numbered file written"
+                               : "ended early; written: " + NumberedFilePath(result.file_prefix, 1) +
+                                     (written > 1 ? " to " + NumberedFilePath(result.file_prefix, written)
+                                                  : std::string()));
+  const std::vector<std::string> leftovers = LeftoverNumberedFiles(result.file_prefix, written);
+  if (!leftovers.empty())
+    lines.push_back("files of an earlier run follow them, not written now: " + leftovers.front() +
+                    (leftovers.size() > 1 ? " to " + leftovers.back() + " (" +
+                                                std::to_string(leftovers.size()) + " files)"
+                                          : std::string()));
+  return lines;
+}
+
 }  // namespace
 
 int RunTrackCommand(std::span<const std::string> args) {
@@ -89,6 +108,8 @@ int RunTrackCommand(std::span<const std::string> args) {
     ++class_counts[dot.colour_class - 1];
     if (picture) points.Add(dot.record.lon_text, dot.record.lat_text, dot.colour_class, dot.colour_code);
   };
+  StopOnTermination stop;
+  hooks.stop_requested = [&] { return stop.Requested(); };
   TrackRunResult result = MakeTrackOverlay(run, record_settings, hooks);
   terminal.Finish();
 
@@ -96,10 +117,19 @@ int RunTrackCommand(std::span<const std::string> args) {
     std::cerr << "daviderez track: " << NoInputText(run.log_path, options.Has("source")) << "\n";
     return kExitFileError;
   }
-  if (result.progress.file_number > 0)
-    std::cout << TrackStatusText(result.progress.total, result.progress.file_number) << "\n";
-  if (result.outcome == TrackRunResult::Outcome::kFailed) {
-    std::cerr << "daviderez track: " << result.status.message() << "\n";
+  // What stands on disk, also after a run that ended early.
+  if (result.saved.file_number > 0 || result.outcome == TrackRunResult::Outcome::kConverted)
+    std::cout << TrackStatusText(result.saved.total, result.saved.file_number) << "\n";
+  if (result.outcome != TrackRunResult::Outcome::kConverted) {
+    if (result.outcome == TrackRunResult::Outcome::kFailed)
+      std::cerr << "daviderez track: " << result.status.message() << "\n";
+    else
+      std::cerr << "daviderez track: stopped by " << stop.SignalName() << "\n";
+    // A run that never started a file ended before it began.
+    if (result.progress.file_number > 0)
+      for (const std::string& line : EarlyEndText(result)) std::cerr << "daviderez track: " << line << "\n";
+    std::cout.flush();
+    EndBySignal();
     return kExitFileError;
   }
   for (const std::string& leftover :

@@ -184,9 +184,11 @@ TrackRunResult RunTrackConversion(const TrackRunSettings& run, TrackSettingsSour
     return result;
   }
 
+  int next_file_number = 1;
   // An unfinished file goes with the stream; the one on disk stays.
   auto fail = [&](Status status) {
     conversion.CloseMeasurementLog();
+    if (next_file_number == 1) result.progress.file_number = 0;  // none started
     result.outcome = TrackRunResult::Outcome::kFailed;
     result.status = std::move(status);
     return result;
@@ -195,18 +197,23 @@ TrackRunResult RunTrackConversion(const TrackRunSettings& run, TrackSettingsSour
   const std::string prefix =
       TrackFilePrefix(run.output_folder, conversion.name_stem(), conversion.reference_network());
   result.file_prefix = prefix;
-  int next_file_number = 1;
   Status s;
   // Until the first record with a position no file is started; the status
   // shows the first file meanwhile, as it will be written.
   auto file_shown = [&] { return next_file_number == 1 ? 1 : next_file_number - 1; };
 
+  // Finishes the file being written; what it holds is then on disk.
+  auto finish_file = [&]() -> Status {
+    Status finished = stream.FinishNumberedFile();
+    if (finished.ok()) result.saved = {result.progress.total, next_file_number - 1};
+    return finished;
+  };
   // A full file is followed at once by the next, even when no symbol follows.
   auto count_symbol = [&]() -> Status {
     ++result.progress.total;
-    if (limit >= 1 && stream.symbol_number() > limit)
-      return stream.StartNumberedFile(prefix, next_file_number++);
-    return Status::Ok();
+    if (limit < 1 || stream.symbol_number() <= limit) return Status::Ok();
+    Status finished = finish_file();
+    return finished.ok() ? stream.StartNumberedFile(prefix, next_file_number++) : finished;
   };
 
   std::string label;
@@ -222,11 +229,9 @@ TrackRunResult RunTrackConversion(const TrackRunSettings& run, TrackSettingsSour
     more = conversion.ReadMeasurementRecord();
     if (more && next_file_number == 1 && !conversion.record().lon_text.empty() &&
         !conversion.record().lat_text.empty()) {
-      s = stream.StartNumberedFile(prefix, next_file_number++);
-      if (!s.ok()) {
-        result.progress.file_number = 0;  // none written
-        return fail(s);
-      }
+      s = stream.StartNumberedFile(prefix, next_file_number);
+      if (!s.ok()) return fail(s);
+      ++next_file_number;
     }
     int colour_class = 0;
     int colour = 0;
@@ -260,11 +265,9 @@ TrackRunResult RunTrackConversion(const TrackRunSettings& run, TrackSettingsSour
 
   Status read = conversion.read_status();
   if (conversion.not_text()) return fail(read);
-  if (next_file_number == 1) {
-    result.progress.file_number = 0;
+  if (next_file_number == 1)
     return fail(read.ok() ? Status::IoError("no record with a position in " + run.log_path) : read);
-  }
-  s = stream.FinishNumberedFile();
+  s = finish_file();
   conversion.CloseMeasurementLog();
   if (!s.ok()) return fail(s);
   if (!read.ok()) {

@@ -189,6 +189,10 @@ struct TrackRunResult {
   // the files before progress.file_number are complete and that one was
   // dropped.
   TrackProgress progress;
+  // What this run left on disk: the numbered files it saved, 1 to
+  // saved.file_number, and the symbols in them; progress itself when
+  // converted.
+  TrackProgress saved;
   // The numbered files are NumberedFilePath(file_prefix, 1 .. progress.file_number);
   // empty for kNoInput.
   std::string file_prefix;
