@@ -114,8 +114,8 @@ std::string CommentLines(std::string_view text, size_t lines_begin) {
 }
 
 // Cuts the lines of a file into the prologue and the section texts, handing
-// each finished section to `sink(text, name_begin, name_size, lines_begin)`;
-// `text` is only valid during the call.
+// each finished section to `sink(text, name_size)`; `text` is only valid
+// during the call.
 template <typename Sink>
 class SectionParser {
  public:
@@ -148,9 +148,7 @@ class SectionParser {
       const std::string_view name = TrimControl(line.substr(1, line.size() - 2));
       text_.assign(raw);  // keeps the capacity earlier sections grew
       text_ += line_end;
-      name_begin_ = name.data() - raw.data();
       name_size_ = name.size();
-      lines_begin_ = text_.size();
       in_section_ = true;
       return;
     }
@@ -162,16 +160,14 @@ class SectionParser {
 
   void FinishSection() {
     if (!in_section_) return;
-    sink_(text_, name_begin_, name_size_, lines_begin_);
+    sink_(text_, name_size_);
     in_section_ = false;
   }
 
   Sink sink_;
   std::string& prologue_;
   std::string text_;  // the section being read, as it stands in the file
-  size_t name_begin_ = 0;
   size_t name_size_ = 0;
-  size_t lines_begin_ = 0;
   std::string_view first_line_end_;
   bool in_section_ = false;
   bool holds_nul_ = false;
@@ -186,6 +182,17 @@ uint64_t NameHash(std::string_view name) {
 }
 
 }  // namespace
+
+std::string_view IniDocument::Section::Name() const {
+  size_t begin = text.find('[') + 1;
+  while (begin < text.size() && static_cast<unsigned char>(text[begin]) <= 32) ++begin;
+  return std::string_view(text).substr(begin, name_size);
+}
+
+size_t IniDocument::Section::LinesBegin() const {
+  TextLine header;
+  return LineAt(text, 0, header) ? header.end : 0;
+}
 
 IniDocument::IniDocument(std::string path) : path_(std::move(path)) {}
 IniDocument::~IniDocument() = default;
@@ -216,10 +223,8 @@ void IniDocument::Add(std::string_view name, std::string_view lines) {
   section.text += '[';
   AppendOneLine(section.text, name);
   section.text += ']';
-  section.name_begin = 1;
   section.name_size = static_cast<uint32_t>(name.size());
   section.text += line_end_;
-  section.lines_begin = static_cast<uint32_t>(section.text.size());
   AppendLines(section.text, lines, line_end_);
   section.text += line_end_;
   sections_.push_back(std::move(section));
@@ -237,7 +242,7 @@ std::vector<std::string> IniDocument::SectionNames() const {
   std::vector<std::string> names;
   names.reserve(live_sections_);
   for (const Section& section : sections_)
-    if (!section.erased) names.emplace_back(section.Name());
+    if (!section.erased()) names.emplace_back(section.Name());
   return names;
 }
 
@@ -248,7 +253,7 @@ std::string IniDocument::ReadString(std::string_view section, std::string_view k
   const uint32_t position = Find(section);
   if (position == kNoSection) return std::string(fallback);
   const Section& found = sections_[position];
-  const KeyPlace place = FindKey(found.text, found.lines_begin, key);
+  const KeyPlace place = FindKey(found.text, found.LinesBegin(), key);
   return std::string(place.found ? place.value : fallback);
 }
 
@@ -257,7 +262,7 @@ int32_t IniDocument::ReadInteger(std::string_view section, std::string_view key,
   const uint32_t position = Find(section);
   if (position == kNoSection) return fallback;
   const Section& found = sections_[position];
-  const KeyPlace place = FindKey(found.text, found.lines_begin, key);
+  const KeyPlace place = FindKey(found.text, found.LinesBegin(), key);
   return place.found ? ParseInt32Or(place.value, fallback) : fallback;
 }
 
@@ -275,7 +280,7 @@ void IniDocument::WriteString(std::string_view section, std::string_view key,
     return;
   }
   Section& found = sections_[position];
-  const KeyPlace place = FindKey(found.text, found.lines_begin, key);
+  const KeyPlace place = FindKey(found.text, found.LinesBegin(), key);
   if (place.found) {
     found.text.replace(place.line.begin, place.line.content_end - place.line.begin, line);
   } else if (place.insert_at == found.text.size() && !EndsWithLineEnd(found.text)) {
@@ -306,9 +311,9 @@ bool IniDocument::EraseSection(std::string_view section) {
   if (*link == kNoSection) return false;
   Section& erased = sections_[*link];
   *link = erased.below;
-  erased.text = CommentLines(erased.text, erased.lines_begin);  // gives back the rest
-  erased.name_begin = erased.name_size = erased.lines_begin = 0;
-  erased.erased = true;
+  erased.text = CommentLines(erased.text, erased.LinesBegin());  // gives back the rest
+  erased.name_size = 0;
+  erased.below = kErased;
   --live_sections_;
   return true;
 }
@@ -326,11 +331,8 @@ Status IniDocument::Load(const std::string& path) {
   LineReader reader(std::move(file), path, LineReader::kNoLineLimit);
   // Each text is copied to a string of its own size: the parser's grows
   // by doubling.
-  auto keep = [this](std::string_view text, size_t name_begin, size_t name_size,
-                     size_t lines_begin) {
-    sections_.push_back({std::string(text), static_cast<uint32_t>(name_begin),
-                         static_cast<uint32_t>(name_size), static_cast<uint32_t>(lines_begin),
-                         kNoSection, false});
+  auto keep = [this](std::string_view text, size_t name_size) {
+    sections_.push_back({std::string(text), static_cast<uint32_t>(name_size), kNoSection});
   };
   SectionParser parser(keep, prologue_);
   std::string_view line;

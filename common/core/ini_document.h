@@ -30,9 +30,9 @@
 // take constant time on average (a hash index of the names, kept up to date
 // by every change); key lookups are linear in the section's text. Memory is
 // about the file size plus some 100 bytes per section; an erased section
-// keeps 50 of them and its comments until the next load. At most 2^32 - 1
-// sections, each header line under 4 GiB. Const functions may run on several
-// threads at once; a change needs the document to itself.
+// keeps 40 of them and its comments until the next load. At most 2^32 - 2
+// sections. Const functions may run on several threads at once; a change
+// needs the document to itself.
 
 #include <cstdint>
 #include <deque>
@@ -104,6 +104,7 @@ class IniDocument {
 
  private:
   static constexpr uint32_t kNoSection = UINT32_MAX;
+  static constexpr uint32_t kErased = UINT32_MAX - 1;
 
   // One section as it stands in the file: its header line, then every line
   // up to the next header, each with its own line end (the last line of the
@@ -111,15 +112,17 @@ class IniDocument {
   // comment lines, so that the positions the index holds stay valid.
   struct Section {
     std::string text;
-    uint32_t name_begin = 0;  // the name inside the header line, trimmed
     uint32_t name_size = 0;
-    uint32_t lines_begin = 0;  // past the header line's end
     // The position of the live section before this one whose name has the
-    // same hash; kNoSection when none.
+    // same hash; kNoSection when none, kErased for an erased section.
     uint32_t below = kNoSection;
-    bool erased = false;
 
-    std::string_view Name() const { return std::string_view(text).substr(name_begin, name_size); }
+    bool erased() const { return below == kErased; }
+    // The name in the header line, trimmed: after the "[" and the blanks
+    // and control characters that follow it.
+    std::string_view Name() const;
+    // Where the lines after the header line begin.
+    size_t LinesBegin() const;
   };
   // The position of the live section a lookup of `name` finds, or kNoSection.
   uint32_t Find(std::string_view name) const;
