@@ -70,9 +70,11 @@ struct TextLine {
 bool LineAt(std::string_view text, size_t begin, TextLine& line) {
   if (begin >= text.size()) return false;
   line.begin = begin;
-  line.content_end = std::min(text.find_first_of(kCrLf, begin), text.size());
-  line.end = line.content_end;
-  if (line.end < text.size()) line.end += text.compare(line.end, 2, kCrLf) == 0 ? 2 : 1;
+  size_t end = begin;
+  while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+  line.content_end = end;
+  if (end < text.size()) end += text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1;
+  line.end = end;
   return true;
 }
 
