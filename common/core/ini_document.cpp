@@ -1,6 +1,5 @@
 #include "common/core/ini_document.h"
 
-#include <algorithm>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -12,15 +11,16 @@
 #include "common/core/one_line.h"
 #include "common/core/text_case.h"
 
-// The document is a list of sections in file order, each its saved text, and
-// an index from the hash of the case-folded name to the last live section
-// whose name has that hash. Those sections form a stack: the index holds the
-// top, each section the one below it (Section::below). Appending pushes; a
-// lookup walks down the stack to the first section of its name, and erasing,
-// which only ever removes the section a lookup finds, unlinks it there. As
-// two names almost never share a hash, the walk almost always ends at the
-// top, so every lookup and change takes constant time. Keying on the hash
-// rather than on a folded copy of the name keeps the index small.
+// The document is the text before the first section, a list of sections in
+// file order, each its text as it stands in the file, and an index from the
+// hash of the case-folded name to the last live section whose name has that
+// hash. Those sections form a stack: the index holds the top, each section
+// the one below it (Section::below). Appending pushes; a lookup walks down
+// the stack to the first section of its name, and erasing, which only ever
+// removes the section a lookup finds, unlinks it there. As two names almost
+// never share a hash, the walk almost always ends at the top, so every
+// lookup and change takes constant time. Keying on the hash rather than on a
+// folded copy of the name keeps the index small.
 
 namespace common {
 namespace {
