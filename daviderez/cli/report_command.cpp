@@ -103,6 +103,7 @@ int RunReportCommand(std::span<const std::string> args) {
     case TrackRunResult::Outcome::kNoInput:
       std::cerr << "daviderez report: " << NoInputText(settings.run.log_path, options.Has("source")) << "\n";
       return kExitFileError;
+    case TrackRunResult::Outcome::kStopped:  // never asked for: a signal ends the report at once
     case TrackRunResult::Outcome::kFailed:
       std::cerr << "daviderez report: " << result.run.status.message() << "\n";
       return kExitFileError;
