@@ -11,6 +11,14 @@
 // itself is never changed after start-up. A target that is a symbolic link is
 // replaced through the link. A file with no write permission bits at all is
 // read-only and is never replaced. Not thread-safe; not copyable.
+//
+// The temporary file is named "." + the target's name + ".tmp-" + six
+// letters or digits, and is locked (flock) for as long as the writer holds
+// it. What a killed run leaves is therefore told from a file being written:
+// the first writer of a process in a folder removes the unlocked temporary
+// files of that form that it owns there (RemoveLeftoverTemporaryFiles).
+// A signal handler removes the ones the process holds open with
+// RemoveTemporaryFilesNow.
 
 #include <string>
 #include <string_view>
@@ -41,13 +49,28 @@ class AtomicFileWriter {
  private:
   Status Flush();
   Status Fail(const std::string& reason);
+  // Removes the temporary file, if there is one, and forgets it.
+  void RemoveTemporary();
 
   std::string target_;
-  std::string temp_path_;
+  std::string temp_path_;  // its text stays put while a signal handler may read it
   int fd_ = -1;
+  int lock_fd_ = -1;  // holds the lock from before the write's close to after the rename
+  int slot_ = -1;     // where RemoveTemporaryFilesNow finds the temporary file
   unsigned mode_ = 0;
   bool replacing_ = false;  // the target existed when opened
   std::string buffer_;
 };
+
+// Removes, from `folder`, the temporary files of AtomicFileWriter's name
+// form that an earlier run left: regular files (no links) of the running
+// user that no writer holds locked. Gives the number removed; a folder that
+// cannot be read removes nothing.
+int RemoveLeftoverTemporaryFiles(const std::string& folder);
+
+// Unlinks every temporary file that a writer of this process holds open.
+// Async-signal-safe: for a handler of SIGINT or SIGTERM that then ends the
+// program.
+void RemoveTemporaryFilesNow();
 
 }  // namespace common

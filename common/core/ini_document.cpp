@@ -11,77 +11,125 @@
 #include "common/core/one_line.h"
 #include "common/core/text_case.h"
 
-// The document is a list of sections in file order, each its saved text, and
-// an index from the hash of the case-folded name to the last live section
-// whose name has that hash. Those sections form a stack: the index holds the
-// top, each section the one below it (Section::below). Appending pushes; a
-// lookup walks down the stack to the first section of its name, and erasing,
-// which only ever removes the section a lookup finds, unlinks it there. As
-// two names almost never share a hash, the walk almost always ends at the
-// top, so every lookup and change takes constant time. Keying on the hash
-// rather than on a folded copy of the name keeps the index small.
+// The document is the text before the first section, a list of sections in
+// file order, each its text as it stands in the file, and an index from the
+// hash of the case-folded name to the last live section whose name has that
+// hash. Those sections form a stack: the index holds the top, each section
+// the one below it (Section::below). Appending pushes; a lookup walks down
+// the stack to the first section of its name, and erasing, which only ever
+// removes the section a lookup finds, unlinks it there. As two names almost
+// never share a hash, the walk almost always ends at the top, so every
+// lookup and change takes constant time. Keying on the hash rather than on a
+// folded copy of the name keeps the index small.
 
 namespace common {
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kCrLf = "\r\n";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool IsSectionHeader(std::string_view trimmed_line) {
   return trimmed_line.size() >= 2 && trimmed_line.front() == '[' && trimmed_line.back() == ']';
 }
 
-// Appends "[name]" CR LF to `text`, the name made one line (one_line.h).
-void AppendHeader(std::string& text, std::string_view name) {
-  text += '[';
-  AppendOneLine(text, name);
-  text += ']';
-  text += kLineEnd;
+// A line that lookups never see.
+bool IsBlankOrComment(std::string_view trimmed_line) {
+  return trimmed_line.empty() || trimmed_line.front() == ';';
 }
 
-// Where the last line of `key` stands in a section's lines: from `begin` to
-// `end` (past its CR LF), its value from `value_begin`. `begin` is npos when
-// no line has that key.
-struct KeyLine {
-  size_t begin = std::string_view::npos;
-  size_t end = 0;
-  size_t value_begin = 0;
+bool EndsWithLineEnd(std::string_view text) {
+  return !text.empty() && (text.back() == '\n' || text.back() == '\r');
+}
 
-  std::string_view Value(std::string_view lines) const {
-    return lines.substr(value_begin, end - kLineEnd.size() - value_begin);
+// Appends CR LF-ended `lines` to `text`, each line ended by `line_end`.
+void AppendLines(std::string& text, std::string_view lines, std::string_view line_end) {
+  if (line_end == kCrLf) {
+    text += lines;
+    return;
+  }
+  for (size_t cr; (cr = lines.find(kCrLf)) != std::string_view::npos; lines.remove_prefix(cr + 2)) {
+    text += lines.substr(0, cr);
+    text += line_end;
+  }
+  text += lines;
+}
+
+// One line of a section's text: its bytes from `begin` to `content_end`,
+// then its line end (a CR LF, a lone LF or CR, or none) up to `end`.
+struct TextLine {
+  size_t begin = 0;
+  size_t content_end = 0;
+  size_t end = 0;
+
+  std::string_view Content(std::string_view text) const {
+    return text.substr(begin, content_end - begin);
   }
 };
 
-KeyLine FindKey(std::string_view lines, std::string_view key) {
-  KeyLine found;
-  size_t begin = 0;
-  while (begin < lines.size()) {
-    const size_t cr = lines.find('\r', begin);
-    const std::string_view line = lines.substr(begin, cr - begin);
-    const size_t eq = line.find('=');
-    if (eq != std::string_view::npos && EqualsIgnoringCase(line.substr(0, eq), key)) {
-      found.begin = begin;
-      found.end = cr + kLineEnd.size();
-      found.value_begin = begin + eq + 1;
-    }
-    begin = cr + kLineEnd.size();
-  }
-  return found;
+// Reads the line that starts at `begin`; false past the end of `text`.
+bool LineAt(std::string_view text, size_t begin, TextLine& line) {
+  if (begin >= text.size()) return false;
+  line.begin = begin;
+  size_t end = begin;
+  while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+  line.content_end = end;
+  if (end < text.size()) end += text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1;
+  line.end = end;
+  return true;
 }
 
-// Turns the lines of a file into section texts, handing each finished one
-// to `sink(text, name_size)`; `text` is only valid during the call.
+// Where `key` and a new key stand in a section's lines, from `lines_begin`.
+struct KeyPlace {
+  bool found = false;
+  TextLine line;              // the last line of the key, when found
+  std::string_view value;     // its value, trimmed
+  size_t insert_at = 0;       // past the last line neither blank nor a comment
+};
+
+KeyPlace FindKey(std::string_view text, size_t lines_begin, std::string_view key) {
+  KeyPlace place;
+  place.insert_at = lines_begin;
+  TextLine line;
+  for (size_t begin = lines_begin; LineAt(text, begin, line); begin = line.end) {
+    const std::string_view trimmed = TrimControl(line.Content(text));
+    if (IsBlankOrComment(trimmed)) continue;
+    place.insert_at = line.end;
+    const size_t eq = trimmed.find('=');
+    if (eq != std::string_view::npos && EqualsIgnoringCase(TrimControl(trimmed.substr(0, eq)), key)) {
+      place.found = true;
+      place.line = line;
+      place.value = TrimControl(trimmed.substr(eq + 1));
+    }
+  }
+  return place;
+}
+
+// A section's text without its header and its lines: what an erase keeps.
+std::string CommentLines(std::string_view text, size_t lines_begin) {
+  std::string kept;
+  TextLine line;
+  for (size_t begin = lines_begin; LineAt(text, begin, line); begin = line.end) {
+    const std::string_view trimmed = TrimControl(line.Content(text));
+    if (!trimmed.empty() && trimmed.front() == ';') kept += text.substr(line.begin, line.end - line.begin);
+  }
+  return kept;
+}
+
+// Cuts the lines of a file into the prologue and the section texts, handing
+// each finished section to `sink(text, name_size)`; `text` is only valid
+// during the call.
 template <typename Sink>
 class SectionParser {
  public:
-  explicit SectionParser(Sink sink) : sink_(std::move(sink)) {}
+  SectionParser(Sink sink, std::string& prologue) : sink_(std::move(sink)), prologue_(prologue) {}
 
-  // One line as the LineReader gives it: a lone CR inside it ends a line
-  // too, as a CR LF or LF does.
-  void Line(std::string_view line) {
+  // One line as the LineReader gives it, with its line end: a lone CR inside
+  // it ends a line too, as a CR LF or LF does.
+  void Line(std::string_view line, std::string_view line_end) {
     if (line.find('\0') != std::string_view::npos) holds_nul_ = true;
     for (size_t cr; (cr = line.find('\r')) != std::string_view::npos; line.remove_prefix(cr + 1))
-      OneLine(line.substr(0, cr));
-    OneLine(line);
+      OneLine(line.substr(0, cr), "\r");
+    OneLine(line, line_end);
   }
 
   // Hands on the last section.
@@ -90,52 +138,39 @@ class SectionParser {
   bool holds_nul() const { return holds_nul_; }
   // Some line other than a comment stood before the first section.
   bool text_before_sections() const { return text_before_sections_; }
+  // The first line end of the file, or "" when it has none.
+  std::string_view first_line_end() const { return first_line_end_; }
 
  private:
-  void OneLine(std::string_view raw) {
+  void OneLine(std::string_view raw, std::string_view line_end) {
+    if (first_line_end_.empty()) first_line_end_ = line_end;
     const std::string_view line = TrimControl(raw);
-    if (line.empty() || line.front() == ';') return;
     if (IsSectionHeader(line)) {
       FinishSection();
       const std::string_view name = TrimControl(line.substr(1, line.size() - 2));
-      text_.clear();  // keeps the capacity earlier sections grew
-      AppendHeader(text_, name);
+      text_.assign(raw);  // keeps the capacity earlier sections grew
+      text_ += line_end;
       name_size_ = name.size();
       in_section_ = true;
       return;
     }
-    if (!in_section_) {
-      text_before_sections_ = true;
-      return;
-    }
-    // "key = value" is kept as "key=value"; a line without "=" as it is.
-    const size_t eq = line.find('=');
-    if (eq == std::string_view::npos) {
-      text_ += line;
-    } else {
-      const std::string_view key = TrimControl(line.substr(0, eq));
-      const std::string_view value = TrimControl(line.substr(eq + 1));
-      if (key.size() + 1 + value.size() == line.size()) {
-        text_ += line;  // "key=value" already, as most lines are
-      } else {
-        text_ += key;
-        text_ += '=';
-        text_ += value;
-      }
-    }
-    text_ += kLineEnd;
+    if (!in_section_ && !IsBlankOrComment(line)) text_before_sections_ = true;
+    std::string& to = in_section_ ? text_ : prologue_;
+    to += raw;
+    to += line_end;
   }
 
   void FinishSection() {
     if (!in_section_) return;
-    text_ += kLineEnd;
     sink_(text_, name_size_);
     in_section_ = false;
   }
 
   Sink sink_;
-  std::string text_;  // the section being read, as it will be saved
+  std::string& prologue_;
+  std::string text_;  // the section being read, as it stands in the file
   size_t name_size_ = 0;
+  std::string_view first_line_end_;
   bool in_section_ = false;
   bool holds_nul_ = false;
   bool text_before_sections_ = false;
@@ -150,9 +185,15 @@ uint64_t NameHash(std::string_view name) {
 
 }  // namespace
 
-std::string_view IniDocument::Section::Lines() const {
-  const size_t begin = 1 + name_size + 1 + kLineEnd.size();
-  return std::string_view(text).substr(begin, text.size() - begin - kLineEnd.size());
+std::string_view IniDocument::Section::Name() const {
+  size_t begin = text.find('[') + 1;
+  while (begin < text.size() && static_cast<unsigned char>(text[begin]) <= 32) ++begin;
+  return std::string_view(text).substr(begin, name_size);
+}
+
+size_t IniDocument::Section::LinesBegin() const {
+  TextLine header;
+  return LineAt(text, 0, header) ? header.end : 0;
 }
 
 IniDocument::IniDocument(std::string path) : path_(std::move(path)) {}
@@ -165,6 +206,9 @@ void IniDocument::Clear() {
   index_.Clear();
   live_sections_ = 0;
   not_ini_reason_.clear();
+  byte_order_mark_ = false;
+  prologue_.clear();
+  line_end_ = kCrLf;
 }
 
 uint32_t IniDocument::Find(std::string_view name) const {
@@ -175,8 +219,17 @@ uint32_t IniDocument::Find(std::string_view name) const {
   return kNoSection;
 }
 
-void IniDocument::Add(std::string text, size_t name_size) {
-  sections_.push_back({std::move(text), static_cast<uint32_t>(name_size), kNoSection});
+void IniDocument::Add(std::string_view name, std::string_view lines) {
+  Section section;
+  section.text.reserve(name.size() + 2 + lines.size() + 2 * line_end_.size());
+  section.text += '[';
+  AppendOneLine(section.text, name);
+  section.text += ']';
+  section.name_size = static_cast<uint32_t>(name.size());
+  section.text += line_end_;
+  AppendLines(section.text, lines, line_end_);
+  section.text += line_end_;
+  sections_.push_back(std::move(section));
   ++live_sections_;
   Index(static_cast<uint32_t>(sections_.size() - 1));
 }
@@ -191,7 +244,7 @@ std::vector<std::string> IniDocument::SectionNames() const {
   std::vector<std::string> names;
   names.reserve(live_sections_);
   for (const Section& section : sections_)
-    if (!section.text.empty()) names.emplace_back(section.Name());
+    if (!section.erased()) names.emplace_back(section.Name());
   return names;
 }
 
@@ -201,20 +254,18 @@ std::string IniDocument::ReadString(std::string_view section, std::string_view k
                                     std::string_view fallback) const {
   const uint32_t position = Find(section);
   if (position == kNoSection) return std::string(fallback);
-  const std::string_view lines = sections_[position].Lines();
-  const KeyLine line = FindKey(lines, key);
-  if (line.begin == std::string_view::npos) return std::string(fallback);
-  return std::string(line.Value(lines));
+  const Section& found = sections_[position];
+  const KeyPlace place = FindKey(found.text, found.LinesBegin(), key);
+  return std::string(place.found ? place.value : fallback);
 }
 
 int32_t IniDocument::ReadInteger(std::string_view section, std::string_view key,
                                  int32_t fallback) const {
   const uint32_t position = Find(section);
   if (position == kNoSection) return fallback;
-  const std::string_view lines = sections_[position].Lines();
-  const KeyLine line = FindKey(lines, key);
-  if (line.begin == std::string_view::npos) return fallback;
-  return ParseInt32Or(line.Value(lines), fallback);
+  const Section& found = sections_[position];
+  const KeyPlace place = FindKey(found.text, found.LinesBegin(), key);
+  return place.found ? ParseInt32Or(place.value, fallback) : fallback;
 }
 
 void IniDocument::WriteString(std::string_view section, std::string_view key,
@@ -223,24 +274,24 @@ void IniDocument::WriteString(std::string_view section, std::string_view key,
   AppendOneLine(line, key);
   line += '=';
   AppendOneLine(line, value);
-  line += kLineEnd;
 
   const uint32_t position = Find(section);
   if (position == kNoSection) {
-    std::string text;
-    AppendHeader(text, section);
-    text += line;
-    text += kLineEnd;
-    Add(std::move(text), section.size());
+    line += kCrLf;
+    Add(section, line);
     return;
   }
   Section& found = sections_[position];
-  const KeyLine at = FindKey(found.Lines(), key);
-  if (at.begin == std::string_view::npos) {
-    found.text.insert(found.text.size() - kLineEnd.size(), line);
+  const KeyPlace place = FindKey(found.text, found.LinesBegin(), key);
+  if (place.found) {
+    found.text.replace(place.line.begin, place.line.content_end - place.line.begin, line);
+  } else if (place.insert_at == found.text.size() && !EndsWithLineEnd(found.text)) {
+    // After the file's last line, which has no line end: it gets one.
+    found.text += line_end_;
+    found.text += line;
   } else {
-    const size_t lines_begin = found.Lines().data() - found.text.data();
-    found.text.replace(lines_begin + at.begin, at.end - at.begin, line);
+    line += line_end_;
+    found.text.insert(place.insert_at, line);
   }
 }
 
@@ -249,12 +300,7 @@ void IniDocument::WriteInteger(std::string_view section, std::string_view key, i
 }
 
 void IniDocument::AppendSection(std::string_view section, std::string_view lines) {
-  std::string text;
-  text.reserve(section.size() + 2 + kLineEnd.size() + lines.size() + kLineEnd.size());
-  AppendHeader(text, section);
-  text += lines;
-  text += kLineEnd;
-  Add(std::move(text), section.size());
+  Add(section, lines);
 }
 
 bool IniDocument::EraseSection(std::string_view section) {
@@ -267,7 +313,9 @@ bool IniDocument::EraseSection(std::string_view section) {
   if (*link == kNoSection) return false;
   Section& erased = sections_[*link];
   *link = erased.below;
-  erased.text = std::string();  // gives back its memory
+  erased.text = CommentLines(erased.text, erased.LinesBegin());  // gives back the rest
+  erased.name_size = 0;
+  erased.below = kErased;
   --live_sections_;
   return true;
 }
@@ -285,16 +333,19 @@ Status IniDocument::Load(const std::string& path) {
   LineReader reader(std::move(file), path, LineReader::kNoLineLimit);
   // Each text is copied to a string of its own size: the parser's grows
   // by doubling.
-  SectionParser parser([this](std::string_view text, size_t name_size) {
+  auto keep = [this](std::string_view text, size_t name_size) {
     sections_.push_back({std::string(text), static_cast<uint32_t>(name_size), kNoSection});
-  });
+  };
+  SectionParser parser(keep, prologue_);
   std::string_view line;
-  while (reader.ReadLine(line)) parser.Line(line);
+  while (reader.ReadLine(line)) parser.Line(line, reader.LineEnd());
   if (!reader.status().ok()) {
     Clear();
     return reader.status();
   }
   parser.Finish();
+  byte_order_mark_ = reader.ByteOrderMark();
+  if (!parser.first_line_end().empty()) line_end_ = parser.first_line_end();
   // Indexed once all are read: the index is then sized once, for them all.
   live_sections_ = sections_.size();
   index_.Reserve(sections_.size());
@@ -310,10 +361,18 @@ Status IniDocument::Load(const std::string& path) {
 Status IniDocument::Save() {
   AtomicFileWriter writer;
   Status s = writer.Open(path_);
-  for (const Section& section : sections_) {
-    if (!s.ok()) break;
-    s = writer.Append(section.text);  // an erased one is empty
-  }
+  // Only the file's last line can lack its line end; a line that follows it
+  // needs one.
+  bool line_open = false;
+  auto write = [&](std::string_view text) {
+    if (!s.ok() || text.empty()) return;
+    if (line_open) s = writer.Append(line_end_);
+    if (s.ok()) s = writer.Append(text);
+    line_open = !EndsWithLineEnd(text);
+  };
+  if (byte_order_mark_ && s.ok()) s = writer.Append(kByteOrderMark);
+  write(prologue_);
+  for (const Section& section : sections_) write(section.text);
   if (s.ok()) s = writer.Commit();
   return s;
 }

@@ -1,27 +1,38 @@
 #pragma once
 // An INI-structured 8-bit text file held in memory, bound to one file path.
 //
-// Loading keeps sections and their lines in file order:
-//   ; comment            dropped, as are blank lines and text before [the first]
+// What lookups see of a file:
+//   ; comment            not seen, nor are blank lines and text before [the first]
 //   [Symbol 1]           starts a section; a repeated name starts another one
-//   Typ = 6              stored as "Typ=6" (key and value trimmed)
-//   free text            stored unchanged
+//   Typ = 6              key "Typ", value "6" (both trimmed)
+//   free text            a line without key
 // Lines may end in CR LF, LF or CR; characters of code 0 to 32 are trimmed
-// from both ends of every line. Section and key lookups ignore letter case
-// (cp1252) and find the last occurrence of a repeated name.
+// from both ends of every line, and a UTF-8 byte-order mark before the first
+// line is read past (line_reader.h). Section and key lookups ignore letter
+// case (cp1252) and find the last occurrence of a repeated name.
 //
-// Saving writes "[name]", the lines, and one empty line per section, every
-// line ended by CR LF; an empty document saves as an empty file. A save
-// replaces the file whole (atomic_file.h), so it never leaves a half-written
-// one.
+// A save writes back every byte that no change touched: the byte-order mark
+// and the text before the first section, comments, blank lines, "Key = value"
+// spellings and line ends. A change touches only this:
+//   - a written key that exists: its line becomes "key=value", keeping its
+//     line end;
+//   - a new key: "key=value" after the last line of its section that is
+//     neither blank nor a comment;
+//   - a new section: "[name]", its lines and one empty line at the end;
+//   - an erased section: its header and its lines go, blank lines included;
+//     its comment lines stay where they stood (notes are the user's).
+// New lines end as the file's first line does (CR LF for a new file). So a
+// file that a save wrote loads and saves again byte for byte; an empty
+// document saves as an empty file. A save replaces the file whole
+// (atomic_file.h), so it never leaves a half-written one.
 //
 // Cost: loading and saving are linear in the file size. Section lookups
 // take constant time on average (a hash index of the names, kept up to date
-// by every change); key lookups are linear in the section's lines. Memory is
+// by every change); key lookups are linear in the section's text. Memory is
 // about the file size plus some 100 bytes per section; an erased section
-// keeps 40 of them until the next load. At most 2^32 - 1 sections. Const
-// functions may run on several threads at once; a change needs the
-// document to itself.
+// keeps 40 of them and its comments until the next load. At most 2^32 - 2
+// sections. Const functions may run on several threads at once; a change
+// needs the document to itself.
 
 #include <cstdint>
 #include <deque>
@@ -81,9 +92,10 @@ class IniDocument {
   void WriteInteger(std::string_view section, std::string_view key, int64_t value);
 
   // Appends a new section with `lines`, "key=value" lines each ended by
-  // CR LF, as writing each key in turn would when no section of that name
-  // exists; one of that name that does exist stays, and lookups then find
-  // the new one. REQUIRES: `lines` holds no other CR or LF.
+  // CR LF (saved with the document's line end), as writing each key in turn
+  // would when no section of that name exists; one of that name that does
+  // exist stays, and lookups then find the new one. REQUIRES: `lines` holds
+  // no other CR or LF.
   void AppendSection(std::string_view section, std::string_view lines);
 
   // Removes the section a lookup finds, with its lines, and returns true; a
@@ -92,25 +104,31 @@ class IniDocument {
 
  private:
   static constexpr uint32_t kNoSection = UINT32_MAX;
+  static constexpr uint32_t kErased = UINT32_MAX - 1;
 
-  // One section as a save writes it: "[name]" CR LF, its lines each ended
-  // by CR LF, then CR LF. An erased section keeps its place with an empty
-  // text, so that the positions the index holds stay valid.
+  // One section as it stands in the file: its header line, then every line
+  // up to the next header, each with its own line end (the last line of the
+  // file may have none). An erased section keeps its place, and only its
+  // comment lines, so that the positions the index holds stay valid.
   struct Section {
     std::string text;
     uint32_t name_size = 0;
     // The position of the live section before this one whose name has the
-    // same hash; kNoSection when none.
+    // same hash; kNoSection when none, kErased for an erased section.
     uint32_t below = kNoSection;
 
-    std::string_view Name() const { return std::string_view(text).substr(1, name_size); }
-    // The lines, each ended by CR LF.
-    std::string_view Lines() const;
+    bool erased() const { return below == kErased; }
+    // The name in the header line, trimmed: after the "[" and the blanks
+    // and control characters that follow it.
+    std::string_view Name() const;
+    // Where the lines after the header line begin.
+    size_t LinesBegin() const;
   };
   // The position of the live section a lookup of `name` finds, or kNoSection.
   uint32_t Find(std::string_view name) const;
-  // Adds a section at the end, on top of any of the same name.
-  void Add(std::string text, size_t name_size);
+  // Adds a new section "[name]", `lines` (each ended by CR LF) and an empty
+  // line at the end, on top of any of the same name.
+  void Add(std::string_view name, std::string_view lines);
   // Puts the section at `position` on top of its name's stack.
   void Index(uint32_t position);
   // Empties the document; the bound path stays.
@@ -118,6 +136,11 @@ class IniDocument {
 
   std::string path_;
   std::string not_ini_reason_;
+  bool byte_order_mark_ = false;
+  // The lines before the first section.
+  std::string prologue_;
+  // How new lines end: as the first line of the file did.
+  std::string_view line_end_ = "\r\n";
   size_t live_sections_ = 0;
   // A deque: growing it never needs room for the old and new copy at once.
   std::deque<Section> sections_;

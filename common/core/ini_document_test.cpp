@@ -4,9 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <random>
 
-#include "common/core/testing/ini_saved_form.h"
+#include "common/core/testing/ini_lookups.h"
 #include "common/core/testing/read_only_mount.h"
 #include "common/core/testing/temp_folder.h"
 #include "common/core/text_case.h"
@@ -29,36 +30,149 @@ class IniDocumentTest : public ::testing::Test {
     return ReadBytes(path_);
   }
 
+  // The document loaded from `file` finds what SectionsSeenIn sees: the
+  // same section names, and for every `step`-th section that no later one
+  // of its name hides, the last value of each of its keys.
+  void ExpectLookupsAsSeen(const std::string& file, size_t step = 1) {
+    WriteBytes(path_, file);
+    IniDocument doc;
+    ASSERT_TRUE(doc.Load(path_).ok());
+    const std::vector<testing::SeenSection> seen = testing::SectionsSeenIn(file);
+    std::vector<std::string> names;
+    for (const testing::SeenSection& section : seen) names.push_back(section.name);
+    ASSERT_EQ(doc.SectionNames(), names);
+    for (size_t i = 0; i < seen.size(); i += step) {
+      bool hidden = false;
+      for (size_t later = i + 1; later < seen.size() && !hidden; ++later)
+        hidden = EqualsIgnoringCase(seen[later].name, seen[i].name);
+      if (hidden) continue;
+      for (const auto& [key, value] : seen[i].keys) {
+        std::string last = value;
+        for (const auto& [other, other_value] : seen[i].keys)
+          if (EqualsIgnoringCase(other, key)) last = other_value;
+        EXPECT_EQ(doc.ReadString(seen[i].name, key, "none"), last) << seen[i].name << " " << key;
+      }
+    }
+  }
+
   TempFolder folder_;
   std::string path_ = folder_.File("doc.ini");
 };
 
-TEST_F(IniDocumentTest, LoadNormalisesWhatItKeeps) {
+TEST_F(IniDocumentTest, SavesBackEveryByteItLoadedAndReadsTheTidyForm) {
   struct Case {
     const char* name;
     std::string file;
-    std::string saved;
+    const char* section;
+    const char* key;
+    const char* value;  // what a lookup gives
   } cases[] = {
-      {"empty file", "", ""},
-      {"only comments", "; a\r\n\r\n;b\r\n", ""},
-      {"text before the first section is dropped",
-       "loose=1\r\n[A]\r\nk=v\r\n", "[A]\r\nk=v\r\n\r\n"},
-      {"comments and blank lines inside a section",
-       "[A]\r\n; note\r\n\r\nk=v\r\n\r\n\r\n", "[A]\r\nk=v\r\n\r\n"},
-      {"blanks around = and the name", "  [ A ]  \r\n  k  =  v w  \r\n", "[A]\r\nk=v w\r\n\r\n"},
-      {"LF and CR line ends", "[A]\nk=v\r[B]\r\nx=1", "[A]\r\nk=v\r\n\r\n[B]\r\nx=1\r\n\r\n"},
-      {"line without = kept", "[A]\r\nfree text\r\n", "[A]\r\nfree text\r\n\r\n"},
-      {"split at the first =", "[A]\r\nk = a=b\r\n", "[A]\r\nk=a=b\r\n\r\n"},
-      {"repeated sections stay", "[A]\r\nk=1\r\n[a]\r\nk=2\r\n",
-       "[A]\r\nk=1\r\n\r\n[a]\r\nk=2\r\n\r\n"},
-      {"control characters trimmed", "\t[A]\x01\r\n\x1fk=v\t\r\n", "[A]\r\nk=v\r\n\r\n"},
-      {"empty section name", "[]\r\nk=v\r\n", "[]\r\nk=v\r\n\r\n"},
-      {"lone bracket is text", "[A]\r\n[\r\n", "[A]\r\n[\r\n\r\n"},
+      {"empty file", "", "A", "k", "none"},
+      {"only comments", "; a\r\n\r\n;b\r\n", "A", "k", "none"},
+      {"text before the first section", "loose=1\r\n[A]\r\nk=v\r\n", "A", "k", "v"},
+      {"text before the first section is no key", "k=1\r\n[A]\r\n", "A", "k", "none"},
+      {"comments and blank lines inside a section", "[A]\r\n; k=no\r\n\r\nk=v\r\n\r\n\r\n", "A",
+       "k", "v"},
+      {"blanks around = and the name", "  [ A ]  \r\n  k  =  v w  \r\n", "A", "k", "v w"},
+      {"LF and CR line ends", "[A]\nk=v\r[B]\r\nx=1", "B", "x", "1"},
+      {"a lone CR ends a key line", "[A]\r\nk=v\rw=1\r\n", "A", "k", "v"},
+      {"split at the first =", "[A]\r\nk = a=b\r\n", "A", "k", "a=b"},
+      {"repeated sections: the last is found", "[A]\r\nk=1\r\n[a]\r\nk=2\r\n", "A", "k", "2"},
+      {"control characters trimmed", "\t[A]\x01\r\n\x1fk=v\t\r\n", "A", "k", "v"},
+      {"empty section name", "[]\r\nk=v\r\n", "", "k", "v"},
+      {"lone bracket is text", "[A]\r\n[\r\nk=v", "A", "k", "v"},
+      {"byte-order mark before the first section", "\xEF\xBB\xBF[A]\r\nk=v\r\n", "A", "k", "v"},
+      {"byte-order mark and a comment", "\xEF\xBB\xBF; list\n[A]\nk=v\n", "A", "k", "v"},
+      {"a mark that is not at the start is text", "[A]\r\n\xEF\xBB\xBFk=v\r\n", "A", "k", "none"},
+      {"header with text after it is a line", "[A]\r\n[B] x\r\nk=v\r\n", "A", "k", "v"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Roundtrip(c.file), c.saved);
+    WriteBytes(path_, c.file);
+    IniDocument doc;
+    ASSERT_TRUE(doc.Load(path_).ok());
+    EXPECT_EQ(doc.ReadString(c.section, c.key, "none"), c.value);
+    ASSERT_TRUE(doc.Save().ok());
+    EXPECT_EQ(ReadBytes(path_), c.file);
   }
+}
+
+TEST_F(IniDocumentTest, ChangesTouchOnlyTheirOwnLines) {
+  // A hand-kept list: a byte-order mark, a note before the first section,
+  // LF line ends, "Key = value", comments and blank lines.
+  const std::string list =
+      "\xEF\xBB\xBF; cell sites, kept by hand\n"
+      "\n"
+      "[A1]\n"
+      "; planned site, no cells yet\n"
+      "CellA = 35700005940000\n"
+      "\n"
+      "; the same site again, with corrected positions\n"
+      "[B2]\n"
+      "  CellB = 35800005950000  \n"
+      "; end of B2\n"
+      "\n"
+      "[C3]\n"
+      "CellC=35900005960000";  // no final line end
+  struct Case {
+    const char* name;
+    std::function<void(IniDocument&)> change;
+    std::string saved;
+  } cases[] = {
+      {"nothing", [](IniDocument&) {}, list},
+      {"an existing key: only its line, with its line end",
+       [](IniDocument& d) { d.WriteString("b2", "cellb", "1"); },
+       "\xEF\xBB\xBF; cell sites, kept by hand\n\n[A1]\n; planned site, no cells yet\n"
+       "CellA = 35700005940000\n\n; the same site again, with corrected positions\n[B2]\n"
+       "cellb=1\n; end of B2\n\n[C3]\nCellC=35900005960000"},
+      {"a new key after the section's last key, before its comments",
+       [](IniDocument& d) { d.WriteString("B2", "CellC", "2"); },
+       "\xEF\xBB\xBF; cell sites, kept by hand\n\n[A1]\n; planned site, no cells yet\n"
+       "CellA = 35700005940000\n\n; the same site again, with corrected positions\n[B2]\n"
+       "  CellB = 35800005950000  \nCellC=2\n; end of B2\n\n[C3]\nCellC=35900005960000"},
+      {"a new key after the last line of the file",
+       [](IniDocument& d) { d.WriteString("C3", "CellA", "3"); },
+       list + "\nCellA=3"},
+      {"an erased section keeps its comments",
+       [](IniDocument& d) { d.EraseSection("a1"); },
+       "\xEF\xBB\xBF; cell sites, kept by hand\n\n; planned site, no cells yet\n"
+       "; the same site again, with corrected positions\n[B2]\n"
+       "  CellB = 35800005950000  \n; end of B2\n\n[C3]\nCellC=35900005960000"},
+      {"a new section after the last line, in the file's line ends",
+       [](IniDocument& d) {
+         d.WriteString("D4", "CellA", "4");
+         d.AppendSection("E5", "x=1\r\ny=2\r\n");
+       },
+       list + "\n[D4]\nCellA=4\n\n[E5]\nx=1\ny=2\n\n"},
+      {"the last section erased, then written anew",
+       [](IniDocument& d) {
+         d.EraseSection("C3");
+         d.WriteString("C3", "CellC", "5");
+       },
+       "\xEF\xBB\xBF; cell sites, kept by hand\n\n[A1]\n; planned site, no cells yet\n"
+       "CellA = 35700005940000\n\n; the same site again, with corrected positions\n[B2]\n"
+       "  CellB = 35800005950000  \n; end of B2\n\n[C3]\nCellC=5\n\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(path_, list);
+    IniDocument doc;
+    ASSERT_TRUE(doc.Load(path_).ok());
+    c.change(doc);
+    ASSERT_TRUE(doc.Save().ok());
+    EXPECT_EQ(ReadBytes(path_), c.saved);
+  }
+  // A file of CR line ends gets CR line ends; a new file CR LF.
+  WriteBytes(path_, "[A]\rk=v\r");
+  IniDocument doc;
+  ASSERT_TRUE(doc.Load(path_).ok());
+  doc.WriteString("A", "n", "1");
+  ASSERT_TRUE(doc.Save().ok());
+  EXPECT_EQ(ReadBytes(path_), "[A]\rk=v\rn=1\r");
+  IniDocument fresh(folder_.File("new.ini"));
+  fresh.WriteString("A", "k", "v");
+  ASSERT_TRUE(fresh.Save().ok());
+  EXPECT_EQ(ReadBytes(folder_.File("new.ini")), "[A]\r\nk=v\r\n\r\n");
 }
 
 TEST_F(IniDocumentTest, TellsAFileThatIsNoIniText) {
@@ -71,6 +185,8 @@ TEST_F(IniDocumentTest, TellsAFileThatIsNoIniText) {
       {"a binary header", std::string("OVL\0\1\2", 6), "it holds a NUL byte"},
       {"text and no section", "a note\nanother line\n", "it holds text but no section"},
       {"text before a section", "a note\n[A]\r\nk=v\r\n", ""},
+      {"a byte-order mark before the first section", "\xEF\xBB\xBF[A]\r\n", ""},
+      {"a byte-order mark and text", "\xEF\xBB\xBF" "a note\n", "it holds text but no section"},
       {"comments only", "; a\r\n\r\n", ""},
       {"empty file", "", ""},
   };
@@ -126,7 +242,7 @@ TEST_F(IniDocumentTest, WritesReplaceInPlaceOrAppend) {
   doc.WriteString("B", "q", "again");  // written after an erase: a new section at the end
   ASSERT_TRUE(doc.Save().ok());
   EXPECT_EQ(ReadBytes(path_),
-            "[A]\r\nx=1\r\ny=two\r\nz=3\r\nw=\r\n\r\n[C]\r\nn=-42\r\n\r\n[B]\r\nq=again\r\n\r\n");
+            "[A]\r\nx=1\r\ny=two\r\nz=3\r\nw=\r\n[C]\r\nn=-42\r\n\r\n[B]\r\nq=again\r\n\r\n");
 }
 
 TEST_F(IniDocumentTest, MissingFileIsAnEmptyDocumentAndSavesAsZeroBytes) {
@@ -265,12 +381,16 @@ TEST_F(IniDocumentTest, LoadsAcrossChunkBoundaries) {
   std::string filler((1 << 20) - 1 - head.size(), 'f');
   std::string big(3 << 20, 'x');
   std::string file = head + filler + "\r\n[B]\r\np=" + big + "\r\n";
-  EXPECT_EQ(Roundtrip(file), head + filler + "\r\n\r\n[B]\r\np=" + big + "\r\n\r\n");
+  EXPECT_EQ(Roundtrip(file), file);
+  IniDocument doc;
+  ASSERT_TRUE(doc.Load(path_).ok());
+  EXPECT_EQ(doc.ReadString("A", "k", "").size(), filler.size());
+  EXPECT_EQ(doc.ReadString("B", "p", "").size(), big.size());
 }
 
 TEST_F(IniDocumentTest, SectionsAsSavedNextToUntidyOnes) {
-  // Sections that stand in the file as a save writes them and sections that
-  // need tidying, side by side: each saves in its tidy form.
+  // Sections that stand in the file as a save writes them and untidy ones,
+  // side by side: each saves as it stood and reads in its tidy form.
   struct Case {
     const char* name;
     std::string file;
@@ -294,7 +414,8 @@ TEST_F(IniDocumentTest, SectionsAsSavedNextToUntidyOnes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Roundtrip(c.file), testing::SavedFormOf(c.file));
+    EXPECT_EQ(Roundtrip(c.file), c.file);
+    ExpectLookupsAsSeen(c.file);
   }
   // The section kept as it stood is an ordinary one: found, changed, erased.
   WriteBytes(path_, "[A]\r\nk=v\r\n\r\n[B]\r\nx=1\r\n\r\n[C]\r\n\r\n");
@@ -310,7 +431,8 @@ TEST_F(IniDocumentTest, SectionsAsSavedNextToUntidyOnes) {
 TEST_F(IniDocumentTest, LoadsLargeFilesPieceByPiece) {
   // A file of several read blocks, lines of every kind and length: lines
   // cut by the ends of reads and blocks, a CR LF split across them, a line
-  // longer than a block. What is saved is the file in its tidy form.
+  // longer than a block. What is saved is the file as it stood, and what
+  // lookups find is its tidy form.
   std::mt19937 random(12345);
   auto next = [&random](uint32_t n) { return random() % n; };
   const char* const line_ends[] = {"\r\n", "\r\n", "\r\n", "\r\n", "\n", "\r"};
@@ -330,7 +452,8 @@ TEST_F(IniDocumentTest, LoadsLargeFilesPieceByPiece) {
     if (file.size() > (6u << 20) && file.size() < (7u << 20))
       file += "[Long]\r\nline=" + std::string(9 << 20, 'L') + "\r\n\r\n";
   }
-  EXPECT_EQ(Roundtrip(file), testing::SavedFormOf(file));
+  EXPECT_EQ(Roundtrip(file), file);
+  ExpectLookupsAsSeen(file, 97);
   // A CR LF cut between the first two reads of the line reader's buffer,
   // and at further powers of two, where larger reads would end.
   for (size_t cut : {size_t{128} << 10, size_t{256} << 10, size_t{4} << 20}) {

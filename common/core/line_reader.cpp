@@ -6,6 +6,7 @@ namespace common {
 namespace {
 
 constexpr size_t kInitialBufferSize = 128 << 10;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
@@ -37,14 +38,25 @@ bool LineReader::Fill() {
   return true;
 }
 
-bool LineReader::Deliver(std::string_view& line) const {
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+bool LineReader::Deliver(std::string_view& line, std::string_view end) {
+  line_end_ = end;
+  if (!line.empty() && line.back() == '\r') {
+    line.remove_suffix(1);
+    line_end_ = end.empty() ? "\r" : "\r\n";
+  }
+  if (first_line_) {
+    first_line_ = false;
+    byte_order_mark_ = line.substr(0, kByteOrderMark.size()) == kByteOrderMark;
+    if (byte_order_mark_) line.remove_prefix(kByteOrderMark.size());
+  }
   if (line.size() > max_line_length_) line = {};
   return true;
 }
 
 bool LineReader::SkipLongLine(std::string_view& line) {
   line = {};
+  line_end_ = "\n";
+  first_line_ = false;
   for (;;) {
     begin_ = end_ = 0;
     if (!Fill()) return false;
@@ -67,13 +79,13 @@ bool LineReader::ReadLine(std::string_view& line) {
       const size_t newline = static_cast<const char*>(found) - data;
       line = std::string_view(data + begin_, newline - begin_);
       begin_ = newline + 1;
-      return Deliver(line);
+      return Deliver(line, "\n");
     }
     if (at_end_) {
       if (begin_ == end_) return false;
       line = std::string_view(data + begin_, end_ - begin_);
       begin_ = end_;
-      return Deliver(line);
+      return Deliver(line, "");
     }
     const size_t unscanned = end_ - begin_;
     // Longer than any line allowed, with its CR: no need to keep it.
@@ -86,6 +98,8 @@ bool LineReader::ReadLine(std::string_view& line) {
 Status LineReader::Rewind() {
   begin_ = end_ = 0;
   at_end_ = false;
+  first_line_ = true;
+  byte_order_mark_ = false;
   Status s = source_->Rewind();
   if (!s.ok()) status_ = Status::FileError("Cannot read file", name_, s.message());
   return status_;

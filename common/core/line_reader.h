@@ -8,6 +8,11 @@
 // last line needs no line end, and a final line end gives no extra empty
 // line: "a\r\nb" and "a\r\nb\r\n" both read as "a", "b".
 //
+// A UTF-8 byte-order mark (EF BB BF, as Windows editors write one) at the
+// very start of the source is read past: the first line reads as if it were
+// not there, and ByteOrderMark() tells that it stood there, for a reader
+// that writes the text back (IniDocument).
+//
 // One rule for overlong lines: a line longer than `max_line_length` bytes
 // (without its line end) reads as one empty line, and its bytes are skipped
 // without being kept, so memory stays about twice the limit however long the
@@ -47,6 +52,11 @@ class LineReader {
   // source cannot go back.
   Status Rewind();
   const Status& status() const { return status_; }
+  // The line end of the line ReadLine gave last: "\r\n", "\n", "\r" (a CR
+  // as the source's last byte) or "" (none).
+  std::string_view LineEnd() const { return line_end_; }
+  // A byte-order mark stood before the first line (known once it is read).
+  bool ByteOrderMark() const { return byte_order_mark_; }
 
  private:
   // Reads more bytes behind the unread ones, moved to the front first; the
@@ -54,8 +64,9 @@ class LineReader {
   bool Fill();
   // Drops the rest of an overlong line, through its LF.
   bool SkipLongLine(std::string_view& line);
-  // `line` as the caller sees it: without a final CR, empty when too long.
-  bool Deliver(std::string_view& line) const;
+  // `line` as the caller sees it: without a final CR (noted in line_end_,
+  // which holds `end` else) or a byte-order mark, empty when too long.
+  bool Deliver(std::string_view& line, std::string_view end);
 
   std::unique_ptr<ByteSource> source_;
   const std::string name_;
@@ -64,6 +75,9 @@ class LineReader {
   size_t begin_ = 0;  // first unread byte in buffer_
   size_t end_ = 0;    // end of the bytes read into buffer_
   bool at_end_ = false;
+  bool first_line_ = true;
+  bool byte_order_mark_ = false;
+  std::string_view line_end_;
   Status status_;
 };
 

@@ -41,6 +41,10 @@ TEST(LineReaderTest, SplitsAtLfAndDropsTheCrBeforeIt) {
       {"a single line end", "\r\n", {""}},
       {"a lone CR stays in its line", "a\rb\nc\r\r\n", {"a\rb", "c\r"}},
       {"NUL bytes are text", std::string("a\0b\n\0", 5), {std::string("a\0b", 3), std::string(1, '\0')}},
+      {"a byte-order mark is read past", "\xEF\xBB\xBF[A]\r\nb\n", {"[A]", "b"}},
+      {"a byte-order mark alone", "\xEF\xBB\xBF", {""}},
+      {"only at the very start", "a\n\xEF\xBB\xBF" "b\n", {"a", "\xEF\xBB\xBF" "b"}},
+      {"part of a mark is text", "\xEF\xBB" "a\n", {"\xEF\xBB" "a"}},
   };
   for (const Case& c : cases) {
     for (size_t chunk : kChunks) {
@@ -105,6 +109,32 @@ TEST(LineReaderTest, AReadErrorEndsReadingAndNamesTheSource) {
   EXPECT_FALSE(reader.ReadLine(line));
   EXPECT_FALSE(reader.status().ok());
   EXPECT_EQ(reader.status().message(), "Cannot read file ./x.log: Input/output error");
+}
+
+TEST(LineReaderTest, TellsEachLineEndAndTheByteOrderMark) {
+  // What a reader that writes the text back needs to put every byte back.
+  const std::string bytes = "\xEF\xBB\xBF" "a\r\nb\nc\rd\r";
+  for (size_t chunk : kChunks) {
+    SCOPED_TRACE(chunk);
+    LineReader reader(std::make_unique<MemorySource>(bytes, chunk), "f", 100);
+    std::string rebuilt;
+    std::string_view line;
+    while (reader.ReadLine(line)) {
+      rebuilt += line;
+      rebuilt += reader.LineEnd();
+    }
+    EXPECT_TRUE(reader.ByteOrderMark());
+    EXPECT_EQ("\xEF\xBB\xBF" + rebuilt, bytes);
+    ASSERT_TRUE(reader.Rewind().ok());
+    ASSERT_TRUE(reader.ReadLine(line));
+    EXPECT_EQ(line, "a");  // read past again after a rewind
+    EXPECT_TRUE(reader.ByteOrderMark());
+  }
+  LineReader plain(std::make_unique<MemorySource>("a", 1), "f", 100);
+  std::string_view line;
+  ASSERT_TRUE(plain.ReadLine(line));
+  EXPECT_FALSE(plain.ByteOrderMark());
+  EXPECT_EQ(plain.LineEnd(), "");
 }
 
 TEST(LineReaderTest, RewindStartsAgainAtTheFirstLine) {

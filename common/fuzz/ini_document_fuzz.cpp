@@ -13,7 +13,7 @@
 #include "common/core/ini_document.h"
 #include "common/core/testing/fuzz_check.h"
 #include "common/core/testing/fuzz_folder.h"
-#include "common/core/testing/ini_saved_form.h"
+#include "common/core/testing/ini_lookups.h"
 
 namespace {
 
@@ -46,7 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   FUZZ_CHECK(document.Save().ok());
   const std::string saved = ReadFile(path);
-  FUZZ_CHECK(saved == common::testing::SavedFormOf(bytes));
+  FUZZ_CHECK(saved == bytes);
+  const std::vector<common::testing::SeenSection> seen = common::testing::SectionsSeenIn(bytes);
+  FUZZ_CHECK(seen.size() == names.size());
+  for (size_t i = 0; i < seen.size(); ++i) FUZZ_CHECK(seen[i].name == names[i]);
   common::IniDocument again;
   FUZZ_CHECK(again.Load(path).ok());
   FUZZ_CHECK(again.SectionNames() == names);

@@ -7,6 +7,7 @@
 #include "daviderez/cli/export_command.h"
 #include "daviderez/cli/report_command.h"
 #include "daviderez/cli/sites_command.h"
+#include "daviderez/cli/termination.h"
 #include "daviderez/cli/track_command.h"
 
 namespace daviderez::cli {
@@ -54,6 +55,7 @@ int RunCommand(std::span<const std::string> args) {
   }
   for (const Command& command : kCommands) {
     if (args[0] != command.name) continue;
+    InstallTerminationCleanup();
     int code = command.run(args.subspan(1));
     // A status that never reached its reader (a full disk, a closed pipe)
     // is no success.

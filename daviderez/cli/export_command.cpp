@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "common/core/command_line.h"
+#include "common/core/same_file.h"
 #include "common/core/text_case.h"
+#include "daviderez/cli/output_guard.h"
 #include "daviderez/core/overlay_export.h"
 #include "daviderez/core/overlay_reader.h"
 
@@ -54,13 +56,17 @@ std::string OutputBeside(const std::string& input, std::string_view extension) {
   return output + std::string(extension);
 }
 
-// Two names for one file, as far as can be told before writing.
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code error_a, error_b;
-  if (fs::equivalent(a, b, error_a)) return true;
-  fs::path canonical_a = fs::weakly_canonical(a, error_a);
-  fs::path canonical_b = fs::weakly_canonical(b, error_b);
-  return !error_a && !error_b && canonical_a == canonical_b;
+// The endings a file that --output replaces may have.
+std::span<const std::string_view> OutputEndings(ExportFormat format) {
+  static constexpr std::string_view kGeoJson[] = {".geojson", ".json"};
+  static constexpr std::string_view kKml[] = {".kml"};
+  static constexpr std::string_view kGpx[] = {".gpx"};
+  switch (format) {
+    case ExportFormat::kGeoJson: return kGeoJson;
+    case ExportFormat::kKml: return kKml;
+    case ExportFormat::kGpx: return kGpx;
+  }
+  return {};
 }
 
 std::string FileName(const std::string& path) {
@@ -127,17 +133,24 @@ int RunExportCommand(std::span<const std::string> args) {
       if (input.empty()) return Status::InvalidArgument("an empty file name was given");
     if (options.Has("output")) {
       jobs.push_back({options.Value("output"), inputs});
+      for (const std::string& input : inputs)
+        if (common::SameFile(jobs[0].output, input))
+          return Status::InvalidArgument("the output " + jobs[0].output +
+                                         " would replace the overlay " + input);
+      if (Status s = CheckOutputFile("output", jobs[0].output, OutputEndings(*format), inputs);
+          !s.ok())
+        return s;
     } else {
       for (const std::string& input : inputs)
         jobs.push_back({OutputBeside(input, ExportExtension(*format)), {input}});
     }
     for (size_t i = 0; i < jobs.size(); ++i) {
       for (const std::string& input : inputs)
-        if (SameFile(jobs[i].output, input))
+        if (common::SameFile(jobs[i].output, input))
           return Status::InvalidArgument("the output " + jobs[i].output +
                                          " would replace the overlay " + input);
       for (size_t k = 0; k < i; ++k)
-        if (SameFile(jobs[i].output, jobs[k].output))
+        if (common::SameFile(jobs[i].output, jobs[k].output))
           return Status::InvalidArgument("two overlays would both be written to " +
                                          jobs[i].output);
     }

@@ -6,6 +6,7 @@
 
 #include "common/core/command_line.h"
 #include "common/core/decimal_separator.h"
+#include "daviderez/cli/output_guard.h"
 #include "daviderez/cli/terminal_progress.h"
 #include "daviderez/cli/track_options.h"
 #include "daviderez/core/drive_report.h"
@@ -32,8 +33,9 @@ std::vector<OptionSpec> ReportOptions() {
     options.push_back(option);
     if (option.name != "source") continue;
     options.push_back({"output", OptionSpec::Kind::kFile, "FILE.html",
-                       "the report's file instead of \"<name> - <network> - report.html\" beside "
-                       "the log, named as the overlay files are"});
+                       "the report's file instead of \"<log> - report.html\" beside the log, "
+                       "<log> its file name without its ending; an existing file is replaced "
+                       "only when it ends in .html or .htm"});
     options.push_back({"hole-metres", OptionSpec::Kind::kValue, "METRES",
                        "list stretches of consecutive records in class 1 longer than METRES as "
                        "coverage holes, 0 to 100000 (default 200)"});
@@ -66,6 +68,10 @@ int RunReportCommand(std::span<const std::string> args) {
   std::optional<int> ended = StartCommand(kReportCommand, args, options, [&] {
     common::Status status = ReadTrackSettings(options, track);
     if (status.ok()) status = common::ReadIntOption(options, "hole-metres", 0, 100000, hole_metres);
+    static constexpr std::string_view kPageEndings[] = {".html", ".htm"};
+    if (status.ok() && options.Has("output"))
+      status = CheckOutputFile("output", options.Value("output"), kPageEndings,
+                               std::span(&track.run.log_path, 1));
     return status;
   });
   if (ended) return *ended;
@@ -97,6 +103,7 @@ int RunReportCommand(std::span<const std::string> args) {
     case TrackRunResult::Outcome::kNoInput:
       std::cerr << "daviderez report: " << NoInputText(settings.run.log_path, options.Has("source")) << "\n";
       return kExitFileError;
+    case TrackRunResult::Outcome::kStopped:  // never asked for: a signal ends the report at once
     case TrackRunResult::Outcome::kFailed:
       std::cerr << "daviderez report: " << result.run.status.message() << "\n";
       return kExitFileError;

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "common/core/command_line.h"
+#include "common/core/same_file.h"
 #include "daviderez/cli/terminal_progress.h"
 #include "daviderez/core/site_conversion.h"
 
@@ -42,11 +43,14 @@ int RunSitesCommand(std::span<const std::string> args) {
   std::optional<int> ended = StartCommand(kSitesCommand, args, options, [&] {
     Status status = ReadIntOption(options, "mode", 0, 3, settings.mode);
     if (status.ok()) status = ReadIntOption(options, "colour", 0, 5, settings.colour_index);
+    settings.source_path = options.Value("source", settings.source_path);
+    settings.target_path = options.Value("target", settings.target_path);
+    if (status.ok() && common::SameFile(settings.target_path, settings.source_path))
+      status = Status::InvalidArgument("the target " + settings.target_path +
+                                       " is the cell-site list " + settings.source_path);
     return status;
   });
   if (ended) return *ended;
-  settings.source_path = options.Value("source", settings.source_path);
-  settings.target_path = options.Value("target", settings.target_path);
   settings.with_id = options.Has("with-id");
 
   TerminalProgress progress;

@@ -8,7 +8,9 @@
 
 #include "common/core/number_text.h"
 #include "common/core/command_line.h"
+#include "daviderez/cli/output_guard.h"
 #include "daviderez/cli/terminal_progress.h"
+#include "daviderez/cli/termination.h"
 #include "daviderez/cli/track_options.h"
 #include "daviderez/core/colour_classes.h"
 #include "daviderez/core/coverage_layout.h"
@@ -45,11 +47,35 @@ Status ReadSettings(const ParsedOptions& options, TrackCommandSettings& settings
         "option '--picture' takes a file name ending in .png, .jpg or .jpeg");
   if (options.Has("picture-size") && !options.Has("picture"))
     return Status::InvalidArgument("option '--picture-size' needs '--picture'");
+  static constexpr std::string_view kPictureEndings[] = {".png", ".jpg", ".jpeg"};
+  if (options.Has("picture"))
+    if (Status status = CheckOutputFile("picture", options.Value("picture"), kPictureEndings,
+                                        std::span(&settings.run.log_path, 1));
+        !status.ok())
+      return status;
 #ifndef SUITE_WITH_PICTURE
   if (options.Has("picture"))
     return Status::InvalidArgument("this daviderez was built without Qt and draws no pictures");
 #endif
   return Status::Ok();
+}
+
+// What a run that ended early leaves: the numbered files it wrote, and
+// those of an earlier run after them, which are not this run's.
+std::vector<std::string> EarlyEndText(const TrackRunResult& result) {
+  const int written = result.saved.file_number;
+  std::vector<std::string> lines;
+  lines.push_back(written == 0 ? "ended early; no numbered file written"
+                               : "ended early; written: " + NumberedFilePath(result.file_prefix, 1) +
+                                     (written > 1 ? " to " + NumberedFilePath(result.file_prefix, written)
+                                                  : std::string()));
+  const std::vector<std::string> leftovers = LeftoverNumberedFiles(result.file_prefix, written);
+  if (!leftovers.empty())
+    lines.push_back("files of an earlier run follow them, not written now: " + leftovers.front() +
+                    (leftovers.size() > 1 ? " to " + leftovers.back() + " (" +
+                                                std::to_string(leftovers.size()) + " files)"
+                                          : std::string()));
+  return lines;
 }
 
 }  // namespace
@@ -82,6 +108,8 @@ int RunTrackCommand(std::span<const std::string> args) {
     ++class_counts[dot.colour_class - 1];
     if (picture) points.Add(dot.record.lon_text, dot.record.lat_text, dot.colour_class, dot.colour_code);
   };
+  StopOnTermination stop;
+  hooks.stop_requested = [&] { return stop.Requested(); };
   TrackRunResult result = MakeTrackOverlay(run, record_settings, hooks);
   terminal.Finish();
 
@@ -89,10 +117,19 @@ int RunTrackCommand(std::span<const std::string> args) {
     std::cerr << "daviderez track: " << NoInputText(run.log_path, options.Has("source")) << "\n";
     return kExitFileError;
   }
-  if (result.progress.file_number > 0)
-    std::cout << TrackStatusText(result.progress.total, result.progress.file_number) << "\n";
-  if (result.outcome == TrackRunResult::Outcome::kFailed) {
-    std::cerr << "daviderez track: " << result.status.message() << "\n";
+  // What stands on disk, also after a run that ended early.
+  if (result.saved.file_number > 0 || result.outcome == TrackRunResult::Outcome::kConverted)
+    std::cout << TrackStatusText(result.saved.total, result.saved.file_number) << "\n";
+  if (result.outcome != TrackRunResult::Outcome::kConverted) {
+    if (result.outcome == TrackRunResult::Outcome::kFailed)
+      std::cerr << "daviderez track: " << result.status.message() << "\n";
+    else
+      std::cerr << "daviderez track: stopped by " << stop.SignalName() << "\n";
+    // A run that never started a file ended before it began.
+    if (result.progress.file_number > 0)
+      for (const std::string& line : EarlyEndText(result)) std::cerr << "daviderez track: " << line << "\n";
+    std::cout.flush();
+    EndBySignal();
     return kExitFileError;
   }
   for (const std::string& leftover :

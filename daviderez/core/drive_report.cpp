@@ -21,14 +21,14 @@ DriveStatisticsSettings ReportClasses(const DriveReportSettings& settings) {
   return classes;
 }
 
-std::string DefaultReportPath(std::string_view log_path, std::string_view file_prefix) {
-  const size_t log_slash = log_path.rfind('/');
+std::string DefaultReportPath(std::string_view log_path) {
+  const size_t slash = log_path.rfind('/');
   const std::string folder =
-      log_slash == std::string_view::npos ? "./" : std::string(log_path.substr(0, log_slash + 1));
-  const size_t prefix_slash = file_prefix.rfind('/');
-  const std::string_view name =
-      prefix_slash == std::string_view::npos ? file_prefix : file_prefix.substr(prefix_slash + 1);
-  return folder + std::string(name) + "report.html";
+      slash == std::string_view::npos ? "./" : std::string(log_path.substr(0, slash + 1));
+  std::string_view name = slash == std::string_view::npos ? log_path : log_path.substr(slash + 1);
+  const size_t dot = name.rfind('.');
+  if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
+  return folder + std::string(name) + " - report.html";
 }
 
 DriveReportResult MakeDriveReport(const DriveReportSettings& settings, const DriveReportHooks& hooks,
@@ -73,7 +73,7 @@ DriveReportResult MakeDriveReport(const DriveReportSettings& settings, const Dri
     }
   }
   result.html = ReportHtml(content);
-  result.default_path = DefaultReportPath(settings.run.log_path, result.run.file_prefix);
+  result.default_path = DefaultReportPath(settings.run.log_path);
   return result;
 }
 

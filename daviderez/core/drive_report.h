@@ -81,10 +81,10 @@ DriveReportResult WriteDriveReport(const DriveReportSettings& settings, std::str
                                    const DriveReportHooks& hooks, ReportPainter* painter,
                                    std::string& saved_path);
 
-// Where a report goes unless told otherwise: beside the log,
-// "<stem> - <network> - report.html", stem and network as the run's
-// numbered files take them (`file_prefix`, TrackRunResult::file_prefix).
-std::string DefaultReportPath(std::string_view log_path, std::string_view file_prefix);
+// Where a report goes unless told otherwise: beside the log, named after
+// the log's file name without its ending ("monday.log": "monday - report.html"),
+// so that two logs never share one.
+std::string DefaultReportPath(std::string_view log_path);
 
 // The statistics' class settings for a report: the data source's borders
 // from the run, the other value's from `other_borders`.

@@ -85,7 +85,7 @@ TEST_F(DriveReportTest, ReportsTheRunWithoutWritingIt) {
   EXPECT_EQ(result.run.progress.file_number, 3);
   EXPECT_EQ(progress.size(), 9u);  // every line, and once more
   EXPECT_EQ(progress.back(), "9 / 3");
-  EXPECT_EQ(result.default_path, "drives/T1 - 26202 - report.html");
+  EXPECT_EQ(result.default_path, "drives/monday - report.html");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1) << "nothing written";
   EXPECT_EQ(painter.placed, 8);
   EXPECT_EQ(painter.file_count, 3);
@@ -120,7 +120,7 @@ TEST_F(DriveReportTest, SavedBesideTheLogOrWhereTold) {
   std::string saved;
   DriveReportResult result = WriteDriveReport(settings, "", {}, nullptr, saved);
   ASSERT_EQ(result.run.outcome, TrackRunResult::Outcome::kConverted) << result.run.status.message();
-  EXPECT_EQ(saved, "./T1 - 26202 - report.html");
+  EXPECT_EQ(saved, "./trace_covsm - report.html");
   EXPECT_EQ(ReadBytes(saved), result.html);
 
   result = WriteDriveReport(settings, "out.html", {}, nullptr, saved);
@@ -180,18 +180,21 @@ TEST_F(DriveReportTest, HysteresisStartsFromTheGivenCounter) {
   }
 }
 
-TEST(DefaultReportPathTest, BesideTheLogNamedAsTheOverlays) {
+TEST(DefaultReportPathTest, BesideTheLogNamedAfterIt) {
+  // Two logs never share a report, whatever their first lines hold.
   const struct {
     const char* log;
-    const char* prefix;
     const char* path;
   } cases[] = {
-      {"./trace_covsm.log", "./HH0412 - 26202 - ", "./HH0412 - 26202 - report.html"},
-      {"trace_covsm.log", "./HH0412 - 26202 - ", "./HH0412 - 26202 - report.html"},
-      {"/data/drives/mon.log", "out/T1 - 26202 - ", "/data/drives/T1 - 26202 - report.html"},
-      {"logs/x.log", "./.._up - <n> - ", "logs/.._up - <n> - report.html"},
+      {"./trace_covsm.log", "./trace_covsm - report.html"},
+      {"trace_covsm.log", "./trace_covsm - report.html"},
+      {"/data/drives/monday.log", "/data/drives/monday - report.html"},
+      {"/data/drives/tuesday.log", "/data/drives/tuesday - report.html"},
+      {"logs/drive.2024.txt", "logs/drive.2024 - report.html"},
+      {"logs/no-ending", "logs/no-ending - report.html"},
+      {"logs/.hidden", "logs/.hidden - report.html"},
   };
-  for (const auto& c : cases) EXPECT_EQ(DefaultReportPath(c.log, c.prefix), c.path) << c.log;
+  for (const auto& c : cases) EXPECT_EQ(DefaultReportPath(c.log), c.path) << c.log;
 }
 
 TEST(ReportClassesTest, TheOtherValueTakesTheOtherBorders) {

@@ -31,7 +31,8 @@ struct RunSetup {
   DriveStatisticsSettings classes;
 };
 
-DriveFigures FiguresOf(const std::string& log, RunSetup setup = {}) {
+DriveFigures FiguresOf(const std::string& log, RunSetup setup = {},
+                       TrackRunResult::Outcome outcome = TrackRunResult::Outcome::kConverted) {
   setup.classes.data_source = setup.record.data_source;
   DriveStatistics statistics(setup.classes);
   TrackRunHooks hooks;
@@ -40,7 +41,7 @@ DriveFigures FiguresOf(const std::string& log, RunSetup setup = {}) {
   FixedTrackSettings settings(setup.record);
   TrackSymbolCounter counter;
   TrackRunResult result = RunTrackConversion(setup.run, settings, hooks, counter);
-  EXPECT_EQ(result.outcome, TrackRunResult::Outcome::kConverted) << result.status.message();
+  EXPECT_EQ(result.outcome, outcome) << result.status.message();
   return statistics.Finish();
 }
 
@@ -162,9 +163,12 @@ TEST(DriveStatisticsTest, LogsThatDrawNothing) {
     std::string log;
     ClassColours colours;
     std::string only_network = {};  // the network filter's code; empty: filter off
+    // A log without a record with a position fails, its lines still read.
+    TrackRunResult::Outcome outcome = TrackRunResult::Outcome::kConverted;
   } cases[] = {
-      {"an empty log", "", {5, 6, 3, 9, 2, 4, 1}},
-      {"no line has coordinates", "a b c\r\nT1 08:00 nofix - - 0 0 26202 64 0\r\n", {5, 6, 3, 9, 2, 4, 1}},
+      {"an empty log", "", {5, 6, 3, 9, 2, 4, 1}, {}, TrackRunResult::Outcome::kFailed},
+      {"no line has coordinates", "a b c\r\nT1 08:00 nofix - - 0 0 26202 64 0\r\n",
+       {5, 6, 3, 9, 2, 4, 1}, {}, TrackRunResult::Outcome::kFailed},
       {"every class without colour", At(0) + At(1), {0, 0, 0, 0, 0, 0, 0}},
       {"the network filter puts every record into class 1, which has no colour", At(0) + At(1),
        {0, 6, 3, 9, 2, 4, 1}, "26203"},
@@ -175,7 +179,7 @@ TEST(DriveStatisticsTest, LogsThatDrawNothing) {
     setup.record.class_colours = c.colours;
     setup.record.network_filter = !c.only_network.empty();
     setup.record.network_code = c.only_network;
-    const DriveFigures f = FiguresOf(c.log, setup);
+    const DriveFigures f = FiguresOf(c.log, setup, c.outcome);
     EXPECT_EQ(f.records_drawn, 0);
     EXPECT_EQ(f.records_read, f.dropped_no_coordinates + f.not_drawn_no_colour);
     EXPECT_EQ(f.metres, 0);

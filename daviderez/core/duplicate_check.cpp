@@ -13,13 +13,15 @@ constexpr size_t kPositionLength = 14;
 
 // Moves `from`'s cells into the empty cells of `into`, then erases `from`;
 // true when that changed the document. A cell counts as empty when its key
-// is missing or holds nothing; it is written even when `from` has nothing
-// for it either, so the key then stands in `into` with an empty value.
+// is missing or holds nothing; one that `from` has nothing for either is
+// left as it is, so a merge never writes an empty key.
 bool MoveCells(common::IniDocument& document, const std::string& from, const std::string& into) {
   bool changed = false;
   for (std::string_view key : kCellKeys) {
     if (!document.ReadString(into, key, "").empty()) continue;
-    document.WriteString(into, key, document.ReadString(from, key, ""));
+    const std::string cell = document.ReadString(from, key, "");
+    if (cell.empty()) continue;
+    document.WriteString(into, key, cell);
     changed = true;
   }
   return document.EraseSection(from) || changed;

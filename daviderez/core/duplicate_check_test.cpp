@@ -190,16 +190,16 @@ TEST(DuplicateCheckTest, ResolvesConflictsAndSaves) {
   } cases[] = {
       {"keep P, delete Q", pair, {Choice::kKeepFirstDeleteSecond}, {{"A1", "B2"}}, a1},
       {"keep Q, delete P", pair, {Choice::kKeepSecondDeleteFirst}, {{"A1", "B2"}}, b2},
-      {"move P => Q fills Q's empty keys, an empty CellB included",
+      {"move P => Q fills Q's empty keys and writes no empty one",
        pair,
        {Choice::kMoveFirstIntoSecond},
        {{"A1", "B2"}},
-       Site("B2", {"CellA=" + std::string(kPos1), "CellB=", "CellC=c-of-A1"})},
+       Site("B2", {"CellA=" + std::string(kPos1), "CellC=c-of-A1"})},
       {"move Q => P keeps P's own cells",
        pair,
        {Choice::kMoveSecondIntoFirst},
        {{"A1", "B2"}},
-       Site("A1", {"CellA=" + std::string(kPos1), "CellC=c-of-A1", "CellB="})},
+       a1},
       {"no choice leaves the file as it was, comments and LF line ends included",
        "; list\n[A1]\nCellA=" + std::string(kPos1) + "\n[B2]\nCellA=" + std::string(kPos1) + "\n",
        {Choice::kNoChoice},
@@ -212,7 +212,7 @@ TEST(DuplicateCheckTest, ResolvesConflictsAndSaves) {
        {Choice::kKeepFirstDeleteSecond, Choice::kMoveSecondIntoFirst},
        {{"X", "Y"}, {"Y", "Z"}},
        Site("X", {"CellA=" + std::string(kPos1)}) +
-           Site("Y", {"CellA=" + std::string(kPos1), "CellB=zb", "CellC="})},
+           Site("Y", {"CellA=" + std::string(kPos1), "CellB=zb"})},
       {"two cells of one site: told, and kept whatever is answered",
        Site("S", {"CellA=" + std::string(kPos1), "CellB=" + std::string(kPos1)}) +
            Site("T", {"CellA=" + std::string(kPos2)}),
@@ -248,12 +248,29 @@ TEST(DuplicateCheckTest, ResolvesConflictsAndSaves) {
        {},
        {},
        "; list\r\nheader line\r\n[A]\r\n; note\r\nCellA = " + std::string(kPos1) + "\r\n"},
-      {"a change saves the list in the saved form: comments go",
+      {"a change keeps the comments and spellings outside it",
        "; list\r\n[A]\r\n; note\r\nCellA = " + std::string(kPos1) + "\r\n[B]\r\nCellA=" +
            std::string(kPos1) + "\r\n",
        {Choice::kKeepFirstDeleteSecond},
        {{"A", "B"}},
-       Site("A", {"CellA=" + std::string(kPos1)})},
+       "; list\r\n[A]\r\n; note\r\nCellA = " + std::string(kPos1) + "\r\n"},
+      {"a hand-kept list merged P => Q: P's lines go, its notes stay",
+       "; sites\n[A1]\n; planned\nCellA = " + std::string(kPos1) + "\n\n; corrected\n[B2]\nCellA=" +
+           std::string(kPos1) + "\nCellB = bb\n",
+       {Choice::kMoveFirstIntoSecond},
+       {{"A1", "B2"}},
+       "; sites\n; planned\n; corrected\n[B2]\nCellA=" + std::string(kPos1) + "\nCellB = bb\n"},
+      {"a hand-kept list merged Q => P: the moved cell after P's last, in LF",
+       "; sites\n[A1]\n; planned\nCellA = " + std::string(kPos1) + "\n\n; corrected\n[B2]\nCellA=" +
+           std::string(kPos1) + "\nCellB = bb\n",
+       {Choice::kMoveSecondIntoFirst},
+       {{"A1", "B2"}},
+       "; sites\n[A1]\n; planned\nCellA = " + std::string(kPos1) + "\nCellB=bb\n\n; corrected\n"},
+      {"a byte-order mark before the first site: the site is seen and the mark kept",
+       "\xEF\xBB\xBF" + Site("A1", {"CellA=" + std::string(kPos1)}) + b2,
+       {Choice::kKeepSecondDeleteFirst},
+       {{"A1", "B2"}},
+       "\xEF\xBB\xBF" + b2},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,5 +1,7 @@
 #include "daviderez/core/site_conversion.h"
 
+#include "common/core/same_file.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <set>
@@ -170,6 +172,10 @@ SiteConversionResult RunSiteConversion(const SiteConversionSettings& settings,
     return result;
   };
 
+  // Symbols appended to the list itself would spoil it.
+  if (common::SameFile(settings.target_path, settings.source_path))
+    return fail(Status::FileError("Cannot write file", settings.target_path,
+                                  "it is the cell-site list the run reads"));
   common::IniDocument source;
   Status s = LoadCellSiteList(source, settings.source_path);
   if (!s.ok()) return fail(s);

@@ -300,8 +300,10 @@ TEST(SiteConversionTest, RecountLeavesFilesThatAreNoIniTextAsTheyAre) {
     EXPECT_NE(result.warnings[i].find(std::string("./") + foreign[i].name), std::string::npos)
         << result.warnings[i];
   }
-  // Text without symbols is still an overlay text, and is recounted.
-  EXPECT_EQ(ReadBytes(work.File("comments-only.ovl")), "[Overlay]\r\nSymbols=0\r\n\r\n");
+  // Text without symbols is still an overlay text, and is recounted; its
+  // comment stays.
+  EXPECT_EQ(ReadBytes(work.File("comments-only.ovl")),
+            "; nothing yet\r\n[Overlay]\r\nSymbols=0\r\n\r\n");
   EXPECT_NE(ReadBytes(work.File("viagovl.ovl")).find("Symbols=2"), std::string::npos);
 }
 

@@ -45,12 +45,14 @@ TrackConversion::TrackConversion(const TrackRunSettings& run, TrackSettingsSourc
 
 const Status& TrackConversion::read_status() const {
   static const Status kOk;
+  if (!not_text_.ok()) return not_text_;
   return log_ ? log_->status() : kOk;
 }
 
 Status TrackConversion::OpenMeasurementLog(std::unique_ptr<LogByteSource> source,
                                            std::string name) {
   if (!source) return Status::NotFound("no measurement log " + name);
+  log_name_ = name;
   log_ = std::make_unique<MeasurementLogReader>(std::move(source), name);
   std::string_view first_line;
   Status status;
@@ -73,7 +75,14 @@ Status TrackConversion::OpenMeasurementLog(std::unique_ptr<LogByteSource> source
 bool TrackConversion::ReadMeasurementRecord() {
   current_ = &settings_.CurrentSettings();
   std::string_view line;
-  if (!log_ || !log_->ReadLine(line)) return false;
+  if (!log_ || !not_text_.ok() || !log_->ReadLine(line)) return false;
+  ++line_number_;
+  if (line.find('\0') != std::string_view::npos) {
+    not_text_ = Status::FileError("Cannot read file", log_name_,
+                                  "not a text file (a NUL byte in line " +
+                                      std::to_string(line_number_) + ")");
+    return false;
+  }
   ReadRecordFromLine(line, current_->data_source, record_);
   return true;
 }
@@ -175,9 +184,11 @@ TrackRunResult RunTrackConversion(const TrackRunSettings& run, TrackSettingsSour
     return result;
   }
 
+  int next_file_number = 1;
   // An unfinished file goes with the stream; the one on disk stays.
   auto fail = [&](Status status) {
     conversion.CloseMeasurementLog();
+    if (next_file_number == 1) result.progress.file_number = 0;  // none started
     result.outcome = TrackRunResult::Outcome::kFailed;
     result.status = std::move(status);
     return result;
@@ -186,16 +197,23 @@ TrackRunResult RunTrackConversion(const TrackRunSettings& run, TrackSettingsSour
   const std::string prefix =
       TrackFilePrefix(run.output_folder, conversion.name_stem(), conversion.reference_network());
   result.file_prefix = prefix;
-  int next_file_number = 1;
-  Status s = stream.StartNumberedFile(prefix, next_file_number++);
-  if (!s.ok()) return fail(s);
+  Status s;
+  // Until the first record with a position no file is started; the status
+  // shows the first file meanwhile, as it will be written.
+  auto file_shown = [&] { return next_file_number == 1 ? 1 : next_file_number - 1; };
 
+  // Finishes the file being written; what it holds is then on disk.
+  auto finish_file = [&]() -> Status {
+    Status finished = stream.FinishNumberedFile();
+    if (finished.ok()) result.saved = {result.progress.total, next_file_number - 1};
+    return finished;
+  };
   // A full file is followed at once by the next, even when no symbol follows.
   auto count_symbol = [&]() -> Status {
     ++result.progress.total;
-    if (limit >= 1 && stream.symbol_number() > limit)
-      return stream.StartNumberedFile(prefix, next_file_number++);
-    return Status::Ok();
+    if (limit < 1 || stream.symbol_number() <= limit) return Status::Ok();
+    Status finished = finish_file();
+    return finished.ok() ? stream.StartNumberedFile(prefix, next_file_number++) : finished;
   };
 
   std::string label;
@@ -205,10 +223,16 @@ TrackRunResult RunTrackConversion(const TrackRunSettings& run, TrackSettingsSour
       // The unfinished file goes with the stream.
       conversion.CloseMeasurementLog();
       result.outcome = TrackRunResult::Outcome::kStopped;
-      result.progress.file_number = next_file_number - 1;
+      result.progress.file_number = file_shown();
       return result;
     }
     more = conversion.ReadMeasurementRecord();
+    if (more && next_file_number == 1 && !conversion.record().lon_text.empty() &&
+        !conversion.record().lat_text.empty()) {
+      s = stream.StartNumberedFile(prefix, next_file_number);
+      if (!s.ok()) return fail(s);
+      ++next_file_number;
+    }
     int colour_class = 0;
     int colour = 0;
     if (more && conversion.PassesRecordFilters()) {
@@ -235,12 +259,15 @@ TrackRunResult RunTrackConversion(const TrackRunSettings& run, TrackSettingsSour
     if (more && hooks.on_record)
       hooks.on_record({conversion.record(), conversion.dropped_by(), conversion.other_network(),
                        colour_class, colour});
-    result.progress.file_number = next_file_number - 1;
+    result.progress.file_number = file_shown();
     if (hooks.progress) hooks.progress(result.progress);
   } while (more);
 
-  s = stream.FinishNumberedFile();
   Status read = conversion.read_status();
+  if (conversion.not_text()) return fail(read);
+  if (next_file_number == 1)
+    return fail(read.ok() ? Status::IoError("no record with a position in " + run.log_path) : read);
+  s = finish_file();
   conversion.CloseMeasurementLog();
   if (!s.ok()) return fail(s);
   if (!read.ok()) {

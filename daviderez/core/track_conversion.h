@@ -94,7 +94,9 @@ class TrackConversion {
   common::Status OpenMeasurementLog(std::unique_ptr<LogByteSource> source,
                                     std::string name = std::string(kMeasurementLogPath));
   // Reads the next line into record(), asking the settings source first.
-  // False at the end of the log or on a read error (read_status()).
+  // False at the end of the log, on a read error, or at a line that holds
+  // a NUL byte: the file is then no text after all ("Cannot read file LOG:
+  // not a text file (a NUL byte in line N)"); read_status() tells which.
   bool ReadMeasurementRecord();
   // Whether record() is to be drawn: position filter, network filter (which
   // may set the measured value to 127), coordinate check, in this order.
@@ -113,6 +115,8 @@ class TrackConversion {
   const std::string& name_stem() const { return name_stem_; }
   const std::string& reference_network() const { return reference_network_; }
   const common::Status& read_status() const;
+  // The line ReadMeasurementRecord stopped at held a NUL byte.
+  bool not_text() const { return !not_text_.ok(); }
 
  private:
   TrackRunSettings run_;
@@ -120,6 +124,9 @@ class TrackConversion {
   const TrackRecordSettings* current_ = nullptr;
   Hysteresis hysteresis_;
   std::unique_ptr<MeasurementLogReader> log_;
+  std::string log_name_;
+  int64_t line_number_ = 0;  // of the line read last
+  common::Status not_text_;
   MeasurementRecord record_;
   RecordDrop dropped_by_ = RecordDrop::kNone;
   bool other_network_ = false;
@@ -182,6 +189,10 @@ struct TrackRunResult {
   // the files before progress.file_number are complete and that one was
   // dropped.
   TrackProgress progress;
+  // What this run left on disk: the numbered files it saved, 1 to
+  // saved.file_number, and the symbols in them; progress itself when
+  // converted.
+  TrackProgress saved;
   // The numbered files are NumberedFilePath(file_prefix, 1 .. progress.file_number);
   // empty for kNoInput.
   std::string file_prefix;
@@ -202,9 +213,12 @@ struct TrackRunHooks {
 
 // Runs a whole conversion into the run's output folder, through a stream of
 // its own (track_overlay_stream.h). A read error of the log ends the run
-// after the file being written has been saved; a write error, or a stop
-// asked for, ends it at once, and the file being written is dropped (one of
-// its name on disk stays as it was). Files saved before stay.
+// after the file being written has been saved; a write error, a line with a
+// NUL byte, or a stop asked for, ends it at once, and the file being written
+// is dropped (one of its name on disk stays as it was). Files saved before
+// stay. The first file is started at the first record with a position (both
+// coordinate texts): a log without one writes nothing and fails with "no
+// record with a position in LOG".
 TrackRunResult MakeTrackOverlay(const TrackRunSettings& run, TrackSettingsSource& settings,
                                 const TrackRunHooks& hooks = {});
 

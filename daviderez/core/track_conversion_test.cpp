@@ -322,12 +322,67 @@ TEST_F(TrackConversionTest, EmptyAndMissingLogs) {
   EXPECT_EQ(Run({}).outcome, TrackRunResult::Outcome::kNoInput);
   EXPECT_TRUE(OverlayFiles().empty());
 
-  WriteLog("");
-  TrackRunResult result = Run({});
-  EXPECT_EQ(result.outcome, TrackRunResult::Outcome::kConverted);
-  EXPECT_EQ(OverlayFiles(), std::vector<std::string>{" -  - 01.ovl"});
-  EXPECT_EQ(ReadBytes(" -  - 01.ovl"), "[Overlay]\r\nSymbols=0\r\n\r\n");
-  EXPECT_EQ(progress_calls_, std::vector<std::string>{"0 / 1"});
+}
+
+TEST_F(TrackConversionTest, ALogWithoutARecordWithAPositionWritesNothing) {
+  struct Case {
+    const char* name;
+    std::string log;
+  } cases[] = {
+      {"an empty log", ""},
+      {"header lines only", "header\r\n\r\nT1 08:00 nofix - - 0 0 26202 64 0\r\n"},
+      {"a longitude without a latitude", "T1 x x E7,1 - x x 26202 75 3\r\n"},
+      {"a cell-site list given as the log", "[HAM0112301]\r\nCellA=35700005940000\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteLog(c.log);
+    TrackRunResult result = Run({});
+    EXPECT_EQ(result.outcome, TrackRunResult::Outcome::kFailed);
+    EXPECT_EQ(result.status.message(), "no record with a position in ./trace_covsm.log");
+    EXPECT_EQ(result.progress.file_number, 0);
+    EXPECT_TRUE(OverlayFiles().empty());
+  }
+  // One record with a position is enough, even when the filters drop it:
+  // the first file is written, empty.
+  WriteLog("T1 x x E7,1 N50,1 x x 26202 75 3\r\n");
+  TrackRunSettings run;
+  TrackRecordSettings record;
+  record.class_colours = {0, 0, 0, 0, 0, 0, 0};
+  TrackRunResult result = Run(run, record);
+  EXPECT_EQ(result.outcome, TrackRunResult::Outcome::kConverted) << result.status.message();
+  EXPECT_EQ(OverlayFiles(), std::vector<std::string>{"T1 - 26202 - 01.ovl"});
+  EXPECT_EQ(ReadBytes("T1 - 26202 - 01.ovl"), "[Overlay]\r\nSymbols=0\r\n\r\n");
+}
+
+TEST_F(TrackConversionTest, ANulByteAnywhereEndsTheRunAtItsLine) {
+  // The files filled before stay; the one being written goes, and the
+  // message names the line.
+  struct Case {
+    const char* name;
+    std::string log;
+    std::vector<std::string> files;
+    const char* message;
+  } cases[] = {
+      {"in the second line", Dots(1) + std::string("\x89PNG\0\r\n", 7) + Dots(1), {},
+       "Cannot read file ./trace_covsm.log: not a text file (a NUL byte in line 2)"},
+      {"after two full files", Dots(5) + std::string("x\0y\n", 4),
+       {"T1 - 26202 - 01.ovl", "T1 - 26202 - 02.ovl"},
+       "Cannot read file ./trace_covsm.log: not a text file (a NUL byte in line 6)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& file : OverlayFiles()) std::filesystem::remove(file);
+    WriteLog(c.log);
+    TrackRunSettings run;
+    run.max_symbols_per_file = 2;
+    TrackRunResult result = Run(run, {});
+    EXPECT_EQ(result.outcome, TrackRunResult::Outcome::kFailed);
+    EXPECT_EQ(result.status.message(), c.message);
+    EXPECT_EQ(OverlayFiles(), c.files);
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+      EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos);
+  }
 }
 
 TEST_F(TrackConversionTest, LogThatIsNoFileEndsTheRunNamingIt) {

@@ -43,14 +43,20 @@ std::map<std::string, std::string> RunIn(const std::filesystem::path& folder,
   const bool name_too_long =
       result.outcome == daviderez::TrackRunResult::Outcome::kFailed &&
       result.status.message().ends_with(std::string(": ") + std::strerror(ENAMETOOLONG));
-  // A log with a NUL byte in its first line is no text and is refused.
+  // A log with a NUL byte anywhere is no text: refused before the first
+  // file, or ended at that line with the file being written dropped.
   const bool refused_as_binary =
       result.outcome == daviderez::TrackRunResult::Outcome::kFailed &&
-      result.status.message().ends_with("not a text file (it holds a NUL byte)") &&
+      (result.status.message().ends_with("not a text file (it holds a NUL byte)") ||
+       result.status.message().find("not a text file (a NUL byte in line ") != std::string::npos) &&
       log.find('\0') != std::string_view::npos;
+  // Nor does a log without a record with a position write anything.
+  const bool no_position = result.outcome == daviderez::TrackRunResult::Outcome::kFailed &&
+                           result.status.message().starts_with("no record with a position in ");
   FUZZ_CHECK(result.outcome == daviderez::TrackRunResult::Outcome::kConverted || name_too_long ||
-             refused_as_binary);
-  if (refused_as_binary) FUZZ_CHECK(std::filesystem::is_empty(folder));
+             refused_as_binary || no_position);
+  if (no_position || (refused_as_binary && result.saved.file_number == 0))
+    FUZZ_CHECK(std::filesystem::is_empty(folder));
   daviderez::fuzzing::CheckOverlaysIn(folder, /*numeric_coordinates=*/false);
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {

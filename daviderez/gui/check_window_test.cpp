@@ -180,9 +180,10 @@ class CheckWindowTest : public QObject {
     QCOMPARE(script.asked[1].options[3], QString("move data from Z300 => Y200"));
     QCOMPARE(script.asked[1].checked, 1);  // the selection persists
 
+    // X100 as it stood; the new Y200 at the end, without an empty CellC.
     QCOMPARE(ReadBytes(path.toStdString()),
-             "[X100]\r\nCellA=35700005940000\r\n\r\n"
-             "[Y200]\r\nCellA=35700005940000\r\nCellB=35701005940100\r\nCellC=\r\n\r\n");
+             "[X100]\r\nCellA=35700005940000\r\n"
+             "[Y200]\r\nCellA=35700005940000\r\nCellB=35701005940100\r\n\r\n");
     QCOMPARE(Child<QLabel>(check, "lb_action")->text(), QString("ready."));
     QVERIFY(!Child<QPushButton>(check, "bt_start")->isEnabled());
     auto* meter = Child<common::LedMeter>(check, "lm_progress");

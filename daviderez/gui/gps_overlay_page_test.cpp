@@ -406,12 +406,12 @@ class GpsOverlayPageTest : public QObject {
     QVERIFY(report->isEnabled());
     QVERIFY(RunToEnd(*page_, [&] { report->click(); }));
     QVERIFY(report->isEnabled());
-    // The page stands beside the log, named as the run's files are.
-    const std::string page = common::testing::ReadBytes("P1 - 26202 - report.html");
+    // The page stands beside the log, named after it.
+    const std::string page = common::testing::ReadBytes("trace_covsm - report.html");
     QVERIFY(page.starts_with("<!DOCTYPE html>"));
     QVERIFY(page.find("data:image/png;base64,") != std::string::npos);
     QCOMPARE(page_->findChild<QLabel*>("lb_numobjs")->text(),
-             QStringLiteral("report: P1 - 26202 - report.html"));
+             QStringLiteral("report: trace_covsm - report.html"));
   }
 
   void missingLogShowsTheMessage() {

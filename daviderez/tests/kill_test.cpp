@@ -7,102 +7,21 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "common/core/ini_document.h"
-#include "common/core/testing/temp_folder.h"
+#include "daviderez/tests/batch_run.h"
 
 namespace daviderez {
 namespace {
 
-namespace fs = std::filesystem;
-using common::testing::ReadBytes;
 using common::testing::TempFolder;
-using common::testing::WriteBytes;
-
-std::string Program() {
-  const char* given = std::getenv("DAVIDEREZ");
-  return given != nullptr ? given : DAVIDEREZ_PATH;
-}
-
-// Starts the program in `folder` with its output thrown away.
-pid_t Start(const std::vector<std::string>& args, const fs::path& folder) {
-  std::fflush(nullptr);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(folder.c_str()) != 0) _exit(127);
-    std::FILE* null = std::fopen("/dev/null", "w");
-    if (null != nullptr) {
-      ::dup2(::fileno(null), 1);
-      ::dup2(::fileno(null), 2);
-    }
-    std::vector<char*> argv;
-    const std::string program = Program();
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-// The exit code, or -signal.
-int Wait(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-}
-
-int RunToEnd(const std::vector<std::string>& args, const fs::path& folder) {
-  return Wait(Start(args, folder));
-}
-
-// Every *.ovl of `folder` is an INI text of whole symbol sections numbered
-// from 1 without gaps, then "Overlay" with their count.
-void ExpectWholeOverlays(const fs::path& folder) {
-  int files = 0;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-    if (entry.path().extension() != ".ovl") continue;
-    ++files;
-    const std::string path = entry.path().string();
-    SCOPED_TRACE(path);
-    const std::string bytes = ReadBytes(path);
-    ASSERT_GE(bytes.size(), 4u);
-    EXPECT_EQ(bytes.substr(bytes.size() - 4), "\r\n\r\n") << "torn at the end";
-    common::IniDocument overlay;
-    ASSERT_TRUE(overlay.Load(path).ok());
-    EXPECT_EQ(overlay.NotIniReason(), "");
-    const std::vector<std::string> names = overlay.SectionNames();
-    ASSERT_FALSE(names.empty());
-    ASSERT_EQ(names.back(), "Overlay");
-    EXPECT_EQ(overlay.ReadInteger("Overlay", "Symbols", -1), static_cast<int>(names.size()) - 1);
-    for (size_t i = 0; i + 1 < names.size(); ++i) {
-      ASSERT_EQ(names[i], "Symbol " + std::to_string(i + 1));
-      const std::string typ = overlay.ReadString(names[i], "Typ", "");
-      // The last key of each template is there: the section is whole.
-      if (typ == "6") {
-        EXPECT_NE(overlay.ReadString(names[i], "YKoord", ""), "") << names[i];
-      } else {
-        EXPECT_EQ(typ, "2") << names[i];
-        EXPECT_NE(overlay.ReadString(names[i], "Text", "\x01"), "\x01") << names[i];
-      }
-    }
-  }
-  EXPECT_GT(files, 0);
-}
+using namespace daviderez::testing;
 
 struct Job {
   const char* name;
@@ -110,37 +29,9 @@ struct Job {
   void (*write_input)(const fs::path& folder);
 };
 
-// 5,000 sites in 8 regions, three cells each.
-void WriteSiteList(const fs::path& folder) {
-  std::string text;
-  char line[160];
-  for (int i = 0; i < 5000; ++i) {
-    const int easting = 3500000 + (i * 37) % 200000;
-    const int northing = 5300000 + (i * 53) % 600000;
-    std::snprintf(line, sizeof line,
-                  "[R%02dX%06d]\r\nCellA=%07d%07d\r\nCellB=%07d%07d\r\nCellC=%07d%07d\r\n", i % 8,
-                  i, easting, northing, easting + 400, northing - 200, easting + 150,
-                  northing + 350);
-    text += line;
-  }
-  WriteBytes((folder / "trace_dozo221.log").string(), text);
-}
-
-// 30,000 measurements, every third with a note.
-void WriteMeasurementLog(const fs::path& folder) {
-  std::string text;
-  char line[160];
-  for (int i = 0; i < 30000; ++i) {
-    std::snprintf(line, sizeof line, "K1 12:00:00 3D E9,%06d N53,%06d x x 26202 %d 3%s\r\n",
-                  100000 + i, 500000 + (i * 7) % 400000, 40 + i % 60, i % 3 == 0 ? " B 96" : "");
-    text += line;
-  }
-  WriteBytes((folder / "trace_covsm.log").string(), text);
-}
-
 const Job kJobs[] = {
     {"sites per region, detailed", {"sites", "--mode", "3"}, WriteSiteList},
-    {"track", {"track", "--max-symbols", "1000"}, WriteMeasurementLog},
+    {"track", {"track", "--max-symbols", "1000"}, [](const fs::path& folder) { WriteMeasurementLog(folder); }},
 };
 
 TEST(KilledRunTest, EveryOverlayStaysWholeAndTheNextRunSucceeds) {
@@ -182,6 +73,8 @@ TEST(KilledRunTest, EveryOverlayStaysWholeAndTheNextRunSucceeds) {
       ASSERT_EQ(RunToEnd(job.args, work.path()), 0);
       whole_run = std::min(whole_run, std::chrono::steady_clock::now() - start);
       ExpectWholeOverlays(work.path());
+      // What the killed run was writing is gone with the next run.
+      EXPECT_EQ(TemporaryFiles(work.path()), std::vector<std::string>{});
       if (HasFatalFailure() || HasNonfatalFailure()) return;
     }
     // Kills that came after the run had ended prove nothing.
