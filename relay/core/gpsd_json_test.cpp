@@ -87,7 +87,7 @@ TEST(GpsdJsonTest, ObjectsAsClientsReadThem) {
   }
 }
 
-TEST(RequestLinesTest, CutsLinesAndDropsOverlongOnes) {
+TEST(RequestLinesTest, CutsRequestsAtSemicolonOrLineEndAndDropsOverlongOnes) {
   const std::string overlong(RequestLines::kMaxLineLength + 1, 'x');
   const std::string longest(RequestLines::kMaxLineLength - 1, 'y');
   const struct {
@@ -96,13 +96,22 @@ TEST(RequestLinesTest, CutsLinesAndDropsOverlongOnes) {
     std::vector<std::string> lines;  // "!" for an overlong one
     size_t pending;
   } cases[] = {
-      {"lines with LF and CR LF", {"?POLL;\n?VERSION;\r\n"}, {"?POLL;", "?VERSION;"}, 0},
-      {"a line in pieces", {"?WA", "TCH={}", ";\r", "\n?PO"}, {"?WATCH={};"}, 3},
-      {"empty lines", {"\n\r\n"}, {"", ""}, 0},
-      {"the longest line allowed, CR included", {longest + "\r\n"}, {longest}, 0},
-      {"a line past the limit is dropped through its LF", {overlong.substr(0, 5000),
+      {"requests with LF and CR LF", {"?POLL;\n?VERSION;\r\n"}, {"?POLL;", "?VERSION;"}, 0},
+      {"a request without a line end is complete at its semicolon",
+       {R"(?WATCH={"enable":true,"nmea":true,"raw":true};)"},
+       {R"(?WATCH={"enable":true,"nmea":true,"raw":true};)"}, 0},
+      {"several on one line", {"?WATCH={};?POLL; ?VERSION\n"}, {"?WATCH={};", "?POLL;", " ?VERSION"}, 0},
+      {"a semicolon inside a string ends nothing",
+       {R"(?WATCH={"device":"a;b\";c"};)"}, {R"(?WATCH={"device":"a;b\";c"};)"}, 0},
+      {"a string never runs past a line end", {"?X\"a;\n?POLL;"}, {"?X\"a;", "?POLL;"}, 0},
+      {"a request in pieces", {"?WA", "TCH={}", ";\r", "\n?PO"}, {"?WATCH={};"}, 3},
+      {"empty lines give nothing", {"\n\r\n;"}, {";"}, 0},
+      {"the longest request allowed, CR included", {longest + "\r\n"}, {longest}, 0},
+      {"a request past the limit is dropped through its LF", {overlong.substr(0, 5000),
         overlong.substr(5000) + "tail", "more\n?POLL;\n"}, {"!", "?POLL;"}, 0},
-      {"garbage without any LF is dropped once", {overlong, overlong, overlong}, {"!"}, 0},
+      {"a request past the limit is dropped through its semicolon",
+       {overlong + "tail;?POLL;"}, {"!", "?POLL;"}, 0},
+      {"garbage without any end is dropped once", {overlong, overlong, overlong}, {"!"}, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -189,7 +189,7 @@ void GpsdJsonService::Answer(Client* client, const RequestLines::Line& line) {
   if (line.overlong) {
     Send(client, ErrorObject("Request too long: more than " +
                              std::to_string(RequestLines::kMaxLineLength) +
-                             " bytes without a line end; discarded"));
+                             " bytes without ';' or a line end; discarded"));
     return;
   }
   for (const GpsdRequest& request : ParseGpsdRequestLine(line.text)) {

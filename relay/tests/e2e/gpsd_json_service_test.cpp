@@ -190,6 +190,22 @@ TEST_F(GpsdJsonServiceTest, WatchSendsDevicesWatchThenReportsUntilDisabled) {
   EXPECT_EQ(json->Objects("TPV").size(), reports) << "no reports once disabled";
 }
 
+TEST_F(GpsdJsonServiceTest, ARequestIsAnsweredAtItsSemicolonWithoutALineEnd) {
+  Start();
+  ASSERT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
+  auto client = ConnectJson();
+  // As a map program's GPS detector sends it, then waits for the answer.
+  client->Send(R"(?WATCH={"enable":true,"nmea":true,"raw":true};)");
+  ASSERT_TRUE(client->WaitForObjects("WATCH", 1)) << client->received();
+  EXPECT_EQ(client->Objects("DEVICES").size(), 1u);
+  client->Send("?VERSION;?DEVICES;");
+  ASSERT_TRUE(client->WaitForObjects("DEVICES", 2));
+  EXPECT_EQ(client->Objects("VERSION").size(), 2u);
+  receiver_.Send(kGga);
+  ASSERT_TRUE(WaitFor([&] { return client->received().ends_with(kGga); }));
+  EXPECT_TRUE(client->Objects("ERROR").empty());
+}
+
 TEST_F(GpsdJsonServiceTest, TheJsonReportDoesNotWaitForThePollTick) {
   Start();
   ASSERT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
@@ -228,7 +244,7 @@ TEST_F(GpsdJsonServiceTest, EveryBadRequestIsAnErrorAndTheConnectionStays) {
       {"no request at all", "GET / HTTP/1.0\r\n", "Unrecognized request: a request begins with '?'"},
       {"broken JSON", "?WATCH={\"enable\":tru;\n", "Invalid WATCH: the object does not end"},
       {"10 KB of garbage in one line", std::string(10 * 1024, 'z') + "\n",
-       "Request too long: more than 8192 bytes without a line end; discarded"},
+       "Request too long: more than 8192 bytes without ';' or a line end; discarded"},
       {"binary garbage", std::string("\0\xff\x80\x01\n", 5),
        "Unrecognized request: a request begins with '?'"},
   };
