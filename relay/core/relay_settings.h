@@ -29,9 +29,10 @@ struct RelaySettings {
   RelayMode mode = RelayMode::kRecord;
   std::string tcp_port = "2947";
   // The JSON service (gpsd's protocol): its port, "0" for none, and the
-  // address it listens on, "any" for every address.
+  // address or host name it listens on, "any" for every address, empty for
+  // the loopback addresses 127.0.0.1 and ::1.
   std::string json_port = "2948";
-  std::string json_address = "127.0.0.1";
+  std::string json_address;
   std::string simulated_position = kDefaultSimulatedPosition;
   // Values that were set but could not be used, one sentence each, for the
   // user to see (e.g. a malformed simposition).

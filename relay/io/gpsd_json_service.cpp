@@ -26,7 +26,6 @@ GpsdJsonService::GpsdJsonService(Config config, QObject* parent)
   connect(&close_timer_, &QTimer::timeout, this, &GpsdJsonService::FinishShutdown);
   housekeeping_timer_.setInterval(config_.housekeeping_interval_ms);
   connect(&housekeeping_timer_, &QTimer::timeout, this, &GpsdJsonService::onHousekeeping);
-  connect(&server_, &QTcpServer::newConnection, this, &GpsdJsonService::AcceptPendingClients);
   clock_.start();
 }
 
@@ -38,23 +37,79 @@ GpsdJsonService::~GpsdJsonService() {
   }
 }
 
-common::Status GpsdJsonService::Listen() {
-  if (!server_.listen(config_.address, config_.port)) {
-    return common::Status::IoError(
-        "Cannot listen for JSON clients on " + config_.address.toString().toStdString() +
-        " port " + std::to_string(config_.port) + ": " + server_.errorString().toStdString());
+namespace {
+
+// The errors of an address whose family the machine does not have.
+bool IsMissingFamily(QAbstractSocket::SocketError error) {
+  return error == QAbstractSocket::UnsupportedSocketOperationError ||
+         error == QAbstractSocket::SocketAddressNotAvailableError;
+}
+
+std::string ListenError(const QHostAddress& address, quint16 port, const QTcpServer& server) {
+  return "Cannot listen for JSON clients on " + address.toString().toStdString() + " port " +
+         std::to_string(port) + ": " + server.errorString().toStdString();
+}
+
+}  // namespace
+
+common::Status GpsdJsonService::ListenOnce(quint16 port) {
+  servers_.clear();
+  listen_notes_.clear();
+  std::optional<std::string> skipped;  // the first skip, when nothing listens
+  for (const QHostAddress& address : config_.addresses) {
+    auto server = std::make_unique<QTcpServer>();
+    if (!server->listen(address, port)) {
+      const std::string error = ListenError(address, port, *server);
+      if (!config_.skip_missing_family || !IsMissingFamily(server->serverError())) {
+        servers_.clear();
+        return common::Status::IoError(error);
+      }
+      listen_notes_.push_back(error + "; skipped, the machine lacks that family");
+      if (!skipped) skipped = error;
+      continue;
+    }
+    // The others share the port the system chose for the first.
+    port = server->serverPort();
+    QTcpServer* listening = server.get();
+    connect(listening, &QTcpServer::newConnection, this,
+            [this, listening] { AcceptPendingClients(*listening); });
+    servers_.push_back(std::move(server));
   }
+  if (servers_.empty()) {
+    return common::Status::IoError(skipped.value_or("Cannot listen for JSON clients: no address"));
+  }
+  return {};
+}
+
+common::Status GpsdJsonService::Listen() {
+  common::Status status = ListenOnce(config_.port);
+  // A free port of one family may be taken in the other: let the system
+  // choose again.
+  for (int attempt = 1; !status.ok() && config_.port == 0 && attempt < 5; ++attempt) {
+    status = ListenOnce(0);
+  }
+  if (!status.ok()) return status;
   if (config_.simulation) simulation_timer_.start();
   housekeeping_timer_.start();
   return {};
+}
+
+std::vector<QString> GpsdJsonService::ListeningAddresses() const {
+  std::vector<QString> addresses;
+  for (const std::unique_ptr<QTcpServer>& server : servers_) {
+    // Every address of both families, as the setting names it.
+    const QHostAddress address = server->serverAddress();
+    addresses.push_back(address == QHostAddress::Any ? QStringLiteral("any") : address.toString());
+  }
+  return addresses;
 }
 
 DeviceDescription GpsdJsonService::Device() const {
   return {config_.device, config_.bps, activated_ms_};
 }
 
-void GpsdJsonService::AcceptPendingClients() {
-  while (QTcpSocket* socket = server_.nextPendingConnection()) {
+void GpsdJsonService::AcceptPendingClients(QTcpServer& server) {
+  while (QTcpSocket* socket = server.nextPendingConnection()) {
     const QString peer = PeerText(*socket);
     // Qt reads no more than this ahead of ReadRequests.
     socket->setReadBufferSize(kReadPiece);
@@ -282,7 +337,7 @@ void GpsdJsonService::onHousekeeping() {
 void GpsdJsonService::Shutdown() {
   if (shutting_down_) return;
   shutting_down_ = true;
-  server_.close();
+  for (const std::unique_ptr<QTcpServer>& server : servers_) server->close();
   simulation_timer_.stop();
   housekeeping_timer_.stop();
   if (clients_.empty()) {

@@ -73,8 +73,13 @@ class GpsdJsonService : public QObject {
   static constexpr int kSparePlaces = 4;
 
   struct Config {
-    QHostAddress address = QHostAddress::LocalHost;
-    quint16 port = 2948;  // 0: any free port
+    // Every address gets a socket of its own, all on one port.
+    std::vector<QHostAddress> addresses = {QHostAddress(QHostAddress::LocalHost),
+                                           QHostAddress(QHostAddress::LocalHostIPv6)};
+    // An address of a family the machine lacks (no IPv6, say) is skipped
+    // with a note, as long as another one listens.
+    bool skip_missing_family = true;
+    quint16 port = 2948;  // 0: a free port the system picks
     std::string release;  // VERSION's release, the relay's version
     std::string device;   // the receiver's path
     int bps = 4800;
@@ -93,11 +98,16 @@ class GpsdJsonService : public QObject {
   explicit GpsdJsonService(Config config, QObject* parent = nullptr);
   ~GpsdJsonService() override;  // cuts the connections
 
-  // Starts listening (and the simulation). On failure an error naming the
-  // address and port and why, e.g. "Cannot listen for JSON clients on
-  // 127.0.0.1 port 2948: The bound address is already in use".
+  // Starts listening on every address (and the simulation). On failure an
+  // error naming the address and port and why, e.g. "Cannot listen for
+  // JSON clients on 127.0.0.1 port 2948: The bound address is already in
+  // use", and nothing listens.
   common::Status Listen();
-  quint16 ServerPort() const { return server_.serverPort(); }
+  quint16 ServerPort() const { return servers_.empty() ? 0 : servers_.front()->serverPort(); }
+  // The addresses it listens on ("127.0.0.1", "::1", "any"), and one note for each
+  // address it skipped.
+  std::vector<QString> ListeningAddresses() const;
+  const std::vector<std::string>& ListenNotes() const { return listen_notes_; }
   int ClientCount() const { return static_cast<int>(clients_.size()); }
 
   // A sentence of the receiver, "$" through CR, as soon as it is read.
@@ -129,7 +139,9 @@ class GpsdJsonService : public QObject {
     bool released = false;  // gone; the object waits for the event loop
   };
 
-  void AcceptPendingClients();
+  // Binds every address to `port`; on a failure nothing stays bound.
+  common::Status ListenOnce(quint16 port);
+  void AcceptPendingClients(QTcpServer& server);
   void Refuse(QTcpSocket* socket, const QString& peer);
   void ReadRequests(Client* client);
   void Answer(Client* client, const RequestLines::Line& line);
@@ -159,7 +171,8 @@ class GpsdJsonService : public QObject {
   DeviceDescription Device() const;
 
   Config config_;
-  QTcpServer server_;
+  std::vector<std::unique_ptr<QTcpServer>> servers_;
+  std::vector<std::string> listen_notes_;
   QTimer simulation_timer_;
   QTimer close_timer_;
   QTimer housekeeping_timer_;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "relay/io/listen_addresses.h"
 #include "relay/io/peer_text.h"
 #include "relay/io/unsent_bytes.h"
 
@@ -93,20 +94,21 @@ void RelayService::StartJsonService() {
   const std::optional<uint16_t> port =
       config_.json_on_any_free_port ? 0 : ParseTcpPort(settings.json_port);
   if (port == 0 && !config_.json_on_any_free_port) return;
-  QHostAddress address(QHostAddress::Any);
   if (!port) {
     json_listen_error_ = "Cannot listen for JSON clients on port " + settings.json_port +
                          ": not a port number (0 to 65535)";
     return;
   }
-  if (settings.json_address != "any" &&
-      !address.setAddress(QString::fromStdString(settings.json_address))) {
-    json_listen_error_ = "Cannot listen for JSON clients on " + settings.json_address +
-                         ": not an address (\"jsonaddress\" is an IP address or \"any\")";
+  const common::StatusOr<std::vector<QHostAddress>> addresses =
+      ListenAddresses(settings.json_address);
+  if (!addresses.ok()) {
+    json_listen_error_ = "Cannot listen for JSON clients on " + addresses.status().message() +
+                         " (\"jsonaddress\" is an address, a host name or \"any\")";
     return;
   }
   GpsdJsonService::Config json;
-  json.address = address;
+  json.addresses = *addresses;
+  json.skip_missing_family = IsDefaultListenAddress(settings.json_address);
   json.port = *port;
   json.release = kRelayVersion;
   json.device = settings.device;

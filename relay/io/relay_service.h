@@ -125,6 +125,14 @@ class RelayService : public QObject {
   const std::string& JsonListenError() const { return json_listen_error_; }
   // The JSON port, 0 when there is none.
   quint16 JsonServerPort() const { return json_ != nullptr ? json_->ServerPort() : 0; }
+  // The addresses the JSON port listens on ("127.0.0.1", "::1"), and a
+  // note for each address of a family the machine lacks, which it skipped.
+  std::vector<QString> JsonListeningAddresses() const {
+    return json_ != nullptr ? json_->ListeningAddresses() : std::vector<QString>{};
+  }
+  std::vector<std::string> JsonListenNotes() const {
+    return json_ != nullptr ? json_->ListenNotes() : std::vector<std::string>{};
+  }
 
   // Stops listening, the beacon and the receiver, sends the closing line to
   // every client and closes each connection once its lines are flushed;

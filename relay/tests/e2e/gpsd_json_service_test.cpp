@@ -40,13 +40,6 @@ const std::string kNextGga = "$GPGGA,123520,4807.038,N,01131.000,E,1,08,0.9,545.
 // 2026-12-16 09:30:00 UTC.
 constexpr int64_t kNow_ms = 1797413400000;
 
-// A port no one listens on now.
-quint16 FreePort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return probe.serverPort();
-}
-
 // A client of the JSON port, which reads its lines as JSON objects too.
 class JsonClient : public LineClient {
  public:
@@ -89,7 +82,7 @@ class GpsdJsonServiceTest : public ::testing::Test {
     RelayService::Config config;
     config.settings.device = receiver_.link();
     config.settings.tcp_port = "0";
-    config.settings.json_port = std::to_string(FreePort());
+    config.json_on_any_free_port = true;
     config.decimal_separator = common::SystemDecimalSeparator();
     config.clock = [] { return 46372.0; };
     config.utc_clock_ms = [] { return kNow_ms; };
@@ -355,38 +348,91 @@ TEST_F(GpsdJsonServiceTest, SimulationReportsTheSimulatedPosition) {
 }
 
 TEST_F(GpsdJsonServiceTest, ATakenJsonPortLeavesTheRelayRunning) {
-  QTcpServer squatter;
-  ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost, 0));
-  RelayService::Config config = Config();
-  config.settings.json_port = std::to_string(squatter.serverPort());
-  service_ = std::make_unique<RelayService>(std::move(config));
-  ASSERT_TRUE(service_->Start().ok());
-  EXPECT_EQ(service_->JsonListenError(),
-            "Cannot listen for JSON clients on 127.0.0.1 port " +
-                std::to_string(squatter.serverPort()) + ": The bound address is already in use");
-  EXPECT_EQ(service_->JsonServerPort(), 0);
-  LineClient record(service_->ServerPort());
-  ASSERT_TRUE(record.WaitForLines(3)) << "the relay's own port serves on";
+  // Taken on either loopback address, the port is not half served.
+  const struct {
+    const char* name;
+    QHostAddress taken;
+  } squatters[] = {{"IPv4", QHostAddress(QHostAddress::LocalHost)},
+                   {"IPv6", QHostAddress(QHostAddress::LocalHostIPv6)}};
+  for (const auto& c : squatters) {
+    SCOPED_TRACE(c.name);
+    QTcpServer squatter;
+    ASSERT_TRUE(squatter.listen(c.taken, 0));
+    RelayService::Config config = Config();
+    config.json_on_any_free_port = false;
+    config.settings.json_port = std::to_string(squatter.serverPort());
+    service_ = std::make_unique<RelayService>(std::move(config));
+    ASSERT_TRUE(service_->Start().ok());
+    EXPECT_EQ(service_->JsonListenError(),
+              "Cannot listen for JSON clients on " + c.taken.toString().toStdString() + " port " +
+                  std::to_string(squatter.serverPort()) + ": The bound address is already in use");
+    EXPECT_EQ(service_->JsonServerPort(), 0);
+    EXPECT_TRUE(service_->JsonListeningAddresses().empty());
+    LineClient record(service_->ServerPort());
+    ASSERT_TRUE(record.WaitForLines(3)) << "the relay's own port serves on";
+    service_.reset();
+  }
 
   const struct {
     const char* port;
     const char* address;
     std::string error;
   } settings[] = {
-      {"0", "127.0.0.1", ""},
-      {"json", "127.0.0.1", "Cannot listen for JSON clients on port json: not a port number (0 to 65535)"},
-      {"2948", "localhost", "Cannot listen for JSON clients on localhost: not an address "
-                            "(\"jsonaddress\" is an IP address or \"any\")"},
+      {"0", "", ""},
+      {"json", "", "Cannot listen for JSON clients on port json: not a port number (0 to 65535)"},
   };
   for (const auto& c : settings) {
     SCOPED_TRACE(c.port);
     RelayService::Config other = Config();
+    other.json_on_any_free_port = false;
     other.settings.json_port = c.port;
     other.settings.json_address = c.address;
     RelayService relay(std::move(other));
     ASSERT_TRUE(relay.Start().ok());
     EXPECT_EQ(relay.JsonListenError(), c.error);
     EXPECT_EQ(relay.JsonServerPort(), 0);
+  }
+}
+
+TEST_F(GpsdJsonServiceTest, ListensOnTheAddressesItIsGiven) {
+  // "localhost" is read from /etc/hosts: the resolver asks no server.
+  const struct {
+    const char* address;
+    std::vector<QString> listening;
+    std::vector<QHostAddress> reachable;
+  } cases[] = {
+      {"", {"127.0.0.1", "::1"},
+       {QHostAddress(QHostAddress::LocalHost), QHostAddress(QHostAddress::LocalHostIPv6)}},
+      {"::1", {"::1"}, {QHostAddress(QHostAddress::LocalHostIPv6)}},
+      {"127.0.0.1", {"127.0.0.1"}, {QHostAddress(QHostAddress::LocalHost)}},
+      {"any", {"any"},
+       {QHostAddress(QHostAddress::LocalHost), QHostAddress(QHostAddress::LocalHostIPv6)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    RelayService::Config config = Config();
+    config.settings.json_address = c.address;
+    Start(std::move(config));
+    EXPECT_EQ(service_->JsonListeningAddresses(), c.listening);
+    EXPECT_TRUE(service_->JsonListenNotes().empty());
+    for (const QHostAddress& address : c.reachable) {
+      SCOPED_TRACE(address.toString().toStdString());
+      QTcpSocket client;
+      client.connectToHost(address, service_->JsonServerPort());
+      ASSERT_TRUE(WaitFor([&] { return client.bytesAvailable() > 0; }));
+      EXPECT_TRUE(client.readAll().startsWith(R"({"class":"VERSION")"));
+    }
+    service_.reset();
+  }
+  // Every address of a host name, each once.
+  RelayService::Config config = Config();
+  config.settings.json_address = "localhost";
+  Start(std::move(config));
+  const std::vector<QString> listening = service_->JsonListeningAddresses();
+  EXPECT_FALSE(listening.empty());
+  EXPECT_NE(std::ranges::find(listening, QString("127.0.0.1")), listening.end());
+  for (const QString& address : listening) {
+    EXPECT_EQ(std::ranges::count(listening, address), 1) << address.toStdString();
   }
 }
 
