@@ -139,11 +139,12 @@ std::string DevicesObject(const DeviceDescription& device) {
 std::string WatchObject(const WatchPolicy& policy) {
   JsonObject watch("WATCH");
   watch.Add("enable", policy.enable).Add("json", policy.json).Add("nmea", policy.nmea);
-  watch.Add("raw", 0).Add("scaled", false).Add("timing", false).Add("split24", false);
+  watch.Add("raw", policy.raw).Add("scaled", false).Add("timing", false).Add("split24", false);
   watch.Add("pps", false);
+  if (!policy.device.empty()) watch.Add("device", policy.device);
   for (const std::string& member : policy.other_members) {
     static constexpr std::string_view kWritten[] = {"class", "enable", "json", "nmea", "raw",
-                                                    "scaled", "timing", "split24", "pps"};
+                                                    "scaled", "timing", "split24", "pps", "device"};
     if (std::ranges::find(kWritten, member) == std::end(kWritten)) watch.Add(member, false);
   }
   return watch.Line();

@@ -64,11 +64,16 @@ TEST(GpsdJsonTest, ObjectsAsClientsReadThem) {
       {"device closed: no activated", DeviceObject(closed),
        R"({"class":"DEVICE","path":"/dev/ttyUSB0","driver":"NMEA0183","flags":1,"native":0,)"
        R"("bps":9600,"parity":"N","stopbits":1})"},
-      {"watch with members the relay does not serve", WatchObject({true, true, false, {"device", "raw"}}),
+      {"watch with members the relay does not serve",
+       WatchObject({true, true, false, 0, "", {"remote", "raw", "device"}}),
        R"({"class":"WATCH","enable":true,"json":true,"nmea":false,"raw":0,"scaled":false,)"
-       R"("timing":false,"split24":false,"pps":false,"device":false})"},
+       R"("timing":false,"split24":false,"pps":false,"remote":false})"},
+      {"watch of a device, raw",
+       WatchObject({true, false, true, 2, "/dev/ttyUSB0", {}}),
+       R"({"class":"WATCH","enable":true,"json":false,"nmea":true,"raw":2,"scaled":false,)"
+       R"("timing":false,"split24":false,"pps":false,"device":"/dev/ttyUSB0"})"},
       {"watch: a client's member names are escaped like strings",
-       WatchObject({false, false, false, {"a\"b\\", std::string("\0\x1f\r\n", 4), "\xe9t\xe9"}}),
+       WatchObject({false, false, false, 0, "", {"a\"b\\", std::string("\0\x1f\r\n", 4), "\xe9t\xe9"}}),
        R"({"class":"WATCH","enable":false,"json":false,"nmea":false,"raw":0,"scaled":false,)"
        R"("timing":false,"split24":false,"pps":false,"a\"b\\":false,"\u0000\u001f\u000d\u000a":false,)"
        R"("\u00e9t\u00e9":false})"},

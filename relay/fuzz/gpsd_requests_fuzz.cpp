@@ -72,17 +72,23 @@ void CheckAnswer(const GpsdRequest& request) {
   }
   FUZZ_CHECK(request.error.empty());
   if (request.kind != GpsdRequest::Kind::kWatch) return;
+  FUZZ_CHECK(request.raw.value_or(0) >= 0 && request.raw.value_or(0) <= 2);
   const relay::WatchPolicy policy{request.enable.value_or(false), request.json.value_or(false),
-                                  request.nmea.value_or(false), request.other_members};
+                                  request.nmea.value_or(false),   request.raw.value_or(0),
+                                  request.device.value_or(""),    request.other_members};
   const nlohmann::json watch = relay::fuzz::CheckJsonLine(relay::WatchObject(policy));
   FUZZ_CHECK(watch["class"] == "WATCH");
   FUZZ_CHECK(watch.value("enable", !policy.enable) == policy.enable);
   FUZZ_CHECK(watch.value("json", !policy.json) == policy.json);
   FUZZ_CHECK(watch.value("nmea", !policy.nmea) == policy.nmea);
+  FUZZ_CHECK(watch.value("raw", -1) == policy.raw);
+  if (!policy.device.empty()) {
+    FUZZ_CHECK(watch.value("device", "") == common::Latin1ToUtf8(policy.device));
+  }
   for (const std::string& member : request.other_members) {
     const std::string key = common::Latin1ToUtf8(member);
     FUZZ_CHECK(watch.contains(key));
-    if (key != "class" && key != "raw") FUZZ_CHECK(watch[key] == false);
+    if (key != "class" && key != "raw" && key != "device") FUZZ_CHECK(watch[key] == false);
   }
 }
 

@@ -9,6 +9,11 @@
 namespace relay {
 namespace {
 
+// The ERROR for a device the relay does not have.
+std::string NoSuchDevice(const std::string& path) {
+  return ErrorObject("No such device as " + path);
+}
+
 int64_t SystemUtc_ms() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
@@ -207,13 +212,15 @@ bool GpsdJsonService::Send(Client* client, const std::string& bytes) {
   return false;
 }
 
-void GpsdJsonService::SendToWatchers(const std::string& bytes, bool WatchPolicy::*format) {
+void GpsdJsonService::SendToWatchers(const std::string& bytes, Audience audience) {
   // Send may drop a client, so walk a copy of the list.
   std::vector<Client*> watchers;
   for (const std::unique_ptr<Client>& client : clients_) {
-    if (client->watch.enable && (format == nullptr || client->watch.*format)) {
-      watchers.push_back(client.get());
-    }
+    const WatchPolicy& watch = client->watch;
+    const bool wanted = audience == Audience::kJson        ? watch.json
+                        : audience == Audience::kSentences ? watch.WantsSentences()
+                                                           : true;
+    if (watch.enable && wanted) watchers.push_back(client.get());
   }
   for (Client* client : watchers) Send(client, bytes);
 }
@@ -256,6 +263,13 @@ void GpsdJsonService::Answer(Client* client, const RequestLines::Line& line) {
       case GpsdRequest::Kind::kDevices:
         sent = Send(client, DevicesObject(Device()));
         break;
+      case GpsdRequest::Kind::kDevice:
+        // The relay changes no setting of its receiver: the answer is the
+        // DEVICE as it is.
+        sent = Send(client, request.device && *request.device != config_.device
+                                ? NoSuchDevice(*request.device)
+                                : DeviceObject(Device()));
+        break;
       case GpsdRequest::Kind::kPoll:
         sent = Send(client, PollObject(config_.utc_clock_ms(), activated_ms_.has_value(),
                                        config_.simulation ? simulated_ : model_.LatestPosition(),
@@ -276,11 +290,21 @@ void GpsdJsonService::Answer(Client* client, const RequestLines::Line& line) {
 bool GpsdJsonService::Watch(Client* client, const GpsdRequest& request) {
   WatchPolicy& watch = client->watch;
   if (request.has_argument) {
-    watch.enable = request.enable.value_or(true);
+    const bool enable = request.enable.value_or(true);
+    // A device names what to watch; it means nothing when watching stops.
+    if (enable && request.device && *request.device != config_.device) {
+      return Send(client, NoSuchDevice(*request.device));
+    }
+    watch.enable = enable;
     if (request.json) watch.json = *request.json;
     if (request.nmea) watch.nmea = *request.nmea;
+    if (request.raw) watch.raw = *request.raw;
+    if (request.device) watch.device = *request.device;
     // Watching without naming a format means the JSON reports.
-    if (watch.enable && !request.json && !request.nmea && !watch.nmea) watch.json = true;
+    if (watch.enable && !request.json && !request.nmea && !request.raw && !watch.nmea &&
+        watch.raw == 0) {
+      watch.json = true;
+    }
     watch.other_members = request.other_members;
     if (watch.enable && !Send(client, DevicesObject(Device()))) return false;
   }
@@ -289,16 +313,16 @@ bool GpsdJsonService::Watch(Client* client, const GpsdRequest& request) {
 
 void GpsdJsonService::ReadSentence(std::string_view sentence) {
   // Byte for byte, each with CR LF: the framer cut it after its CR.
-  SendToWatchers(std::string(sentence) + "\n", &WatchPolicy::nmea);
+  SendToWatchers(std::string(sentence) + "\n", Audience::kSentences);
   if (config_.simulation) return;
   for (const CycleReport& report : model_.ReadSentence(sentence)) {
     SendPosition(report.position);
-    if (report.sky) SendToWatchers(SkyObject(*report.sky, config_.device), &WatchPolicy::json);
+    if (report.sky) SendToWatchers(SkyObject(*report.sky, config_.device), Audience::kJson);
   }
 }
 
 void GpsdJsonService::SendPosition(const PositionReport& position) {
-  SendToWatchers(PositionObject(position, config_.device), &WatchPolicy::json);
+  SendToWatchers(PositionObject(position, config_.device), Audience::kJson);
 }
 
 void GpsdJsonService::SetReceiverOpen(bool open) {

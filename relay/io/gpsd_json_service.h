@@ -4,12 +4,16 @@
 // programs, cgps, gpspipe, Python's gps module) share the receiver.
 //
 // A client gets VERSION on connect, then answers to its requests
-// (relay/io/gpsd_request.h): VERSION, DEVICES, POLL, and WATCH, which
-// starts or stops its reports: DEVICES and WATCH at once, then TPV and SKY
-// (with json) as the fix model completes a cycle, and the receiver's own
-// sentences byte for byte, each ended by CR LF (with nmea). A DEVICE
-// object tells a watching client when the receiver opens or closes. Every
-// bad request is answered with ERROR; the connection stays.
+// (relay/io/gpsd_request.h): VERSION, DEVICES, DEVICE (the receiver; its
+// settings are not changed), POLL, and WATCH, which starts or stops its
+// reports: DEVICES and WATCH at once, then TPV and SKY (with json) as the
+// fix model completes a cycle, and the receiver's own sentences byte for
+// byte, each ended by CR LF (with nmea, or raw 1 or 2: the relay reads
+// NMEA, so both give the sentences). A WATCH or DEVICE that names another
+// device than the receiver gets ERROR "No such device as ..." and changes
+// nothing. A DEVICE object tells a watching client when the receiver opens
+// or closes. Every bad request is answered with ERROR; the connection
+// stays.
 //
 // In simulation the receiver's position is not reported: every
 // simulation_interval_ms a TPV of the simulated position (mode 2, the
@@ -153,9 +157,9 @@ class GpsdJsonService : public QObject {
   bool Send(Client* client, const std::string& bytes);
   // Drops a client that has stopped reading; true when it did.
   bool DropIfStopped(Client* client, int64_t unsent_bytes);
-  // Sends to every watching client, only to those watching in `format`
-  // (json or nmea) when one is given.
-  void SendToWatchers(const std::string& bytes, bool WatchPolicy::*format = nullptr);
+  // Who of the watching clients gets an object.
+  enum class Audience { kEveryWatcher, kJson, kSentences };
+  void SendToWatchers(const std::string& bytes, Audience audience = Audience::kEveryWatcher);
   void SendPosition(const PositionReport& position);
   // Frees the client's place and tells so. Its socket is cut, or with
   // `let_output_out` closed once its output is written (for at most

@@ -199,6 +199,71 @@ TEST_F(GpsdJsonServiceTest, ARequestIsAnsweredAtItsSemicolonWithoutALineEnd) {
   EXPECT_TRUE(client->Objects("ERROR").empty());
 }
 
+TEST_F(GpsdJsonServiceTest, ADeviceNamedIsTheReceiverOrAnError) {
+  Start();
+  ASSERT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
+  const std::string path = receiver_.link();
+  auto mine = Watch(R"("enable":true,"json":true,"device":")" + path + "\"");
+  EXPECT_EQ(mine->Objects("WATCH")[0].value("device").toString().toStdString(), path);
+  auto other = ConnectJson();
+  other->Send(R"(?WATCH={"enable":true,"json":true,"nmea":true,"device":"/dev/ttyUSB7"};)");
+  ASSERT_TRUE(other->WaitForObjects("ERROR", 1));
+  EXPECT_EQ(other->Objects("ERROR")[0].value("message").toString(), "No such device as /dev/ttyUSB7");
+
+  const struct {
+    std::string request;
+    std::string answer;  // the class, or the error's message
+  } asks[] = {
+      {"?DEVICE;", "DEVICE"},
+      {"?DEVICE={\"path\":\"" + path + "\",\"bps\":115200};", "DEVICE"},
+      {"?DEVICE={\"bps\":9600};", "DEVICE"},
+      {R"(?DEVICE={"path":"/dev/ttyUSB7"};)", "No such device as /dev/ttyUSB7"},
+  };
+  auto asker = ConnectJson();
+  for (const auto& c : asks) {
+    SCOPED_TRACE(c.request);
+    const size_t before = asker->Lines().size();
+    asker->Send(c.request);
+    ASSERT_TRUE(asker->WaitForLines(before + 1));
+    const QJsonObject answer =
+        QJsonDocument::fromJson(QByteArray::fromStdString(asker->Lines()[before])).object();
+    if (c.answer == "DEVICE") {
+      EXPECT_EQ(answer.value("class").toString(), "DEVICE");
+      EXPECT_EQ(answer.value("path").toString().toStdString(), path);
+      EXPECT_EQ(answer.value("bps").toInt(), 4800) << "the receiver's settings stay";
+    } else {
+      EXPECT_EQ(answer.value("class").toString(), "ERROR");
+      EXPECT_EQ(answer.value("message").toString().toStdString(), c.answer);
+    }
+  }
+
+  receiver_.Send(kGga + kRmc + kNextGga);
+  ASSERT_TRUE(mine->WaitForObjects("TPV", 1));
+  QTest::qWait(50);
+  EXPECT_TRUE(other->Objects("TPV").empty());
+  EXPECT_EQ(other->received().find('$'), std::string::npos) << "no sentences either";
+}
+
+TEST_F(GpsdJsonServiceTest, RawWatchersGetTheSentencesAsNmeaWatchersDo) {
+  Start();
+  ASSERT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
+  const char* watches[] = {R"("enable":true,"raw":1)", R"("enable":true,"raw":2)",
+                           R"("enable":true,"nmea":true,"raw":true)", R"("enable":true,"nmea":true)"};
+  std::vector<std::unique_ptr<JsonClient>> clients;
+  for (const char* watch : watches) clients.push_back(Watch(watch));
+  EXPECT_EQ(clients[1]->Objects("WATCH")[0].value("raw").toInt(), 2);
+  EXPECT_FALSE(clients[0]->Objects("WATCH")[0].value("json").toBool()) << "raw is no JSON watch";
+  const std::string stream = kGga + kRmc + kNextGga;
+  receiver_.Send(stream);
+  for (size_t i = 0; i < clients.size(); ++i) {
+    SCOPED_TRACE(watches[i]);
+    ASSERT_TRUE(WaitFor([&] { return clients[i]->received().ends_with(stream); }));
+    EXPECT_EQ(clients[i]->received().find(stream), clients[i]->received().size() - stream.size())
+        << "each sentence once";
+    EXPECT_TRUE(clients[i]->Objects("TPV").empty());
+  }
+}
+
 TEST_F(GpsdJsonServiceTest, TheJsonReportDoesNotWaitForThePollTick) {
   Start();
   ASSERT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
