@@ -58,6 +58,8 @@ std::string WatchObject(const WatchPolicy& policy);
 // TPV and SKY of the receiver at `device`.
 std::string PositionObject(const PositionReport& position, std::string_view device);
 std::string SkyObject(const SkyReport& sky, std::string_view device);
+// GST of the receiver at `device`.
+std::string NoiseObject(const NoiseReport& noise, std::string_view device);
 // POLL at `now_ms` with the latest TPV and SKY, each array empty without one.
 std::string PollObject(int64_t now_ms, bool active, const std::optional<PositionReport>& position,
                        const std::optional<SkyReport>& sky, std::string_view device);

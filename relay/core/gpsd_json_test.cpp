@@ -24,6 +24,11 @@ TEST(GpsdJsonTest, ObjectsAsClientsReadThem) {
   fix.geoid_sep = 47.4;
   fix.speed = 0.11317777;
   fix.track = 30.68;
+  fix.status = 2;
+  fix.climb = -0.25;
+  fix.eph = 4.275;
+  fix.epv = 12.075;
+  fix.ept = 0.005;
   PositionReport no_fix;  // mode 1, nothing known
   PositionReport unwritable;
   unwritable.mode = FixMode::k2D;
@@ -34,7 +39,17 @@ TEST(GpsdJsonTest, ObjectsAsClientsReadThem) {
   sky.hdop = 1.31;
   sky.pdop = 1.62;
   sky.used_count = 1;
-  sky.satellites = {{20, 54, 245, 16, true}, {32, 86, 204, std::nullopt, false}};
+  sky.satellites = {{20, 54, 245, 16, true}, {32, 86, 204, std::nullopt, false},
+                    {123, std::nullopt, std::nullopt, std::nullopt, false},
+                    {66, 10, 20, 30, false}, {999, 1, 2, 3, false}};
+  NoiseReport noise;
+  noise.time = "2011-02-21T10:21:31.000Z";
+  noise.rms = 2.44;
+  noise.major = 1.66;
+  noise.minor = 1.12;
+  noise.orient = 68.9;
+  noise.lat = 1.6;
+  noise.lon = 1.2;
   const DeviceDescription open{"/dev/ttyUSB0", 4800, kTime_ms};
   const DeviceDescription closed{"/dev/ttyUSB0", 9600, std::nullopt};
 
@@ -46,17 +61,24 @@ TEST(GpsdJsonTest, ObjectsAsClientsReadThem) {
       {"version", VersionObject("0.72"),
        R"({"class":"VERSION","release":"0.72","rev":"0.72","proto_major":3,"proto_minor":14})"},
       {"3D fix", PositionObject(fix, "/dev/ttyUSB0"),
-       R"({"class":"TPV","device":"/dev/ttyUSB0","mode":3,"time":"2011-02-21T10:21:31.000Z",)"
-       R"("lat":-51.484366667,"lon":6.538173333,"altHAE":77.100,"altMSL":29.700,)"
-       R"("geoidSep":47.400,"speed":0.113,"track":30.6800})"},
+       R"({"class":"TPV","device":"/dev/ttyUSB0","status":2,"mode":3,"time":"2011-02-21T10:21:31.000Z",)"
+       R"("ept":0.005,"lat":-51.484366667,"lon":6.538173333,"altHAE":77.100,"altMSL":29.700,)"
+       R"("alt":29.700,"epv":12.075,"geoidSep":47.400,"speed":0.113,"track":30.6800,"climb":-0.250,)"
+       R"("eph":4.275})"},
       {"no fix: only what is known", PositionObject(no_fix, "/dev/ttyUSB0"),
        R"({"class":"TPV","device":"/dev/ttyUSB0","mode":1})"},
       {"numbers JSON cannot write are left out", PositionObject(unwritable, "/dev/ttyUSB0"),
        R"({"class":"TPV","device":"/dev/ttyUSB0","mode":2,"lon":6.500000000})"},
-      {"sky", SkyObject(sky, "/dev/ttyUSB0"),
-       R"({"class":"SKY","device":"/dev/ttyUSB0","hdop":1.31,"pdop":1.62,"nSat":2,"uSat":1,)"
-       R"("satellites":[{"PRN":20,"el":54,"az":245,"ss":16,"used":true},)"
-       R"({"PRN":32,"el":86,"az":204,"used":false}]})"},
+      {"sky: every system numbered, an untracked satellite at ss 0", SkyObject(sky, "/dev/ttyUSB0"),
+       R"({"class":"SKY","device":"/dev/ttyUSB0","hdop":1.31,"pdop":1.62,"nSat":5,"uSat":1,)"
+       R"("satellites":[{"PRN":20,"el":54,"az":245,"ss":16,"used":true,"gnssid":0,"svid":20},)"
+       R"({"PRN":32,"el":86,"az":204,"ss":0,"used":false,"gnssid":0,"svid":32},)"
+       R"({"PRN":123,"ss":0,"used":false,"gnssid":1,"svid":123},)"
+       R"({"PRN":66,"el":10,"az":20,"ss":30,"used":false,"gnssid":6,"svid":2},)"
+       R"({"PRN":999,"el":1,"az":2,"ss":3,"used":false}]})"},
+      {"gst", NoiseObject(noise, "/dev/ttyUSB0"),
+       R"({"class":"GST","device":"/dev/ttyUSB0","time":"2011-02-21T10:21:31.000Z","rms":2.440,)"
+       R"("major":1.660,"minor":1.120,"orient":68.900,"lat":1.600,"lon":1.200})"},
       {"devices while open", DevicesObject(open),
        R"({"class":"DEVICES","devices":[{"class":"DEVICE","path":"/dev/ttyUSB0",)"
        R"("driver":"NMEA0183","activated":"2011-02-21T10:21:31.000Z","flags":1,"native":0,)"

@@ -308,7 +308,13 @@ bool GpsdJsonService::Watch(Client* client, const GpsdRequest& request) {
     watch.other_members = request.other_members;
     if (watch.enable && !Send(client, DevicesObject(Device()))) return false;
   }
-  return Send(client, WatchObject(watch));
+  if (!Send(client, WatchObject(watch))) return false;
+  // A new JSON watcher has the sky at once, not at its next change.
+  const std::optional<SkyReport>& sky = model_.LatestSky();
+  if (request.has_argument && watch.enable && watch.json && sky && !config_.simulation) {
+    return Send(client, SkyObject(*sky, config_.device));
+  }
+  return true;
 }
 
 void GpsdJsonService::ReadSentence(std::string_view sentence) {
@@ -316,6 +322,7 @@ void GpsdJsonService::ReadSentence(std::string_view sentence) {
   SendToWatchers(std::string(sentence) + "\n", Audience::kSentences);
   if (config_.simulation) return;
   for (const CycleReport& report : model_.ReadSentence(sentence)) {
+    if (report.noise) SendToWatchers(NoiseObject(*report.noise, config_.device), Audience::kJson);
     SendPosition(report.position);
     if (report.sky) SendToWatchers(SkyObject(*report.sky, config_.device), Audience::kJson);
   }

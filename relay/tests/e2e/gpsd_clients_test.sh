@@ -73,7 +73,7 @@ wait_for 5 grep -q '"time":"2011-02-21T10:21:31.000Z"' json.out || fail "gpspipe
 grep -q '^{"class":"VERSION","release":"0.72",' json.out || fail "gpspipe -w: no VERSION"
 [ "$(grep -c '"class":"TPV"' json.out)" -eq 5 ] || fail "gpspipe -w: not one TPV a second"
 grep '"time":"2011-02-21T10:21:31.000Z"' json.out |
-  grep -q '"mode":2,"time":"2011-02-21T10:21:31.000Z","lat":51.484366667,"lon":6.538173333,' ||
+  grep -q '"mode":2,"time":"2011-02-21T10:21:31.000Z","ept":0.005,"lat":51.484366667,"lon":6.538173333,' ||
   fail "gpspipe -w: the last fix"
 grep -q '^{"class":"SKY",.*"uSat":4,' json.out || fail "gpspipe -w: no SKY"
 
