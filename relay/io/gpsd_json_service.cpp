@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "relay/core/simulated_sentences.h"
 #include "relay/io/peer_text.h"
 #include "relay/io/unsent_bytes.h"
 
@@ -339,7 +340,12 @@ void GpsdJsonService::SetReceiverOpen(bool open) {
 }
 
 void GpsdJsonService::onSimulationTimeout() {
-  simulated_ = SimulatedPosition(config_.simulated_position, config_.utc_clock_ms());
+  const int64_t now_ms = config_.utc_clock_ms();
+  // Sentence watchers (a map program that reads only NMEA) get the position too.
+  for (const std::string& sentence : SimulatedSentences(config_.simulated_position, now_ms)) {
+    SendToWatchers(sentence, Audience::kSentences);
+  }
+  simulated_ = SimulatedPosition(config_.simulated_position, now_ms);
   if (simulated_) SendPosition(*simulated_);
 }
 

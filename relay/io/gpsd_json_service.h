@@ -17,7 +17,9 @@
 //
 // In simulation the receiver's position is not reported: every
 // simulation_interval_ms a TPV of the simulated position (mode 2, the
-// current time) goes out instead. Sentences still go to nmea watchers.
+// current time) goes out instead, and sentence watchers get a GGA and an
+// RMC of it (relay/core/simulated_sentences.h). The receiver's own
+// sentences still go to them too.
 //
 // Limits: at most kMaxClients clients; one more gets ERROR and is closed.
 // What a client sends is read kReadPiece bytes at a time and a request line

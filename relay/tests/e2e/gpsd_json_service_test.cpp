@@ -18,6 +18,7 @@
 #include "common/core/decimal_separator.h"
 #include "common/core/testing/temp_folder.h"
 #include "common/qt/testing/pinned_locale.h"
+#include "relay/core/nmea_sentence.h"
 #include "relay/io/relay_service.h"
 #include "relay/tests/capture_file.h"
 #include "relay/tests/e2e/line_client.h"
@@ -403,6 +404,7 @@ TEST_F(GpsdJsonServiceTest, SimulationReportsTheSimulatedPosition) {
   config.settings.simulated_position = "E8,12345 N50,12345 36 7";
   Start(std::move(config));
   auto json = Watch(R"("enable":true,"json":true)");
+  auto nmea = Watch(R"("enable":true,"nmea":true)");
   receiver_.Send(kGga + kRmc + kNextGga);  // the receiver's position plays no part
   ASSERT_TRUE(json->WaitForObjects("TPV", 2));
   for (const QJsonObject& tpv : json->Objects("TPV")) {
@@ -410,6 +412,21 @@ TEST_F(GpsdJsonServiceTest, SimulationReportsTheSimulatedPosition) {
               R"({"class":"TPV","device":")" + receiver_.link() +
                   R"(","lat":50.12345,"lon":8.12345,"mode":2,"speed":10,"time":"2026-12-16T09:30:00.000Z"})");
   }
+  // Sentence watchers get the simulated position as a receiver would send
+  // it, beside the receiver's own sentences: 50.12345 N is 5007.40700.
+  const std::string gga = "$GPGGA,093000.00,5007.40700,N,00807.40700,E,1,07,,,M,,M,,*";
+  const std::string rmc = "$GPRMC,093000.00,A,5007.40700,N,00807.40700,E,19.438,,161226,,*";  // 36 km/h
+  ASSERT_TRUE(WaitFor([&] {
+    const std::string& got = nmea->received();
+    return got.find(gga) != std::string::npos && got.find(rmc) != std::string::npos &&
+           got.find(kNextGga) != std::string::npos;
+  })) << nmea->received();
+  for (const std::string& line : nmea->Lines()) {
+    if (line.starts_with("$GPGGA,0930") || line.starts_with("$GPRMC,0930")) {
+      EXPECT_FALSE(HasChecksumMismatch(line + "\r")) << line;
+    }
+  }
+  EXPECT_TRUE(json->received().find('$') == std::string::npos) << "JSON watchers get no sentences";
 }
 
 TEST_F(GpsdJsonServiceTest, ATakenJsonPortLeavesTheRelayRunning) {
