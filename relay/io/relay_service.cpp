@@ -216,6 +216,7 @@ RelayService::ReportState RelayService::CurrentState() const {
   state.receiver_open = receiver_->IsOpen();
   state.simulation = config_.simulation;
   state.active_connections = ActiveConnections();
+  state.json_connections = json_ != nullptr ? json_->ClientCount() : 0;
   state.satellites = receiver_->Satellites();
   state.utc_time = receiver_->UtcTime();
   return state;

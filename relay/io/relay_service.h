@@ -96,6 +96,7 @@ class RelayService : public QObject {
     bool receiver_open = false;
     bool simulation = false;
     int active_connections = 0;
+    int json_connections = 0;  // clients of the JSON port
     int32_t satellites = 0;  // of the receiver's latest sentences
     std::string utc_time;    // the receiver's, as received
   };
