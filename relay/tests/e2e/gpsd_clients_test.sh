@@ -3,8 +3,17 @@
 # through a pseudo-terminal, and on the JSON port `gpspipe -w` and Python's
 # gps module read its positions while `gpspipe -r` gets its sentences byte
 # for byte.
+# It runs in a private network namespace (unshare -n; as a user with -r),
+# whose loopback is its own: the fixed JSON port is free there and nothing
+# races for it. It fails when the namespace cannot be made.
 #   gpsd_clients_test.sh FIXRELAY CAPTURE
 set -u
+if [ "${1:-}" != --inside ]; then
+  as_user=()
+  [ "$(id -u)" -eq 0 ] || as_user=(-r)
+  exec unshare "${as_user[@]}" -n -- bash "$0" --inside "$@"
+fi
+shift
 fixrelay=$1
 capture=$2
 python=/usr/bin/python3  # Debian's, which has the gps module
@@ -29,7 +38,8 @@ socat pty,raw,echo=0,link="$work/gps" pty,raw,echo=0,link="$work/feed" 2>socat.e
 pids+=($!)
 wait_for 5 test -e "$work/feed" || fail "no pseudo-terminal"
 
-json_port=$("$python" -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+ip link set lo up || fail "no loopback in the private network namespace"
+json_port=2948
 printf '[gpsd]\nipport=0\ndevice=%s/gps\njsonport=%s\n' "$work" "$json_port" >monitor.ini
 "$fixrelay" --headless --config monitor.ini 2>relay.err &
 relay_pid=$!
