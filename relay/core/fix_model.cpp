@@ -92,8 +92,8 @@ int UniquePrn(std::string_view talker, int number, int system_id = 0) {
     return number > 200 && number <= 263 ? number + 200 : number;
   }
   if (system_id == 5 || talker == "QZ" || talker == "GQ") return number <= 10 ? number + 192 : number;
-  // GPS and the combined talker: GPS 1-32, SBAS 33-64, GLONASS 65-96, QZSS 193-202.
-  if (number >= 33 && number <= 64) return number + 87;
+  // GPS and the combined talker: GPS 1-32, SBAS 33-64 (kept so, as the
+  // gpsd daemon reports them), GLONASS 65-96, QZSS 193-202.
   return number;
 }
 
@@ -101,6 +101,8 @@ int UniquePrn(std::string_view talker, int number, int system_id = 0) {
 
 std::optional<GnssSatelliteId> SatelliteIdOf(int prn) {
   if (prn >= 1 && prn <= 32) return GnssSatelliteId{0, prn};
+  // SBAS as NMEA numbers it (33 is PRN 120) or by its PRN.
+  if (prn >= 33 && prn <= 64) return GnssSatelliteId{1, prn + 87};
   if (prn >= 120 && prn <= 158) return GnssSatelliteId{1, prn};
   if (prn >= 65 && prn <= 96) return GnssSatelliteId{6, prn - 64};
   if (prn >= 193 && prn <= 202) return GnssSatelliteId{5, prn - 192};

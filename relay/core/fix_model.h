@@ -82,7 +82,8 @@ struct NoiseReport {
 };
 
 // One satellite of the sky view. `prn` is unique across systems: GPS 1-32,
-// SBAS 120-158, GLONASS 65-96, QZSS 193-202, Galileo 301-336, BeiDou 401-463.
+// SBAS 33-64 (as GPS sentences number it; 120-158 from other talkers),
+// GLONASS 65-96, QZSS 193-202, Galileo 301-336, BeiDou 401-463.
 struct SatelliteView {
   int prn = 0;
   std::optional<int> elevation;  // degrees

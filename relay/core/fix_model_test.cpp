@@ -255,7 +255,7 @@ TEST(FixModelTest, SkyCombinesTheTalkersAsTheReceiverSendsThem) {
   const std::vector<std::string> first_second = {
       WithChecksum("GPGSV,3,1,09,01,40,083,46,02,17,308,41,03,07,344,39,04,22,228,45"),
       WithChecksum("GPGSV,3,2,09,05,10,100,,06,20,200,30,07,30,300,31,08,40,050,32"),
-      WithChecksum("GPGSV,3,3,09,35,50,150,40"),  // SBAS 35 is PRN 122
+      WithChecksum("GPGSV,3,3,09,35,50,150,40"),  // SBAS 35 (PRN 122) stays 35
       WithChecksum("GLGSV,1,1,02,65,33,111,35,80,44,222,"),
       WithChecksum("GAGSV,1,1,01,11,45,090,38,7"),  // NMEA 4.10 signal id 7
       WithChecksum("GBGSV,1,1,01,23,60,270,42"),
@@ -280,7 +280,7 @@ TEST(FixModelTest, SkyCombinesTheTalkersAsTheReceiverSendsThem) {
   EXPECT_EQ(sky.used_count, 8);
   ExpectSatellites(sky, {{1, 40, 83, 46, true},   {2, 17, 308, 41, true}, {3, 7, 344, 39, true},
                          {4, 22, 228, 45, true},  {5, 10, 100, {}, false}, {6, 20, 200, 30, false},
-                         {7, 30, 300, 31, false}, {8, 40, 50, 32, false}, {122, 50, 150, 40, false},
+                         {7, 30, 300, 31, false}, {8, 40, 50, 32, false}, {35, 50, 150, 40, false},
                          {65, 33, 111, 35, true}, {80, 44, 222, {}, true}, {311, 45, 90, 38, true},
                          {423, 60, 270, 42, true}});
 }

@@ -40,7 +40,8 @@ TEST(GpsdJsonTest, ObjectsAsClientsReadThem) {
   sky.pdop = 1.62;
   sky.used_count = 1;
   sky.satellites = {{20, 54, 245, 16, true}, {32, 86, 204, std::nullopt, false},
-                    {123, std::nullopt, std::nullopt, std::nullopt, false},
+                    {36, std::nullopt, std::nullopt, std::nullopt, false},
+                    {123, 5, 6, 7, false},
                     {66, 10, 20, 30, false}, {999, 1, 2, 3, false}};
   NoiseReport noise;
   noise.time = "2011-02-21T10:21:31.000Z";
@@ -70,10 +71,11 @@ TEST(GpsdJsonTest, ObjectsAsClientsReadThem) {
       {"numbers JSON cannot write are left out", PositionObject(unwritable, "/dev/ttyUSB0"),
        R"({"class":"TPV","device":"/dev/ttyUSB0","mode":2,"lon":6.500000000})"},
       {"sky: every system numbered, an untracked satellite at ss 0", SkyObject(sky, "/dev/ttyUSB0"),
-       R"({"class":"SKY","device":"/dev/ttyUSB0","hdop":1.31,"pdop":1.62,"nSat":5,"uSat":1,)"
+       R"({"class":"SKY","device":"/dev/ttyUSB0","hdop":1.31,"pdop":1.62,"nSat":6,"uSat":1,)"
        R"("satellites":[{"PRN":20,"el":54,"az":245,"ss":16,"used":true,"gnssid":0,"svid":20},)"
        R"({"PRN":32,"el":86,"az":204,"ss":0,"used":false,"gnssid":0,"svid":32},)"
-       R"({"PRN":123,"ss":0,"used":false,"gnssid":1,"svid":123},)"
+       R"({"PRN":36,"ss":0,"used":false,"gnssid":1,"svid":123},)"
+       R"({"PRN":123,"el":5,"az":6,"ss":7,"used":false,"gnssid":1,"svid":123},)"
        R"({"PRN":66,"el":10,"az":20,"ss":30,"used":false,"gnssid":6,"svid":2},)"
        R"({"PRN":999,"el":1,"az":2,"ss":3,"used":false}]})"},
       {"gst", NoiseObject(noise, "/dev/ttyUSB0"),
