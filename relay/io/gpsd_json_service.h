@@ -22,7 +22,7 @@
 // sentences still go to them too.
 //
 // Limits: at most kMaxClients clients; one more gets ERROR and is closed.
-// What a client sends is read kReadPiece bytes at a time and a request line
+// What a client sends is read kReadPiece bytes at a time, and a request
 // may be 8 KiB long (relay/core/request_lines.h). A client that has stopped
 // reading (relay/core/output_stall.h: more than max_unsent_bytes waiting for
 // it in the relay and the kernel, or a backlog that has not shrunk for
