@@ -265,6 +265,28 @@ TEST_F(GpsdJsonServiceTest, RawWatchersGetTheSentencesAsNmeaWatchersDo) {
   }
 }
 
+TEST_F(GpsdJsonServiceTest, ASkyGoesOutWhenItChangesAndToANewWatcherAtOnce) {
+  Start();
+  ASSERT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
+  auto first = Watch(R"("enable":true,"json":true)");
+  const std::string stream = testing::ReceiverStream("mtk-3329.log");
+  receiver_.Send(stream);
+  ASSERT_TRUE(first->WaitForObjects("TPV", 5));
+  // Five seconds; the sky changes in some of them only (signal strengths).
+  const size_t skies = first->Objects("SKY").size();
+  EXPECT_GE(skies, 1u);
+  EXPECT_LT(skies, 5u) << "an unchanged sky is not sent again";
+  auto second = Watch(R"("enable":true,"json":true)");
+  ASSERT_TRUE(second->WaitForObjects("SKY", 1)) << "the sky without waiting for a change";
+  EXPECT_EQ(ClassOf(second->Lines()[3]), "SKY") << "right after WATCH";
+  EXPECT_EQ(second->Objects("SKY")[0], first->Objects("SKY").back());
+  auto asks_only = ConnectJson();
+  asks_only->Send("?WATCH;");
+  ASSERT_TRUE(asks_only->WaitForObjects("WATCH", 1));
+  QTest::qWait(50);
+  EXPECT_TRUE(asks_only->Objects("SKY").empty()) << "asking for the policy starts no watch";
+}
+
 TEST_F(GpsdJsonServiceTest, TheJsonReportDoesNotWaitForThePollTick) {
   Start();
   ASSERT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
