@@ -6,7 +6,7 @@
 namespace relay {
 
 common::StatusOr<std::vector<QHostAddress>> ListenAddresses(const std::string& setting) {
-  if (IsDefaultListenAddress(setting)) {
+  if (setting.empty()) {
     return std::vector<QHostAddress>{QHostAddress(QHostAddress::LocalHost),
                                      QHostAddress(QHostAddress::LocalHostIPv6)};
   }

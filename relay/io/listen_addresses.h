@@ -19,9 +19,6 @@
 
 namespace relay {
 
-// True for the default, "": a family the machine lacks may be skipped.
-inline bool IsDefaultListenAddress(const std::string& setting) { return setting.empty(); }
-
 common::StatusOr<std::vector<QHostAddress>> ListenAddresses(const std::string& setting);
 
 }  // namespace relay

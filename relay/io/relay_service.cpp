@@ -108,7 +108,9 @@ void RelayService::StartJsonService() {
   }
   GpsdJsonService::Config json;
   json.addresses = *addresses;
-  json.skip_missing_family = IsDefaultListenAddress(settings.json_address);
+  // Of the loopback pair or a name's addresses, those of a family the
+  // machine lacks are skipped; an address named alone must listen.
+  json.skip_missing_family = addresses->size() > 1;
   json.port = *port;
   json.release = kRelayVersion;
   json.device = settings.device;
