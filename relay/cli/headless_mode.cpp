@@ -68,9 +68,14 @@ int RunHeadlessMode(int argc, char** argv, const StartUp& start) {
     SayOnStandardError(QString::fromStdString(service.JsonListenError()) +
                        QStringLiteral("; the relay runs on without JSON clients"));
   } else if (service.JsonServerPort() != 0) {
-    SayOnStandardError(QStringLiteral("listening for JSON clients on %1 port %2")
-                           .arg(QString::fromStdString(start.config.settings.json_address))
-                           .arg(service.JsonServerPort()));
+    for (const std::string& note : service.JsonListenNotes()) {
+      SayOnStandardError(QString::fromStdString(note));
+    }
+    for (const QString& address : service.JsonListeningAddresses()) {
+      SayOnStandardError(QStringLiteral("listening for JSON clients on %1 port %2")
+                             .arg(address)
+                             .arg(service.JsonServerPort()));
+    }
   }
   QObject::connect(&service, &RelayService::finished, &app, &QCoreApplication::quit);
   // A second signal while the clients are told good-bye changes nothing.

@@ -92,12 +92,24 @@ int UniquePrn(std::string_view talker, int number, int system_id = 0) {
     return number > 200 && number <= 263 ? number + 200 : number;
   }
   if (system_id == 5 || talker == "QZ" || talker == "GQ") return number <= 10 ? number + 192 : number;
-  // GPS and the combined talker: GPS 1-32, SBAS 33-64, GLONASS 65-96, QZSS 193-202.
-  if (number >= 33 && number <= 64) return number + 87;
+  // GPS and the combined talker: GPS 1-32, SBAS 33-64 (kept so, as the
+  // gpsd daemon reports them), GLONASS 65-96, QZSS 193-202.
   return number;
 }
 
 }  // namespace
+
+std::optional<GnssSatelliteId> SatelliteIdOf(int prn) {
+  if (prn >= 1 && prn <= 32) return GnssSatelliteId{0, prn};
+  // SBAS as NMEA numbers it (33 is PRN 120) or by its PRN.
+  if (prn >= 33 && prn <= 64) return GnssSatelliteId{1, prn + 87};
+  if (prn >= 120 && prn <= 158) return GnssSatelliteId{1, prn};
+  if (prn >= 65 && prn <= 96) return GnssSatelliteId{6, prn - 64};
+  if (prn >= 193 && prn <= 202) return GnssSatelliteId{5, prn - 192};
+  if (prn >= 301 && prn <= 336) return GnssSatelliteId{2, prn - 300};
+  if (prn >= 401 && prn <= 463) return GnssSatelliteId{3, prn - 400};
+  return std::nullopt;
+}
 
 std::string IsoUtcTime(int64_t time_ms) {
   using namespace std::chrono;
@@ -159,13 +171,37 @@ void FixModel::ReadFields(std::string_view talker, std::string_view type,
     ReadGsa(talker, fields);
   } else if (type == "GSV") {
     ReadGsv(talker, fields);
+  } else if (type == "GST") {
+    ReadGst(fields);
   }
+}
+
+void FixModel::ReadGst(const std::vector<std::string_view>& f) {
+  // Statistics can be negative only when damaged.
+  const auto positive = [&](size_t index) -> std::optional<double> {
+    const auto value = Number(Field(f, index));
+    return value && *value >= 0 ? value : std::nullopt;
+  };
+  NoiseReport noise;
+  noise.rms = positive(2);
+  noise.major = positive(3);
+  noise.minor = positive(4);
+  if (const auto orient = Number(Field(f, 5)); orient && *orient >= 0 && *orient <= 360) {
+    noise.orient = orient;
+  }
+  noise.lat = positive(6);
+  noise.lon = positive(7);
+  noise.alt = positive(8);
+  cycle_.noise = noise;
+  cycle_.noise_time_ms = TimeOfDay(Field(f, 1));
 }
 
 void FixModel::ReadGga(const std::vector<std::string_view>& f) {
   const std::optional<int> quality = WholeNumber(Field(f, 6));
   if (quality == 0) cycle_.no_fix = true;
   if (quality > 0) cycle_.gga_fix = true;
+  if (quality == 2) cycle_.differential = true;
+  if (const auto hdop = Number(Field(f, 8)); hdop && *hdop > 0) cycle_.gga_hdop = hdop;
   const auto lat = Degrees(Field(f, 2), Field(f, 3), 'N', 'S', 90);
   const auto lon = Degrees(Field(f, 4), Field(f, 5), 'E', 'W', 180);
   if (lat && lon) {
@@ -174,13 +210,12 @@ void FixModel::ReadGga(const std::vector<std::string_view>& f) {
   }
   if (const auto altitude = Number(Field(f, 9))) cycle_.alt_msl = altitude;
   if (const auto separation = Number(Field(f, 11))) cycle_.geoid_sep = separation;
-  // A count below zero is no count.
-  if (const auto satellites = WholeNumber(Field(f, 7)); satellites >= 0) gga_satellites_ = satellites;
 }
 
 void FixModel::ReadRmc(const std::vector<std::string_view>& f) {
   // Status V, or the mode indicator of NMEA 2.3 "N": the receiver has no fix.
   if (Field(f, 2) == "V" || Field(f, 12) == "N") cycle_.no_fix = true;
+  if (Field(f, 12) == "D") cycle_.differential = true;
   const auto lat = Degrees(Field(f, 3), Field(f, 4), 'N', 'S', 90);
   const auto lon = Degrees(Field(f, 5), Field(f, 6), 'E', 'W', 180);
   if (lat && lon) {
@@ -242,7 +277,6 @@ void FixModel::ReadGsa(std::string_view talker, const std::vector<std::string_vi
   // first of a cycle starts the list of satellites in use, the others add.
   if (!gsa_in_cycle_) used_prns_.clear();
   gsa_in_cycle_ = true;
-  gsa_seen_ = true;
   const int system_id = WholeNumber(Field(f, 18)).value_or(0);
   for (size_t i = 3; i <= 14; ++i) {
     const int prn = UniquePrn(talker, WholeNumber(Field(f, i)).value_or(0), system_id);
@@ -294,16 +328,65 @@ void FixModel::ReadGsv(std::string_view talker, const std::vector<std::string_vi
 CycleReport FixModel::CloseCycle() {
   CycleReport report;
   report.position = MakePosition();
+  if (cycle_.noise) {
+    report.noise = cycle_.noise;
+    report.noise->time = DatedTime(cycle_.noise_time_ms.value_or(*cycle_.time_ms));
+  }
   cycle_.reported = true;
   ++gsa_age_;
   gsa_in_cycle_ = false;
   if (sky_changed_) {
-    report.sky = MakeSky();
-    latest_sky_ = report.sky;
+    // Only a sky that differs from the last one is news.
+    SkyReport sky = MakeSky();
+    if (!latest_sky_ || !(*latest_sky_ == sky)) {
+      report.sky = sky;
+      latest_sky_ = std::move(sky);
+    }
     sky_changed_ = false;
   }
   latest_position_ = report.position;
   return report;
+}
+
+std::string FixModel::DatedTime(int64_t time_ms) {
+  if (!date_days_) return {};
+  // Carried on from an earlier cycle: past midnight the time of day
+  // starts again at 0, and the date moves on by a day.
+  if (time_ms + kMsPerDay / 2 < date_ref_ms_) ++*date_days_;
+  date_ref_ms_ = time_ms;
+  return IsoUtcTime(*date_days_ * kMsPerDay + time_ms);
+}
+
+void FixModel::SetClimb(PositionReport& position) {
+  if (position.mode != FixMode::k3D || !position.alt_msl) {
+    last_altitude_.reset();
+    return;
+  }
+  const int64_t now_ms = *cycle_.time_ms;
+  if (last_altitude_) {
+    int64_t elapsed_ms = now_ms - last_altitude_->first;
+    if (elapsed_ms < 0) elapsed_ms += kMsPerDay;  // past midnight
+    // Fixes further apart than this are no rate any more.
+    constexpr int64_t kMaxGap_ms = 10000;
+    if (elapsed_ms > 0 && elapsed_ms <= kMaxGap_ms) {
+      const double climb = (*position.alt_msl - last_altitude_->second) * 1000.0 / elapsed_ms;
+      if (std::isfinite(climb)) position.climb = climb;
+    }
+  }
+  last_altitude_ = {now_ms, *position.alt_msl};
+}
+
+void FixModel::SetErrorEstimates(PositionReport& position) const {
+  if (!position.time.empty()) position.ept = 0.005;
+  if (position.mode == FixMode::kNoFix) return;
+  // The daemon's factors for NMEA DOPs; a differential fix a quarter of them.
+  const double scale = cycle_.differential ? 0.25 : 1.0;
+  const bool gsa_fresh = gsa_mode_ && gsa_age_ <= 1;
+  const std::optional<double> hdop = cycle_.gga_hdop ? cycle_.gga_hdop : gsa_fresh ? hdop_ : std::nullopt;
+  if (hdop && *hdop > 0) position.eph = *hdop * 19.0 * scale;
+  if (position.mode == FixMode::k3D && gsa_fresh && vdop_ && *vdop_ > 0) {
+    position.epv = *vdop_ * 23.0 * scale;
+  }
 }
 
 PositionReport FixModel::MakePosition() {
@@ -331,13 +414,10 @@ PositionReport FixModel::MakePosition() {
       if (std::isfinite(hae)) position.alt_hae = hae;
     }
   }
-  if (date_days_ && cycle_.time_ms) {
-    // Carried on from an earlier cycle: past midnight the time of day
-    // starts again at 0, and the date moves on by a day.
-    if (*cycle_.time_ms + kMsPerDay / 2 < date_ref_ms_) ++*date_days_;
-    date_ref_ms_ = *cycle_.time_ms;
-    position.time = IsoUtcTime(*date_days_ * kMsPerDay + *cycle_.time_ms);
-  }
+  if (position.mode != FixMode::kNoFix && cycle_.differential) position.status = 2;
+  if (cycle_.time_ms) position.time = DatedTime(*cycle_.time_ms);
+  SetClimb(position);
+  SetErrorEstimates(position);
   return position;
 }
 
@@ -360,7 +440,7 @@ SkyReport FixModel::MakeSky() const {
   for (SatelliteView& satellite : sky.satellites) {
     satellite.used = std::ranges::find(used_prns_, satellite.prn) != used_prns_.end();
   }
-  sky.used_count = gsa_seen_ ? static_cast<int>(used_prns_.size()) : gga_satellites_.value_or(0);
+  sky.used_count = static_cast<int>(std::ranges::count(sky.satellites, true, &SatelliteView::used));
   return sky;
 }
 

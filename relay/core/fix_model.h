@@ -25,14 +25,21 @@
 //   $GPZDA,201530.00,04,07,2002,00,00*60            time, day, month, year
 //   $GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1*39  fix mode, PRNs used, PDOP HDOP VDOP
 //   $GPGSV,2,1,08,01,40,083,46,02,17,308,41,...*75  message n of m: PRN, el, az, SNR
+//   $GPGST,123519,2.44,1.66,1.12,68.9,1.6,1.2,2.52*6A  RMS, error ellipse, lat lon alt sigma
 // Sentences whose checksum does not match, proprietary ones and other
 // types change nothing. Empty fields count as unknown.
 //
 // The date comes from RMC or ZDA; once known it is carried on, and moves to
 // the next day when the time of day runs past midnight. Without a date a
-// report has no time. No error estimate in metres is reported: the
-// sentences above do not carry one, and one made from the DOPs would be a
-// guess.
+// report has no time.
+//
+// Error estimates follow what the gpsd daemon reports for NMEA receivers,
+// so that a client sees the same figures from both: eph is HDOP (GGA's,
+// else GSA's) times 19 m, epv GSA's VDOP times 23 m (3D only), both a
+// quarter of that for a differential fix, and ept 0.005 s with a time.
+// Nothing else is estimated: epx and epy would need DOPs along each axis,
+// which NMEA does not carry. A GST sentence is reported as it is, beside
+// the cycle's position.
 //
 // Qt-free and not thread-safe: one thread feeds it and reads its reports.
 
@@ -40,6 +47,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace relay {
@@ -59,29 +67,54 @@ struct PositionReport {
   std::optional<double> geoid_sep;
   std::optional<double> speed;  // metres per second over ground
   std::optional<double> track;  // degrees from true north
+  std::optional<int> status;    // 2: a differential fix (GGA quality 2, RMC mode D)
+  std::optional<double> climb;  // metres per second, from the last 3D fix's altitude
+  std::optional<double> eph, epv;  // metres (see above)
+  std::optional<double> ept;       // seconds, with a time
+};
+
+// A GST sentence: the receiver's pseudorange noise statistics.
+struct NoiseReport {
+  std::string time;  // as PositionReport's, empty without a date
+  std::optional<double> rms;                  // of the range inputs, metres
+  std::optional<double> major, minor, orient;  // error ellipse: metres, metres, degrees
+  std::optional<double> lat, lon, alt;        // standard deviations, metres
 };
 
 // One satellite of the sky view. `prn` is unique across systems: GPS 1-32,
-// SBAS 120-158, GLONASS 65-96, QZSS 193-202, Galileo 301-336, BeiDou 401-463.
+// SBAS 33-64 (as GPS sentences number it; 120-158 from other talkers),
+// GLONASS 65-96, QZSS 193-202, Galileo 301-336, BeiDou 401-463.
 struct SatelliteView {
   int prn = 0;
   std::optional<int> elevation;  // degrees
   std::optional<int> azimuth;    // degrees from true north
   std::optional<int> snr;        // dB-Hz; absent while not tracked
   bool used = false;             // in the latest fix (GSA)
+  bool operator==(const SatelliteView&) const = default;
 };
+
+// The system of a unique PRN and the satellite's number within it, as the
+// JSON protocol numbers them (gnssid 0 GPS, 1 SBAS, 2 Galileo, 3 BeiDou,
+// 5 QZSS, 6 GLONASS); nullopt for a PRN of no system.
+struct GnssSatelliteId {
+  int gnssid = 0;
+  int svid = 0;
+};
+std::optional<GnssSatelliteId> SatelliteIdOf(int prn);
 
 struct SkyReport {
   std::optional<double> pdop, hdop, vdop;
   std::vector<SatelliteView> satellites;  // in the order the receiver listed them
-  int used_count = 0;                     // satellites in use (GSA, else GGA)
+  int used_count = 0;                     // satellites of the list in use
+  bool operator==(const SkyReport&) const = default;
 };
 
-// What one cycle produced: its position report, and the sky when GSA or GSV
-// told something new since the last one.
+// What one cycle produced: its position report, the sky when it differs
+// from the one reported before, and the cycle's GST.
 struct CycleReport {
   PositionReport position;
   std::optional<SkyReport> sky;
+  std::optional<NoiseReport> noise;
 };
 
 class FixModel {
@@ -113,6 +146,11 @@ class FixModel {
   void ReadZda(const std::vector<std::string_view>& fields);
   void ReadGsa(std::string_view talker, const std::vector<std::string_view>& fields);
   void ReadGsv(std::string_view talker, const std::vector<std::string_view>& fields);
+  void ReadGst(const std::vector<std::string_view>& fields);
+  // The ISO time of `time_ms` of the day on the known date; empty without.
+  std::string DatedTime(int64_t time_ms);
+  void SetClimb(PositionReport& position);
+  void SetErrorEstimates(PositionReport& position) const;
   void SetDate(int year, int month, int day, int64_t time_ms);
 
   // The cycle being collected.
@@ -121,7 +159,11 @@ class FixModel {
     bool reported = false;
     bool no_fix = false;  // GGA quality 0, RMC or GLL status V
     bool gga_fix = false;
+    bool differential = false;  // GGA quality 2 or RMC mode D
     std::optional<double> lat, lon, alt_msl, geoid_sep, speed, track;
+    std::optional<double> gga_hdop;
+    std::optional<NoiseReport> noise;
+    std::optional<int64_t> noise_time_ms;  // the GST's time of day
     std::string last_timed_type;  // "RMC", ...
   } cycle_;
   std::string end_type_;  // the timed type that ended the cycle before
@@ -135,9 +177,10 @@ class FixModel {
   int gsa_age_ = 0;
   std::optional<double> pdop_, hdop_, vdop_;
   std::vector<int> used_prns_;
-  bool gsa_seen_ = false;
   bool gsa_in_cycle_ = false;  // a later GSA of the same cycle adds to used_prns_
-  std::optional<int> gga_satellites_;
+
+  // The last 3D fix with an altitude, for the climb: time of day, metres.
+  std::optional<std::pair<int64_t, double>> last_altitude_;
 
   // GSV: one table per talker and signal, in the order first seen.
   struct SatelliteTable {

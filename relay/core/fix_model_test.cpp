@@ -255,7 +255,7 @@ TEST(FixModelTest, SkyCombinesTheTalkersAsTheReceiverSendsThem) {
   const std::vector<std::string> first_second = {
       WithChecksum("GPGSV,3,1,09,01,40,083,46,02,17,308,41,03,07,344,39,04,22,228,45"),
       WithChecksum("GPGSV,3,2,09,05,10,100,,06,20,200,30,07,30,300,31,08,40,050,32"),
-      WithChecksum("GPGSV,3,3,09,35,50,150,40"),  // SBAS 35 is PRN 122
+      WithChecksum("GPGSV,3,3,09,35,50,150,40"),  // SBAS 35 (PRN 122) stays 35
       WithChecksum("GLGSV,1,1,02,65,33,111,35,80,44,222,"),
       WithChecksum("GAGSV,1,1,01,11,45,090,38,7"),  // NMEA 4.10 signal id 7
       WithChecksum("GBGSV,1,1,01,23,60,270,42"),
@@ -280,7 +280,7 @@ TEST(FixModelTest, SkyCombinesTheTalkersAsTheReceiverSendsThem) {
   EXPECT_EQ(sky.used_count, 8);
   ExpectSatellites(sky, {{1, 40, 83, 46, true},   {2, 17, 308, 41, true}, {3, 7, 344, 39, true},
                          {4, 22, 228, 45, true},  {5, 10, 100, {}, false}, {6, 20, 200, 30, false},
-                         {7, 30, 300, 31, false}, {8, 40, 50, 32, false}, {122, 50, 150, 40, false},
+                         {7, 30, 300, 31, false}, {8, 40, 50, 32, false}, {35, 50, 150, 40, false},
                          {65, 33, 111, 35, true}, {80, 44, 222, {}, true}, {311, 45, 90, 38, true},
                          {423, 60, 270, 42, true}});
 }
@@ -311,23 +311,145 @@ TEST(FixModelTest, ALostGsvMessageKeepsTheLastCompleteView) {
   EXPECT_EQ(reports[0].sky->hdop, 1.1);
 }
 
-TEST(FixModelTest, SatellitesInUseFromGgaWithoutGsa) {
+TEST(FixModelTest, SatellitesInUseAreCountedFromTheList) {
   const struct {
-    const char* field;
+    const char* name;
+    std::vector<std::string> sentences;
     int used;
-  } cases[] = {{"08", 8}, {"", 0}, {"-5", 0}, {"x", 0}};
+  } cases[] = {
+      // GGA's count is no satellite a client could draw.
+      {"GGA's count alone", {kGga1, WithChecksum("GPGSV,1,1,01,01,40,083,46")}, 0},
+      {"GSA names one listed and one unlisted satellite",
+       {WithChecksum("GPGSV,1,1,02,01,40,083,46,02,17,308,"),
+        WithChecksum("GPGSA,A,3,01,07,,,,,,,,,,,2.5,1.3,2.1"), kGga1}, 1},
+      {"an SBAS satellite in use counts", {WithChecksum("GPGSV,1,1,02,36,30,150,40,02,17,308,"),
+        WithChecksum("GPGSA,A,3,36,02,,,,,,,,,,,2.5,1.3,2.1"), kGga1}, 2},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.field);
+    SCOPED_TRACE(c.name);
     FixModel model;
-    (void)model.ReadSentence(WithChecksum(std::string("GPGGA,123519,4807.038,N,01131.000,E,1,") +
-                                          c.field + ",0.9,545.4,M,46.9,M,,"));
-    (void)model.ReadSentence(WithChecksum("GPGSV,1,1,01,01,40,083,46"));
+    for (const std::string& sentence : c.sentences) (void)model.ReadSentence(sentence);
     // The cycle of the first GGA ends with the second.
     const std::vector<CycleReport> reports = model.ReadSentence(kGga2);
     ASSERT_FALSE(reports.empty());
     ASSERT_TRUE(reports.front().sky);
     EXPECT_EQ(reports.front().sky->used_count, c.used);
   }
+}
+
+TEST(FixModelTest, ASkyIsReportedOnlyWhenItChanged) {
+  const std::string gsv = WithChecksum("GPGSV,1,1,02,01,40,083,46,02,17,308,");
+  const std::string weaker = WithChecksum("GPGSV,1,1,02,01,40,083,45,02,17,308,");
+  const std::string gsa = WithChecksum("GPGSA,A,3,01,,,,,,,,,,,,2.5,1.3,2.1");
+  const std::string seconds[][3] = {
+      {gsv, gsa, kGga1},
+      {gsv, gsa, kGga2},  // the same view again
+      {weaker, gsa, WithChecksum("GPGGA,123521,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,")},
+      {weaker, gsa, WithChecksum("GPGGA,123522,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,")},
+      {weaker, WithChecksum("GPGSA,A,3,01,02,,,,,,,,,,,2.5,1.3,2.1"),
+       WithChecksum("GPGGA,123523,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,")},
+  };
+  FixModel model;
+  std::vector<bool> skies;
+  for (const auto& second : seconds) {
+    for (const std::string& sentence : second) {
+      for (const CycleReport& report : model.ReadSentence(sentence)) skies.push_back(report.sky.has_value());
+    }
+  }
+  // Each GGA ends the second before, and once GGA is known to end a
+  // second, its own: the view, the same again, a weaker signal, the same,
+  // one more satellite in use.
+  EXPECT_EQ(skies, (std::vector<bool>{true, false, true, false, true}));
+  ASSERT_TRUE(model.LatestSky());
+  EXPECT_EQ(model.LatestSky()->satellites[0].snr, 45);
+}
+
+// The status, climb and error estimates of each report, "-" for one absent.
+std::string Estimates(const PositionReport& p) {
+  const auto number = [](const std::optional<double>& value) {
+    if (!value) return std::string("-");
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", *value);
+    return std::string(text);
+  };
+  return "status=" + (p.status ? std::to_string(*p.status) : std::string("-")) +
+         " climb=" + number(p.climb) + " eph=" + number(p.eph) + " epv=" + number(p.epv) +
+         " ept=" + number(p.ept);
+}
+
+TEST(FixModelTest, StatusClimbAndErrorEstimatesAsTheDaemonGivesThem) {
+  const auto gga = [](const char* time, int quality, const char* altitude) {
+    return WithChecksum(std::string("GPGGA,") + time + ",4807.038,N,01131.000,E," +
+                        std::to_string(quality) + ",08,0.9," + altitude + ",M,46.9,M,,");
+  };
+  const auto rmc = [](const char* time, const char* mode) {
+    return WithChecksum(std::string("GPRMC,") + time +
+                        ",A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W," + mode);
+  };
+  const struct {
+    const char* name;
+    std::vector<std::string> sentences;
+    std::vector<std::string> estimates;
+  } cases[] = {
+      // HDOP 0.9 (GGA's, not GSA's 1.3) x 19 m, VDOP 2.1 x 23 m.
+      {"a plain 3D fix", {gga("123519", 1, "545.4"), kGsa3, rmc("123519", "A"), kGga2},
+       {"status=- climb=- eph=17.100 epv=48.300 ept=0.005"}},
+      {"GGA quality 2: differential, a quarter of the error",
+       {gga("123519", 2, "545.4"), kGsa3, rmc("123519", "D"), kGga2},
+       {"status=2 climb=- eph=4.275 epv=12.075 ept=0.005"}},
+      {"RMC mode D alone: differential 2D, no DOP to scale",
+       {rmc("123519", "D"), rmc("123520", "D")},
+       {"status=2 climb=- eph=- epv=- ept=0.005", "status=2 climb=- eph=- epv=- ept=0.005"}},
+      {"without a date no time, so no ept; without GSA no epv",
+       {gga("123519", 1, "545.4"), gga("123520", 1, "545.4")},
+       {"status=- climb=- eph=17.100 epv=- ept=-", "status=- climb=0.000 eph=17.100 epv=- ept=-"}},
+      {"GSA's HDOP without GGA; 2D has no epv",
+       {WithChecksum("GPGSA,A,2,04,05,09,,,,,,,,,,2.5,1.3,2.1"), rmc("123519", "A"), rmc("123520", "A")},
+       {"status=- climb=- eph=24.700 epv=- ept=0.005", "status=- climb=- eph=24.700 epv=- ept=0.005"}},
+      {"no fix: nothing estimated",
+       {gga("123519", 0, "545.4"), rmc("123519", "A"), kGga2}, {"status=- climb=- eph=- epv=- ept=0.005"}},
+      {"climb from one 3D fix to the next, half a second and a second apart, none across no fix",
+       {gga("123519.0", 1, "545.4"), gga("123519.5", 1, "546.4"), gga("123520.5", 1, "545.9"),
+        WithChecksum("GPGGA,123521.5,,,,,0,00,,,M,,M,,"), gga("123522.5", 1, "540.0"),
+        gga("123523.5", 1, "541.0")},
+       {"status=- climb=- eph=17.100 epv=- ept=-", "status=- climb=2.000 eph=17.100 epv=- ept=-",
+        "status=- climb=-0.500 eph=17.100 epv=- ept=-", "status=- climb=- eph=- epv=- ept=-",
+        "status=- climb=- eph=17.100 epv=- ept=-", "status=- climb=1.000 eph=17.100 epv=- ept=-"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FixModel model;
+    std::vector<std::string> estimates;
+    for (const std::string& sentence : c.sentences) {
+      for (const CycleReport& report : model.ReadSentence(sentence)) {
+        estimates.push_back(Estimates(report.position));
+      }
+    }
+    EXPECT_EQ(estimates, c.estimates);
+  }
+}
+
+TEST(FixModelTest, AGstIsReportedWithItsCycle) {
+  FixModel model;
+  (void)model.ReadSentence(kGga1);
+  (void)model.ReadSentence(WithChecksum("GPGST,123519,2.44,1.66,1.12,68.9,1.6,1.2,"));
+  (void)model.ReadSentence(kRmc1);
+  const std::vector<CycleReport> reports = model.ReadSentence(kGga2);
+  ASSERT_EQ(reports.size(), 1u);
+  ASSERT_TRUE(reports[0].noise);
+  const NoiseReport& noise = *reports[0].noise;
+  EXPECT_EQ(noise.time, "1994-03-23T12:35:19.000Z");
+  EXPECT_EQ(noise.rms, 2.44);
+  EXPECT_EQ(noise.major, 1.66);
+  EXPECT_EQ(noise.minor, 1.12);
+  EXPECT_EQ(noise.orient, 68.9);
+  EXPECT_EQ(noise.lat, 1.6);
+  EXPECT_EQ(noise.lon, 1.2);
+  EXPECT_FALSE(noise.alt) << "an empty field is unknown";
+  EXPECT_EQ(reports[0].position.eph, 0.9 * 19) << "a GST changes no estimate";
+  const std::vector<CycleReport> next = model.ReadSentence(kRmc2);
+  ASSERT_EQ(next.size(), 1u);
+  EXPECT_FALSE(next[0].noise) << "a cycle without GST has none";
 }
 
 struct CaptureCase {

@@ -83,11 +83,14 @@ class JsonObject {
 
 std::string PositionText(const PositionReport& p, std::string_view device) {
   JsonObject tpv("TPV");
-  tpv.Add("device", device).Add("mode", static_cast<int>(p.mode));
+  tpv.Add("device", device).Add("status", p.status).Add("mode", static_cast<int>(p.mode));
   if (!p.time.empty()) tpv.Add("time", p.time);
-  tpv.Add("lat", p.lat, 9).Add("lon", p.lon, 9);
-  tpv.Add("altHAE", p.alt_hae, 3).Add("altMSL", p.alt_msl, 3).Add("geoidSep", p.geoid_sep, 3);
-  tpv.Add("speed", p.speed, 3).Add("track", p.track, 4);
+  tpv.Add("ept", p.ept, 3).Add("lat", p.lat, 9).Add("lon", p.lon, 9);
+  // "alt" is the protocol's older name of altMSL, still read by clients.
+  tpv.Add("altHAE", p.alt_hae, 3).Add("altMSL", p.alt_msl, 3).Add("alt", p.alt_msl, 3);
+  tpv.Add("epv", p.epv, 3).Add("geoidSep", p.geoid_sep, 3);
+  tpv.Add("speed", p.speed, 3).Add("track", p.track, 4).Add("climb", p.climb, 3);
+  tpv.Add("eph", p.eph, 3);
   return tpv.Text();
 }
 
@@ -102,8 +105,13 @@ std::string SkyText(const SkyReport& sky, std::string_view device) {
     std::string text = "{\"PRN\":" + std::to_string(s.prn);
     if (s.elevation) text += ",\"el\":" + std::to_string(*s.elevation);
     if (s.azimuth) text += ",\"az\":" + std::to_string(*s.azimuth);
-    if (s.snr) text += ",\"ss\":" + std::to_string(*s.snr);
-    text += s.used ? ",\"used\":true}" : ",\"used\":false}";
+    // An untracked satellite has no signal: 0, as the protocol writes it.
+    text += ",\"ss\":" + std::to_string(s.snr.value_or(0));
+    text += s.used ? ",\"used\":true" : ",\"used\":false";
+    if (const std::optional<GnssSatelliteId> id = SatelliteIdOf(s.prn)) {
+      text += ",\"gnssid\":" + std::to_string(id->gnssid) + ",\"svid\":" + std::to_string(id->svid);
+    }
+    text += '}';
     satellites += text;
   }
   object.AddJson("satellites", satellites + "]");
@@ -139,11 +147,12 @@ std::string DevicesObject(const DeviceDescription& device) {
 std::string WatchObject(const WatchPolicy& policy) {
   JsonObject watch("WATCH");
   watch.Add("enable", policy.enable).Add("json", policy.json).Add("nmea", policy.nmea);
-  watch.Add("raw", 0).Add("scaled", false).Add("timing", false).Add("split24", false);
+  watch.Add("raw", policy.raw).Add("scaled", false).Add("timing", false).Add("split24", false);
   watch.Add("pps", false);
+  if (!policy.device.empty()) watch.Add("device", policy.device);
   for (const std::string& member : policy.other_members) {
     static constexpr std::string_view kWritten[] = {"class", "enable", "json", "nmea", "raw",
-                                                    "scaled", "timing", "split24", "pps"};
+                                                    "scaled", "timing", "split24", "pps", "device"};
     if (std::ranges::find(kWritten, member) == std::end(kWritten)) watch.Add(member, false);
   }
   return watch.Line();
@@ -165,6 +174,16 @@ std::string PollObject(int64_t now_ms, bool active, const std::optional<Position
       .AddJson("tpv", position ? "[" + PositionText(*position, device) + "]" : "[]")
       .AddJson("sky", sky ? "[" + SkyText(*sky, device) + "]" : "[]")
       .Line();
+}
+
+std::string NoiseObject(const NoiseReport& noise, std::string_view device) {
+  JsonObject gst("GST");
+  gst.Add("device", device);
+  if (!noise.time.empty()) gst.Add("time", noise.time);
+  gst.Add("rms", noise.rms, 3).Add("major", noise.major, 3).Add("minor", noise.minor, 3);
+  gst.Add("orient", noise.orient, 3).Add("lat", noise.lat, 3).Add("lon", noise.lon, 3);
+  gst.Add("alt", noise.alt, 3);
+  return gst.Line();
 }
 
 std::string ErrorObject(std::string_view message) {

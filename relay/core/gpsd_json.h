@@ -34,14 +34,19 @@ struct DeviceDescription {
 };
 
 // What a client watches. Members the relay does not serve are answered
-// false: those of the protocol (raw, scaled, timing, split24, pps) always,
-// and any other a client named in its WATCH, in `other_members` (a name
-// of the protocol's own there is written once, with the others).
+// false: those of the protocol (scaled, timing, split24, pps) always, and
+// any other a client named in its WATCH, in `other_members` (a name of the
+// protocol's own there is written once, with the others).
 struct WatchPolicy {
   bool enable = false;
   bool json = false;
   bool nmea = false;
+  int raw = 0;             // 1 and 2: the receiver's sentences, as with nmea
+  std::string device;      // the device a client named; empty: every device
   std::vector<std::string> other_members;
+
+  // Whether the receiver's sentences go to this client.
+  bool WantsSentences() const { return enable && (nmea || raw > 0); }
 };
 
 std::string VersionObject(std::string_view release);
@@ -53,6 +58,8 @@ std::string WatchObject(const WatchPolicy& policy);
 // TPV and SKY of the receiver at `device`.
 std::string PositionObject(const PositionReport& position, std::string_view device);
 std::string SkyObject(const SkyReport& sky, std::string_view device);
+// GST of the receiver at `device`.
+std::string NoiseObject(const NoiseReport& noise, std::string_view device);
 // POLL at `now_ms` with the latest TPV and SKY, each array empty without one.
 std::string PollObject(int64_t now_ms, bool active, const std::optional<PositionReport>& position,
                        const std::optional<SkyReport>& sky, std::string_view device);

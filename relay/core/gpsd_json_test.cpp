@@ -24,6 +24,11 @@ TEST(GpsdJsonTest, ObjectsAsClientsReadThem) {
   fix.geoid_sep = 47.4;
   fix.speed = 0.11317777;
   fix.track = 30.68;
+  fix.status = 2;
+  fix.climb = -0.25;
+  fix.eph = 4.275;
+  fix.epv = 12.075;
+  fix.ept = 0.005;
   PositionReport no_fix;  // mode 1, nothing known
   PositionReport unwritable;
   unwritable.mode = FixMode::k2D;
@@ -34,7 +39,18 @@ TEST(GpsdJsonTest, ObjectsAsClientsReadThem) {
   sky.hdop = 1.31;
   sky.pdop = 1.62;
   sky.used_count = 1;
-  sky.satellites = {{20, 54, 245, 16, true}, {32, 86, 204, std::nullopt, false}};
+  sky.satellites = {{20, 54, 245, 16, true}, {32, 86, 204, std::nullopt, false},
+                    {36, std::nullopt, std::nullopt, std::nullopt, false},
+                    {123, 5, 6, 7, false},
+                    {66, 10, 20, 30, false}, {999, 1, 2, 3, false}};
+  NoiseReport noise;
+  noise.time = "2011-02-21T10:21:31.000Z";
+  noise.rms = 2.44;
+  noise.major = 1.66;
+  noise.minor = 1.12;
+  noise.orient = 68.9;
+  noise.lat = 1.6;
+  noise.lon = 1.2;
   const DeviceDescription open{"/dev/ttyUSB0", 4800, kTime_ms};
   const DeviceDescription closed{"/dev/ttyUSB0", 9600, std::nullopt};
 
@@ -46,17 +62,25 @@ TEST(GpsdJsonTest, ObjectsAsClientsReadThem) {
       {"version", VersionObject("0.72"),
        R"({"class":"VERSION","release":"0.72","rev":"0.72","proto_major":3,"proto_minor":14})"},
       {"3D fix", PositionObject(fix, "/dev/ttyUSB0"),
-       R"({"class":"TPV","device":"/dev/ttyUSB0","mode":3,"time":"2011-02-21T10:21:31.000Z",)"
-       R"("lat":-51.484366667,"lon":6.538173333,"altHAE":77.100,"altMSL":29.700,)"
-       R"("geoidSep":47.400,"speed":0.113,"track":30.6800})"},
+       R"({"class":"TPV","device":"/dev/ttyUSB0","status":2,"mode":3,"time":"2011-02-21T10:21:31.000Z",)"
+       R"("ept":0.005,"lat":-51.484366667,"lon":6.538173333,"altHAE":77.100,"altMSL":29.700,)"
+       R"("alt":29.700,"epv":12.075,"geoidSep":47.400,"speed":0.113,"track":30.6800,"climb":-0.250,)"
+       R"("eph":4.275})"},
       {"no fix: only what is known", PositionObject(no_fix, "/dev/ttyUSB0"),
        R"({"class":"TPV","device":"/dev/ttyUSB0","mode":1})"},
       {"numbers JSON cannot write are left out", PositionObject(unwritable, "/dev/ttyUSB0"),
        R"({"class":"TPV","device":"/dev/ttyUSB0","mode":2,"lon":6.500000000})"},
-      {"sky", SkyObject(sky, "/dev/ttyUSB0"),
-       R"({"class":"SKY","device":"/dev/ttyUSB0","hdop":1.31,"pdop":1.62,"nSat":2,"uSat":1,)"
-       R"("satellites":[{"PRN":20,"el":54,"az":245,"ss":16,"used":true},)"
-       R"({"PRN":32,"el":86,"az":204,"used":false}]})"},
+      {"sky: every system numbered, an untracked satellite at ss 0", SkyObject(sky, "/dev/ttyUSB0"),
+       R"({"class":"SKY","device":"/dev/ttyUSB0","hdop":1.31,"pdop":1.62,"nSat":6,"uSat":1,)"
+       R"("satellites":[{"PRN":20,"el":54,"az":245,"ss":16,"used":true,"gnssid":0,"svid":20},)"
+       R"({"PRN":32,"el":86,"az":204,"ss":0,"used":false,"gnssid":0,"svid":32},)"
+       R"({"PRN":36,"ss":0,"used":false,"gnssid":1,"svid":123},)"
+       R"({"PRN":123,"el":5,"az":6,"ss":7,"used":false,"gnssid":1,"svid":123},)"
+       R"({"PRN":66,"el":10,"az":20,"ss":30,"used":false,"gnssid":6,"svid":2},)"
+       R"({"PRN":999,"el":1,"az":2,"ss":3,"used":false}]})"},
+      {"gst", NoiseObject(noise, "/dev/ttyUSB0"),
+       R"({"class":"GST","device":"/dev/ttyUSB0","time":"2011-02-21T10:21:31.000Z","rms":2.440,)"
+       R"("major":1.660,"minor":1.120,"orient":68.900,"lat":1.600,"lon":1.200})"},
       {"devices while open", DevicesObject(open),
        R"({"class":"DEVICES","devices":[{"class":"DEVICE","path":"/dev/ttyUSB0",)"
        R"("driver":"NMEA0183","activated":"2011-02-21T10:21:31.000Z","flags":1,"native":0,)"
@@ -64,11 +88,16 @@ TEST(GpsdJsonTest, ObjectsAsClientsReadThem) {
       {"device closed: no activated", DeviceObject(closed),
        R"({"class":"DEVICE","path":"/dev/ttyUSB0","driver":"NMEA0183","flags":1,"native":0,)"
        R"("bps":9600,"parity":"N","stopbits":1})"},
-      {"watch with members the relay does not serve", WatchObject({true, true, false, {"device", "raw"}}),
+      {"watch with members the relay does not serve",
+       WatchObject({true, true, false, 0, "", {"remote", "raw", "device"}}),
        R"({"class":"WATCH","enable":true,"json":true,"nmea":false,"raw":0,"scaled":false,)"
-       R"("timing":false,"split24":false,"pps":false,"device":false})"},
+       R"("timing":false,"split24":false,"pps":false,"remote":false})"},
+      {"watch of a device, raw",
+       WatchObject({true, false, true, 2, "/dev/ttyUSB0", {}}),
+       R"({"class":"WATCH","enable":true,"json":false,"nmea":true,"raw":2,"scaled":false,)"
+       R"("timing":false,"split24":false,"pps":false,"device":"/dev/ttyUSB0"})"},
       {"watch: a client's member names are escaped like strings",
-       WatchObject({false, false, false, {"a\"b\\", std::string("\0\x1f\r\n", 4), "\xe9t\xe9"}}),
+       WatchObject({false, false, false, 0, "", {"a\"b\\", std::string("\0\x1f\r\n", 4), "\xe9t\xe9"}}),
        R"({"class":"WATCH","enable":false,"json":false,"nmea":false,"raw":0,"scaled":false,)"
        R"("timing":false,"split24":false,"pps":false,"a\"b\\":false,"\u0000\u001f\u000d\u000a":false,)"
        R"("\u00e9t\u00e9":false})"},
@@ -87,7 +116,7 @@ TEST(GpsdJsonTest, ObjectsAsClientsReadThem) {
   }
 }
 
-TEST(RequestLinesTest, CutsLinesAndDropsOverlongOnes) {
+TEST(RequestLinesTest, CutsRequestsAtSemicolonOrLineEndAndDropsOverlongOnes) {
   const std::string overlong(RequestLines::kMaxLineLength + 1, 'x');
   const std::string longest(RequestLines::kMaxLineLength - 1, 'y');
   const struct {
@@ -96,13 +125,22 @@ TEST(RequestLinesTest, CutsLinesAndDropsOverlongOnes) {
     std::vector<std::string> lines;  // "!" for an overlong one
     size_t pending;
   } cases[] = {
-      {"lines with LF and CR LF", {"?POLL;\n?VERSION;\r\n"}, {"?POLL;", "?VERSION;"}, 0},
-      {"a line in pieces", {"?WA", "TCH={}", ";\r", "\n?PO"}, {"?WATCH={};"}, 3},
-      {"empty lines", {"\n\r\n"}, {"", ""}, 0},
-      {"the longest line allowed, CR included", {longest + "\r\n"}, {longest}, 0},
-      {"a line past the limit is dropped through its LF", {overlong.substr(0, 5000),
+      {"requests with LF and CR LF", {"?POLL;\n?VERSION;\r\n"}, {"?POLL;", "?VERSION;"}, 0},
+      {"a request without a line end is complete at its semicolon",
+       {R"(?WATCH={"enable":true,"nmea":true,"raw":true};)"},
+       {R"(?WATCH={"enable":true,"nmea":true,"raw":true};)"}, 0},
+      {"several on one line", {"?WATCH={};?POLL; ?VERSION\n"}, {"?WATCH={};", "?POLL;", " ?VERSION"}, 0},
+      {"a semicolon inside a string ends nothing",
+       {R"(?WATCH={"device":"a;b\";c"};)"}, {R"(?WATCH={"device":"a;b\";c"};)"}, 0},
+      {"a string never runs past a line end", {"?X\"a;\n?POLL;"}, {"?X\"a;", "?POLL;"}, 0},
+      {"a request in pieces", {"?WA", "TCH={}", ";\r", "\n?PO"}, {"?WATCH={};"}, 3},
+      {"empty lines give nothing", {"\n\r\n;"}, {";"}, 0},
+      {"the longest request allowed, CR included", {longest + "\r\n"}, {longest}, 0},
+      {"a request past the limit is dropped through its LF", {overlong.substr(0, 5000),
         overlong.substr(5000) + "tail", "more\n?POLL;\n"}, {"!", "?POLL;"}, 0},
-      {"garbage without any LF is dropped once", {overlong, overlong, overlong}, {"!"}, 0},
+      {"a request past the limit is dropped through its semicolon",
+       {overlong + "tail;?POLL;"}, {"!", "?POLL;"}, 0},
+      {"garbage without any end is dropped once", {overlong, overlong, overlong}, {"!"}, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -3,12 +3,21 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <span>
+#include <string>
 
 #include "common/core/number_text.h"
 
 namespace relay {
 namespace {
+
+// The XOR of the bytes of `text`.
+uint8_t Checksum(std::string_view text) {
+  uint8_t sum = 0;
+  for (const char c : text) sum ^= static_cast<uint8_t>(c);
+  return sum;
+}
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -162,9 +171,13 @@ bool HasChecksumMismatch(std::string_view sentence) {
   int high = HexValue(sentence[star + 1]);
   int low = HexValue(sentence[star + 2]);
   if (high < 0 || low < 0) return false;
-  uint8_t sum = 0;
-  for (size_t i = 1; i < star; ++i) sum ^= static_cast<uint8_t>(sentence[i]);
-  return sum != high * 16 + low;
+  return Checksum(sentence.substr(1, star - 1)) != high * 16 + low;
+}
+
+std::string WithChecksum(std::string_view body) {
+  char tail[4];
+  std::snprintf(tail, sizeof tail, "*%02X", Checksum(body));
+  return "$" + std::string(body) + tail;
 }
 
 std::optional<std::string> NmeaToDegrees(std::string_view text, char decimal_separator) {

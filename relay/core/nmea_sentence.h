@@ -58,6 +58,10 @@ std::string_view FieldsText(std::string_view sentence);
 bool FieldsAreWellFormed(std::string_view sentence);
 inline constexpr size_t kMaxNumberLength = 16;
 
+// "$" + `body` + "*hh" with the checksum of `body` (the bytes between "$"
+// and "*"), in capitals: "GPGGA,..." gives "$GPGGA,...*47".
+std::string WithChecksum(std::string_view body);
+
 // NMEA "ddmm.mmmm" or "dddmm.mmmm" as decimal degrees with five decimals,
 // written with `decimal_separator`: "4807.038" gives "48.11730". The first
 // "." of the text counts as the decimal point; a text that is not a number

@@ -17,8 +17,9 @@ constexpr common::SettingSpec kRawMode{"rawmode", "no",
 constexpr common::SettingSpec kIpPort{"ipport", "2947", "TCP port for the clients"};
 constexpr common::SettingSpec kJsonPort{"jsonport", "2948",
                                        "TCP port for gpsd JSON clients; 0: none"};
-constexpr common::SettingSpec kJsonAddress{"jsonaddress", "127.0.0.1",
-                                          "address of the JSON port; \"any\": every address"};
+constexpr common::SettingSpec kJsonAddress{
+    "jsonaddress", "",
+    "address or host name of the JSON port; \"any\": every\naddress; empty: 127.0.0.1 and ::1"};
 constexpr common::SettingSpec kSimPosition{"simposition", kDefaultSimulatedPosition,
                                            "position sent with -s"};
 constexpr common::SettingSpec kDebugLogFiles{
@@ -87,7 +88,7 @@ const common::CommandSpec& RelayCommandSpec() {
       .program = "fixrelay",
       .summary = "Reads NMEA 0183 from a serial GPS receiver and relays the position to up to\n"
                  "10 TCP clients (port 2947 unless monitor.ini says otherwise), and to up to\n"
-                 "32 programs written for gpsd on its JSON port (2948 on 127.0.0.1).",
+                 "32 programs written for gpsd on its JSON port (2948 on 127.0.0.1 and ::1).",
       .options =
           {
               {"config", Kind::kValue, "FILE",

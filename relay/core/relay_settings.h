@@ -29,9 +29,10 @@ struct RelaySettings {
   RelayMode mode = RelayMode::kRecord;
   std::string tcp_port = "2947";
   // The JSON service (gpsd's protocol): its port, "0" for none, and the
-  // address it listens on, "any" for every address.
+  // address or host name it listens on, "any" for every address, empty for
+  // the loopback addresses 127.0.0.1 and ::1.
   std::string json_port = "2948";
-  std::string json_address = "127.0.0.1";
+  std::string json_address;
   std::string simulated_position = kDefaultSimulatedPosition;
   // How many rotated debug logs are kept (debug00.log ...); 0 keeps all.
   int debug_log_files = 10;

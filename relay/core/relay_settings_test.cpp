@@ -30,7 +30,7 @@ TEST(RelaySettingsTest, DefaultsWithoutFile) {
   EXPECT_EQ(settings.mode, RelayMode::kRecord);
   EXPECT_EQ(settings.tcp_port, "2947");
   EXPECT_EQ(settings.json_port, "2948");
-  EXPECT_EQ(settings.json_address, "127.0.0.1");
+  EXPECT_EQ(settings.json_address, "");
   EXPECT_EQ(settings.simulated_position, kDefaultSimulatedPosition);
   EXPECT_TRUE(settings.warnings.empty());
 }

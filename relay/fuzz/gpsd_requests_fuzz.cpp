@@ -1,15 +1,17 @@
-// Fuzz target: what a client sends to the JSON service, cut into request
-// lines, each line read as requests, and the service's answer to each
-// WATCH and error written.
+// Fuzz target: what a client sends to the JSON service, cut into
+// requests, each read, and the service's answer to each WATCH and error
+// written.
 // Input: bytes 0 and 1 the sizes of the pieces the bytes arrive in, taken
 // in turn (1 + 33 * byte 0, then 1 + byte 1), then the client's bytes.
-// Properties: the lines are those of the whole stream cut at LF, whatever
-// the pieces: a CR before the LF dropped, a line of more than
-// kMaxLineLength bytes reported once as overlong, the rest of the stream
-// held; what is held never exceeds kMaxLineLength plus the piece; only the
-// last request of a line may be an error, and an error carries a text; the
-// ERROR and WATCH objects are valid JSON lines in ASCII that give back the
-// error text and the members the client named.
+// Properties: the requests are the same whatever the pieces (those of the
+// whole stream handed in at once); none is empty, holds a LF or passes
+// kMaxLineLength bytes, and each one's ";" is its last byte or inside a
+// string; without an overlong request, the requests and what is held are
+// the stream without its LFs and the CRs before them; what is held never
+// exceeds kMaxLineLength plus the piece; only the last request of a
+// request text may be an error, and an error carries a text; the ERROR and
+// WATCH objects are valid JSON lines in ASCII that give back the error
+// text and the members the client named.
 
 #include <algorithm>
 #include <cstdint>
@@ -29,28 +31,35 @@ namespace {
 using relay::GpsdRequest;
 using relay::RequestLines;
 
-struct ExpectedLines {
-  std::vector<RequestLines::Line> lines;
-  size_t pending = 0;
-};
-
-// The lines of `stream` as RequestLines describes them, all at once.
-ExpectedLines CutAtOnce(std::string_view stream) {
-  ExpectedLines expected;
-  for (;;) {
-    const size_t end = stream.find('\n');
-    std::string_view line = stream.substr(0, end);
-    if (line.size() > RequestLines::kMaxLineLength) {
-      expected.lines.push_back({true, {}});
-    } else if (end != std::string_view::npos) {
-      if (line.ends_with('\r')) line.remove_suffix(1);
-      expected.lines.push_back({false, std::string(line)});
-    } else {
-      expected.pending = line.size();
-    }
-    if (end == std::string_view::npos) return expected;
-    stream.remove_prefix(end + 1);
+// `stream` without its LFs and the CRs right before them.
+std::string WithoutLineEnds(std::string_view stream) {
+  std::string text;
+  for (size_t i = 0; i < stream.size(); ++i) {
+    if (stream[i] == '\n') continue;
+    if (stream[i] == '\r' && i + 1 < stream.size() && stream[i + 1] == '\n') continue;
+    text += stream[i];
   }
+  return text;
+}
+
+// Whether every ";" of `text` but a last one stands inside a JSON string.
+bool SemicolonsOnlyAtTheEndOrInStrings(std::string_view text) {
+  bool in_string = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == ';' && i + 1 < text.size()) {
+      return false;
+    }
+  }
+  return true;
 }
 
 void CheckAnswer(const GpsdRequest& request) {
@@ -63,17 +72,23 @@ void CheckAnswer(const GpsdRequest& request) {
   }
   FUZZ_CHECK(request.error.empty());
   if (request.kind != GpsdRequest::Kind::kWatch) return;
+  FUZZ_CHECK(request.raw.value_or(0) >= 0 && request.raw.value_or(0) <= 2);
   const relay::WatchPolicy policy{request.enable.value_or(false), request.json.value_or(false),
-                                  request.nmea.value_or(false), request.other_members};
+                                  request.nmea.value_or(false),   request.raw.value_or(0),
+                                  request.device.value_or(""),    request.other_members};
   const nlohmann::json watch = relay::fuzz::CheckJsonLine(relay::WatchObject(policy));
   FUZZ_CHECK(watch["class"] == "WATCH");
   FUZZ_CHECK(watch.value("enable", !policy.enable) == policy.enable);
   FUZZ_CHECK(watch.value("json", !policy.json) == policy.json);
   FUZZ_CHECK(watch.value("nmea", !policy.nmea) == policy.nmea);
+  FUZZ_CHECK(watch.value("raw", -1) == policy.raw);
+  if (!policy.device.empty()) {
+    FUZZ_CHECK(watch.value("device", "") == common::Latin1ToUtf8(policy.device));
+  }
   for (const std::string& member : request.other_members) {
     const std::string key = common::Latin1ToUtf8(member);
     FUZZ_CHECK(watch.contains(key));
-    if (key != "class" && key != "raw") FUZZ_CHECK(watch[key] == false);
+    if (key != "class" && key != "raw" && key != "device") FUZZ_CHECK(watch[key] == false);
   }
 }
 
@@ -100,19 +115,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rest.remove_prefix(piece.size());
     for (RequestLines::Line& line : splitter.Append(piece)) {
       FUZZ_CHECK(line.text.size() <= RequestLines::kMaxLineLength);
-      FUZZ_CHECK(!line.overlong || line.text.empty());
+      FUZZ_CHECK(line.overlong == line.text.empty());
+      FUZZ_CHECK(line.text.find('\n') == std::string::npos);
+      FUZZ_CHECK(SemicolonsOnlyAtTheEndOrInStrings(line.text));
       if (!line.overlong) CheckRequests(line.text);
       lines.push_back(std::move(line));
     }
     FUZZ_CHECK(splitter.Pending() <= RequestLines::kMaxLineLength + piece.size());
   }
 
-  const ExpectedLines expected = CutAtOnce(stream);
-  FUZZ_CHECK(lines.size() == expected.lines.size());
+  RequestLines at_once;
+  const std::vector<RequestLines::Line> expected = at_once.Append(stream);
+  FUZZ_CHECK(lines.size() == expected.size());
+  std::string joined;
+  bool any_overlong = false;
   for (size_t i = 0; i < lines.size(); ++i) {
-    FUZZ_CHECK(lines[i].overlong == expected.lines[i].overlong);
-    FUZZ_CHECK(lines[i].text == expected.lines[i].text);
+    FUZZ_CHECK(lines[i].overlong == expected[i].overlong);
+    FUZZ_CHECK(lines[i].text == expected[i].text);
+    joined += lines[i].text;
+    any_overlong = any_overlong || lines[i].overlong;
   }
-  FUZZ_CHECK(splitter.Pending() == expected.pending);
+  FUZZ_CHECK(splitter.Pending() == at_once.Pending());
+  if (!any_overlong) {
+    // What is held is the tail of the stream, a CR waiting for its LF included.
+    const std::string all = WithoutLineEnds(stream);
+    FUZZ_CHECK(all.size() >= joined.size() && all.compare(0, joined.size(), joined) == 0);
+    FUZZ_CHECK(all.size() - joined.size() == splitter.Pending());
+  }
   return 0;
 }

@@ -40,17 +40,24 @@ FixrelayWindow::FixrelayWindow(RelayService& service, const QString& settings_no
   listening_label_->setObjectName(QStringLiteral("lbListening"));
   listening_label_->setTextFormat(Qt::PlainText);
   listening_label_->hide();
+  json_port_label_ = new QLabel(this);
+  json_port_label_->setObjectName(QStringLiteral("lbJsonPort"));
+  json_port_label_->setTextFormat(Qt::PlainText);
+  json_port_label_->hide();
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(5, 5, 5, 4);
   layout->setSpacing(2);
   layout->addWidget(connections_label_);
   layout->addWidget(status_label_);
   layout->addWidget(listening_label_);
+  layout->addWidget(json_port_label_);
   setToolTip(settings_note);
-  // Room for the longest texts, e.g. "10 active connection(s)" and
+  // Room for the longest texts, e.g. "10 + 32 JSON active connection(s)" and
   // "12 visible Sats (123519.000)", so the window never changes its size.
   const QFontMetrics metrics(font());
-  const int text_width = metrics.horizontalAdvance(QStringLiteral("12 visible Sats (000000.000)"));
+  const int text_width =
+      qMax(metrics.horizontalAdvance(QStringLiteral("12 visible Sats (000000.000)")),
+           metrics.horizontalAdvance(QStringLiteral("10 + 32 JSON active connection(s)")));
   setFixedSize(qMax(144, text_width + 12), qMax(37, sizeHint().height()));
 
   connect(&service_, &RelayService::reportSent, this, &FixrelayWindow::onReportSent);
@@ -62,25 +69,48 @@ void FixrelayWindow::ShowListenError(const QString& message) {
   QMessageBox::critical(this, QStringLiteral("Fixrelay"), message);
 }
 
+namespace {
+
+// "The address is protected." as the rest of a line: "the address is protected".
+QString AsLineEnd(QString reason) {
+  if (reason.endsWith(QLatin1Char('.'))) reason.chop(1);
+  if (!reason.isEmpty()) reason[0] = reason[0].toLower();
+  return reason;
+}
+
+}  // namespace
+
 void FixrelayWindow::ShowListening() {
   const std::optional<RelayService::NotListening>& failure = service_.ListenFailure();
-  if (!failure) {
-    listening_label_->hide();
+  QString text;
+  if (failure) {
+    const QString port = QString::fromStdString(failure->port);
+    text = failure->port_in_use
+               ? QStringLiteral("not listening: port %1 in use").arg(port)
+               : QStringLiteral("not listening: port %1: %2")
+                     .arg(port, AsLineEnd(QString::fromStdString(failure->reason)));
+  }
+  ShowLine(listening_label_, text);
+  // "Cannot listen for JSON clients on 127.0.0.1 port 2948: The bound
+  // address is already in use" gives "127.0.0.1 port 2948: the bound ...".
+  QString json_error = QString::fromStdString(service_.JsonListenError());
+  const QString prefix = QStringLiteral("Cannot listen for JSON clients on ");
+  if (json_error.startsWith(prefix)) json_error.remove(0, prefix.size());
+  if (const qsizetype colon = json_error.indexOf(QStringLiteral(": ")); colon >= 0) {
+    json_error = json_error.left(colon + 2) + AsLineEnd(json_error.mid(colon + 2));
+  }
+  ShowLine(json_port_label_,
+           json_error.isEmpty() ? QString() : QStringLiteral("JSON port off: ") + json_error);
+}
+
+void FixrelayWindow::ShowLine(QLabel* label, const QString& text) {
+  if (text.isEmpty()) {
+    label->hide();
     return;
   }
-  const QString port = QString::fromStdString(failure->port);
-  QString text;
-  if (failure->port_in_use) {
-    text = QStringLiteral("not listening: port %1 in use").arg(port);
-  } else {
-    QString reason = QString::fromStdString(failure->reason);
-    if (reason.endsWith(QLatin1Char('.'))) reason.chop(1);
-    if (!reason.isEmpty()) reason[0] = reason[0].toLower();
-    text = QStringLiteral("not listening: port %1: %2").arg(port, reason);
-  }
-  if (listening_label_->text() == text && listening_label_->isVisibleTo(this)) return;
-  listening_label_->setText(text);
-  listening_label_->show();
+  if (label->text() == text && label->isVisibleTo(this)) return;
+  label->setText(text);
+  label->show();
   // The window's size is fixed; it grows by this line, and wider if needed.
   const int text_width = fontMetrics().horizontalAdvance(text);
   layout()->activate();
@@ -97,7 +127,12 @@ void FixrelayWindow::onReportSent() {
 
 QString FixrelayWindow::ConnectionsText(const RelayService::ReportState& state) {
   if (!state.receiver_open && !state.simulation) return QStringLiteral("no GPS attached");
-  return QStringLiteral("%1 active connection(s)").arg(state.active_connections);
+  if (state.json_connections == 0) {
+    return QStringLiteral("%1 active connection(s)").arg(state.active_connections);
+  }
+  return QStringLiteral("%1 + %2 JSON active connection(s)")
+      .arg(state.active_connections)
+      .arg(state.json_connections);
 }
 
 QString FixrelayWindow::StatusText(const RelayService::ReportState& state) {

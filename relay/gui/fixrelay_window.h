@@ -4,8 +4,10 @@
 // receiver) refreshed after every report while it is showing, and a third
 // (lbListening) only while the relay
 // cannot listen for clients: "not listening: port 2947 in use", or for
-// another cause "not listening: port 80: the address is protected"; the
-// window grows by that line then, and sits in the notification area when the
+// another cause "not listening: port 80: the address is protected"; a
+// fourth (lbJsonPort) while the JSON port cannot listen: "JSON port off:
+// 127.0.0.1 port 2948: the bound address is already in use". The window
+// grows by those lines then, and sits in the notification area when the
 // desktop has one: minimising then hides the window and a double click on
 // the icon brings it back. Without a notification area it minimises as any
 // window does, so it can always be brought back. Closing it shuts the relay
@@ -37,7 +39,8 @@ class FixrelayWindow : public QWidget {
 
   // The texts of lbNumConnections and lbStatus for a state of the relay:
   // "no GPS attached" while neither a receiver nor the simulation feeds it,
-  // otherwise "3 active connection(s)"; "8 visible Sats (123519.000)" while
+  // otherwise "3 active connection(s)", with JSON clients "2 + 1 JSON
+  // active connection(s)"; "8 visible Sats (123519.000)" while
   // the receiver is open, "simulation mode" without it in simulation, "".
   static QString ConnectionsText(const RelayService::ReportState& state);
   static QString StatusText(const RelayService::ReportState& state);
@@ -59,8 +62,12 @@ class FixrelayWindow : public QWidget {
 
  private:
   void onReportSent();
-  // Shows lbListening, sized to fit, while the service is not listening.
+  // Shows lbListening and lbJsonPort, sized to fit, while the service is
+  // not listening on its port or the JSON port.
   void ShowListening();
+  // Shows `label` with `text`, or hides it for an empty text; the window
+  // grows to fit.
+  void ShowLine(QLabel* label, const QString& text);
   void onTrayIconActivated(QSystemTrayIcon::ActivationReason reason);
   void ShowFromTray();
 
@@ -68,6 +75,7 @@ class FixrelayWindow : public QWidget {
   QLabel* connections_label_;  // lbNumConnections
   QLabel* status_label_;       // lbStatus
   QLabel* listening_label_;    // lbListening
+  QLabel* json_port_label_;    // lbJsonPort
   QSystemTrayIcon* tray_icon_ = nullptr;
   bool closed_ = false;
 };

@@ -45,26 +45,33 @@ class FixrelayWindowTest : public QObject {
     QTest::addColumn<bool>("receiver_open");
     QTest::addColumn<bool>("simulation");
     QTest::addColumn<int>("active");
+    QTest::addColumn<int>("json");
     QTest::addColumn<QString>("connections");
     QTest::addColumn<QString>("status");
-    QTest::newRow("no receiver") << false << false << 2 << "no GPS attached" << "";
+    QTest::newRow("no receiver") << false << false << 2 << 1 << "no GPS attached" << "";
     QTest::newRow("simulation without receiver")
-        << false << true << 0 << "0 active connection(s)" << "simulation mode";
-    QTest::newRow("receiver") << true << false << 10 << "10 active connection(s)"
+        << false << true << 0 << 0 << "0 active connection(s)" << "simulation mode";
+    QTest::newRow("receiver") << true << false << 10 << 0 << "10 active connection(s)"
                               << "8 visible Sats (123519.000)";
     QTest::newRow("receiver in simulation")
-        << true << true << 1 << "1 active connection(s)" << "8 visible Sats (123519.000)";
+        << true << true << 1 << 0 << "1 active connection(s)" << "8 visible Sats (123519.000)";
+    QTest::newRow("JSON clients beside the relay's own")
+        << true << false << 2 << 1 << "2 + 1 JSON active connection(s)" << "8 visible Sats (123519.000)";
+    QTest::newRow("JSON clients alone")
+        << false << true << 0 << 32 << "0 + 32 JSON active connection(s)" << "simulation mode";
   }
   void LabelTextsOfAState() {
     QFETCH(bool, receiver_open);
     QFETCH(bool, simulation);
     QFETCH(int, active);
+    QFETCH(int, json);
     QFETCH(QString, connections);
     QFETCH(QString, status);
     RelayService::ReportState state;
     state.receiver_open = receiver_open;
     state.simulation = simulation;
     state.active_connections = active;
+    state.json_connections = json;
     state.satellites = 8;
     state.utc_time = "123519.000";
     QCOMPARE(FixrelayWindow::ConnectionsText(state), connections);
@@ -161,6 +168,47 @@ class FixrelayWindowTest : public QObject {
     QVERIFY2(metrics.horizontalAdvance(line) <= Label(window, "lbListening")->contentsRect().width(),
              "the line is cut off");
     QVERIFY(Label(window, "lbListening")->geometry().bottom() < window.height());
+  }
+
+  // The JSON port: its clients counted beside the relay's own, and a line
+  // while it cannot listen.
+  void ShowsTheJsonPort() {
+    RelayService::Config config = Config(true);
+    config.json_on_any_free_port = true;
+    RelayService service(config);
+    FixrelayWindow window(service, QString());
+    window.show();
+    QVERIFY(service.Start().ok());
+    QTcpSocket record;
+    record.connectToHost(QHostAddress::LocalHost, service.ServerPort());
+    QTcpSocket json;
+    json.connectToHost(QHostAddress::LocalHost, service.JsonServerPort());
+    QTRY_COMPARE(Label(window, "lbNumConnections")->text(),
+                 QStringLiteral("1 + 1 JSON active connection(s)"));
+    QVERIFY(!Label(window, "lbJsonPort")->isVisible());
+    const QFontMetrics metrics(Label(window, "lbNumConnections")->font());
+    QVERIFY(metrics.horizontalAdvance(QStringLiteral("10 + 32 JSON active connection(s)")) <=
+            Label(window, "lbNumConnections")->contentsRect().width());
+
+    QTcpServer squatter;
+    QVERIFY(squatter.listen(QHostAddress::LocalHost, 0));
+    RelayService::Config taken = Config(true);
+    taken.settings.json_port = std::to_string(squatter.serverPort());
+    taken.settings.json_address = "127.0.0.1";
+    RelayService other(taken);
+    FixrelayWindow other_window(other, QString());
+    other_window.show();
+    const QSize size_before = other_window.size();
+    QVERIFY(other.Start().ok());
+    const QString line = QStringLiteral("JSON port off: 127.0.0.1 port %1: the bound address is already in use")
+                             .arg(squatter.serverPort());
+    QTRY_COMPARE(Label(other_window, "lbJsonPort")->text(), line);
+    QVERIFY(Label(other_window, "lbJsonPort")->isVisible());
+    QVERIFY(!Label(other_window, "lbListening")->isVisible());
+    QVERIFY(other_window.height() > size_before.height());
+    QVERIFY2(QFontMetrics(Label(other_window, "lbJsonPort")->font()).horizontalAdvance(line) <=
+                 Label(other_window, "lbJsonPort")->contentsRect().width(),
+             "the line is cut off");
   }
 
   void MinimisingWithoutANotificationAreaKeepsTheWindowReachable() {

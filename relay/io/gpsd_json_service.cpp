@@ -3,11 +3,17 @@
 #include <algorithm>
 #include <chrono>
 
+#include "relay/core/simulated_sentences.h"
 #include "relay/io/peer_text.h"
 #include "relay/io/unsent_bytes.h"
 
 namespace relay {
 namespace {
+
+// The ERROR for a device the relay does not have.
+std::string NoSuchDevice(const std::string& path) {
+  return ErrorObject("No such device as " + path);
+}
 
 int64_t SystemUtc_ms() {
   using namespace std::chrono;
@@ -26,7 +32,6 @@ GpsdJsonService::GpsdJsonService(Config config, QObject* parent)
   connect(&close_timer_, &QTimer::timeout, this, &GpsdJsonService::FinishShutdown);
   housekeeping_timer_.setInterval(config_.housekeeping_interval_ms);
   connect(&housekeeping_timer_, &QTimer::timeout, this, &GpsdJsonService::onHousekeeping);
-  connect(&server_, &QTcpServer::newConnection, this, &GpsdJsonService::AcceptPendingClients);
   clock_.start();
 }
 
@@ -38,23 +43,79 @@ GpsdJsonService::~GpsdJsonService() {
   }
 }
 
-common::Status GpsdJsonService::Listen() {
-  if (!server_.listen(config_.address, config_.port)) {
-    return common::Status::IoError(
-        "Cannot listen for JSON clients on " + config_.address.toString().toStdString() +
-        " port " + std::to_string(config_.port) + ": " + server_.errorString().toStdString());
+namespace {
+
+// The errors of an address whose family the machine does not have.
+bool IsMissingFamily(QAbstractSocket::SocketError error) {
+  return error == QAbstractSocket::UnsupportedSocketOperationError ||
+         error == QAbstractSocket::SocketAddressNotAvailableError;
+}
+
+std::string ListenError(const QHostAddress& address, quint16 port, const QTcpServer& server) {
+  return "Cannot listen for JSON clients on " + address.toString().toStdString() + " port " +
+         std::to_string(port) + ": " + server.errorString().toStdString();
+}
+
+}  // namespace
+
+common::Status GpsdJsonService::ListenOnce(quint16 port) {
+  servers_.clear();
+  listen_notes_.clear();
+  std::optional<std::string> skipped;  // the first skip, when nothing listens
+  for (const QHostAddress& address : config_.addresses) {
+    auto server = std::make_unique<QTcpServer>();
+    if (!server->listen(address, port)) {
+      const std::string error = ListenError(address, port, *server);
+      if (!config_.skip_missing_family || !IsMissingFamily(server->serverError())) {
+        servers_.clear();
+        return common::Status::IoError(error);
+      }
+      listen_notes_.push_back(error + "; skipped, the machine lacks that family");
+      if (!skipped) skipped = error;
+      continue;
+    }
+    // The others share the port the system chose for the first.
+    port = server->serverPort();
+    QTcpServer* listening = server.get();
+    connect(listening, &QTcpServer::newConnection, this,
+            [this, listening] { AcceptPendingClients(*listening); });
+    servers_.push_back(std::move(server));
   }
+  if (servers_.empty()) {
+    return common::Status::IoError(skipped.value_or("Cannot listen for JSON clients: no address"));
+  }
+  return {};
+}
+
+common::Status GpsdJsonService::Listen() {
+  common::Status status = ListenOnce(config_.port);
+  // A free port of one family may be taken in the other: let the system
+  // choose again.
+  for (int attempt = 1; !status.ok() && config_.port == 0 && attempt < 5; ++attempt) {
+    status = ListenOnce(0);
+  }
+  if (!status.ok()) return status;
   if (config_.simulation) simulation_timer_.start();
   housekeeping_timer_.start();
   return {};
+}
+
+std::vector<QString> GpsdJsonService::ListeningAddresses() const {
+  std::vector<QString> addresses;
+  for (const std::unique_ptr<QTcpServer>& server : servers_) {
+    // Every address of both families, as the setting names it.
+    const QHostAddress address = server->serverAddress();
+    addresses.push_back(address == QHostAddress::Any ? QStringLiteral("any") : address.toString());
+  }
+  return addresses;
 }
 
 DeviceDescription GpsdJsonService::Device() const {
   return {config_.device, config_.bps, activated_ms_};
 }
 
-void GpsdJsonService::AcceptPendingClients() {
-  while (QTcpSocket* socket = server_.nextPendingConnection()) {
+void GpsdJsonService::AcceptPendingClients(QTcpServer& server) {
+  while (QTcpSocket* socket = server.nextPendingConnection()) {
     const QString peer = PeerText(*socket);
     // Qt reads no more than this ahead of ReadRequests.
     socket->setReadBufferSize(kReadPiece);
@@ -152,13 +213,15 @@ bool GpsdJsonService::Send(Client* client, const std::string& bytes) {
   return false;
 }
 
-void GpsdJsonService::SendToWatchers(const std::string& bytes, bool WatchPolicy::*format) {
+void GpsdJsonService::SendToWatchers(const std::string& bytes, Audience audience) {
   // Send may drop a client, so walk a copy of the list.
   std::vector<Client*> watchers;
   for (const std::unique_ptr<Client>& client : clients_) {
-    if (client->watch.enable && (format == nullptr || client->watch.*format)) {
-      watchers.push_back(client.get());
-    }
+    const WatchPolicy& watch = client->watch;
+    const bool wanted = audience == Audience::kJson        ? watch.json
+                        : audience == Audience::kSentences ? watch.WantsSentences()
+                                                           : true;
+    if (watch.enable && wanted) watchers.push_back(client.get());
   }
   for (Client* client : watchers) Send(client, bytes);
 }
@@ -189,7 +252,7 @@ void GpsdJsonService::Answer(Client* client, const RequestLines::Line& line) {
   if (line.overlong) {
     Send(client, ErrorObject("Request too long: more than " +
                              std::to_string(RequestLines::kMaxLineLength) +
-                             " bytes without a line end; discarded"));
+                             " bytes without ';' or a line end; discarded"));
     return;
   }
   for (const GpsdRequest& request : ParseGpsdRequestLine(line.text)) {
@@ -200,6 +263,13 @@ void GpsdJsonService::Answer(Client* client, const RequestLines::Line& line) {
         break;
       case GpsdRequest::Kind::kDevices:
         sent = Send(client, DevicesObject(Device()));
+        break;
+      case GpsdRequest::Kind::kDevice:
+        // The relay changes no setting of its receiver: the answer is the
+        // DEVICE as it is.
+        sent = Send(client, request.device && *request.device != config_.device
+                                ? NoSuchDevice(*request.device)
+                                : DeviceObject(Device()));
         break;
       case GpsdRequest::Kind::kPoll:
         sent = Send(client, PollObject(config_.utc_clock_ms(), activated_ms_.has_value(),
@@ -221,29 +291,46 @@ void GpsdJsonService::Answer(Client* client, const RequestLines::Line& line) {
 bool GpsdJsonService::Watch(Client* client, const GpsdRequest& request) {
   WatchPolicy& watch = client->watch;
   if (request.has_argument) {
-    watch.enable = request.enable.value_or(true);
+    const bool enable = request.enable.value_or(true);
+    // A device names what to watch; it means nothing when watching stops.
+    if (enable && request.device && *request.device != config_.device) {
+      return Send(client, NoSuchDevice(*request.device));
+    }
+    watch.enable = enable;
     if (request.json) watch.json = *request.json;
     if (request.nmea) watch.nmea = *request.nmea;
+    if (request.raw) watch.raw = *request.raw;
+    if (request.device) watch.device = *request.device;
     // Watching without naming a format means the JSON reports.
-    if (watch.enable && !request.json && !request.nmea && !watch.nmea) watch.json = true;
+    if (watch.enable && !request.json && !request.nmea && !request.raw && !watch.nmea &&
+        watch.raw == 0) {
+      watch.json = true;
+    }
     watch.other_members = request.other_members;
     if (watch.enable && !Send(client, DevicesObject(Device()))) return false;
   }
-  return Send(client, WatchObject(watch));
+  if (!Send(client, WatchObject(watch))) return false;
+  // A new JSON watcher has the sky at once, not at its next change.
+  const std::optional<SkyReport>& sky = model_.LatestSky();
+  if (request.has_argument && watch.enable && watch.json && sky && !config_.simulation) {
+    return Send(client, SkyObject(*sky, config_.device));
+  }
+  return true;
 }
 
 void GpsdJsonService::ReadSentence(std::string_view sentence) {
   // Byte for byte, each with CR LF: the framer cut it after its CR.
-  SendToWatchers(std::string(sentence) + "\n", &WatchPolicy::nmea);
+  SendToWatchers(std::string(sentence) + "\n", Audience::kSentences);
   if (config_.simulation) return;
   for (const CycleReport& report : model_.ReadSentence(sentence)) {
+    if (report.noise) SendToWatchers(NoiseObject(*report.noise, config_.device), Audience::kJson);
     SendPosition(report.position);
-    if (report.sky) SendToWatchers(SkyObject(*report.sky, config_.device), &WatchPolicy::json);
+    if (report.sky) SendToWatchers(SkyObject(*report.sky, config_.device), Audience::kJson);
   }
 }
 
 void GpsdJsonService::SendPosition(const PositionReport& position) {
-  SendToWatchers(PositionObject(position, config_.device), &WatchPolicy::json);
+  SendToWatchers(PositionObject(position, config_.device), Audience::kJson);
 }
 
 void GpsdJsonService::SetReceiverOpen(bool open) {
@@ -253,7 +340,12 @@ void GpsdJsonService::SetReceiverOpen(bool open) {
 }
 
 void GpsdJsonService::onSimulationTimeout() {
-  simulated_ = SimulatedPosition(config_.simulated_position, config_.utc_clock_ms());
+  const int64_t now_ms = config_.utc_clock_ms();
+  // Sentence watchers (a map program that reads only NMEA) get the position too.
+  for (const std::string& sentence : SimulatedSentences(config_.simulated_position, now_ms)) {
+    SendToWatchers(sentence, Audience::kSentences);
+  }
+  simulated_ = SimulatedPosition(config_.simulated_position, now_ms);
   if (simulated_) SendPosition(*simulated_);
 }
 
@@ -288,7 +380,7 @@ void GpsdJsonService::onHousekeeping() {
 void GpsdJsonService::Shutdown() {
   if (shutting_down_) return;
   shutting_down_ = true;
-  server_.close();
+  for (const std::unique_ptr<QTcpServer>& server : servers_) server->close();
   simulation_timer_.stop();
   housekeeping_timer_.stop();
   if (clients_.empty()) {

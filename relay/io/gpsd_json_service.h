@@ -4,19 +4,25 @@
 // programs, cgps, gpspipe, Python's gps module) share the receiver.
 //
 // A client gets VERSION on connect, then answers to its requests
-// (relay/io/gpsd_request.h): VERSION, DEVICES, POLL, and WATCH, which
-// starts or stops its reports: DEVICES and WATCH at once, then TPV and SKY
-// (with json) as the fix model completes a cycle, and the receiver's own
-// sentences byte for byte, each ended by CR LF (with nmea). A DEVICE
-// object tells a watching client when the receiver opens or closes. Every
-// bad request is answered with ERROR; the connection stays.
+// (relay/io/gpsd_request.h): VERSION, DEVICES, DEVICE (the receiver; its
+// settings are not changed), POLL, and WATCH, which starts or stops its
+// reports: DEVICES and WATCH at once, then TPV and SKY (with json) as the
+// fix model completes a cycle, and the receiver's own sentences byte for
+// byte, each ended by CR LF (with nmea, or raw 1 or 2: the relay reads
+// NMEA, so both give the sentences). A WATCH or DEVICE that names another
+// device than the receiver gets ERROR "No such device as ..." and changes
+// nothing. A DEVICE object tells a watching client when the receiver opens
+// or closes. Every bad request is answered with ERROR; the connection
+// stays.
 //
 // In simulation the receiver's position is not reported: every
 // simulation_interval_ms a TPV of the simulated position (mode 2, the
-// current time) goes out instead. Sentences still go to nmea watchers.
+// current time) goes out instead, and sentence watchers get a GGA and an
+// RMC of it (relay/core/simulated_sentences.h). The receiver's own
+// sentences still go to them too.
 //
 // Limits: at most kMaxClients clients; one more gets ERROR and is closed.
-// What a client sends is read kReadPiece bytes at a time and a request line
+// What a client sends is read kReadPiece bytes at a time, and a request
 // may be 8 KiB long (relay/core/request_lines.h). A client that has stopped
 // reading (relay/core/output_stall.h: more than max_unsent_bytes waiting for
 // it in the relay and the kernel, or a backlog that has not shrunk for
@@ -74,8 +80,13 @@ class GpsdJsonService : public QObject {
   static constexpr int kSparePlaces = 4;
 
   struct Config {
-    QHostAddress address = QHostAddress::LocalHost;
-    quint16 port = 2948;  // 0: any free port
+    // Every address gets a socket of its own, all on one port.
+    std::vector<QHostAddress> addresses = {QHostAddress(QHostAddress::LocalHost),
+                                           QHostAddress(QHostAddress::LocalHostIPv6)};
+    // An address of a family the machine lacks (no IPv6, say) is skipped
+    // with a note, as long as another one listens.
+    bool skip_missing_family = true;
+    quint16 port = 2948;  // 0: a free port the system picks
     std::string release;  // VERSION's release, the relay's version
     std::string device;   // the receiver's path
     int bps = 4800;
@@ -94,11 +105,16 @@ class GpsdJsonService : public QObject {
   explicit GpsdJsonService(Config config, QObject* parent = nullptr);
   ~GpsdJsonService() override;  // cuts the connections
 
-  // Starts listening (and the simulation). On failure an error naming the
-  // address and port and why, e.g. "Cannot listen for JSON clients on
-  // 127.0.0.1 port 2948: The bound address is already in use".
+  // Starts listening on every address (and the simulation). On failure an
+  // error naming the address and port and why, e.g. "Cannot listen for
+  // JSON clients on 127.0.0.1 port 2948: The bound address is already in
+  // use", and nothing listens.
   common::Status Listen();
-  quint16 ServerPort() const { return server_.serverPort(); }
+  quint16 ServerPort() const { return servers_.empty() ? 0 : servers_.front()->serverPort(); }
+  // The addresses it listens on ("127.0.0.1", "::1", "any"), and one note for each
+  // address it skipped.
+  std::vector<QString> ListeningAddresses() const;
+  const std::vector<std::string>& ListenNotes() const { return listen_notes_; }
   int ClientCount() const { return static_cast<int>(clients_.size()); }
 
   // A sentence of the receiver, "$" through CR, as soon as it is read.
@@ -130,7 +146,9 @@ class GpsdJsonService : public QObject {
     bool released = false;  // gone; the object waits for the event loop
   };
 
-  void AcceptPendingClients();
+  // Binds every address to `port`; on a failure nothing stays bound.
+  common::Status ListenOnce(quint16 port);
+  void AcceptPendingClients(QTcpServer& server);
   void Refuse(QTcpSocket* socket, const QString& peer);
   void ReadRequests(Client* client);
   void Answer(Client* client, const RequestLines::Line& line);
@@ -142,9 +160,9 @@ class GpsdJsonService : public QObject {
   bool Send(Client* client, const std::string& bytes);
   // Drops a client that has stopped reading; true when it did.
   bool DropIfStopped(Client* client, int64_t unsent_bytes);
-  // Sends to every watching client, only to those watching in `format`
-  // (json or nmea) when one is given.
-  void SendToWatchers(const std::string& bytes, bool WatchPolicy::*format = nullptr);
+  // Who of the watching clients gets an object.
+  enum class Audience { kEveryWatcher, kJson, kSentences };
+  void SendToWatchers(const std::string& bytes, Audience audience = Audience::kEveryWatcher);
   void SendPosition(const PositionReport& position);
   // Frees the client's place and tells so. Its socket is cut, or with
   // `let_output_out` closed once its output is written (for at most
@@ -160,7 +178,8 @@ class GpsdJsonService : public QObject {
   DeviceDescription Device() const;
 
   Config config_;
-  QTcpServer server_;
+  std::vector<std::unique_ptr<QTcpServer>> servers_;
+  std::vector<std::string> listen_notes_;
   QTimer simulation_timer_;
   QTimer close_timer_;
   QTimer housekeeping_timer_;

@@ -41,32 +41,61 @@ size_t ObjectLength(std::string_view text) {
   return std::string_view::npos;
 }
 
-GpsdRequest ReadWatchArgument(std::string_view json) {
+// `json` as an object, or an error for `command` ("WATCH").
+std::optional<QJsonObject> ReadObject(std::string_view json, const std::string& command,
+                                      GpsdRequest& error) {
   QJsonParseError parse_error;
   const QJsonDocument document = QJsonDocument::fromJson(
       QByteArray(json.data(), static_cast<qsizetype>(json.size())), &parse_error);
-  if (!document.isObject()) {
-    return Error("Invalid WATCH: " + (parse_error.error != QJsonParseError::NoError
-                                          ? parse_error.errorString().toStdString()
-                                          : std::string("not an object")));
-  }
+  if (document.isObject()) return document.object();
+  error = Error("Invalid " + command + ": " +
+                (parse_error.error != QJsonParseError::NoError ? parse_error.errorString().toStdString()
+                                                               : std::string("not an object")));
+  return std::nullopt;
+}
+
+GpsdRequest ReadWatchArgument(std::string_view json) {
   GpsdRequest request;
+  const std::optional<QJsonObject> object = ReadObject(json, "WATCH", request);
+  if (!object) return request;
   request.kind = GpsdRequest::Kind::kWatch;
   request.has_argument = true;
-  const QJsonObject object = document.object();
-  for (auto member = object.begin(); member != object.end(); ++member) {
+  for (auto member = object->begin(); member != object->end(); ++member) {
     const std::string name = member.key().toStdString();
+    const QJsonValue value = member.value();
     std::optional<bool>* known = name == "enable" ? &request.enable
                                  : name == "json" ? &request.json
                                  : name == "nmea" ? &request.nmea
                                                   : nullptr;
-    if (known == nullptr) {
-      request.other_members.push_back(name);
-    } else if (member.value().isBool()) {
-      *known = member.value().toBool();
+    if (known != nullptr) {
+      if (!value.isBool()) return Error("Invalid WATCH: \"" + name + "\" must be true or false");
+      *known = value.toBool();
+    } else if (name == "raw") {
+      // A map program sends true; the protocol's numbers are 0, 1 and 2.
+      const double raw = value.isBool() ? value.toBool() : value.toDouble(-1);
+      if (raw != 0 && raw != 1 && raw != 2) {
+        return Error("Invalid WATCH: \"raw\" must be 0, 1 or 2");
+      }
+      request.raw = static_cast<int>(raw);
+    } else if (name == "device") {
+      if (!value.isString()) return Error("Invalid WATCH: \"device\" must be a string");
+      request.device = value.toString().toStdString();
     } else {
-      return Error("Invalid WATCH: \"" + name + "\" must be true or false");
+      request.other_members.push_back(name);
     }
+  }
+  return request;
+}
+
+GpsdRequest ReadDeviceArgument(std::string_view json) {
+  GpsdRequest request;
+  const std::optional<QJsonObject> object = ReadObject(json, "DEVICE", request);
+  if (!object) return request;
+  request.kind = GpsdRequest::Kind::kDevice;
+  request.has_argument = true;
+  if (const QJsonValue path = object->value("path"); !path.isUndefined()) {
+    if (!path.isString()) return Error("Invalid DEVICE: \"path\" must be a string");
+    request.device = path.toString().toStdString();
   }
   return request;
 }
@@ -97,16 +126,19 @@ std::vector<GpsdRequest> ParseGpsdRequestLine(std::string_view line) {
       request.kind = GpsdRequest::Kind::kDevices;
     } else if (name == "POLL") {
       request.kind = GpsdRequest::Kind::kPoll;
-    } else if (name == "WATCH" && !line.empty() && line.front() == '=') {
+    } else if ((name == "WATCH" || name == "DEVICE") && !line.empty() && line.front() == '=') {
       const size_t length = ObjectLength(line.substr(1));
       if (length == std::string_view::npos) {
-        requests.push_back(Error("Invalid WATCH: the object does not end"));
+        requests.push_back(Error("Invalid " + name + ": the object does not end"));
         return requests;
       }
-      request = ReadWatchArgument(line.substr(1, length));
+      const std::string_view argument = line.substr(1, length);
+      request = name == "WATCH" ? ReadWatchArgument(argument) : ReadDeviceArgument(argument);
       line.remove_prefix(1 + length);
     } else if (name == "WATCH") {
       request.kind = GpsdRequest::Kind::kWatch;
+    } else if (name == "DEVICE") {
+      request.kind = GpsdRequest::Kind::kDevice;
     } else {
       request = Error("Unrecognized request '" + word + "'");
     }

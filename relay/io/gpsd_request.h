@@ -3,13 +3,15 @@
 // gpsd JSON protocol that the relay answers.
 //
 //   ?VERSION;  ?DEVICES;  ?POLL;  ?WATCH;  ?WATCH={"enable":true,"json":true};
+//   ?DEVICE;  ?DEVICE={"path":"/dev/ttyUSB0","bps":9600};
 //
 // A line may hold several commands ("?WATCH={...};?POLL;"); the ";" after
 // the last may be missing. Anything else is an error, and reading stops at
-// the first one: a line not starting with "?", an unknown command, a WATCH
-// argument that is no JSON object or whose enable, json or nmea is no
-// true/false. WATCH members other than these three are accepted and
-// collected by name.
+// the first one: a line not starting with "?", an unknown command, an
+// argument that is no JSON object, a WATCH whose enable, json or nmea is no
+// true/false, whose raw is no 0, 1, 2 or true/false (true is 1), or whose
+// device is no string, a DEVICE whose path is no string. Other members are
+// accepted; WATCH collects their names.
 //
 // Qt Core only (QJsonDocument); pure, any thread.
 
@@ -21,12 +23,14 @@
 namespace relay {
 
 struct GpsdRequest {
-  enum class Kind { kVersion, kDevices, kWatch, kPoll, kError };
+  enum class Kind { kVersion, kDevices, kDevice, kWatch, kPoll, kError };
   Kind kind = Kind::kError;
-  // kWatch: whether an argument was given ("?WATCH;" only asks), and the
-  // members it set.
+  // kWatch, kDevice: whether an argument was given ("?WATCH;" only asks),
+  // and the members it set.
   bool has_argument = false;
   std::optional<bool> enable, json, nmea;
+  std::optional<int> raw;
+  std::optional<std::string> device;  // WATCH's device, DEVICE's path
   std::vector<std::string> other_members;
   // kError: what is wrong, for the client's ERROR object.
   std::string error;

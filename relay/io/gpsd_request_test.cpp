@@ -21,9 +21,14 @@ std::string Summary(const GpsdRequest& r) {
     case GpsdRequest::Kind::kWatch: {
       std::string text = r.has_argument ? "WATCH=" : "WATCH";
       text += flag("enable", r.enable) + flag("json", r.json) + flag("nmea", r.nmea);
+      if (r.raw) text += " raw=" + std::to_string(*r.raw);
+      if (r.device) text += " device=" + *r.device;
       for (const std::string& other : r.other_members) text += " " + other;
       return text;
     }
+    case GpsdRequest::Kind::kDevice:
+      return std::string(r.has_argument ? "DEVICE=" : "DEVICE") +
+             (r.device ? " path=" + *r.device : std::string());
     case GpsdRequest::Kind::kError: return "ERROR " + r.error;
   }
   return "?";
@@ -50,7 +55,13 @@ TEST(GpsdRequestTest, ReadsTheCommandsOfALine) {
       {R"(?WATCH={"enable":true,"nmea":true};)", {"WATCH= enable=1 nmea=1"}},
       {R"(?WATCH={"enable":false};)", {"WATCH= enable=0"}},
       {R"(?WATCH={"enable":true,"raw":2,"device":"/dev/ttyUSB0","x":{"y":"}"}};)",
-       {"WATCH= enable=1 device raw x"}},
+       {"WATCH= enable=1 raw=2 device=/dev/ttyUSB0 x"}},
+      // As a map program's GPS detector sends it: raw as a boolean.
+      {R"(?WATCH={"enable":true,"nmea":true,"raw":true};)", {"WATCH= enable=1 nmea=1 raw=1"}},
+      {R"(?WATCH={"raw":false};)", {"WATCH= raw=0"}},
+      {"?DEVICE;", {"DEVICE"}},
+      {R"(?DEVICE={"path":"/dev/ttyUSB0","bps":9600};)", {"DEVICE= path=/dev/ttyUSB0"}},
+      {R"(?DEVICE={"native":0};)", {"DEVICE="}},
       {R"(?WATCH={"json":true};?POLL;)", {"WATCH= json=1", "POLL"}},
       {"  ?VERSION; ?DEVICES;\r", {"VERSION", "DEVICES"}},
       {"", {}},
@@ -77,6 +88,14 @@ TEST(GpsdRequestTest, ABadRequestIsAnErrorAndEndsTheLine) {
       {R"(?WATCH={"enable":true)", {"ERROR Invalid WATCH: the object does not end"}},
       {R"(?WATCH={"enable":"yes"};)", {"ERROR Invalid WATCH: \"enable\" must be true or false"}},
       {R"(?WATCH={"json":1};)", {"ERROR Invalid WATCH: \"json\" must be true or false"}},
+      {R"(?WATCH={"raw":3};)", {"ERROR Invalid WATCH: \"raw\" must be 0, 1 or 2"}},
+      {R"(?WATCH={"raw":"1"};)", {"ERROR Invalid WATCH: \"raw\" must be 0, 1 or 2"}},
+      {R"(?WATCH={"raw":1.5};)", {"ERROR Invalid WATCH: \"raw\" must be 0, 1 or 2"}},
+      {R"(?WATCH={"device":1};)", {"ERROR Invalid WATCH: \"device\" must be a string"}},
+      {R"(?DEVICE={"path":null};)", {"ERROR Invalid DEVICE: \"path\" must be a string"}},
+      {R"(?DEVICE={"path":"/dev/x")", {"ERROR Invalid DEVICE: the object does not end"}},
+      {R"(?DEVICE=[1];)", {"ERROR Invalid DEVICE: the object does not end"}},
+      {R"(?DEVICES={};)", {"ERROR Unrecognized request '?DEVICES'"}},
       {R"(?WATCH={}};)", {"ERROR Unrecognized request '?WATCH'"}},  // not applied
       {"?WATCH=[true];", {"ERROR Invalid WATCH: the object does not end"}},
       {std::string(5000, '?'), {"ERROR Unrecognized request '" + std::string(32, '?') + "'"}},

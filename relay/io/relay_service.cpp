@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "relay/io/listen_addresses.h"
 #include "relay/io/peer_text.h"
 #include "relay/io/unsent_bytes.h"
 
@@ -94,20 +95,23 @@ void RelayService::StartJsonService() {
   const std::optional<uint16_t> port =
       config_.json_on_any_free_port ? 0 : ParseTcpPort(settings.json_port);
   if (port == 0 && !config_.json_on_any_free_port) return;
-  QHostAddress address(QHostAddress::Any);
   if (!port) {
     json_listen_error_ = "Cannot listen for JSON clients on port " + settings.json_port +
                          ": not a port number (0 to 65535)";
     return;
   }
-  if (settings.json_address != "any" &&
-      !address.setAddress(QString::fromStdString(settings.json_address))) {
-    json_listen_error_ = "Cannot listen for JSON clients on " + settings.json_address +
-                         ": not an address (\"jsonaddress\" is an IP address or \"any\")";
+  const common::StatusOr<std::vector<QHostAddress>> addresses =
+      ListenAddresses(settings.json_address);
+  if (!addresses.ok()) {
+    json_listen_error_ = "Cannot listen for JSON clients on " + addresses.status().message() +
+                         " (\"jsonaddress\" is an address, a host name or \"any\")";
     return;
   }
   GpsdJsonService::Config json;
-  json.address = address;
+  json.addresses = *addresses;
+  // Of the loopback pair or a name's addresses, those of a family the
+  // machine lacks are skipped; an address named alone must listen.
+  json.skip_missing_family = addresses->size() > 1;
   json.port = *port;
   json.release = kRelayVersion;
   json.device = settings.device;
@@ -218,6 +222,7 @@ RelayService::ReportState RelayService::CurrentState() const {
   state.receiver_open = receiver_->IsOpen();
   state.simulation = config_.simulation;
   state.active_connections = ActiveConnections();
+  state.json_connections = json_ != nullptr ? json_->ClientCount() : 0;
   state.satellites = receiver_->Satellites();
   state.utc_time = receiver_->UtcTime();
   return state;

@@ -102,6 +102,7 @@ class RelayService : public QObject {
     bool receiver_open = false;
     bool simulation = false;
     int active_connections = 0;
+    int json_connections = 0;  // clients of the JSON port
     int32_t satellites = 0;  // of the receiver's latest sentences
     std::string utc_time;    // the receiver's, as received
   };
@@ -132,6 +133,14 @@ class RelayService : public QObject {
   // The JSON port, 0 when there is none.
   quint16 JsonServerPort() const { return json_ != nullptr ? json_->ServerPort() : 0; }
   int JsonClientCount() const { return json_ != nullptr ? json_->ClientCount() : 0; }
+  // The addresses the JSON port listens on ("127.0.0.1", "::1"), and a
+  // note for each address of a family the machine lacks, which it skipped.
+  std::vector<QString> JsonListeningAddresses() const {
+    return json_ != nullptr ? json_->ListeningAddresses() : std::vector<QString>{};
+  }
+  std::vector<std::string> JsonListenNotes() const {
+    return json_ != nullptr ? json_->ListenNotes() : std::vector<std::string>{};
+  }
 
   // Stops listening, the beacon and the receiver, sends the closing line to
   // every client and closes each connection once its lines are flushed;

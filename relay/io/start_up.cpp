@@ -64,9 +64,15 @@ std::string SettingsNote(const StartUp& start) {
   note += "\nReceiver: " + settings.device;
   note += "\nTCP port: " + settings.tcp_port;
   note += settings.mode == RelayMode::kRaw ? " (raw NMEA)" : " (records)";
+  const std::string json_address =
+      settings.json_address.empty() ? std::string("127.0.0.1 and ::1") : settings.json_address;
   note += "\nJSON port (gpsd protocol): " +
           (settings.json_port == "0" ? std::string("none")
-                                     : settings.json_address + " port " + settings.json_port);
+                                     : json_address + " port " + settings.json_port);
+  if (const std::optional<uint16_t> port = ParseTcpPort(settings.json_port); port > 32767) {
+    note += "\nWarning: QGIS 3.22 reads the port as a signed 16-bit number and cannot reach"
+            "\na JSON port above 32767";
+  }
   note += "\nDebug log: " + start.log_directory + (start.debug ? "" : " (only with -d)");
   return note;
 }

@@ -79,4 +79,11 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$fixrelay" --config monito
 [ $? -eq 2 ] && grep -q "use --headless" nodisplay.err || fail "no display"
 "$fixrelay" --help --config monitor.ini >help.out || fail "--help"
 grep -q "Settings: monitor.ini" help.out || fail "--help does not name the settings file"
+# A JSON port that QGIS reads as a negative number is warned of; 32767 is not.
+for json_port in 32767 32768; do
+  printf '[gpsd]\njsonport=%s\n' "$json_port" >json-port.ini
+  "$fixrelay" --help --config json-port.ini >"help-$json_port.out" || fail "--help with jsonport $json_port"
+done
+grep -q "QGIS" help-32767.out && fail "--help warns of jsonport 32767"
+grep -q "cannot reach" help-32768.out || fail "--help does not warn of jsonport 32768"
 echo "ok"

@@ -3,8 +3,17 @@
 # through a pseudo-terminal, and on the JSON port `gpspipe -w` and Python's
 # gps module read its positions while `gpspipe -r` gets its sentences byte
 # for byte.
+# It runs in a private network namespace (unshare -n; as a user with -r),
+# whose loopback is its own: the fixed JSON port is free there and nothing
+# races for it. It fails when the namespace cannot be made.
 #   gpsd_clients_test.sh FIXRELAY CAPTURE
 set -u
+if [ "${1:-}" != --inside ]; then
+  as_user=()
+  [ "$(id -u)" -eq 0 ] || as_user=(-r)
+  exec unshare "${as_user[@]}" -n -- bash "$0" --inside "$@"
+fi
+shift
 fixrelay=$1
 capture=$2
 python=/usr/bin/python3  # Debian's, which has the gps module
@@ -29,7 +38,8 @@ socat pty,raw,echo=0,link="$work/gps" pty,raw,echo=0,link="$work/feed" 2>socat.e
 pids+=($!)
 wait_for 5 test -e "$work/feed" || fail "no pseudo-terminal"
 
-json_port=$("$python" -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+ip link set lo up || fail "no loopback in the private network namespace"
+json_port=2948
 printf '[gpsd]\nipport=0\ndevice=%s/gps\njsonport=%s\n' "$work" "$json_port" >monitor.ini
 "$fixrelay" --headless --config monitor.ini 2>relay.err &
 relay_pid=$!
@@ -73,7 +83,7 @@ wait_for 5 grep -q '"time":"2011-02-21T10:21:31.000Z"' json.out || fail "gpspipe
 grep -q '^{"class":"VERSION","release":"0.72",' json.out || fail "gpspipe -w: no VERSION"
 [ "$(grep -c '"class":"TPV"' json.out)" -eq 5 ] || fail "gpspipe -w: not one TPV a second"
 grep '"time":"2011-02-21T10:21:31.000Z"' json.out |
-  grep -q '"mode":2,"time":"2011-02-21T10:21:31.000Z","lat":51.484366667,"lon":6.538173333,' ||
+  grep -q '"mode":2,"time":"2011-02-21T10:21:31.000Z","ept":0.005,"lat":51.484366667,"lon":6.538173333,' ||
   fail "gpspipe -w: the last fix"
 grep -q '^{"class":"SKY",.*"uSat":4,' json.out || fail "gpspipe -w: no SKY"
 

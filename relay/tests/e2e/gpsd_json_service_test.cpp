@@ -18,6 +18,7 @@
 #include "common/core/decimal_separator.h"
 #include "common/core/testing/temp_folder.h"
 #include "common/qt/testing/pinned_locale.h"
+#include "relay/core/nmea_sentence.h"
 #include "relay/io/relay_service.h"
 #include "relay/tests/capture_file.h"
 #include "relay/tests/e2e/line_client.h"
@@ -39,13 +40,6 @@ const std::string kRmc =
 const std::string kNextGga = "$GPGGA,123520,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*4D\r\n";
 // 2026-12-16 09:30:00 UTC.
 constexpr int64_t kNow_ms = 1797413400000;
-
-// A port no one listens on now.
-quint16 FreePort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return probe.serverPort();
-}
 
 // A client of the JSON port, which reads its lines as JSON objects too.
 class JsonClient : public LineClient {
@@ -89,7 +83,7 @@ class GpsdJsonServiceTest : public ::testing::Test {
     RelayService::Config config;
     config.settings.device = receiver_.link();
     config.settings.tcp_port = "0";
-    config.settings.json_port = std::to_string(FreePort());
+    config.json_on_any_free_port = true;
     config.decimal_separator = common::SystemDecimalSeparator();
     config.clock = [] { return 46372.0; };
     config.utc_clock_ms = [] { return kNow_ms; };
@@ -190,6 +184,109 @@ TEST_F(GpsdJsonServiceTest, WatchSendsDevicesWatchThenReportsUntilDisabled) {
   EXPECT_EQ(json->Objects("TPV").size(), reports) << "no reports once disabled";
 }
 
+TEST_F(GpsdJsonServiceTest, ARequestIsAnsweredAtItsSemicolonWithoutALineEnd) {
+  Start();
+  ASSERT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
+  auto client = ConnectJson();
+  // As a map program's GPS detector sends it, then waits for the answer.
+  client->Send(R"(?WATCH={"enable":true,"nmea":true,"raw":true};)");
+  ASSERT_TRUE(client->WaitForObjects("WATCH", 1)) << client->received();
+  EXPECT_EQ(client->Objects("DEVICES").size(), 1u);
+  client->Send("?VERSION;?DEVICES;");
+  ASSERT_TRUE(client->WaitForObjects("DEVICES", 2));
+  EXPECT_EQ(client->Objects("VERSION").size(), 2u);
+  receiver_.Send(kGga);
+  ASSERT_TRUE(WaitFor([&] { return client->received().ends_with(kGga); }));
+  EXPECT_TRUE(client->Objects("ERROR").empty());
+}
+
+TEST_F(GpsdJsonServiceTest, ADeviceNamedIsTheReceiverOrAnError) {
+  Start();
+  ASSERT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
+  const std::string path = receiver_.link();
+  auto mine = Watch(R"("enable":true,"json":true,"device":")" + path + "\"");
+  EXPECT_EQ(mine->Objects("WATCH")[0].value("device").toString().toStdString(), path);
+  auto other = ConnectJson();
+  other->Send(R"(?WATCH={"enable":true,"json":true,"nmea":true,"device":"/dev/ttyUSB7"};)");
+  ASSERT_TRUE(other->WaitForObjects("ERROR", 1));
+  EXPECT_EQ(other->Objects("ERROR")[0].value("message").toString(), "No such device as /dev/ttyUSB7");
+
+  const struct {
+    std::string request;
+    std::string answer;  // the class, or the error's message
+  } asks[] = {
+      {"?DEVICE;", "DEVICE"},
+      {"?DEVICE={\"path\":\"" + path + "\",\"bps\":115200};", "DEVICE"},
+      {"?DEVICE={\"bps\":9600};", "DEVICE"},
+      {R"(?DEVICE={"path":"/dev/ttyUSB7"};)", "No such device as /dev/ttyUSB7"},
+  };
+  auto asker = ConnectJson();
+  for (const auto& c : asks) {
+    SCOPED_TRACE(c.request);
+    const size_t before = asker->Lines().size();
+    asker->Send(c.request);
+    ASSERT_TRUE(asker->WaitForLines(before + 1));
+    const QJsonObject answer =
+        QJsonDocument::fromJson(QByteArray::fromStdString(asker->Lines()[before])).object();
+    if (c.answer == "DEVICE") {
+      EXPECT_EQ(answer.value("class").toString(), "DEVICE");
+      EXPECT_EQ(answer.value("path").toString().toStdString(), path);
+      EXPECT_EQ(answer.value("bps").toInt(), 4800) << "the receiver's settings stay";
+    } else {
+      EXPECT_EQ(answer.value("class").toString(), "ERROR");
+      EXPECT_EQ(answer.value("message").toString().toStdString(), c.answer);
+    }
+  }
+
+  receiver_.Send(kGga + kRmc + kNextGga);
+  ASSERT_TRUE(mine->WaitForObjects("TPV", 1));
+  QTest::qWait(50);
+  EXPECT_TRUE(other->Objects("TPV").empty());
+  EXPECT_EQ(other->received().find('$'), std::string::npos) << "no sentences either";
+}
+
+TEST_F(GpsdJsonServiceTest, RawWatchersGetTheSentencesAsNmeaWatchersDo) {
+  Start();
+  ASSERT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
+  const char* watches[] = {R"("enable":true,"raw":1)", R"("enable":true,"raw":2)",
+                           R"("enable":true,"nmea":true,"raw":true)", R"("enable":true,"nmea":true)"};
+  std::vector<std::unique_ptr<JsonClient>> clients;
+  for (const char* watch : watches) clients.push_back(Watch(watch));
+  EXPECT_EQ(clients[1]->Objects("WATCH")[0].value("raw").toInt(), 2);
+  EXPECT_FALSE(clients[0]->Objects("WATCH")[0].value("json").toBool()) << "raw is no JSON watch";
+  const std::string stream = kGga + kRmc + kNextGga;
+  receiver_.Send(stream);
+  for (size_t i = 0; i < clients.size(); ++i) {
+    SCOPED_TRACE(watches[i]);
+    ASSERT_TRUE(WaitFor([&] { return clients[i]->received().ends_with(stream); }));
+    EXPECT_EQ(clients[i]->received().find(stream), clients[i]->received().size() - stream.size())
+        << "each sentence once";
+    EXPECT_TRUE(clients[i]->Objects("TPV").empty());
+  }
+}
+
+TEST_F(GpsdJsonServiceTest, ASkyGoesOutWhenItChangesAndToANewWatcherAtOnce) {
+  Start();
+  ASSERT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
+  auto first = Watch(R"("enable":true,"json":true)");
+  const std::string stream = testing::ReceiverStream("mtk-3329.log");
+  receiver_.Send(stream);
+  ASSERT_TRUE(first->WaitForObjects("TPV", 5));
+  // Five seconds; the sky changes in some of them only (signal strengths).
+  const size_t skies = first->Objects("SKY").size();
+  EXPECT_GE(skies, 1u);
+  EXPECT_LT(skies, 5u) << "an unchanged sky is not sent again";
+  auto second = Watch(R"("enable":true,"json":true)");
+  ASSERT_TRUE(second->WaitForObjects("SKY", 1)) << "the sky without waiting for a change";
+  EXPECT_EQ(ClassOf(second->Lines()[3]), "SKY") << "right after WATCH";
+  EXPECT_EQ(second->Objects("SKY")[0], first->Objects("SKY").back());
+  auto asks_only = ConnectJson();
+  asks_only->Send("?WATCH;");
+  ASSERT_TRUE(asks_only->WaitForObjects("WATCH", 1));
+  QTest::qWait(50);
+  EXPECT_TRUE(asks_only->Objects("SKY").empty()) << "asking for the policy starts no watch";
+}
+
 TEST_F(GpsdJsonServiceTest, TheJsonReportDoesNotWaitForThePollTick) {
   Start();
   ASSERT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
@@ -228,7 +325,7 @@ TEST_F(GpsdJsonServiceTest, EveryBadRequestIsAnErrorAndTheConnectionStays) {
       {"no request at all", "GET / HTTP/1.0\r\n", "Unrecognized request: a request begins with '?'"},
       {"broken JSON", "?WATCH={\"enable\":tru;\n", "Invalid WATCH: the object does not end"},
       {"10 KB of garbage in one line", std::string(10 * 1024, 'z') + "\n",
-       "Request too long: more than 8192 bytes without a line end; discarded"},
+       "Request too long: more than 8192 bytes without ';' or a line end; discarded"},
       {"binary garbage", std::string("\0\xff\x80\x01\n", 5),
        "Unrecognized request: a request begins with '?'"},
   };
@@ -329,6 +426,7 @@ TEST_F(GpsdJsonServiceTest, SimulationReportsTheSimulatedPosition) {
   config.settings.simulated_position = "E8,12345 N50,12345 36 7";
   Start(std::move(config));
   auto json = Watch(R"("enable":true,"json":true)");
+  auto nmea = Watch(R"("enable":true,"nmea":true)");
   receiver_.Send(kGga + kRmc + kNextGga);  // the receiver's position plays no part
   ASSERT_TRUE(json->WaitForObjects("TPV", 2));
   for (const QJsonObject& tpv : json->Objects("TPV")) {
@@ -336,41 +434,109 @@ TEST_F(GpsdJsonServiceTest, SimulationReportsTheSimulatedPosition) {
               R"({"class":"TPV","device":")" + receiver_.link() +
                   R"(","lat":50.12345,"lon":8.12345,"mode":2,"speed":10,"time":"2026-12-16T09:30:00.000Z"})");
   }
+  // Sentence watchers get the simulated position as a receiver would send
+  // it, beside the receiver's own sentences: 50.12345 N is 5007.40700.
+  const std::string gga = "$GPGGA,093000.00,5007.40700,N,00807.40700,E,1,07,,,M,,M,,*";
+  const std::string rmc = "$GPRMC,093000.00,A,5007.40700,N,00807.40700,E,19.438,,161226,,*";  // 36 km/h
+  ASSERT_TRUE(WaitFor([&] {
+    const std::string& got = nmea->received();
+    return got.find(gga) != std::string::npos && got.find(rmc) != std::string::npos &&
+           got.find(kNextGga) != std::string::npos;
+  })) << nmea->received();
+  for (const std::string& line : nmea->Lines()) {
+    if (line.starts_with("$GPGGA,0930") || line.starts_with("$GPRMC,0930")) {
+      EXPECT_FALSE(HasChecksumMismatch(line + "\r")) << line;
+    }
+  }
+  EXPECT_TRUE(json->received().find('$') == std::string::npos) << "JSON watchers get no sentences";
 }
 
 TEST_F(GpsdJsonServiceTest, ATakenJsonPortLeavesTheRelayRunning) {
-  QTcpServer squatter;
-  ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost, 0));
-  RelayService::Config config = Config();
-  config.settings.json_port = std::to_string(squatter.serverPort());
-  service_ = std::make_unique<RelayService>(std::move(config));
-  ASSERT_TRUE(service_->Start().ok());
-  EXPECT_EQ(service_->JsonListenError(),
-            "Cannot listen for JSON clients on 127.0.0.1 port " +
-                std::to_string(squatter.serverPort()) + ": The bound address is already in use");
-  EXPECT_EQ(service_->JsonServerPort(), 0);
-  LineClient record(service_->ServerPort());
-  ASSERT_TRUE(record.WaitForLines(3)) << "the relay's own port serves on";
+  // Taken on either loopback address, the port is not half served.
+  const struct {
+    const char* name;
+    QHostAddress taken;
+  } squatters[] = {{"IPv4", QHostAddress(QHostAddress::LocalHost)},
+                   {"IPv6", QHostAddress(QHostAddress::LocalHostIPv6)}};
+  for (const auto& c : squatters) {
+    SCOPED_TRACE(c.name);
+    QTcpServer squatter;
+    ASSERT_TRUE(squatter.listen(c.taken, 0));
+    RelayService::Config config = Config();
+    config.json_on_any_free_port = false;
+    config.settings.json_port = std::to_string(squatter.serverPort());
+    service_ = std::make_unique<RelayService>(std::move(config));
+    ASSERT_TRUE(service_->Start().ok());
+    EXPECT_EQ(service_->JsonListenError(),
+              "Cannot listen for JSON clients on " + c.taken.toString().toStdString() + " port " +
+                  std::to_string(squatter.serverPort()) + ": The bound address is already in use");
+    EXPECT_EQ(service_->JsonServerPort(), 0);
+    EXPECT_TRUE(service_->JsonListeningAddresses().empty());
+    LineClient record(service_->ServerPort());
+    ASSERT_TRUE(record.WaitForLines(3)) << "the relay's own port serves on";
+    service_.reset();
+  }
 
   const struct {
     const char* port;
     const char* address;
     std::string error;
   } settings[] = {
-      {"0", "127.0.0.1", ""},
-      {"json", "127.0.0.1", "Cannot listen for JSON clients on port json: not a port number (0 to 65535)"},
-      {"2948", "localhost", "Cannot listen for JSON clients on localhost: not an address "
-                            "(\"jsonaddress\" is an IP address or \"any\")"},
+      {"0", "", ""},
+      {"json", "", "Cannot listen for JSON clients on port json: not a port number (0 to 65535)"},
   };
   for (const auto& c : settings) {
     SCOPED_TRACE(c.port);
     RelayService::Config other = Config();
+    other.json_on_any_free_port = false;
     other.settings.json_port = c.port;
     other.settings.json_address = c.address;
     RelayService relay(std::move(other));
     ASSERT_TRUE(relay.Start().ok());
     EXPECT_EQ(relay.JsonListenError(), c.error);
     EXPECT_EQ(relay.JsonServerPort(), 0);
+  }
+}
+
+TEST_F(GpsdJsonServiceTest, ListensOnTheAddressesItIsGiven) {
+  // "localhost" is read from /etc/hosts: the resolver asks no server.
+  const struct {
+    const char* address;
+    std::vector<QString> listening;
+    std::vector<QHostAddress> reachable;
+  } cases[] = {
+      {"", {"127.0.0.1", "::1"},
+       {QHostAddress(QHostAddress::LocalHost), QHostAddress(QHostAddress::LocalHostIPv6)}},
+      {"::1", {"::1"}, {QHostAddress(QHostAddress::LocalHostIPv6)}},
+      {"127.0.0.1", {"127.0.0.1"}, {QHostAddress(QHostAddress::LocalHost)}},
+      {"any", {"any"},
+       {QHostAddress(QHostAddress::LocalHost), QHostAddress(QHostAddress::LocalHostIPv6)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    RelayService::Config config = Config();
+    config.settings.json_address = c.address;
+    Start(std::move(config));
+    EXPECT_EQ(service_->JsonListeningAddresses(), c.listening);
+    EXPECT_TRUE(service_->JsonListenNotes().empty());
+    for (const QHostAddress& address : c.reachable) {
+      SCOPED_TRACE(address.toString().toStdString());
+      QTcpSocket client;
+      client.connectToHost(address, service_->JsonServerPort());
+      ASSERT_TRUE(WaitFor([&] { return client.bytesAvailable() > 0; }));
+      EXPECT_TRUE(client.readAll().startsWith(R"({"class":"VERSION")"));
+    }
+    service_.reset();
+  }
+  // Every address of a host name, each once.
+  RelayService::Config config = Config();
+  config.settings.json_address = "localhost";
+  Start(std::move(config));
+  const std::vector<QString> listening = service_->JsonListeningAddresses();
+  EXPECT_FALSE(listening.empty());
+  EXPECT_NE(std::ranges::find(listening, QString("127.0.0.1")), listening.end());
+  for (const QString& address : listening) {
+    EXPECT_EQ(std::ranges::count(listening, address), 1) << address.toStdString();
   }
 }
 

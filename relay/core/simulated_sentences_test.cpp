@@ -1,0 +1,66 @@
+// The sentences of a simulated position, read back as a receiver's.
+
+#include "relay/core/simulated_sentences.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "relay/core/fix_model.h"
+#include "relay/core/nmea_sentence.h"
+
+namespace relay {
+namespace {
+
+// 2026-12-16 09:30:00.120 UTC.
+constexpr int64_t kNow_ms = 1797413400120;
+
+TEST(SimulatedSentencesTest, AGgaAndAnRmcOfThePosition) {
+  EXPECT_EQ(SimulatedSentences("E9,99363 N53,55034 0 8", kNow_ms),
+            (std::vector<std::string>{
+                "$GPGGA,093000.12,5333.02040,N,00959.61780,E,1,08,,,M,,M,,*7E\r\n",
+                "$GPRMC,093000.12,A,5333.02040,N,00959.61780,E,0.000,,161226,,*19\r\n"}));
+}
+
+TEST(SimulatedSentencesTest, AReceiverReadsThemAsThePosition) {
+  const char* positions[] = {"E9,99363 N53,55034 0 8", "W118,35238 S33,80752 36 12",
+                             "E0,00001 N0,99999 100 0", "W179,99999 N89,99999 1 99"};
+  for (const char* text : positions) {
+    SCOPED_TRACE(text);
+    const std::vector<std::string> sentences = SimulatedSentences(text, kNow_ms);
+    ASSERT_EQ(sentences.size(), 2u);
+    FixModel model;
+    std::vector<CycleReport> reports;
+    for (const std::string& sentence : sentences) {
+      EXPECT_FALSE(HasChecksumMismatch(sentence.substr(0, sentence.size() - 1)));
+      // A receiver's sentence as the framer hands it on: "$" through CR.
+      for (CycleReport& r : model.ReadSentence(sentence.substr(0, sentence.size() - 1))) {
+        reports.push_back(std::move(r));
+      }
+    }
+    // The RMC ends nothing yet: the next second's GGA does.
+    for (CycleReport& r : model.ReadSentence(SimulatedSentences(text, kNow_ms + 1000)[0])) {
+      reports.push_back(std::move(r));
+    }
+    ASSERT_EQ(reports.size(), 1u);
+    const PositionReport expected = *SimulatedPosition(text, kNow_ms);
+    const PositionReport& got = reports[0].position;
+    EXPECT_EQ(got.mode, FixMode::k2D);
+    EXPECT_EQ(got.time, expected.time);
+    EXPECT_NEAR(*got.lat, *expected.lat, 1e-6);
+    EXPECT_NEAR(*got.lon, *expected.lon, 1e-6);
+    EXPECT_NEAR(*got.speed, *expected.speed, 0.001);
+  }
+}
+
+TEST(SimulatedSentencesTest, NoneForAPositionOfAnotherForm) {
+  for (const char* text : {"", "E9,99363 N53,55034 0", "E9,99363 N53,55034 0 x",
+                           "E9,99363 N53,55034 0 100", "X9,99363 N53,55034 0 8"}) {
+    SCOPED_TRACE(text);
+    EXPECT_TRUE(SimulatedSentences(text, kNow_ms).empty());
+  }
+}
+
+}  // namespace
+}  // namespace relay
