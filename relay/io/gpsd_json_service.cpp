@@ -32,6 +32,8 @@ GpsdJsonService::GpsdJsonService(Config config, QObject* parent)
   connect(&close_timer_, &QTimer::timeout, this, &GpsdJsonService::FinishShutdown);
   housekeeping_timer_.setInterval(config_.housekeeping_interval_ms);
   connect(&housekeeping_timer_, &QTimer::timeout, this, &GpsdJsonService::onHousekeeping);
+  connect(&listening_, &ListeningPort::newConnection, this,
+          &GpsdJsonService::AcceptPendingClients);
   clock_.start();
 }
 
@@ -46,76 +48,33 @@ GpsdJsonService::~GpsdJsonService() {
 namespace {
 
 // The errors of an address whose family the machine does not have.
-bool IsMissingFamily(QAbstractSocket::SocketError error) {
-  return error == QAbstractSocket::UnsupportedSocketOperationError ||
-         error == QAbstractSocket::SocketAddressNotAvailableError;
-}
-
-std::string ListenError(const QHostAddress& address, quint16 port, const QTcpServer& server) {
-  return "Cannot listen for JSON clients on " + address.toString().toStdString() + " port " +
-         std::to_string(port) + ": " + server.errorString().toStdString();
+std::string ListenError(const ListeningPort::Failure& failure) {
+  return "Cannot listen for JSON clients on " + failure.address.toString().toStdString() +
+         " port " + std::to_string(failure.port) + ": " + failure.reason;
 }
 
 }  // namespace
 
-common::Status GpsdJsonService::ListenOnce(quint16 port) {
-  servers_.clear();
-  listen_notes_.clear();
-  std::optional<std::string> skipped;  // the first skip, when nothing listens
-  for (const QHostAddress& address : config_.addresses) {
-    auto server = std::make_unique<QTcpServer>();
-    if (!server->listen(address, port)) {
-      const std::string error = ListenError(address, port, *server);
-      if (!config_.skip_missing_family || !IsMissingFamily(server->serverError())) {
-        servers_.clear();
-        return common::Status::IoError(error);
-      }
-      listen_notes_.push_back(error + "; skipped, the machine lacks that family");
-      if (!skipped) skipped = error;
-      continue;
-    }
-    // The others share the port the system chose for the first.
-    port = server->serverPort();
-    QTcpServer* listening = server.get();
-    connect(listening, &QTcpServer::newConnection, this,
-            [this, listening] { AcceptPendingClients(*listening); });
-    servers_.push_back(std::move(server));
-  }
-  if (servers_.empty()) {
-    return common::Status::IoError(skipped.value_or("Cannot listen for JSON clients: no address"));
-  }
-  return {};
-}
-
 common::Status GpsdJsonService::Listen() {
-  common::Status status = ListenOnce(config_.port);
-  // A free port of one family may be taken in the other: let the system
-  // choose again.
-  for (int attempt = 1; !status.ok() && config_.port == 0 && attempt < 5; ++attempt) {
-    status = ListenOnce(0);
+  if (const auto failure =
+          listening_.Listen(config_.addresses, config_.port, config_.skip_missing_family)) {
+    return common::Status::IoError(ListenError(*failure));
   }
-  if (!status.ok()) return status;
+  listen_notes_.clear();
+  for (const ListeningPort::Failure& skipped : listening_.Skipped()) {
+    listen_notes_.push_back(ListenError(skipped) + "; skipped, the machine lacks that family");
+  }
   if (config_.simulation) simulation_timer_.start();
   housekeeping_timer_.start();
   return {};
-}
-
-std::vector<QString> GpsdJsonService::ListeningAddresses() const {
-  std::vector<QString> addresses;
-  for (const std::unique_ptr<QTcpServer>& server : servers_) {
-    // Every address of both families, as the setting names it.
-    const QHostAddress address = server->serverAddress();
-    addresses.push_back(address == QHostAddress::Any ? QStringLiteral("any") : address.toString());
-  }
-  return addresses;
 }
 
 DeviceDescription GpsdJsonService::Device() const {
   return {config_.device, config_.bps, activated_ms_};
 }
 
-void GpsdJsonService::AcceptPendingClients(QTcpServer& server) {
-  while (QTcpSocket* socket = server.nextPendingConnection()) {
+void GpsdJsonService::AcceptPendingClients() {
+  while (QTcpSocket* socket = listening_.NextPendingConnection()) {
     const QString peer = PeerText(*socket);
     // Qt reads no more than this ahead of ReadRequests.
     socket->setReadBufferSize(kReadPiece);
@@ -380,7 +339,7 @@ void GpsdJsonService::onHousekeeping() {
 void GpsdJsonService::Shutdown() {
   if (shutting_down_) return;
   shutting_down_ = true;
-  for (const std::unique_ptr<QTcpServer>& server : servers_) server->close();
+  listening_.Close();
   simulation_timer_.stop();
   housekeeping_timer_.stop();
   if (clients_.empty()) {

@@ -49,7 +49,6 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <cstdint>
@@ -66,6 +65,7 @@
 #include "relay/core/output_stall.h"
 #include "relay/core/request_lines.h"
 #include "relay/io/gpsd_request.h"
+#include "relay/io/listening_port.h"
 
 namespace relay {
 
@@ -110,10 +110,10 @@ class GpsdJsonService : public QObject {
   // JSON clients on 127.0.0.1 port 2948: The bound address is already in
   // use", and nothing listens.
   common::Status Listen();
-  quint16 ServerPort() const { return servers_.empty() ? 0 : servers_.front()->serverPort(); }
+  quint16 ServerPort() const { return listening_.Port(); }
   // The addresses it listens on ("127.0.0.1", "::1", "any"), and one note for each
   // address it skipped.
-  std::vector<QString> ListeningAddresses() const;
+  std::vector<QString> ListeningAddresses() const { return listening_.Addresses(); }
   const std::vector<std::string>& ListenNotes() const { return listen_notes_; }
   int ClientCount() const { return static_cast<int>(clients_.size()); }
 
@@ -147,8 +147,7 @@ class GpsdJsonService : public QObject {
   };
 
   // Binds every address to `port`; on a failure nothing stays bound.
-  common::Status ListenOnce(quint16 port);
-  void AcceptPendingClients(QTcpServer& server);
+  void AcceptPendingClients();
   void Refuse(QTcpSocket* socket, const QString& peer);
   void ReadRequests(Client* client);
   void Answer(Client* client, const RequestLines::Line& line);
@@ -178,7 +177,7 @@ class GpsdJsonService : public QObject {
   DeviceDescription Device() const;
 
   Config config_;
-  std::vector<std::unique_ptr<QTcpServer>> servers_;
+  ListeningPort listening_;
   std::vector<std::string> listen_notes_;
   QTimer simulation_timer_;
   QTimer close_timer_;
