@@ -59,8 +59,13 @@ int RunHeadlessMode(int argc, char** argv, const StartUp& start) {
     std::fprintf(stderr, "fixrelay: %s\n", status.message().c_str());
     return common::kExitFileError;
   }
-  SayOnStandardError(QStringLiteral("listening on TCP port %1%2")
+  const std::vector<QString> addresses = service.ListeningAddresses();
+  const QString where = addresses == std::vector<QString>{QStringLiteral("any")}
+                            ? QStringLiteral("every address")
+                            : QStringList(addresses.begin(), addresses.end()).join(" and ");
+  SayOnStandardError(QStringLiteral("listening on TCP port %1 of %2%3")
                          .arg(service.ServerPort())
+                         .arg(where)
                          .arg(start.config.simulation ? QStringLiteral(", simulation mode")
                                                       : QString()));
   // A JSON port that cannot listen does not stop the relay.

@@ -15,6 +15,9 @@ constexpr common::SettingSpec kBaudRate{"baudrate", "4800", "1200, 2400, 4800 or
 constexpr common::SettingSpec kRawMode{"rawmode", "no",
                                        "\"yes\": forward the receiver's own sentences"};
 constexpr common::SettingSpec kIpPort{"ipport", "2947", "TCP port for the clients"};
+constexpr common::SettingSpec kIpAddress{
+    "ipaddress", "any",
+    "address or host name of the TCP port; \"any\": every\naddress; empty: 127.0.0.1 and ::1"};
 constexpr common::SettingSpec kJsonPort{"jsonport", "2948",
                                        "TCP port for gpsd JSON clients; 0: none"};
 constexpr common::SettingSpec kJsonAddress{
@@ -39,7 +42,7 @@ const common::SettingsTable& RelaySettingsTable() {
   static const common::SettingsTable table{
       "monitor.ini",
       kSection,
-      {kComport, kDevice, kBaudRate, kRawMode, kIpPort, kJsonPort, kJsonAddress, kSimPosition,
+      {kComport, kDevice, kBaudRate, kRawMode, kIpPort, kIpAddress, kJsonPort, kJsonAddress, kSimPosition,
        kDebugLogFiles}};
   return table;
 }
@@ -54,6 +57,7 @@ RelaySettings ReadRelaySettings(const common::IniDocument& ini) {
       BaudRateFromBitsPerSecond(ReadNumber(ini, kBaudRate)).value_or(BaudRate::k4800);
   if (ReadText(ini, kRawMode) == "yes") settings.mode = RelayMode::kRaw;
   settings.tcp_port = ReadText(ini, kIpPort);
+  settings.ip_address = ReadText(ini, kIpAddress);
   settings.json_port = ReadText(ini, kJsonPort);
   settings.json_address = ReadText(ini, kJsonAddress);
   const std::string position = ini.ReadString(kSection, kSimPosition.key, "");

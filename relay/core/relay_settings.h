@@ -28,6 +28,10 @@ struct RelaySettings {
   BaudRate baud_rate = BaudRate::k4800;
   RelayMode mode = RelayMode::kRecord;
   std::string tcp_port = "2947";
+  // The addresses that port listens on, as relay/io/listen_addresses.h
+  // reads them: "any" (every address), "" (127.0.0.1 and ::1), an address
+  // or a host name.
+  std::string ip_address = "any";
   // The JSON service (gpsd's protocol): its port, "0" for none, and the
   // address or host name it listens on, "any" for every address, empty for
   // the loopback addresses 127.0.0.1 and ::1.
@@ -42,8 +46,8 @@ struct RelaySettings {
 };
 
 // The keys of section "gpsd" (comport, device, baudrate, rawmode, ipport,
-// jsonport, jsonaddress, simposition, debuglogfiles) with their defaults and meanings, as
-// the usage lists them.
+// ipaddress, jsonport, jsonaddress, simposition, debuglogfiles) with their
+// defaults and meanings, as the usage lists them.
 const common::SettingsTable& RelaySettingsTable();
 
 // The settings of section "gpsd" of `ini`. Of comport only the low 8 bits

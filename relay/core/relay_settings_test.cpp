@@ -76,11 +76,12 @@ TEST(RelaySettingsTest, GpsdSection) {
 TEST(RelaySettingsTest, TheUsagesKeysAndDefaultsAreTheReaders) {
   const std::map<std::string_view, std::string> other_values = {
       {"comport", "3"}, {"device", "/dev/ttyUSB0"}, {"baudrate", "9600"}, {"rawmode", "yes"},
-      {"ipport", "12947"}, {"jsonport", "0"}, {"jsonaddress", "any"},
+      {"ipport", "12947"}, {"ipaddress", "127.0.0.1"}, {"jsonport", "0"}, {"jsonaddress", "any"},
       {"simposition", "E8,12345 N50,12345 12 7"}, {"debuglogfiles", "0"}};
   auto same = [](const RelaySettings& a, const RelaySettings& b) {
     return a.device == b.device && a.baud_rate == b.baud_rate && a.mode == b.mode &&
-           a.tcp_port == b.tcp_port && a.json_port == b.json_port &&
+           a.tcp_port == b.tcp_port && a.ip_address == b.ip_address &&
+           a.json_port == b.json_port &&
            a.json_address == b.json_address && a.simulated_position == b.simulated_position &&
            a.debug_log_files == b.debug_log_files && a.warnings.empty() && b.warnings.empty();
   };

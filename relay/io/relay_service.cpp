@@ -35,7 +35,7 @@ RelayService::RelayService(Config config, QObject* parent)
   close_timer_.setSingleShot(true);
   close_timer_.setInterval(kCloseTimeout_ms);
   connect(&close_timer_, &QTimer::timeout, this, &RelayService::FinishShutdown);
-  connect(&server_, &QTcpServer::newConnection, this, &RelayService::AcceptPendingClients);
+  connect(&listening_, &ListeningPort::newConnection, this, &RelayService::AcceptPendingClients);
   clock_.start();
 }
 
@@ -76,15 +76,28 @@ common::Status RelayService::ListenForClients() {
     return common::Status::InvalidArgument("Cannot listen on TCP port " + port_text + ": " +
                                            listen_failure_->reason);
   }
-  if (!server_.listen(QHostAddress::Any, *port)) {
-    const bool in_use = server_.serverError() == QAbstractSocket::AddressInUseError;
-    listen_failure_ = NotListening{port_text, in_use, server_.errorString().toStdString()};
+  const common::StatusOr<std::vector<QHostAddress>> addresses =
+      ListenAddresses(config_.settings.ip_address);
+  if (!addresses.ok()) {
+    listen_failure_ = NotListening{port_text, false, addresses.status().message()};
+    return common::Status::InvalidArgument(
+        "Cannot listen on TCP port " + port_text + " of " + listen_failure_->reason +
+        " (\"ipaddress\" is an address, a host name or \"any\")");
+  }
+  const bool every_address = *addresses == std::vector<QHostAddress>{QHostAddress::Any};
+  if (const auto failure = listening_.Listen(
+          *addresses, *port, addresses->size() > 1)) {
+    const bool in_use = failure->error == QAbstractSocket::AddressInUseError;
+    listen_failure_ = NotListening{port_text, in_use, failure->reason};
     std::string reason = listen_failure_->reason;
     if (in_use) {
       reason += " (another program, perhaps another GPS daemon, uses it; choose another "
                 "\"ipport\" in monitor.ini)";
     }
-    return common::Status::IoError("Cannot listen on TCP port " + port_text + ": " + reason);
+    const std::string where =
+        every_address ? std::string() : " of " + failure->address.toString().toStdString();
+    return common::Status::IoError("Cannot listen on TCP port " + port_text + where + ": " +
+                                   reason);
   }
   listen_failure_.reset();
   return {};
@@ -156,7 +169,7 @@ void RelayService::Shutdown() {
   if (shutting_down_) return;
   shutting_down_ = true;
   beacon_.stop();
-  server_.close();
+  listening_.Close();
   receiver_->Close();
   if (json_ != nullptr) json_->Shutdown();
   const std::string line = WithLineEnd(ShutdownLine(config_.settings.mode));
@@ -237,7 +250,7 @@ int RelayService::SlotOfClientPort(quint16 peer_port) const {
 }
 
 void RelayService::AcceptPendingClients() {
-  while (QTcpSocket* socket = server_.nextPendingConnection()) {
+  while (QTcpSocket* socket = listening_.NextPendingConnection()) {
     const QString peer = PeerText(*socket);
     // Clients have nothing to say; what they send is dropped, a little at a
     // time, so that a client flooding the relay costs it no memory.

@@ -1,6 +1,7 @@
 #pragma once
 // RelayService: the relay without its front-ends. It reads the GPS receiver,
-// listens for TCP clients on all local addresses, keeps up to ten of them
+// listens for TCP clients on the "ipaddress" setting's addresses (every
+// address by default, relay/io/listen_addresses.h), keeps up to ten of them
 // and sends each the relay's lines (relay/core/relay_protocol.h): a greeting
 // on accept, then in record mode one report after every serial read that
 // delivered bytes and every 2 s without input, in raw mode every sentence
@@ -64,6 +65,7 @@
 #include "relay/core/relay_settings.h"
 #include "relay/io/gps_connector.h"
 #include "relay/io/gpsd_json_service.h"
+#include "relay/io/listening_port.h"
 
 namespace relay {
 
@@ -152,7 +154,10 @@ class RelayService : public QObject {
   // The receiver: its device name for messages; for tests, e.g. to poll it
   // faster.
   GpsConnector& Receiver() { return *receiver_; }
-  quint16 ServerPort() const { return server_.serverPort(); }
+  quint16 ServerPort() const { return listening_.Port(); }
+  // Where the relay's own port listens: "any" (every address), or each
+  // address the "ipaddress" setting gave.
+  std::vector<QString> ListeningAddresses() const { return listening_.Addresses(); }
   int ActiveConnections() const;
   ReportState CurrentState() const;
   // Milliseconds until the beacon's next report; -1 when it is stopped.
@@ -226,7 +231,7 @@ class RelayService : public QObject {
   std::string json_listen_error_;
   bool log_failure_reported_ = false;
   ClientEventThrottle client_events_;
-  QTcpServer server_;
+  ListeningPort listening_;
   QTimer beacon_;
   QTimer close_timer_;  // bounds Shutdown
   QElapsedTimer clock_;  // for the clients' stalls

@@ -57,18 +57,29 @@ std::optional<int> PrepareStartUp(const RelayOptions& options, StartUp& start) {
   return std::nullopt;
 }
 
+namespace {
+
+// Where an address setting listens, in words: "every address",
+// "127.0.0.1 and ::1", or the setting's own address or host name.
+std::string AddressSettingText(const std::string& setting) {
+  if (setting.empty()) return "127.0.0.1 and ::1";
+  if (setting == "any") return "every address";
+  return setting;
+}
+
+}  // namespace
+
 std::string SettingsNote(const StartUp& start) {
   const RelaySettings& settings = start.config.settings;
   std::string note =
       "Settings: " + relay_link::SettingsSourceText({start.config_file, false});
   note += "\nReceiver: " + settings.device;
-  note += "\nTCP port: " + settings.tcp_port;
+  note += "\nTCP port: " + settings.tcp_port + " on " + AddressSettingText(settings.ip_address);
   note += settings.mode == RelayMode::kRaw ? " (raw NMEA)" : " (records)";
-  const std::string json_address =
-      settings.json_address.empty() ? std::string("127.0.0.1 and ::1") : settings.json_address;
   note += "\nJSON port (gpsd protocol): " +
-          (settings.json_port == "0" ? std::string("none")
-                                     : json_address + " port " + settings.json_port);
+          (settings.json_port == "0"
+               ? std::string("none")
+               : settings.json_port + " on " + AddressSettingText(settings.json_address));
   if (const std::optional<uint16_t> port = ParseTcpPort(settings.json_port); port > 32767) {
     note += "\nWarning: QGIS 3.22 reads the port as a signed 16-bit number and cannot reach"
             "\na JSON port above 32767";

@@ -118,6 +118,52 @@ TEST_F(RelayServiceTest, GreetsWithTheClientCountAndRefusesTheEleventh) {
   EXPECT_EQ(again.Lines()[0], "110 Fixrelay 0.72 ready.");
 }
 
+TEST_F(RelayServiceTest, ListensWhereTheAddressSettingSays) {
+  const struct {
+    const char* name;
+    std::string setting;
+    std::vector<QString> addresses;
+    bool reached_over_ipv4;
+    bool reached_over_ipv6;
+  } cases[] = {
+      {"every address, the default", "any", {"any"}, true, true},
+      {"the loopback addresses", "", {"127.0.0.1", "::1"}, true, true},
+      {"IPv4's loopback only", "127.0.0.1", {"127.0.0.1"}, true, false},
+      {"IPv6's loopback only", "::1", {"::1"}, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RelayService::Config config = Config();
+    config.settings.ip_address = c.setting;
+    Start(std::move(config));
+    EXPECT_EQ(service_->ListeningAddresses(), c.addresses);
+    for (const bool ipv6 : {false, true}) {
+      SCOPED_TRACE(ipv6 ? "over ::1" : "over 127.0.0.1");
+      QTcpSocket client;
+      client.connectToHost(ipv6 ? QHostAddress::LocalHostIPv6 : QHostAddress::LocalHost,
+                           service_->ServerPort());
+      const bool reached = client.waitForConnected(5000);
+      EXPECT_EQ(reached, ipv6 ? c.reached_over_ipv6 : c.reached_over_ipv4)
+          << client.errorString().toStdString();
+      if (!reached) {
+        EXPECT_EQ(client.error(), QAbstractSocket::ConnectionRefusedError);
+      }
+    }
+    service_.reset();
+  }
+  RelayService::Config config = Config();
+  // Neither an address nor a host name: refused before any resolver is
+  // asked (a name that merely does not resolve would ask the network).
+  config.settings.ip_address = "not an address";
+  service_ = std::make_unique<RelayService>(std::move(config));
+  const common::Status status = service_->Start();
+  EXPECT_FALSE(status.ok());
+  EXPECT_NE(status.message().find("Cannot listen on TCP port 0 of not an address: Invalid hostname"),
+            std::string::npos)
+      << status.message();
+  EXPECT_EQ(service_->ServerPort(), 0);
+}
+
 TEST_F(RelayServiceTest, AFreedSlotIsTakenFirst) {
   Start();
   std::vector<std::unique_ptr<LineClient>> clients;
