@@ -8,6 +8,7 @@
 set -u
 build=$1
 examples=$2
+. "$(dirname "$0")/../relay/tests/e2e/relay_ports.sh"
 for tool in cpack dpkg-deb dpkg-shlibdeps desktop-file-validate socat; do
   command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is not installed (scripts/install-deps installs it)"; exit 77; }
 done
@@ -51,7 +52,7 @@ sed 's/^ipport=.*/ipport=0/; s/^jsonport=.*/jsonport=0/' "$root/etc/karvex/monit
 pids+=($!)
 port=
 for _ in $(seq 100); do
-  port=$(sed -n 's/.*listening on TCP port \([0-9]*\).*/\1/p' "$work/relay.err")
+  port=$(relay_port "$work/relay.err")
   [ -n "$port" ] && break
   sleep 0.05
 done

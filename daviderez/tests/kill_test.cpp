@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +19,7 @@
 #include <vector>
 
 #include "common/core/ini_document.h"
+#include "common/core/testing/child_process.h"
 #include "common/core/testing/temp_folder.h"
 
 namespace daviderez {
@@ -36,34 +35,18 @@ std::string Program() {
   return given != nullptr ? given : DAVIDEREZ_PATH;
 }
 
+// A whole run takes well under a second; one that hangs is killed.
+constexpr std::chrono::seconds kRunLimit{60};
+
 // Starts the program in `folder` with its output thrown away.
-pid_t Start(const std::vector<std::string>& args, const fs::path& folder) {
-  std::fflush(nullptr);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(folder.c_str()) != 0) _exit(127);
-    std::FILE* null = std::fopen("/dev/null", "w");
-    if (null != nullptr) {
-      ::dup2(::fileno(null), 1);
-      ::dup2(::fileno(null), 2);
-    }
-    std::vector<char*> argv;
-    const std::string program = Program();
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    _exit(127);
-  }
-  return pid;
+pid_t Start(std::vector<std::string> args, const fs::path& folder) {
+  args.insert(args.begin(), Program());
+  return common::testing::StartChild(args, folder, false).pid;
 }
 
-// The exit code, or -signal.
+// The exit code, -signal, or common::testing::kChildTimedOut.
 int Wait(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  return common::testing::WaitForChild({pid}, std::chrono::steady_clock::now() + kRunLimit);
 }
 
 int RunToEnd(const std::vector<std::string>& args, const fs::path& folder) {

@@ -6,6 +6,7 @@
 #   fixrelay_headless_test.sh FIXRELAY
 set -u
 fixrelay=$1
+. "$(dirname "$0")/relay_ports.sh"
 work=$(mktemp -d)
 pids=()
 trap 'kill "${pids[@]}" 2>/dev/null; rm -rf "$work"' EXIT
@@ -21,7 +22,7 @@ start_relay() {  # name args...
   pids+=("$relay_pid")
   port=
   for _ in $(seq 100); do
-    port=$(sed -n 's/.*listening on TCP port \([0-9]*\).*/\1/p' "$name.err")
+    port=$(relay_port "$name.err")
     [ -n "$port" ] && return 0
     kill -0 "$relay_pid" 2>/dev/null || return 1
     sleep 0.05

@@ -40,7 +40,10 @@ const std::string kNextGga = "$GPGGA,123520,4807.038,N,01131.000,E,1,08,0.9,545.
 // 2026-12-16 09:30:00 UTC.
 constexpr int64_t kNow_ms = 1797413400000;
 
-// A port no one listens on now.
+// A port no one listens on now. The test runs in a network of its own
+// (scripts/in-private-network, through CMake), so it is still free when the
+// service listens on it: the JSON port cannot be left to the system, since
+// 0 means none.
 quint16 FreePort() {
   QTcpServer probe;
   probe.listen(QHostAddress::LocalHost, 0);
