@@ -100,6 +100,9 @@ int RunReportCommand(std::span<const std::string> args) {
     case TrackRunResult::Outcome::kFailed:
       std::cerr << "daviderez report: " << result.run.status.message() << "\n";
       return kExitFileError;
+    case TrackRunResult::Outcome::kStopped:  // only a window asks to stop; kept for completeness
+      std::cerr << "daviderez report: stopped before the end; no report written\n";
+      return kExitFileError;
     case TrackRunResult::Outcome::kConverted: break;
   }
   std::cout << saved_path << "\n";

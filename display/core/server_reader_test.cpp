@@ -101,7 +101,7 @@ TEST(ServerReaderTest, UnfinishedLineCarriesOver) {
 
 // Whatever a server sends, the reader holds no more than the line cap.
 TEST(ServerReaderTest, LongLinesAreDroppedAndMemoryStaysBounded) {
-  for (const std::string first : {std::string(kVersion) + "\r\n", std::string("101 ready\r\n")}) {
+  for (const std::string& first : {std::string(kVersion) + "\r\n", std::string("101 ready\r\n")}) {
     SCOPED_TRACE(first);
     ServerReader reader;
     reader.ConnectionOpened();
