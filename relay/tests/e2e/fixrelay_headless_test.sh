@@ -61,13 +61,16 @@ kill -TERM "$relay_pid"; wait "$relay_pid"; status=$?; wait "$client_pid"
 [ "$(grep -c 'debug log: Cannot write file .*/debug.log: No space left on device' full.err)" -eq 1 ] ||
   fail "full log: not reported exactly once"
 
-# A taken port: message with the port, exit 1.
+# A taken port: message with the port and its holder, exit 1.
 start_relay first --config monitor.ini || fail "first relay did not start"
 printf '[gpsd]\nipport=%s\njsonport=0\n' "$port" >taken.ini
 "$fixrelay" --headless --config taken.ini 2>taken.err
 status=$?
 [ $status -eq 1 ] || fail "taken port: exit status $status"
 grep -q "Cannot listen on TCP port $port: .*in use" taken.err || fail "taken port: message"
+# The holder is named: the first relay, as its own process sees it.
+grep -qx "fixrelay: port $port is held by fixrelay (process $relay_pid)" taken.err ||
+  fail "taken port: the holder not named"
 
 # A settings file that is not there: exit 1, naming it.
 "$fixrelay" --headless --config "$work/none.ini" 2>missing.err
