@@ -1,6 +1,6 @@
 # The fixture suite_test_home of the tests (CMakeLists.txt), run by ctest
 # before the first test and after the last:
-#   cmake -DFOLDER=<build>/test-home -DSTEP=setup|cleanup -P test_home.cmake
+#   cmake -DFOLDER=/tmp/suite-test-home-HASH -DSTEP=setup|cleanup -P test_home.cmake
 # setup makes FOLDER anew, with home/, runtime/ (owner only, as the XDG
 # runtime folder must be) and tmp/, and notes what the user's home and /tmp
 # hold. cleanup names what they gained since and fails for the home, and for
