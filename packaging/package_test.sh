@@ -8,7 +8,8 @@
 set -u
 build=$1
 examples=$2
-for tool in cpack dpkg-deb dpkg-shlibdeps desktop-file-validate socat; do
+. "$(dirname "$0")/../relay/tests/e2e/relay_ports.sh"
+for tool in cpack dpkg-deb dpkg-shlibdeps desktop-file-validate socat systemd-analyze; do
   command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is not installed (scripts/install-deps installs it)"; exit 77; }
 done
 work=$(mktemp -d)
@@ -30,11 +31,28 @@ dpkg -x "$deb" "$root" || fail "dpkg -x"
 for file in usr/bin/daviderez usr/bin/fixrelay usr/lib/karvex/fixrelay_window.so \
             usr/bin/fixview usr/bin/gps_probe \
             etc/karvex/monitor.ini usr/share/doc/karvex/monitor.ini \
-            usr/lib/systemd/system/fixrelay.service usr/share/man/man1/fixrelay.1 \
+            usr/lib/systemd/system/fixrelay.service usr/share/man/man1/fixrelay.1.gz \
             usr/share/icons/hicolor/scalable/apps/fixview.svg \
             usr/share/icons/hicolor/48x48/apps/karvex.png; do
   [ -e "$root/$file" ] || fail "$file missing from the package"
 done
+for page in "$root"/usr/share/man/man1/*; do
+  case $page in *.1.gz) gzip -t "$page" || fail "$page: not gzip" ;; *) fail "$page: not compressed" ;; esac
+done
+[ "$(ls "$root"/usr/share/man/man1 | wc -l)" -eq 4 ] || fail "not four manual pages"
+
+# The service unit: hardened (systemd's exposure rating at most 4.0), and
+# still able to open a serial device through dialout and to listen on TCP.
+unit=$root/usr/lib/systemd/system/fixrelay.service
+systemd-analyze security --offline=true --threshold=40 "$unit" >"$work/security.out" 2>&1 ||
+  fail "the unit's exposure is above 4.0: $(grep Overall "$work/security.out")"
+for setting in SupplementaryGroups=dialout DevicePolicy=closed 'DeviceAllow=char-ttyUSB rw' \
+               'DeviceAllow=char-ttyACM rw' 'DeviceAllow=char-ttyS rw' CapabilityBoundingSet= \
+               'RestrictAddressFamilies=AF_INET AF_INET6 AF_UNIX' SystemCallFilter=@system-service; do
+  grep -qx -- "$setting" "$unit" || fail "the unit lacks $setting"
+done
+! grep -qE '^(PrivateNetwork|PrivateDevices)=yes' "$unit" || fail "the unit cuts off the network or the receiver"
+
 desktop-file-validate "$root"/usr/share/applications/*.desktop || fail "desktop entries"
 [ "$(ls "$root"/usr/share/applications/*.desktop | wc -l)" -eq 3 ] || fail "not three desktop entries"
 
@@ -51,7 +69,7 @@ sed 's/^ipport=.*/ipport=0/; s/^jsonport=.*/jsonport=0/' "$root/etc/karvex/monit
 pids+=($!)
 port=
 for _ in $(seq 100); do
-  port=$(sed -n 's/.*listening on TCP port \([0-9]*\).*/\1/p' "$work/relay.err")
+  port=$(relay_port "$work/relay.err")
   [ -n "$port" ] && break
   sleep 0.05
 done

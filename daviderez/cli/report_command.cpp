@@ -103,9 +103,11 @@ int RunReportCommand(std::span<const std::string> args) {
     case TrackRunResult::Outcome::kNoInput:
       std::cerr << "daviderez report: " << NoInputText(settings.run.log_path, options.Has("source")) << "\n";
       return kExitFileError;
-    case TrackRunResult::Outcome::kStopped:  // never asked for: a signal ends the report at once
     case TrackRunResult::Outcome::kFailed:
       std::cerr << "daviderez report: " << result.run.status.message() << "\n";
+      return kExitFileError;
+    case TrackRunResult::Outcome::kStopped:  // only a window asks to stop; kept for completeness
+      std::cerr << "daviderez report: stopped before the end; no report written\n";
       return kExitFileError;
     case TrackRunResult::Outcome::kConverted: break;
   }

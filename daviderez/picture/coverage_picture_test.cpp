@@ -8,17 +8,17 @@
 #include "daviderez/picture/coverage_picture.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QImage>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "common/core/testing/child_process.h"
 #include "common/core/testing/temp_folder.h"
 
 namespace daviderez {
@@ -30,28 +30,12 @@ using common::testing::ReadBytes;
 using common::testing::TempFolder;
 using common::testing::WriteBytes;
 
-// Runs daviderez with `args` in `folder`, its output thrown away; the exit code.
-int RunDaviderez(const std::vector<std::string>& args, const fs::path& folder) {
-  std::fflush(nullptr);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(folder.c_str()) != 0) _exit(127);
-    if (std::FILE* null = std::fopen("/dev/null", "w")) {
-      ::dup2(::fileno(null), 1);
-      ::dup2(::fileno(null), 2);
-    }
-    std::vector<char*> argv;
-    std::string program = DAVIDEREZ_PATH;
-    argv.push_back(program.data());
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// Runs daviderez with `args` in `folder`, its output thrown away; the exit
+// code, or common::testing::kChildTimedOut after a minute.
+int RunDaviderez(std::vector<std::string> args, const fs::path& folder) {
+  args.insert(args.begin(), DAVIDEREZ_PATH);
+  const common::testing::Child child = common::testing::StartChild(args, folder, false);
+  return common::testing::WaitForChild(child, std::chrono::steady_clock::now() + std::chrono::minutes(1));
 }
 
 // Pixels whose colour differs by more than `threshold` in any channel.

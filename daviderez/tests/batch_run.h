@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/core/ini_document.h"
+#include "common/core/testing/child_process.h"
 #include "common/core/testing/temp_folder.h"
 
 namespace daviderez::testing {
@@ -37,6 +38,7 @@ inline pid_t Start(const std::vector<std::string>& args, const fs::path& folder,
   std::fflush(nullptr);
   pid_t pid = ::fork();
   if (pid == 0) {
+    ::setpgid(0, 0);  // a group of its own, which a hung run's kill reaches
     if (::chdir(folder.c_str()) != 0) _exit(127);
     std::FILE* null = std::fopen("/dev/null", "w");
     std::FILE* error = std::fopen(error_file.c_str(), "w");
@@ -50,15 +52,17 @@ inline pid_t Start(const std::vector<std::string>& args, const fs::path& folder,
     ::execv(argv[0], argv.data());
     _exit(127);
   }
+  if (pid > 0) ::setpgid(pid, pid);
   return pid;
 }
 
-// The exit code, or -signal.
+// A whole run takes well under a second, a million-record one a few; one
+// that hangs is killed.
+constexpr std::chrono::seconds kRunLimit{60};
+
+// The exit code, -signal, or common::testing::kChildTimedOut.
 inline int Wait(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  return common::testing::WaitForChild({pid, -1}, std::chrono::steady_clock::now() + kRunLimit);
 }
 
 inline int RunToEnd(const std::vector<std::string>& args, const fs::path& folder) {

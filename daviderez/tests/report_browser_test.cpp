@@ -10,12 +10,11 @@
 // or the one DAVIDEREZ names.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QColor>
 #include <QImage>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "common/core/testing/child_process.h"
 #include "common/core/testing/temp_folder.h"
 
 namespace {
@@ -34,37 +34,13 @@ using common::testing::ReadBytes;
 using common::testing::TempFolder;
 using common::testing::WriteBytes;
 
+// A browser run or a report takes a few seconds; one that hangs is killed.
+constexpr std::chrono::seconds kRunLimit{60};
+
 // Runs `args` in `folder` with standard error thrown away; its standard
-// output, and its exit code in `exit_code`.
+// output, and its exit code (or common::testing::kChildTimedOut) in `exit_code`.
 std::string RunProgram(const std::vector<std::string>& args, const fs::path& folder, int& exit_code) {
-  int out[2];
-  if (::pipe(out) != 0) return {};
-  std::fflush(nullptr);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(folder.c_str()) != 0) _exit(127);
-    ::dup2(out[1], 1);
-    if (std::FILE* null = std::fopen("/dev/null", "w")) ::dup2(::fileno(null), 2);
-    ::close(out[0]);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  ::close(out[1]);
-  std::string output;
-  char buffer[65536];
-  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) != 0;) {
-    if (n > 0) output.append(buffer, static_cast<size_t>(n));
-    else if (errno != EINTR) break;
-  }
-  ::close(out[0]);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-  }
-  exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return output;
+  return common::testing::RunChild(args, folder, kRunLimit, exit_code);
 }
 
 std::string Daviderez() {

@@ -5,12 +5,15 @@
 // Runs the daviderez built beside this test, or the one DAVIDEREZ names.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -53,7 +56,19 @@ std::string RunOnATerminal(const std::vector<std::string>& args, const fs::path&
   }
   std::string output;
   char buffer[4096];
+  // A run takes well under a second; one that hangs is killed.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd ready{terminal, POLLIN, 0};
+    const int polled = left.count() > 0 ? ::poll(&ready, 1, static_cast<int>(left.count())) : 0;
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled == 0) {
+      ADD_FAILURE() << "the program still ran after a minute: killed";
+      ::kill(pid, SIGKILL);
+      break;
+    }
     ssize_t n = ::read(terminal, buffer, sizeof buffer);
     if (n > 0) {
       output.append(buffer, static_cast<size_t>(n));

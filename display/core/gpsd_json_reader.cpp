@@ -58,7 +58,9 @@ std::string UtcTime(const Json& tpv) {
   }
   const std::optional<double> seconds = NumberIn(tpv, "time", 0, 1e15);
   if (!seconds) return "";
-  const auto of_day = static_cast<int64_t>(std::floor(*seconds)) % 86400;
+  // Unsigned (the time is at least 0), so hours, minutes and seconds are
+  // known to take two digits each.
+  const auto of_day = static_cast<uint64_t>(std::floor(*seconds)) % 86400;
   char text[8];
   std::snprintf(text, sizeof text, "%02d%02d%02d", static_cast<int>(of_day / 3600),
                 static_cast<int>(of_day / 60 % 60), static_cast<int>(of_day % 60));

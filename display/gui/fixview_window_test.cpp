@@ -5,12 +5,12 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QScreen>
-#include <QTcpServer>
 #include <QTest>
 #include <memory>
 #include <string>
 
 #include "common/core/decimal_separator.h"
+#include "common/core/testing/closed_port.h"
 #include "common/qt/led_meter.h"
 #include "display/client/position_client.h"
 #include "display/gui/fixed_width_font.h"
@@ -25,23 +25,17 @@ namespace {
 constexpr char kWorkedLine[] = "200 123456 E8.12345 N50.12345 12 7";
 const QColor kRed(Qt::red), kYellow(Qt::yellow), kLimeGreen(0x32, 0xCD, 0x32);
 
-// A port on which nothing listens: the window's client tries it in vain.
-quint16 ClosedPort() {
-  QTcpServer server;
-  server.listen(QHostAddress::LocalHost);
-  return server.serverPort();
-}
-
 // The window over a client whose relay is not there; lines are fed to the
 // client directly.
 class FixviewWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(common::testing::ExpectPinnedLocale());
+    ASSERT_NE(closed_port_.port(), 0) << closed_port_.error();
     PositionClient::Options options;
     options.decimal_separator = common::SystemDecimalSeparator();
     client_ = std::make_unique<PositionClient>(
-        ViewerSettings{std::to_string(ClosedPort()), "127.0.0.1"}, options);
+        ViewerSettings{std::to_string(closed_port_.port()), "127.0.0.1"}, options);
     window_ = std::make_unique<FixviewWindow>(client_.get());
   }
 
@@ -60,6 +54,8 @@ class FixviewWindowTest : public ::testing::Test {
     return nullptr;
   }
 
+  // Nothing listens there: the window's client tries it in vain.
+  common::testing::ClosedPort closed_port_;
   std::unique_ptr<PositionClient> client_;
   std::unique_ptr<FixviewWindow> window_;
 };

@@ -5,6 +5,7 @@
 
 #include "common/core/command_line.h"
 #include "common/qt/termination_signals.h"
+#include "relay/core/port_holder.h"
 
 namespace relay {
 
@@ -57,6 +58,12 @@ int RunHeadlessMode(int argc, char** argv, const StartUp& start) {
   const common::Status status = service.Start();
   if (!status.ok()) {
     std::fprintf(stderr, "fixrelay: %s\n", status.message().c_str());
+    const auto& failure = service.ListenFailure();
+    if (const std::optional<uint16_t> port = failure ? ParseTcpPort(failure->port) : std::nullopt;
+        port && failure->port_in_use) {
+      const std::string hint = TakenPortHint(*port, ListeningProcess(*port));
+      if (!hint.empty()) std::fprintf(stderr, "fixrelay: %s\n", hint.c_str());
+    }
     return common::kExitFileError;
   }
   const std::vector<QString> addresses = service.ListeningAddresses();

@@ -5,8 +5,6 @@
 // and holds no other CR or LF nor any other control byte, the first in
 // columns 14|20|10|, the others indented to the third bar.
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -17,19 +15,10 @@
 #include <string_view>
 
 #include "common/core/testing/fuzz_check.h"
+#include "common/core/testing/fuzz_folder.h"
 #include "relay/core/debug_log.h"
 
 namespace {
-
-const std::string& LogFolder() {
-  static const std::string folder = [] {
-    char templ[] = "/tmp/debug-log-fuzz-XXXXXX";
-    const char* made = ::mkdtemp(templ);
-    if (made == nullptr) std::abort();
-    return std::string(made);
-  }();
-  return folder;
-}
 
 std::string_view NextPart(std::string_view& rest) {
   const size_t end = rest.find('\x1f');
@@ -54,8 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   relay::DebugLog logger([] { return 46372.5; });
   logger.SetLevel(3);
-  logger.SetLogDirectory(LogFolder());
-  std::filesystem::remove(logger.DebugLogPath());
+  logger.SetLogDirectory(common::testing::EmptyFuzzFolder("debug-log").string());
   FUZZ_CHECK(logger.Debug(category, action, text).ok());
   std::ifstream in(logger.DebugLogPath(), std::ios::binary);
   const std::string written((std::istreambuf_iterator<char>(in)), {});

@@ -1,7 +1,8 @@
 #pragma once
 // A scratch folder for fuzz targets that work on files: made once per
-// process in memory-backed storage (/dev/shm when there is one), emptied
-// before every input, removed at exit.
+// process below TMPDIR when it is set (the test run's folder when ctest
+// replays the corpus), else in memory-backed storage (/dev/shm when there is
+// one, for scripts/fuzz); emptied before every input, removed at exit.
 
 #include <stdlib.h>
 
@@ -14,7 +15,10 @@ namespace common::testing {
 inline const std::filesystem::path& FuzzScratchFolder() {
   struct Scratch {
     Scratch() {
-      const std::string base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+      const char* tmpdir = std::getenv("TMPDIR");
+      const std::string base = tmpdir != nullptr && *tmpdir != '\0'           ? tmpdir
+                               : std::filesystem::is_directory("/dev/shm") ? "/dev/shm"
+                                                                           : "/tmp";
       std::string templ = base + "/suite-fuzz-XXXXXX";
       if (::mkdtemp(templ.data()) == nullptr) std::abort();
       path = templ;

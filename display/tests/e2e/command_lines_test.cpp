@@ -8,19 +8,19 @@
 
 #include <gtest/gtest.h>
 
-#include <QHostAddress>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTest>
 #include <filesystem>
 #include <map>
 #include <string>
 
+#include "common/core/testing/closed_port.h"
 #include "common/core/testing/temp_folder.h"
 #include "common/qt/testing/pinned_locale.h"
 
 namespace {
 
+using common::testing::ClosedPort;
 using common::testing::ReadBytes;
 using common::testing::TempFolder;
 using common::testing::WriteBytes;
@@ -56,17 +56,12 @@ class CommandLinesTest : public ::testing::Test {
     WriteBytes(folder_.File("binary.ini"), std::string("[gpsd]\r\n\0\x01\x02", 11));
     WriteBytes(folder_.File("notes.txt"), "comport=3\r\nthis is no INI file\r\n");
     WriteBytes(folder_.File("plain"), "[gpsd]\r\n");  // plain/x.ini runs through a file
-    // A port that was bound and given up again: nothing listens there.
-    quint16 closed_port = 0;
-    {
-      QTcpServer server;
-      ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-      closed_port = server.serverPort();
-    }
+    ASSERT_NE(closed_.port(), 0) << closed_.error();
     WriteBytes(folder_.File("refused.ini"),
-               "[monitor]\r\nusegps_port=" + std::to_string(closed_port) +
+               "[monitor]\r\nusegps_port=" + std::to_string(closed_.port()) +
                    "\r\nusegps_addr=127.0.0.1\r\n");
-    // ".invalid" is never resolved (RFC 6761); no network is asked.
+    // ".invalid" is never resolved (RFC 6761); the case runs in a network
+    // of its own, where no name server can be asked.
     WriteBytes(folder_.File("nohost.ini"),
                "[monitor]\r\nusegps_port=2947\r\nusegps_addr=relay.invalid\r\n");
     WriteBytes(folder_.File("noport.ini"), "[monitor]\r\nusegps_port=99999\r\n");
@@ -74,6 +69,7 @@ class CommandLinesTest : public ::testing::Test {
   }
 
   TempFolder folder_;
+  ClosedPort closed_;  // bound and not listening while the cases run
 };
 
 struct CommandCase {
@@ -85,7 +81,23 @@ struct CommandCase {
   // The program runs on until stopped: it is ended by SIGTERM once the
   // message is printed.
   bool until_printed = false;
+  // Runs in a network namespace with nothing but an empty loopback.
+  bool private_network = false;
 };
+
+// The private network holds no route past the loopback: a name lookup
+// there cannot reach a name server, and fails at once.
+TEST(PrivateNetworkTest, HasNoRouteButTheLoopback) {
+  QProcess routes;
+  routes.start(IN_PRIVATE_NETWORK, {"ip", "-o", "route", "show", "table", "all"});
+  ASSERT_TRUE(routes.waitForFinished(kWait_ms));
+  ASSERT_EQ(routes.exitCode(), 0) << routes.readAllStandardError().toStdString();
+  const QList<QByteArray> lines = routes.readAllStandardOutput().trimmed().split('\n');
+  ASSERT_FALSE(lines.isEmpty());
+  for (const QByteArray& line : lines) {
+    EXPECT_TRUE(line.contains(" dev lo ")) << line.toStdString();
+  }
+}
 
 TEST_F(CommandLinesTest, EachMistakeEndsWithItsCodeAndCauseAndTouchesNoFile) {
   const CommandCase cases[] = {
@@ -155,7 +167,7 @@ TEST_F(CommandLinesTest, EachMistakeEndsWithItsCodeAndCauseAndTouchesNoFile) {
       {"viewer: nothing listens", FIXVIEW_PROGRAM, {"--print", "--config", "@/refused.ini"}, 0,
        "sats 0  connection refused", true},
       {"viewer: no such host", FIXVIEW_PROGRAM, {"--print", "--config", "@/nohost.ini"}, 0,
-       "sats 0  host not found", true},
+       "sats 0  host not found", true, true},
   };
   const std::string folder = folder_.path().string();
   for (const CommandCase& c : cases) {
@@ -173,7 +185,12 @@ TEST_F(CommandLinesTest, EachMistakeEndsWithItsCodeAndCauseAndTouchesNoFile) {
     }
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(QString::fromStdString(folder));
-    program.start(c.program, args);
+    if (c.private_network) {
+      args.prepend(c.program);
+      program.start(IN_PRIVATE_NETWORK, args);
+    } else {
+      program.start(c.program, args);
+    }
     ASSERT_TRUE(program.waitForStarted(kWait_ms));
     QByteArray output;
     if (c.until_printed) {

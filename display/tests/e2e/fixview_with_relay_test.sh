@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # fixview --print against the real relay: the relay in simulation mode on a
-# free port shows its position in the viewer; the relay stopped is seen as
+# port of its choosing shows its position in the viewer; the relay stopped is seen as
 # "connection closed", and started again on the same port it is found again
 # by the viewer's watchdog. Then the same position through the relay's gpsd
 # JSON port, which the viewer tells from its first line.
 #   fixview_with_relay_test.sh FIXRELAY FIXVIEW
+# Runs in a network of its own (scripts/in-private-network), where the port
+# the relay gave up is still free when it starts again, and the JSON port
+# (which cannot be left to the system: 0 means none) is the default one.
 set -u
 fixrelay=$1
 fixview=$2
+. "$(dirname "$0")/../../../relay/tests/e2e/relay_ports.sh"
 work=$(mktemp -d)
 pids=()
 trap 'kill "${pids[@]}" 2>/dev/null; rm -rf "$work"' EXIT
@@ -21,7 +25,7 @@ start_relay() {  # ipport [jsonport]
   pids+=("$relay_pid")
   port=
   for _ in $(seq 100); do
-    port=$(sed -n 's/.*listening on TCP port \([0-9]*\).*/\1/p' relay.err)
+    port=$(relay_port relay.err)
     [ -n "$port" ] && return 0
     sleep 0.05
   done
@@ -66,10 +70,9 @@ wait "$viewer_pid" || fail "viewer exit status $?"
 # The JSON port: a simulated report has a position and no satellites.
 kill -TERM "$relay_pid"
 wait "$relay_pid"
-json_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-start_relay 0 "$json_port" || fail "relay did not start with a JSON port"
-grep -q "listening for JSON clients on 127.0.0.1 port $json_port" relay.err ||
-  fail "the JSON port was not opened"
+start_relay 0 2948 || fail "relay did not start with a JSON port"
+json_port=$(relay_json_port relay.err)
+[ "$json_port" = 2948 ] || fail "the JSON port was not opened"
 start_viewer "$json_port"
 json_position='E 09°59'"'"'37"  N 53°33'"'"'01"  SOG 0  UTC [0-9]\{6\}  sats 0  connected'
 await 10 "$json_position" 1 || fail "the position from the JSON port was not shown"

@@ -6,6 +6,7 @@
 #   fixrelay_headless_test.sh FIXRELAY
 set -u
 fixrelay=$1
+. "$(dirname "$0")/relay_ports.sh"
 work=$(mktemp -d)
 pids=()
 trap 'kill "${pids[@]}" 2>/dev/null; rm -rf "$work"' EXIT
@@ -21,7 +22,7 @@ start_relay() {  # name args...
   pids+=("$relay_pid")
   port=
   for _ in $(seq 100); do
-    port=$(sed -n 's/.*listening on TCP port \([0-9]*\).*/\1/p' "$name.err")
+    port=$(relay_port "$name.err")
     [ -n "$port" ] && return 0
     kill -0 "$relay_pid" 2>/dev/null || return 1
     sleep 0.05
@@ -60,13 +61,16 @@ kill -TERM "$relay_pid"; wait "$relay_pid"; status=$?; wait "$client_pid"
 [ "$(grep -c 'debug log: Cannot write file .*/debug.log: No space left on device' full.err)" -eq 1 ] ||
   fail "full log: not reported exactly once"
 
-# A taken port: message with the port, exit 1.
+# A taken port: message with the port and its holder, exit 1.
 start_relay first --config monitor.ini || fail "first relay did not start"
 printf '[gpsd]\nipport=%s\njsonport=0\n' "$port" >taken.ini
 "$fixrelay" --headless --config taken.ini 2>taken.err
 status=$?
 [ $status -eq 1 ] || fail "taken port: exit status $status"
 grep -q "Cannot listen on TCP port $port: .*in use" taken.err || fail "taken port: message"
+# The holder is named: the first relay, as its own process sees it.
+grep -qx "fixrelay: port $port is held by fixrelay (process $relay_pid)" taken.err ||
+  fail "taken port: the holder not named"
 
 # A settings file that is not there: exit 1, naming it.
 "$fixrelay" --headless --config "$work/none.ini" 2>missing.err

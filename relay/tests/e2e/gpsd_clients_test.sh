@@ -3,19 +3,13 @@
 # through a pseudo-terminal, and on the JSON port `gpspipe -w` and Python's
 # gps module read its positions while `gpspipe -r` gets its sentences byte
 # for byte.
-# It runs in a private network namespace (unshare -n; as a user with -r),
-# whose loopback is its own: the fixed JSON port is free there and nothing
-# races for it. It fails when the namespace cannot be made.
 #   gpsd_clients_test.sh FIXRELAY CAPTURE
+# Runs in a network of its own (scripts/in-private-network), so the JSON
+# port (which cannot be left to the system: 0 means none) is the default one.
 set -u
-if [ "${1:-}" != --inside ]; then
-  as_user=()
-  [ "$(id -u)" -eq 0 ] || as_user=(-r)
-  exec unshare "${as_user[@]}" -n -- bash "$0" --inside "$@"
-fi
-shift
 fixrelay=$1
 capture=$2
+. "$(dirname "$0")/relay_ports.sh"
 python=/usr/bin/python3  # Debian's, which has the gps module
 work=$(mktemp -d)
 pids=()
@@ -38,14 +32,13 @@ socat pty,raw,echo=0,link="$work/gps" pty,raw,echo=0,link="$work/feed" 2>socat.e
 pids+=($!)
 wait_for 5 test -e "$work/feed" || fail "no pseudo-terminal"
 
-ip link set lo up || fail "no loopback in the private network namespace"
-json_port=2948
-printf '[gpsd]\nipport=0\ndevice=%s/gps\njsonport=%s\n' "$work" "$json_port" >monitor.ini
+printf '[gpsd]\nipport=0\ndevice=%s/gps\njsonport=2948\n' "$work" >monitor.ini
 "$fixrelay" --headless --config monitor.ini 2>relay.err &
 relay_pid=$!
 pids+=("$relay_pid")
-wait_for 10 grep -q "listening for JSON clients on 127.0.0.1 port $json_port" relay.err ||
-  fail "no JSON port"
+json_reported() { [ -n "$(relay_json_port relay.err)" ]; }
+wait_for 10 json_reported || fail "no JSON port"
+json_port=$(relay_json_port relay.err)
 wait_for 10 grep -q "receiver .*/gps open" relay.err || fail "receiver not open"
 
 gpspipe -w 127.0.0.1:"$json_port" >json.out 2>gpspipe-w.err &

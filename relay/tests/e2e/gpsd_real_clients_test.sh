@@ -28,7 +28,9 @@ e2e_data=$3
 libgps_client=${4:-}
 python=/usr/bin/python3  # Debian's, which has the gps and qgis modules
 port=2948
-work=$(mktemp -d)
+# In /tmp itself, whatever TMPDIR says: libgps writes a WATCH into 80
+# bytes, so a client naming the receiver needs a short path to it.
+work=$(mktemp -d /tmp/rc.XXXXXX)
 pids=()
 stop() { for pid in "$@"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done; }
 trap 'stop "${pids[@]}"; rm -rf "$work"' EXIT
