@@ -19,7 +19,9 @@
 //               at most is the longest anyone is shut out.
 // Every client is matched to the relay's lines by its port: per port, in
 // the order of the connections, since a port freed by a reset can be taken
-// again before the relay has said good-bye to the last one on it.
+// again before the relay has said good-bye to the last one on it. A client
+// that left before the relay took it from its queue has no address by then,
+// and the relay names it ":0": such lines are counted apart.
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -63,6 +65,7 @@ class SoakJsonClients {
   static constexpr auto kSlowlorisLimit = std::chrono::seconds(30);
   static constexpr auto kAnswerTimeout = std::chrono::seconds(5);
   static constexpr auto kWatchEndMargin = std::chrono::milliseconds(500);
+  static constexpr auto kNamelessAfter = std::chrono::seconds(2);
 
   enum class Kind { kChurner, kWatcher, kStaller, kSlowloris, kNewcomer };
   static constexpr int kKinds = 5;
@@ -235,7 +238,7 @@ class SoakJsonClients {
   double longest_shut_out_s_ = 0;
   long refused_by_kind_[kKinds] = {};
   long unmatched_ = 0;
-  long nameless_accepted_ = 0, nameless_released_ = 0;  // the relay named them ":0"
+  long nameless_accepted_ = 0, nameless_released_ = 0, nameless_refused_ = 0;  // named ":0"
   std::vector<std::string> unmatched_lines_;  // the first few
   std::map<std::string, long> reasons_;
   int relay_count_ = 0;
@@ -284,7 +287,12 @@ inline SoakJsonClients::JsonClient* SoakJsonClients::Start(Kind kind) {
   }
   if (kind == Kind::kWatcher) c.got.assign(written_at_.size(), 0);
   ++counts_[Index(kind)];
-  by_port_[c.port].push_back(&c);
+  std::deque<JsonClient*>& on_port = by_port_[c.port];
+  // One we closed long ago that the relay never named was one it named ":0".
+  std::erase_if(on_port, [&](const JsonClient* old) {
+    return old->done && !old->relay_accepted && c.started - old->ended > kNamelessAfter;
+  });
+  on_port.push_back(&c);
   clients_.push_back(std::move(owned));
   open_.push_back(&c);
   if (result == 0) OnConnected(c, c.started);
@@ -531,18 +539,22 @@ inline void SoakJsonClients::Polled(const std::vector<pollfd>& fds, Clock::time_
 // ---- the relay's lines -------------------------------------------------------
 
 // The first client on `port` that the relay has not yet accepted (or
-// released, with `accepted`).
+// released, with `accepted`), taken off the port's list with `released`.
+// Of those it has not accepted, one still connected comes first: the relay
+// names it for sure, while one that is gone may have been one it named ":0".
 inline SoakJsonClients::JsonClient* SoakJsonClients::Match(uint16_t port, bool accepted, bool released) {
   const auto found = by_port_.find(port);
   if (found == by_port_.end()) return nullptr;
   std::deque<JsonClient*>& queue = found->second;
-  for (auto it = queue.begin(); it != queue.end(); ++it) {
-    JsonClient* c = *it;
-    if (c->relay_accepted != accepted || c->relay_refused) continue;
-    if (released) queue.erase(it);
-    return c;
-  }
-  return nullptr;
+  auto candidate = [&](const JsonClient* c) { return c->relay_accepted == accepted && !c->relay_refused; };
+  auto it = std::find_if(queue.begin(), queue.end(), [&](const JsonClient* c) {
+    return candidate(c) && (accepted || !c->done);
+  });
+  if (it == queue.end()) it = std::find_if(queue.begin(), queue.end(), candidate);
+  if (it == queue.end()) return nullptr;
+  JsonClient* c = *it;
+  if (released) queue.erase(it);
+  return c;
 }
 
 // "fixrelay: JSON client 127.0.0.1:50312 connected (3 active)", "... refused:
@@ -562,12 +574,16 @@ inline bool SoakJsonClients::RelayLine(const StderrLine& line) {
   const uint16_t port = static_cast<uint16_t>(std::atoi(text.c_str() + colon + 1));
   const std::string rest = text.substr(peer_end);
   const size_t count_at = rest.rfind(" (");
-  if (port == 0 && count_at != std::string::npos) {
+  if (port == 0) {
     // Gone before the relay took it from the queue: it has no address then.
-    const bool connected = rest.rfind(" connected (", 0) == 0;
-    ++(connected ? nameless_accepted_ : nameless_released_);
-    relay_count_ = std::atoi(rest.c_str() + count_at + 2);
-    if (!connected) ++reasons_[rest.substr(15, count_at - 15)];
+    if (rest.rfind(" refused: ", 0) == 0) {
+      ++nameless_refused_;
+    } else if (count_at != std::string::npos) {
+      const bool connected = rest.rfind(" connected (", 0) == 0;
+      ++(connected ? nameless_accepted_ : nameless_released_);
+      relay_count_ = std::atoi(rest.c_str() + count_at + 2);
+      if (!connected) ++reasons_[rest.substr(15, count_at - 15)];
+    }
     return true;
   }
   JsonClient* c = nullptr;
@@ -637,7 +653,7 @@ inline bool SoakJsonClients::Report(bool relay_alive) const {
   for (const auto& [reason, count] : reasons_) std::printf(" %s %ld;", reason.c_str(), count);
   std::printf("\n");
   std::printf("  clients the relay named \":0\" (gone before it took them from the queue): %ld connected, %ld "
-              "disconnected\n", nameless_accepted_, nameless_released_);
+              "disconnected, %ld refused\n", nameless_accepted_, nameless_released_, nameless_refused_);
   if (connect_failures_ + unanswered_ + unmatched_ > 0) {
     std::printf("  connections: %ld failed (%s), %ld neither connected nor answered in 5 s; relay lines naming no "
                 "client of ours: %ld\n", connect_failures_, connect_failure_text_.c_str(), unanswered_, unmatched_);
@@ -653,7 +669,7 @@ inline bool SoakJsonClients::Report(bool relay_alive) const {
     if (c.kind != Kind::kWatcher) continue;
     repeated += c.repeated;
     other += c.other_lines;
-    if (c.closed_by_relay && c.ended < load_end_) ++dropped_watchers;
+    if (c.closed_by_relay && !c.refused && c.ended < load_end_) ++dropped_watchers;
     if (c.watching_since == Clock::time_point{}) continue;
     const Clock::time_point to = (c.done ? c.ended : load_end_) - kWatchEndMargin;
     long lost_here = 0;
