@@ -72,7 +72,8 @@ class SoakJsonClients {
   static constexpr std::array<const char*, kKinds> kKindNames = {"churners", "watchers", "stallers",
                                                                  "slowloris", "newcomers"};
 
-  // `pair_ms(k)`: the time of day in pair k's sentences.
+  // The relay's JSON port; pair k's sentences carry the time of day
+  // first_pair_ms + k * pair_step_ms.
   SoakJsonClients(uint16_t port, uint64_t seed, int pair_count, long first_pair_ms, long pair_step_ms)
       : port_(port), rng_(seed), first_pair_ms_(first_pair_ms), pair_step_ms_(pair_step_ms),
         written_at_(static_cast<size_t>(pair_count)) {}
@@ -114,8 +115,8 @@ class SoakJsonClients {
     rest_count_ = relay_count_;
   }
   int relay_count() const { return relay_count_; }
-  // A newcomer now; true once it got VERSION, false on anything else
-  // within kAnswerTimeout.
+  // A newcomer now, after the load; answered once it got VERSION, done
+  // once it got that, the refusal or an end.
   void StartProbe() { probe_ = Start(Kind::kNewcomer); }
   bool ProbeAnswered() const { return probe_ != nullptr && probe_->versioned; }
   bool ProbeDone() const { return probe_ == nullptr || probe_->done || probe_->versioned || probe_->refused; }
@@ -125,8 +126,8 @@ class SoakJsonClients {
   long staller_drops() const { return staller_drops_; }
   long slowloris_closes() const { return slowloris_closes_; }
 
-  // Prints the figures of the run; true when every target was met.
-  bool Report(bool relay_alive) const;
+  // Prints the figures of the run and whether each target was met.
+  void Report(bool relay_alive) const;
 
  private:
   enum class ChurnEnd { kCloseAtOnce, kResetAtOnce, kCloseAfterVersion, kResetAfterVersion };
@@ -200,6 +201,15 @@ class SoakJsonClients {
   void OnEnded(JsonClient& c, Clock::time_point now);
   void NewcomerAnswered(const JsonClient& c, Clock::time_point now);
   JsonClient* Match(uint16_t port, bool accepted, bool released);
+  // What the watchers missed of the pairs written while they watched.
+  struct WatchLosses {
+    long expected = 0, lost = 0, repeated = 0, other = 0;
+    long dropped = 0;  // closed by the relay during the load
+    int watchers_losing = 0;
+    std::vector<std::string> examples;
+  };
+  WatchLosses CountLosses() const;
+  void PrintClients() const;
 
   uint16_t port_;
   std::mt19937_64 rng_;
@@ -631,8 +641,7 @@ inline bool SoakJsonClients::AllReleased() const {
 
 // ---- figures -----------------------------------------------------------------
 
-inline bool SoakJsonClients::Report(bool relay_alive) const {
-  std::printf("\nJSON port %u\n", port_);
+inline void SoakJsonClients::PrintClients() const {
   std::array<long, kKinds> accepted{}, released{}, ended_by_relay{};
   for (const auto& owned : clients_) {
     const JsonClient& c = *owned;
@@ -659,40 +668,46 @@ inline bool SoakJsonClients::Report(bool relay_alive) const {
                 "client of ours: %ld\n", connect_failures_, connect_failure_text_.c_str(), unanswered_, unmatched_);
     for (const std::string& l : unmatched_lines_) std::printf("    %s\n", l.c_str());
   }
+}
 
-  // Watchers: a TPV for every pair written while they watched.
-  long expected = 0, lost = 0, repeated = 0, other = 0, dropped_watchers = 0;
-  int watchers_losing = 0;
-  std::vector<std::string> losses;
+inline SoakJsonClients::WatchLosses SoakJsonClients::CountLosses() const {
+  WatchLosses w;
   for (const auto& owned : clients_) {
     const JsonClient& c = *owned;
     if (c.kind != Kind::kWatcher) continue;
-    repeated += c.repeated;
-    other += c.other_lines;
-    if (c.closed_by_relay && !c.refused && c.ended < load_end_) ++dropped_watchers;
+    w.repeated += c.repeated;
+    w.other += c.other_lines;
+    if (c.closed_by_relay && !c.refused && c.ended < load_end_) ++w.dropped;
     if (c.watching_since == Clock::time_point{}) continue;
     const Clock::time_point to = (c.done ? c.ended : load_end_) - kWatchEndMargin;
     long lost_here = 0;
     for (size_t k = 0; k < written_at_.size(); ++k) {
       const Clock::time_point at = written_at_[k];
       if (at == Clock::time_point{} || at <= c.watching_since || at >= to) continue;
-      ++expected;
+      ++w.expected;
       if (c.got[k]) continue;
       ++lost_here;
-      if (losses.size() < 12) {
-        losses.push_back(Format("watcher %d (port %u, watching %.1f to %.1f s) got no TPV of %s, written at %.2f s",
+      if (w.examples.size() < 12) {
+        w.examples.push_back(Format("watcher %d (port %u, watching %.1f to %.1f s) got no TPV of %s, written at %.2f s",
                                 c.id, c.port, Seconds(c.watching_since - load_start_), Seconds(to - load_start_),
                                 UtcField(first_pair_ms_ + static_cast<long>(k) * pair_step_ms_).c_str(),
                                 Seconds(at - load_start_)));
       }
     }
-    lost += lost_here;
-    watchers_losing += lost_here > 0;
+    w.lost += lost_here;
+    w.watchers_losing += lost_here > 0;
   }
+  return w;
+}
+
+inline void SoakJsonClients::Report(bool relay_alive) const {
+  std::printf("\nJSON port %u\n", port_);
+  PrintClients();
+  const WatchLosses w = CountLosses();
   std::printf("  watchers: %ld of %ld TPVs lost (pairs written while one watched), at %d watcher(s); repeated %ld, "
-              "other TPVs %ld; dropped by the relay during the load: %ld\n", lost, expected, watchers_losing,
-              repeated, other, dropped_watchers);
-  for (const std::string& l : losses) std::printf("    %s\n", l.c_str());
+              "other TPVs %ld; dropped by the relay during the load: %ld\n", w.lost, w.expected, w.watchers_losing,
+              w.repeated, w.other, w.dropped);
+  for (const std::string& l : w.examples) std::printf("    %s\n", l.c_str());
 
   auto spread = [](std::vector<double> v) {
     if (v.empty()) return std::string("none");
@@ -714,14 +729,15 @@ inline bool SoakJsonClients::Report(bool relay_alive) const {
   std::printf("  at rest after the load: the relay counts %d JSON clients; %s\n", rest_count_,
               released_all ? "every client it accepted released" : "NOT every client released");
 
-  const bool none_lost = lost == 0 && dropped_watchers == 0;
+  const bool none_lost = w.lost == 0 && w.dropped == 0;
   const bool stallers_ok = staller_drops_ > 0 && stallers_not_dropped_ == 0;
   const bool slowloris_ok = slowloris_closes_ > 0 && slowloris_faults_ == 0;
   const bool newcomers_ok = newcomers_found_ > 0 && !places_short_ && longest_shut_out_s_ <= 15;
   std::printf("\nJSON targets\n");
-  std::printf("  none lost         %ld TPVs lost, %ld watchers dropped: %s\n", lost, dropped_watchers,
+  std::printf("  none lost         %ld TPVs lost, %ld watchers dropped: %s\n", w.lost, w.dropped,
               Verdict(none_lost));
-  std::printf("  stallers dropped  %ld of %ld, none kept %lld s: %s\n", staller_drops_,
+  std::printf("  stallers dropped  %ld of %ld (the rest refused, or still connected when the load ended), none kept "
+              "%lld s: %s\n", staller_drops_,
               counts_[Index(Kind::kStaller)],
               static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kDropLimit).count()),
               Verdict(stallers_ok));
@@ -730,7 +746,6 @@ inline bool SoakJsonClients::Report(bool relay_alive) const {
   std::printf("  newcomers placed  shut out %.1f s at most, target <= 15 s (10 s for a request, 1 s checks): %s\n",
               longest_shut_out_s_, Verdict(newcomers_ok));
   std::printf("  all released      %s\n", Verdict(released_all || !relay_alive));
-  return none_lost && stallers_ok && slowloris_ok && newcomers_ok && released_all;
 }
 
 }  // namespace bench
