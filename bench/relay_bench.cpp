@@ -346,19 +346,6 @@ std::string FindGpsd() {
   return "";
 }
 
-// A TCP port nobody listens on just now.
-uint16_t FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
-
 // gpsd's version, e.g. "3.22" from "gpsd: 3.22 (revision 3.22)"; "" when it
 // says none.
 std::string GpsdVersion(const std::string& gpsd) {
@@ -383,7 +370,7 @@ bench::WatchRun MeasureGpsd(const std::string& gpsd, int rate_hz, double seconds
   if (!pty.Open(result.error)) return result;
   // gpsd gives up root before it opens the device.
   ::fchmod(pty.slave, 0666);
-  const uint16_t port = FreePort();
+  const uint16_t port = bench::UnusedLoopbackPort();
   const std::string port_text = std::to_string(port);
   std::fflush(nullptr);
   const pid_t pid = ::fork();
@@ -410,9 +397,8 @@ bench::WatchRun MeasureGpsd(const std::string& gpsd, int rate_hz, double seconds
 bench::WatchRun MeasureRelayJson(const std::string& program, int rate_hz, double seconds) {
   bench::WatchRun result;
   bench::RelayRig rig;
-  const uint16_t port = FreePort();
-  if (!rig.Start(program, "relay-bench-json", result.error, port)) return result;
-  return bench::MeasureWatchers(rig.pty(), port, rig.relay().pid(), rate_hz, seconds);
+  if (!rig.Start(program, "relay-bench-json", result.error, true)) return result;
+  return bench::MeasureWatchers(rig.pty(), rig.json_port(), rig.relay().pid(), rate_hz, seconds);
 }
 
 // ---- printing --------------------------------------------------------------

@@ -369,36 +369,74 @@ inline std::string FindRelay(const std::string& given, const char* built_here) {
   return built_here;
 }
 
+// A TCP port of the loopback interface that nobody listens on just now
+// (another program may take it before it is used).
+inline uint16_t UnusedLoopbackPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
 // A scratch folder with monitor.ini (record mode, any free TCP port, the
-// JSON port on `json_port` or off), a pseudo-terminal linked in as the
-// receiver, and "fixrelay --headless" running on them. Everything goes when
-// this goes: the relay is stopped, the pty closed, the folder removed.
+// JSON port on or off), a pseudo-terminal linked in as the receiver, and
+// "fixrelay --headless" running on them. Everything goes when this goes:
+// the relay is stopped, the pty closed, the folder removed.
+//
+// The record port is "ipport=0", the one the system picks, as the relay's
+// "listening on TCP port N" line names it. The JSON port has no such
+// setting ("jsonport=0" is none), so the rig names an unused one and takes
+// the port from the relay's "listening for JSON clients on ... port N";
+// should another program have taken it meanwhile, the relay says so and the
+// rig starts it again on another, up to kJsonAttempts times.
 class RelayRig {
  public:
   static constexpr auto kStartTimeout = std::chrono::seconds(10);
+  static constexpr int kJsonAttempts = 5;
 
   bool Start(const std::string& program, const char* scratch_name, std::string& error,
-             uint16_t json_port = 0) {
+             bool json = false) {
     folder_.path = MakeScratchFolder(scratch_name);
     if (!pty_.Open(error)) return false;
     const std::string device = folder_.path + "/ttyGPS";
     std::filesystem::create_symlink(pty_.name, device);
+    for (int attempt = 1;; ++attempt) {
+      bool port_taken = false;
+      if (StartRelay(program, device, json ? UnusedLoopbackPort() : 0, port_taken, error)) return true;
+      if (!port_taken || attempt == kJsonAttempts) return false;
+    }
+  }
+
+  RelayProcess& relay() { return *relay_; }
+  const Pty& pty() const { return pty_; }
+  uint16_t port() const { return port_; }
+  uint16_t json_port() const { return json_port_; }  // 0: none
+
+ private:
+  bool StartRelay(const std::string& program, const std::string& device, uint16_t json_port,
+                  bool& port_taken, std::string& error) {
     const std::string config = folder_.path + "/monitor.ini";
     {
       std::ofstream ini(config, std::ios::binary);
       ini << "[gpsd]\r\ndevice=" << device << "\r\nipport=0\r\nrawmode=no\r\njsonport=" << json_port
           << "\r\n";
     }
-    if (!relay_.Start(program, config, folder_.path, error)) return false;
-    const auto listening = relay_.WaitForLine(
+    relay_.emplace();  // a relay of an attempt before is stopped first
+    if (!relay_->Start(program, config, folder_.path, error)) return false;
+    const auto listening = relay_->WaitForLine(
         [](const std::string& l) { return l.find("listening on TCP port ") != std::string::npos; },
         kStartTimeout);
     if (!listening) {
       error = "fixrelay did not start listening; it said:";
-      for (const StderrLine& l : relay_.lines()) error += "\n  " + l.text;
+      for (const StderrLine& l : relay_->lines()) error += "\n  " + l.text;
       return false;
     }
-    for (const StderrLine& l : relay_.lines()) {
+    for (const StderrLine& l : relay_->lines()) {
       if (l.text.find("receiver") != std::string::npos && l.text.find("not open") != std::string::npos) {
         error = "the relay did not open the pseudo-terminal: " + l.text;
         return false;
@@ -406,14 +444,19 @@ class RelayRig {
     }
     port_ = static_cast<uint16_t>(
         std::atoi(listening->c_str() + listening->find("TCP port ") + std::strlen("TCP port ")));
+    if (json_port == 0) return true;
+    const auto json = relay_->WaitForLine(
+        [](const std::string& l) { return l.find("for JSON clients on ") != std::string::npos; },
+        kStartTimeout);
+    if (!json || json->find("listening for JSON clients on ") == std::string::npos) {
+      error = json ? *json : "fixrelay did not say whether it listens for JSON clients";
+      port_taken = json && json->find("in use") != std::string::npos;
+      return false;
+    }
+    json_port_ = static_cast<uint16_t>(std::atoi(json->c_str() + json->rfind(" port ") + std::strlen(" port ")));
     return true;
   }
 
-  RelayProcess& relay() { return relay_; }
-  const Pty& pty() const { return pty_; }
-  uint16_t port() const { return port_; }
-
- private:
   struct Folder {
     std::string path;
     ~Folder() {
@@ -423,8 +466,9 @@ class RelayRig {
   // Destroyed in reverse: the relay stops before its pty and folder go.
   Folder folder_;
   Pty pty_;
-  RelayProcess relay_;
+  std::optional<RelayProcess> relay_;
   uint16_t port_ = 0;
+  uint16_t json_port_ = 0;
 };
 
 // ---- clients ---------------------------------------------------------------

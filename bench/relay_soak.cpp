@@ -7,23 +7,32 @@
 //              slots they must get the three 150 lines and be closed by the
 //              relay; those that get a slot read for 0.3 to 3 s and close;
 //   stallers   SO_RCVBUF 2048, never read; one at a time stays until the
-//              relay drops it (64 KiB unsent), another comes and goes, closed
-//              after 15 to 90 s. They announce segments of 536 bytes: with
-//              loopback's 64 KiB segments the relay's kernel would take in
-//              megabytes before the relay's own queue grows at all, and a
-//              stalled client would outlast any soak; with small segments
-//              it holds about 110 KB, as for a client on a slow link, and
-//              the relay drops a staller after some 7 minutes at 10 Hz;
+//              relay drops it, another comes and goes, closed after 15 to
+//              90 s. They announce segments of 536 bytes, as on a slow link.
+//              The relay counts what its kernel still holds for a client
+//              with its own queue and drops one whose backlog passes 64 KiB
+//              or has not shrunk for 30 s: at 10 Hz's some 400 B/s the 30 s
+//              come first, some 35 s after the staller connected;
 //   garbage    read what they get and write random bytes meanwhile: a
 //              trickle, or a flood of 16 to 128 MiB; 3 to 30 s each;
 //   vanishers  leave without a proper close: a reset (SO_LINGER 0), a
 //              half-close without ever reading, or shutdown both ways at
 //              once, the descriptor closed seconds later.
-// Every 30 s it prints the relay's VmRSS, VmHWM, anonymous memory and open
-// descriptors. After the load every client leaves, and the relay at rest is
-// compared with the relay at rest before the load; then a new client must
-// get its greeting, and SIGTERM must end the relay with exit code 0 after
-// the closing line to every connected client.
+// The relay's JSON port is on as well, with clients of its own
+// (bench/soak_json_clients.h): churners that send a request and close or
+// reset at once, about 100 a second; watchers that must get a TPV for
+// every pair; stalled watchers the relay must drop; slowloris clients it
+// must close with an ERROR, now and then a wave of them that takes every
+// place; and newcomers that must find a place. The port: monitor.ini names
+// an unused one (jsonport 0 is no JSON port) and the relay's start-up line
+// confirms it (bench/relay_harness.h).
+// Every 30 s it prints the relay's VmRSS, VmHWM (its peak), anonymous memory
+// and open descriptors, and the JSON churn connections, stalled clients
+// dropped and slowloris closed so far. After the load every client leaves,
+// and the relay at rest is compared with the relay at rest before the load;
+// then a new client of each port must get its greeting, and SIGTERM must
+// end the relay with exit code 0 after the closing line to every connected
+// client.
 //
 // Lines lost: every pair carries a time of its own (hhmmss.sss), which the
 // relay copies into its report, so every report line is matched to its
@@ -33,12 +42,16 @@
 // the close). The relay sends one report per serial read that delivered
 // bytes; two pairs within one 100 ms read give one report, for the later
 // pair. Such a pair, seen by no client while the next is, is counted as a
-// pair merged by the relay's read, not as a line lost.
+// pair merged by the relay's read, not as a line lost. A JSON watcher must
+// have a TPV of every pair written after its WATCH answer came and more than
+// 0.5 s before it left: the relay decodes every sentence, so none merge.
 //
 // Targets: memory flat (VmRSS at the end of the load at most 1 MB above
 // VmRSS after the first minute's warm-up), descriptors flat (at rest after
-// the load as many as at rest before), no line lost, no crash. Figures never
-// make the program fail: it exits 0 unless the set-up itself fails.
+// the load as many as at rest before), no line lost, no TPV lost, every
+// staller dropped and slowloris closed, no newcomer shut out for more than
+// 15 s, no crash. Figures never make the program fail: it exits 0 unless
+// the set-up itself fails.
 //
 //   relay_soak [--minutes N | --seconds N] [--seed N] [--fixrelay PATH]
 //
@@ -72,6 +85,7 @@
 #include <vector>
 
 #include "bench/relay_harness.h"
+#include "bench/soak_json_clients.h"
 #include "relay/core/receiver_settings.h"
 #include "relay/core/relay_protocol.h"
 
@@ -184,6 +198,10 @@ struct Sample {
   int open_clients = 0;
   long connects = 0;
   long long garbage = 0;  // bytes sent by garbage senders so far
+  int json_clients = -1;  // as the relay last said
+  long churns = 0;        // JSON churn connections so far
+  long drops = 0;         // stalled clients dropped so far, both ports
+  long slowloris = 0;     // slowloris closed by the relay so far
 };
 
 struct Options {
@@ -195,7 +213,7 @@ struct Options {
 class Soak {
  public:
   Soak(const Options& options, bench::RelayRig& rig)
-      : options_(options), rig_(rig), relay_(rig.relay()), rng_(options.seed) {}
+      : options_(options), rig_(rig), rng_(options.seed) {}
 
   // False when the set-up failed (error()).
   bool Run();
@@ -237,6 +255,7 @@ class Soak {
   }
   void Step(Clock::time_point wake_by);
   bool RelayGone() { return crash_status_.has_value(); }
+  bench::RelayProcess& relay() { return rig_.relay(); }
   Sample TakeSample(const std::string& label);
   void PrintSample(const Sample& s);
 
@@ -245,10 +264,10 @@ class Soak {
 
   const Options& options_;
   bench::RelayRig& rig_;
-  bench::RelayProcess& relay_;
   std::mt19937_64 rng_;
   std::string error_;
   std::string garbage_pool_;
+  std::unique_ptr<bench::SoakJsonClients> json_;  // once the relay runs
 
   // Pairs.
   int pair_count_ = 0;
@@ -292,6 +311,7 @@ class Soak {
   std::map<int, std::string> fds_before_, fds_after_;
   bool rest_reached_ = false;
   bool probe_answered_ = false;
+  bool json_probe_answered_ = false;
   std::string probe_text_;
   double probe_ms_ = 0;
   std::optional<int> exit_status_;
@@ -644,8 +664,9 @@ void Soak::SendGarbage(Client& c, Clock::time_point now) {
 // "fixrelay: client 127.0.0.1:50312 connected (3 active)", "... refused:
 // all 10 slots are taken", "... disconnected: closed (2 active)".
 void Soak::ProcessStderr() {
-  relay_.ReadStderr();
-  for (const bench::StderrLine& l : relay_.TakeLines()) {
+  relay().ReadStderr();
+  for (const bench::StderrLine& l : relay().TakeLines()) {
+    if (json_->RelayLine(l)) continue;
     const std::string& text = l.text;
     const size_t at = text.find("client ");
     const size_t peer_end = at == std::string::npos ? at : text.find(' ', at + 7);
@@ -688,14 +709,15 @@ void Soak::ProcessStderr() {
 void Soak::Step(Clock::time_point wake_by) {
   Clock::time_point now = Clock::now();
   if (next_pair_ < pair_count_ && now >= Due(next_pair_)) {
-    const std::string& bytes = pairs_[next_pair_++];
+    const std::string& bytes = pairs_[next_pair_];
     if (::write(rig_.pty().master, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
       ++pty_short_writes_;
     }
     now = Clock::now();
+    json_->PairWritten(next_pair_++, now);
   }
   if (!crash_status_ && !sigterm_sent_) {
-    if (const std::optional<int> status = relay_.Ended()) {
+    if (const std::optional<int> status = relay().Ended()) {
       crash_status_ = status;
       crash_at_ = now;
     }
@@ -703,12 +725,13 @@ void Soak::Step(Clock::time_point wake_by) {
   if (churn_ && !crash_status_) Spawn(now);
   for (size_t i = 0; i < open_.size(); ++i) Tend(*open_[i], now);
   std::erase_if(open_, [](const Client* c) { return c->done; });
+  if (!crash_status_) json_->Tend(now);
 
   Clock::time_point wake = std::min(wake_by, now + kLongestStep);
   if (next_pair_ < pair_count_) wake = std::min(wake, Due(next_pair_));
   std::vector<pollfd> fds;
   fds.push_back({rig_.pty().master, POLLIN, 0});
-  fds.push_back({relay_.stderr_fd(), POLLIN, 0});
+  fds.push_back({relay().stderr_fd(), POLLIN, 0});
   for (const Client* c : open_) {
     short events = 0;
     if (c->connecting) {
@@ -721,6 +744,7 @@ void Soak::Step(Clock::time_point wake_by) {
     // Vanishers that never read are not watched at all.
     fds.push_back({events != 0 ? c->fd : -1, events, 0});
   }
+  json_->AddPollFds(fds);
   const auto wait_ns = std::max<long long>(
       0, std::chrono::duration_cast<std::chrono::nanoseconds>(wake - now).count());
   timespec timeout{static_cast<time_t>(wait_ns / 1000000000), static_cast<long>(wait_ns % 1000000000)};
@@ -758,6 +782,7 @@ void Soak::Step(Clock::time_point wake_by) {
         }
       }
     }
+    json_->Polled(fds, now);
   }
   ProcessStderr();
   std::erase_if(open_, [](const Client* c) { return c->done; });
@@ -766,7 +791,7 @@ void Soak::Step(Clock::time_point wake_by) {
 Sample Soak::TakeSample(const std::string& label) {
   Sample s;
   s.label = label;
-  const pid_t pid = relay_.pid();
+  const pid_t pid = relay().pid();
   if (pid > 0) {
     s.rss = bench::StatusKib(pid, "VmRSS");
     s.hwm = bench::StatusKib(pid, "VmHWM");
@@ -777,6 +802,11 @@ Sample Soak::TakeSample(const std::string& label) {
   s.open_clients = static_cast<int>(open_.size());
   s.connects = static_cast<long>(clients_.size());
   s.garbage = garbage_total_;
+  s.json_clients = json_->relay_count();
+  s.churns = json_->churns();
+  const auto dropped = release_reasons_.find("stopped reading");
+  s.drops = (dropped != release_reasons_.end() ? dropped->second : 0) + json_->staller_drops();
+  s.slowloris = json_->slowloris_closes();
   return s;
 }
 
@@ -784,9 +814,10 @@ void Soak::PrintSample(const Sample& s) {
   if (s.rss < 0) {
     std::printf("  %-14s relay gone\n", s.label.c_str());
   } else {
-    std::printf("  %-14s %7.2f %7.2f %7.2f %6d %8d %8d %9ld %8.1f\n", s.label.c_str(), Mb(s.rss), Mb(s.hwm),
-                Mb(s.anon), s.fds, s.relay_clients, s.open_clients, s.connects,
-                static_cast<double>(s.garbage - garbage_printed_) / 1e6);
+    std::printf("  %-14s %7.2f %7.2f %7.2f %6d %8d %8d %9ld %8.1f %5d %8ld %6ld %6ld\n", s.label.c_str(), Mb(s.rss),
+                Mb(s.hwm), Mb(s.anon), s.fds, s.relay_clients, s.open_clients, s.connects,
+                static_cast<double>(s.garbage - garbage_printed_) / 1e6, s.json_clients, s.churns, s.drops,
+                s.slowloris);
   }
   garbage_printed_ = s.garbage;
   std::fflush(stdout);
@@ -794,7 +825,7 @@ void Soak::PrintSample(const Sample& s) {
 
 bool Soak::Run() {
   ::signal(SIGPIPE, SIG_IGN);
-  if (!rig_.Start(options_.program, "relay-soak", error_)) return false;
+  if (!rig_.Start(options_.program, "relay-soak", error_, true)) return false;
 
   // Pairs with times of their own; spaced one polling delay / pair count
   // longer than the nominal period, so the write phase walks once through
@@ -805,6 +836,8 @@ bool Soak::Run() {
   first_seen_.assign(pair_count_, Clock::time_point{});
   seen_tracked_.assign(pair_count_, 0);
   seen_any_.assign(pair_count_, 0);
+  json_ = std::make_unique<bench::SoakJsonClients>(rig_.json_port(), options_.seed, pair_count_, kFirstPairMs,
+                                                   kNominalMs);
   garbage_pool_.resize(kGarbagePool);
   for (size_t i = 0; i < kGarbagePool; ++i) {
     // Half binary, half printable text with a line end now and then.
@@ -813,33 +846,37 @@ bool Soak::Run() {
                                            : static_cast<char>(UniformInt(32, 126));
   }
 
-  // One client comes and goes first, so that whatever the relay sets up on
-  // its first connection is there before the figures at rest are taken.
-  {
+  // One client of each port comes and goes first, so that whatever the
+  // relay sets up on its first connection is there before the figures at
+  // rest are taken.
+  for (const uint16_t port : {rig_.port(), rig_.json_port()}) {
     uint16_t local_port = 0;
-    const int fd = bench::ConnectTo(rig_.port(), 0, local_port, error_);
+    const int fd = bench::ConnectTo(port, 0, local_port, error_);
     if (fd < 0) return false;
     const std::string peer = Format(":%u ", local_port);
-    const bool greeted = relay_.WaitForLine(
+    const bool greeted = relay().WaitForLine(
         [&](const std::string& l) { return l.find(peer + "connected") != std::string::npos; },
         bench::RelayRig::kStartTimeout).has_value();
     ::close(fd);
-    if (!greeted || !relay_.WaitForLine(
+    if (!greeted || !relay().WaitForLine(
                         [&](const std::string& l) { return l.find(peer + "disconnected") != std::string::npos; },
                         bench::RelayRig::kStartTimeout)) {
-      error_ = "the relay did not take and release a first client";
+      error_ = Format("the relay did not take and release a first client on port %u", port);
       return false;
     }
-    relay_.TakeLines();
+    relay().TakeLines();
     ::usleep(500 * 1000);
   }
-  fds_before_ = bench::OpenDescriptors(relay_.pid());
+  fds_before_ = bench::OpenDescriptors(relay().pid());
   before_ = TakeSample("at rest");
 
+  std::printf("JSON port %u (an unused port named in monitor.ini; the relay's start-up line confirms it)\n",
+              rig_.json_port());
   std::printf("relay figures (MB; descriptors; clients as the relay counts them, open on this side; connects so "
-              "far; MB of garbage sent since the row before)\n");
-  std::printf("  %-14s %7s %7s %7s %6s %8s %8s %9s %8s\n", "", "VmRSS", "VmHWM", "RssAnon", "fds", "relay's", "open",
-              "connects", "garbage");
+              "far; MB of garbage sent since the row before; the relay's JSON clients; so far: JSON churn "
+              "connections, stalled clients dropped on both ports, slowloris closed)\n");
+  std::printf("  %-14s %7s %7s %7s %6s %8s %8s %9s %8s %5s %8s %6s %6s\n", "", "VmRSS", "VmHWM", "RssAnon", "fds",
+              "relay's", "open", "connects", "garbage", "json", "churn", "drops", "slowl.");
   PrintSample(before_);
 
   // The load.
@@ -851,6 +888,7 @@ bool Soak::Run() {
   next_garbage_ = load_start_ + seconds(5);
   next_burst_ = load_start_ + seconds(8);
   churn_ = true;
+  json_->StartLoad(load_start_);
   const double warm_up = std::min(kWarmUpSeconds, options_.seconds / 2);
   std::vector<double> sample_times;
   for (double t = Seconds(kSampleEvery); t < options_.seconds; t += Seconds(kSampleEvery)) sample_times.push_back(t);
@@ -883,6 +921,7 @@ bool Soak::Run() {
     Step(wake);
   }
   churn_ = false;
+  json_->EndLoad(Clock::now());
   end_of_load_ = TakeSample(Format("%.0f s, end", T(Clock::now())));
   if (!warm_taken) warm_ = end_of_load_;
   PrintSample(end_of_load_);
@@ -895,9 +934,11 @@ bool Soak::Run() {
       Close(*c, now);
     }
     std::erase_if(open_, [](const Client* c) { return c->done; });
+    json_->LeaveAll(now);
     const Clock::time_point limit = Clock::now() + kReleaseTimeout;
     auto all_released = [&] {
-      return relay_clients_ == 0 && std::all_of(clients_.begin(), clients_.end(), [](const auto& c) {
+      return relay_clients_ == 0 && json_->AllReleased() &&
+             std::all_of(clients_.begin(), clients_.end(), [](const auto& c) {
                return !c->relay_accepted || c->relay_released;
              });
     };
@@ -907,8 +948,9 @@ bool Soak::Run() {
     while (!RelayGone() && Clock::now() < settle) Step(settle);
   }
   if (!RelayGone()) {
-    fds_after_ = bench::OpenDescriptors(relay_.pid());
+    fds_after_ = bench::OpenDescriptors(relay().pid());
     after_ = TakeSample("at rest");
+    json_->NoteRest();
     PrintSample(after_);
   }
 
@@ -924,6 +966,10 @@ bool Soak::Run() {
       probe_ms_ = Ms(probe->greeted - probe->started);
       probe_text_ = probe->slot ? "greeting" : probe->refused ? "refusal" : probe->done ? "closed" : "nothing";
     }
+    json_->StartProbe();
+    const Clock::time_point json_limit = Clock::now() + kAnswerTimeout;
+    while (!RelayGone() && !json_->ProbeDone() && Clock::now() < json_limit) Step(json_limit);
+    json_probe_answered_ = json_->ProbeAnswered();
   }
   if (!RelayGone()) {
     for (int i = 0; i < kFinalReaders; ++i) StartClient(Kind::kFinal, true);
@@ -939,10 +985,10 @@ bool Soak::Run() {
   if (!RelayGone()) {
     sigterm_sent_ = true;
     const Clock::time_point sigterm_at = Clock::now();
-    relay_.Signal(SIGTERM);
+    relay().Signal(SIGTERM);
     const Clock::time_point limit = sigterm_at + kShutdownTimeout;
     while (!open_.empty() && Clock::now() < limit) Step(limit);
-    exit_status_ = relay_.WaitForEnd(limit - Clock::now());
+    exit_status_ = relay().WaitForEnd(limit - Clock::now());
     exit_ms_ = Ms(Clock::now() - sigterm_at);
     const Clock::time_point now = Clock::now();
     for (Client* c : open_) Close(*c, now);
@@ -1211,15 +1257,20 @@ void Soak::Report() {
   const bool nothing_lost = lost == 0 && readers_dropped == 0 && (!alive || final_closing == final_readers);
   std::printf("  nothing lost      %ld lines lost, %ld well-behaved readers dropped, \"199\" at %ld of %ld; "
               "target none lost: %s\n", lost, readers_dropped, final_closing, final_readers, Verdict(nothing_lost));
-  const bool no_crash = alive && probe_answered_ && exit_status_ && WIFEXITED(*exit_status_) &&
-                        WEXITSTATUS(*exit_status_) == 0;
+  const bool no_crash = alive && probe_answered_ && json_probe_answered_ && exit_status_ &&
+                        WIFEXITED(*exit_status_) && WEXITSTATUS(*exit_status_) == 0;
   std::printf("  no crash          %s; target alive, answering, exit 0 on SIGTERM: %s\n",
               !alive ? Format("ended %.1f s into the load: %s", T(crash_at_),
                               bench::DescribeWaitStatus(*crash_status_).c_str()).c_str()
-                     : Format("alive through the load, %s a new client, %s", probe_answered_ ? "answered" : "DID NOT ANSWER",
+                     : Format("alive through the load, %s a new client, %s a new JSON client, %s",
+                              probe_answered_ ? "answered" : "DID NOT ANSWER",
+                              json_probe_answered_ ? "answered" : "DID NOT ANSWER",
                               exit_status_ ? bench::DescribeWaitStatus(*exit_status_).c_str() : "did not end on SIGTERM")
                            .c_str(),
               Verdict(no_crash));
+  std::printf("  peak memory       VmHWM %s at the end of the load, %s at rest after (figure only)\n",
+              megabytes(end_of_load_.hwm).c_str(), megabytes(after_.hwm).c_str());
+  json_->Report(alive);
   std::fflush(stdout);
 }
 
@@ -1256,8 +1307,8 @@ int main(int argc, char** argv) {
   options.program = std::filesystem::canonical(options.program).string();
 
   std::printf("fixrelay --headless: %s\n", options.program.c_str());
-  std::printf("load %.0f s: GGA + RMC pairs at %d Hz from a pseudo-terminal, record mode; clients come and go "
-              "(seed %llu)\n\n", options.seconds, kRateHz, static_cast<unsigned long long>(options.seed));
+  std::printf("load %.0f s: GGA + RMC pairs at %d Hz from a pseudo-terminal, record mode and the JSON port; clients "
+              "come and go (seed %llu)\n\n", options.seconds, kRateHz, static_cast<unsigned long long>(options.seed));
   std::fflush(stdout);
 
   bench::RelayRig rig;
