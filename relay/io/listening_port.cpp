@@ -63,10 +63,12 @@ std::vector<QString> ListeningPort::Addresses() const {
 
 QTcpSocket* ListeningPort::NextPendingConnection() {
   for (const std::unique_ptr<QTcpServer>& server : servers_) {
-    if (QTcpSocket* socket = server->nextPendingConnection()) {
+    while (QTcpSocket* socket = server->nextPendingConnection()) {
       // Not the server's: a socket outlives a server closed before it.
       socket->setParent(this);
-      return socket;
+      if (!socket->peerAddress().isNull()) return socket;
+      // Gone before it was taken: the socket knows no peer to name or serve.
+      socket->deleteLater();
     }
   }
   return nullptr;

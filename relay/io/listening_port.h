@@ -12,7 +12,8 @@
 // tells which address failed and why.
 //
 // newConnection() says that connections wait; NextPendingConnection() hands
-// them over, from any address. The caller deletes a socket it is done
+// them over, from any address, except those whose peer had gone before
+// they were taken (their socket knows no peer address), which it drops. The caller deletes a socket it is done
 // with; those left are deleted with the ListeningPort, and none goes with
 // Close().
 //

@@ -214,12 +214,25 @@ TEST_F(ClientChurnTest, ConnectionChurnCannotFillTheDebugLog) {
   config.debug_log = &log;
   config.beacon_interval_ms = 2000;
   Start(std::move(config));
+  QSignalSpy accepted(service_.get(), &RelayService::clientAccepted);
+  QSignalSpy refused(service_.get(), &RelayService::clientRefused);
+  QSignalSpy json_accepted(service_.get(), &RelayService::jsonClientAccepted);
+  QSignalSpy json_refused(service_.get(), &RelayService::jsonClientRefused);
   constexpr int kConnections = 20000;
-  for (int i = 0; i < kConnections; ++i) {
-    ChurnClient client(i % 2 == 0 ? service_->ServerPort() : JsonPort());
-    ASSERT_TRUE(client.connected());
-    client.Reset();  // no TIME_WAIT: the loop never runs out of ports
-    if (i % 50 == 0) QTest::qWait(1);
+  constexpr int kBatch = 40;
+  for (int batch = 0; batch < kConnections / kBatch; ++batch) {
+    std::vector<std::unique_ptr<ChurnClient>> clients;
+    for (int i = 0; i < kBatch; ++i) {
+      clients.push_back(
+          std::make_unique<ChurnClient>(i % 2 == 0 ? service_->ServerPort() : JsonPort()));
+      ASSERT_TRUE(clients.back()->connected());
+    }
+    // Each is taken in, and so logged, before it goes.
+    ASSERT_TRUE(WaitFor([&] {
+      return accepted.count() + refused.count() + json_accepted.count() + json_refused.count() ==
+             (batch + 1) * kBatch;
+    }));
+    for (const auto& client : clients) client->Reset();  // no TIME_WAIT: ports never run out
   }
   ASSERT_TRUE(WaitFor([&] { return service_->ActiveConnections() + service_->JsonClientCount() == 0; }));
   std::vector<std::string> files;
