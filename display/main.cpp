@@ -53,6 +53,12 @@ int main(int argc, char** argv) {
     if (source.named) return common::kExitFileError;
     std::cerr << "fixview: using the default settings\n";
   }
+  // Without a window, the lines of the file not used are told on standard
+  // error; the window has them in its tool tip (the note).
+  if (command_line.print || command_line.help) {
+    for (const std::string& warning : settings.warnings)
+      std::cerr << "fixview: " << source.path << ": " << warning << "\n";
+  }
   const std::string note = ViewerSettingsNote(source, settings);
   if (command_line.help) {
     std::string indented = "  " + note;

@@ -95,11 +95,12 @@ SettingsCheck CheckSettings(const IniDocument& ini, std::string_view section,
   return check;
 }
 
-std::string RefusedNote(const SettingsCheck& check, std::string_view key, std::string_view file) {
-  for (const RefusedValue& refused : check.refused)
-    if (refused.key == key)
-      return " (the default; \"" + refused.value + "\" in " + std::string(file) + " " +
-             refused.problem + ")";
+std::string RefusedNote(std::span<const RefusedValue> refused, std::string_view key,
+                        std::string_view file) {
+  for (const RefusedValue& value : refused)
+    if (value.key == key)
+      return " (the default; \"" + value.value + "\" in " + std::string(file) + " " +
+             value.problem + ")";
   return "";
 }
 

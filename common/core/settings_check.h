@@ -52,6 +52,7 @@ SettingsCheck CheckSettings(const IniDocument& ini, std::string_view section,
 
 // For the "In use now" line of `key`: " (the default; \"31113x\" in FILE is
 // no port (0 to 65535))" when its value was refused, else "".
-std::string RefusedNote(const SettingsCheck& check, std::string_view key, std::string_view file);
+std::string RefusedNote(std::span<const RefusedValue> refused, std::string_view key,
+                        std::string_view file);
 
 }  // namespace common

@@ -75,9 +75,9 @@ TEST(SettingsCheckTest, EachUnusedLineGetsOneWarningWithItsNumberAndWhy) {
 
 TEST(SettingsCheckTest, RefusedValuesAreNotedForTheSettingsInUse) {
   const SettingsCheck check = CheckText("[gpsd]\r\nipport=31113x\r\ndevice=/dev/x\r\n");
-  EXPECT_EQ(RefusedNote(check, "ipport", "monitor.ini"),
+  EXPECT_EQ(RefusedNote(check.refused, "ipport", "monitor.ini"),
             " (the default; \"31113x\" in monitor.ini is no port (0 to 65535))");
-  EXPECT_EQ(RefusedNote(check, "device", "monitor.ini"), "");
+  EXPECT_EQ(RefusedNote(check.refused, "device", "monitor.ini"), "");
   EXPECT_TRUE(CheckSettings(IniDocument(), "gpsd", kKeys).warnings.empty());
 }
 

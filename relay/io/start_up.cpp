@@ -59,15 +59,31 @@ std::optional<int> PrepareStartUp(const RelayOptions& options, StartUp& start) {
 
 std::string SettingsNote(const StartUp& start) {
   const RelaySettings& settings = start.config.settings;
+  const std::string file = std::filesystem::path(start.config_file).filename().string();
+  // Each value as the relay uses it, and where a value in the file was
+  // refused, that it is the default and why.
+  auto refused = [&](std::string_view key) { return common::RefusedNote(settings.refused, key, file); };
   std::string note =
       "Settings: " + relay_link::SettingsSourceText({start.config_file, false});
-  note += "\nReceiver: " + settings.device;
-  note += "\nTCP port: " + settings.tcp_port;
-  note += settings.mode == RelayMode::kRaw ? " (raw NMEA)" : " (records)";
+  note += "\nReceiver: " + settings.device + refused("comport") + ", " +
+          std::to_string(BaudRateBitsPerSecond(settings.baud_rate)) + " bit/s" +
+          refused("baudrate");
+  note += "\nTCP port: " + settings.tcp_port + refused("ipport");
+  note += "\nSent there: ";
+  note += settings.mode == RelayMode::kRaw ? "raw NMEA" : "records";
+  note += refused("rawmode");
   note += "\nJSON port (gpsd protocol): " +
           (settings.json_port == "0" ? std::string("none")
-                                     : settings.json_address + " port " + settings.json_port);
-  note += "\nDebug log: " + start.log_directory + (start.debug ? "" : " (only with -d)");
+                                     : settings.json_address + " port " + settings.json_port) +
+          refused("jsonport");
+  if (settings.simulated_position != kDefaultSimulatedPosition || !refused("simposition").empty())
+    note += "\nSimulated position (-s): " + settings.simulated_position + refused("simposition");
+  note += "\nDebug log: " + start.log_directory + (start.debug ? "" : " (only with -d)") +
+          refused("debuglogfiles");
+  if (!settings.warnings.empty()) {
+    note += "\nNot used in " + file + ":";
+    for (const std::string& warning : settings.warnings) note += "\n  " + warning;
+  }
   return note;
 }
 

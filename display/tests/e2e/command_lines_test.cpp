@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "common/core/testing/temp_folder.h"
 #include "common/qt/testing/pinned_locale.h"
@@ -246,6 +247,73 @@ TEST_F(CommandLinesTest, AWindowWithoutADisplayIsAUsageError) {
     // Only the last line: the relay may warn about its settings first.
     const size_t length = std::min(run.errors.size(), std::strlen(c.error));
     EXPECT_EQ(run.errors.substr(run.errors.size() - length), c.error) << run.errors;
+  }
+}
+
+// Settings files with the mistakes people make: --help warns of each line
+// not used on standard error, and shows in "In use now" the value used.
+TEST_F(CommandLinesTest, HelpWarnsOfEachLineNotUsedAndShowsTheValuesUsed) {
+  struct Case {
+    const char* name;
+    const char* program;
+    std::string file;    // written to @/case.ini, given with --config
+    std::string errors;  // all of standard error, "@" for the file's path
+    std::vector<std::string> shown;  // lines of "In use now"
+  };
+  const Case cases[] = {
+      {"relay: every line used", FIXRELAY_PROGRAM,
+       "[gpsd]\r\nipport=3000\r\njsonport=0\r\nrawmode=yes\r\n", "",
+       {"  TCP port: 3000\n", "  Sent there: raw NMEA\n", "  JSON port (gpsd protocol): none\n"}},
+      {"relay: typos of keys and values", FIXRELAY_PROGRAM,
+       "[gpsd]\r\ndevcie=/dev/ttyUSB0\r\nipport=31113x\r\nrawmode=Yes\r\nbaudrate=115200\r\n",
+       "fixrelay: @: line 2: devcie: no such key in [gpsd]; did you mean device?\n"
+       "fixrelay: @: line 3: ipport \"31113x\" is no port (0 to 65535); using 2947\n"
+       "fixrelay: @: line 4: rawmode \"Yes\" is neither \"yes\" nor \"no\" (in lower case); using "
+       "no\n"
+       "fixrelay: @: line 5: baudrate \"115200\" is not 1200, 2400, 4800 or 9600; using 4800\n",
+       {"  Receiver: /dev/ttyS0, 4800 bit/s (the default; \"115200\" in case.ini is not 1200, "
+        "2400, 4800 or 9600)\n",
+        "  TCP port: 2947 (the default; \"31113x\" in case.ini is no port (0 to 65535))\n",
+        "  Sent there: records (the default; \"Yes\" in case.ini is neither \"yes\" nor \"no\" "
+        "(in lower case))\n",
+        "  Not used in case.ini:\n    line 2: devcie: no such key in [gpsd]; did you mean "
+        "device?\n"}},
+      {"relay: a port past 65535 and a JSON port of 00", FIXRELAY_PROGRAM,
+       "[gpsd]\r\nipport=70000\r\njsonport=00\r\n",
+       "fixrelay: @: line 2: ipport \"70000\" is no port (0 to 65535); using 2947\n",
+       {"  TCP port: 2947 (the default; \"70000\" in case.ini is no port (0 to 65535))\n",
+        "  JSON port (gpsd protocol): none\n"}},
+      {"relay: a JSON port that is text", FIXRELAY_PROGRAM, "[gpsd]\r\njsonport=garbage!! 26315\r\n",
+       "fixrelay: @: line 2: jsonport \"garbage!! 26315\" is no port (0 to 65535); using 2948\n",
+       {"  JSON port (gpsd protocol): 127.0.0.1 port 2948 (the default; \"garbage!! 26315\" in "
+        "case.ini is no port (0 to 65535))\n"}},
+      {"relay: a mistyped section", FIXRELAY_PROGRAM, "[gspd]\r\ndevice=/dev/ttyUSB0\r\n",
+       "fixrelay: @: line 1: section [gspd] is not read: there is no [gpsd]; did you mean "
+       "[gpsd]?\n",
+       {"  Receiver: /dev/ttyS0, 4800 bit/s\n"}},
+      {"viewer: a mistyped key", FIXVIEW_PROGRAM, "[monitor]\r\nusegps_prot=3000\r\n",
+       "fixview: @: line 2: usegps_prot: no such key in [monitor]; did you mean usegps_port?\n",
+       {"  Server: 127.0.0.1 port 2947\n"}},
+      {"viewer: the relay's section alone", FIXVIEW_PROGRAM, "[gpsd]\r\nipport=3000\r\n",
+       "fixview: @: line 1: section [gpsd] is not read: there is no [monitor]\n",
+       {"  Server: 127.0.0.1 port 2947\n"}},
+      {"viewer: beside the relay's section", FIXVIEW_PROGRAM,
+       "[gpsd]\r\nipport=3000\r\n[monitor]\r\nusegps_port=3000\r\n", "",
+       {"  Server: 127.0.0.1 port 3000\n"}},
+      {"viewer: a port it cannot use", FIXVIEW_PROGRAM, "[monitor]\r\nusegps_port=abc\r\n", "",
+       {"  Server: 127.0.0.1 port abc (\"abc\" is no port number, 1 to 65535)\n"}},
+  };
+  const std::string folder = folder_.path().string();
+  const std::string file = folder + "/case.ini";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(file, c.file);
+    const Finished run =
+        RunWithoutDisplay(c.program, {"--help", "--config", QString::fromStdString(file)}, folder);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.errors, Replaced(c.errors, file));
+    for (const std::string& line : c.shown)
+      EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
   }
 }
 
