@@ -146,12 +146,16 @@ common::Status ReadTrackSettings(const ParsedOptions& options, TrackCommandSetti
   return common::Status::Ok();
 }
 
-std::string NoInputText(const std::string& log_path, bool log_given) {
+std::string NoInputText(const std::string& log_path) {
+  return std::string(kNoInputMessage) + " (" + NoInputPlace(log_path) + ")";
+}
+
+common::Status CheckOutputFolder(const ParsedOptions& options) {
+  if (!options.Has("output-dir")) return common::Status::Ok();
+  const std::string folder = options.Value("output-dir");
   std::error_code ec;
-  const bool folder = std::filesystem::is_directory(log_path, ec);
-  std::string text(kNoInputMessage);
-  if (log_given || folder) text += " (" + log_path + (folder ? ": is a folder" : "") + ")";
-  return text;
+  if (std::filesystem::is_directory(folder, ec)) return common::Status::Ok();
+  return common::Status::NotFound("no folder " + folder + " for the overlay files (--output-dir)");
 }
 
 }  // namespace daviderez::cli
