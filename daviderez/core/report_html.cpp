@@ -203,7 +203,9 @@ std::string CoverageSection(const DriveReportContent& c) {
   return "<section id=\"coverage\">\n<h2>Coverage</h2>\n" +
          Picture(c.coverage_png, "Coverage picture of " + FileNameHtml(c.summary.log_path),
                  "Every dot written, in its class colour; the picture " +
-                     std::string("<code>daviderez track --picture</code> draws of this run."),
+                     std::string("<code>daviderez track --picture</code> draws of this run, without "
+                                 "its footer: the summary above names the log and the settings, "
+                                 "the last section the overlay files."),
                  c.no_picture) +
          "</section>\n";
 }
