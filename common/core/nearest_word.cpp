@@ -38,8 +38,8 @@ std::optional<std::string_view> NearestWord(std::string_view word,
   std::optional<std::string_view> nearest;
   size_t nearest_distance = allowed + 1;
   for (std::string_view candidate : known) {
+    if (word == candidate) return std::nullopt;
     const size_t distance = EditDistance(word, candidate);
-    if (distance == 0) return std::nullopt;
     if (distance < nearest_distance) {
       nearest = candidate;
       nearest_distance = distance;

@@ -22,7 +22,7 @@ TEST(NearestWordTest, NamesTheKnownWordATypoWasMeantToBe) {
       {"a letter dropped", "trak", kCommands, "track"},
       {"a letter added", "sitess", kCommands, "sites"},
       {"a letter changed", "chack", kCommands, "check"},
-      {"letter case alone", "REPORT", kCommands, std::nullopt},
+      {"letter case alone", "REPORT", kCommands, "report"},
       {"case and a swap", "Reprot", kCommands, "report"},
       {"two edits in a long word", "exprot2", kCommands, "export"},
       {"a swapped key", "ipprot", kKeys, "ipport"},
