@@ -401,8 +401,12 @@ void GpsOverlayPage::onReportClicked() {
       [this, settings] {
         ReportOutput output;
         DriveReportHooks hooks;
-        hooks.progress = [this](const TrackProgress& progress) {
-          run_.PostLatest([this, progress] { ShowStatus(progress); });
+        // The report writes no overlay: its progress is the log's lines read.
+        hooks.progress = [this, lines = qint64{0}](const TrackProgress&) mutable {
+          ++lines;
+          run_.PostLatest([this, lines] {
+            lb_numobjs_->setText(QStringLiteral("report: %1 log lines read").arg(lines));
+          });
         };
         CoverageReportPainter painter;
         output.result = WriteDriveReport(settings, "", hooks, &painter, output.saved_path);
