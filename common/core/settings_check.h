@@ -15,10 +15,10 @@
 //     port (0 to 65535); using 2947": the default is what is used then).
 // Comments, blank lines and text before the first section pass.
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
-#include <span>
 
 #include "common/core/command_line.h"
 #include "common/core/ini_document.h"

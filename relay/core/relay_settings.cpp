@@ -56,8 +56,9 @@ std::string LogFilesProblem(std::string_view value) {
   return count && *count >= 0 ? "" : "is not a number of files (0 or more)";
 }
 
-// Every key of section "gpsd" with the check of its value: a key joins the
-// warnings by its row here. A refused value gives the key's default.
+// Every key of section "gpsd" with the check of its value, in the order the
+// usage lists them: a key joins the usage and the warnings by its row here.
+// A refused value gives the key's default.
 const common::CheckedKey kCheckedKeys[] = {
     {&kComport, NumberProblem},   {&kDevice},
     {&kBaudRate, BaudRateProblem}, {&kRawMode, RawModeProblem},
@@ -76,11 +77,12 @@ std::string UsedPort(const std::string& text, const common::SettingSpec& setting
 }  // namespace
 
 const common::SettingsTable& RelaySettingsTable() {
-  static const common::SettingsTable table{
-      "monitor.ini",
-      kSection,
-      {kComport, kDevice, kBaudRate, kRawMode, kIpPort, kJsonPort, kJsonAddress, kSimPosition,
-       kDebugLogFiles}};
+  // The usage lists the keys the warnings check, in their order.
+  static const common::SettingsTable table = [] {
+    common::SettingsTable keys{"monitor.ini", kSection, {}};
+    for (const common::CheckedKey& key : kCheckedKeys) keys.keys.push_back(*key.setting);
+    return keys;
+  }();
   return table;
 }
 
