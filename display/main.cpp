@@ -39,8 +39,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   CommandLine command_line;
   if (const common::Status status = ParseCommandLine(args, command_line); !status.ok()) {
-    std::cerr << "fixview: " << status.message() << "\nTry 'fixview --help'.\n";
-    return common::kExitUsage;
+    return common::ReportUsageError(ViewerCommandSpec(), status.message());
   }
   // A file named with --config must be there; one only found may not be
   // readable, and then the defaults apply.
@@ -53,6 +52,12 @@ int main(int argc, char** argv) {
     std::cerr << "fixview: " << status.message() << "\n";
     if (source.named) return common::kExitFileError;
     std::cerr << "fixview: using the default settings\n";
+  }
+  // Without a window, the lines of the file not used are told on standard
+  // error; the window has them in its tool tip (the note).
+  if (command_line.print || command_line.help) {
+    for (const std::string& warning : settings.warnings)
+      std::cerr << "fixview: " << source.path << ": " << warning << "\n";
   }
   const std::string note = ViewerSettingsNote(source, settings);
   if (command_line.help) {
@@ -81,7 +86,7 @@ int main(int argc, char** argv) {
   // Qt would abort with a long message; say what to do instead.
   if (!command_line.print && !common::HasDisplay()) {
     std::cerr << "fixview: no display to open the window on; use --print in a terminal\n";
-    return common::kExitFileError;
+    return common::kExitUsage;
   }
 
   PositionClient::Options options;

@@ -2,7 +2,9 @@
 
 #include <iostream>
 
+#include "common/core/nearest_word.h"
 #include "common/core/number_text.h"
+#include "common/core/text_case.h"
 
 namespace common {
 namespace {
@@ -32,6 +34,45 @@ char ShortName(std::string_view word) {
 std::string Quoted(const CommandSpec& spec, std::string_view word) {
   return spec.wording == CommandSpec::Wording::kQuoted ? "'" + std::string(word) + "'"
                                                        : std::string(word);
+}
+
+// "--name" of every option, "--help" too, for a hint at a mistyped one.
+std::vector<std::string> LongNames(const CommandSpec& spec) {
+  std::vector<std::string> names;
+  for (const OptionSpec& option : spec.options) names.push_back("--" + std::string(option.name));
+  names.push_back("--help");
+  return names;
+}
+
+std::string UnknownOption(const CommandSpec& spec, std::string_view name) {
+  const std::vector<std::string> names = LongNames(spec);
+  const std::vector<std::string_view> known(names.begin(), names.end());
+  return "unknown option " + Quoted(spec, name) + DidYouMean(name, known);
+}
+
+// "a or b", "a, b or c".
+std::string Alternatives(std::span<const std::string_view> words) {
+  std::string text;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) text += i + 1 == words.size() ? " or " : ", ";
+    text += words[i];
+  }
+  return text;
+}
+
+// The value of an option that takes one of a few words, in the spelling of
+// its table, or the error that names the words it takes.
+Status MatchWord(const CommandSpec& spec, std::string_view name, const OptionSpec& option,
+                 std::string& value) {
+  for (std::string_view word : option.words) {
+    if (EqualsIgnoringCase(word, value)) {
+      value = std::string(word);
+      return Status::Ok();
+    }
+  }
+  return Status::InvalidArgument("option " + Quoted(spec, name) + " takes " +
+                                 Alternatives(option.words) + ", not \"" + value + "\"" +
+                                 DidYouMean(value, option.words));
 }
 
 // `left` padded to `column`, then `text` with every further line indented to
@@ -79,7 +120,7 @@ Status ParseOptions(const CommandSpec& spec, std::span<const std::string> args,
       }
       option = FindLong(spec, long_name);
       name = word.substr(0, 2 + long_name.size());
-      if (option == nullptr) return Status::InvalidArgument("unknown option " + Quoted(spec, name));
+      if (option == nullptr) return Status::InvalidArgument(UnknownOption(spec, name));
     } else if (const char short_name = ShortName(word);
                short_name != '\0' && short_name == spec.help_short_name) {
       out.Set("help", "");
@@ -128,6 +169,12 @@ Status ParseOptions(const CommandSpec& spec, std::span<const std::string> args,
         }
         break;
     }
+    if (!option->words.empty() && !(option->kind == OptionSpec::Kind::kOptionalValue &&
+                                    out.Value(key).empty())) {
+      std::string value = out.Value(key);
+      if (Status status = MatchWord(spec, name, *option, value); !status.ok()) return status;
+      out.Set(key, std::move(value));
+    }
   }
   return Status::Ok();
 }
@@ -169,11 +216,25 @@ std::string UsageText(const CommandSpec& spec) {
   return text;
 }
 
-int ReportUsageError(const CommandSpec& spec, std::string_view error) {
-  std::cerr << spec.program;
-  if (!spec.name.empty()) std::cerr << " " << spec.name;
-  std::cerr << ": " << error << "\n" << UsageText(spec);
+int ReportUsageError(std::string_view program, std::string_view error) {
+  std::cerr << program << ": " << error << "\nTry '" << program << " --help'.\n";
   return kExitUsage;
+}
+
+int ReportUsageError(const CommandSpec& spec, std::string_view error) {
+  std::string program(spec.program);
+  if (!spec.name.empty()) program += " " + std::string(spec.name);
+  return ReportUsageError(program, error);
+}
+
+std::string DidYouMean(std::string_view word, std::span<const std::string_view> known) {
+  const std::optional<std::string_view> nearest = NearestWord(word, known);
+  return nearest ? "; did you mean " + std::string(*nearest) + "?" : "";
+}
+
+std::optional<int32_t> ParseWholeNumberWord(std::string_view text) {
+  if (text.starts_with('+')) return std::nullopt;
+  return ParseInt32(text);
 }
 
 std::optional<int> StartCommand(const CommandSpec& spec, std::span<const std::string> args,
@@ -191,7 +252,7 @@ std::optional<int> StartCommand(const CommandSpec& spec, std::span<const std::st
 Status ReadIntOption(const ParsedOptions& options, std::string_view name, int min, int max,
                      int& value) {
   if (!options.Has(name)) return Status::Ok();
-  auto parsed = ParseInt32(options.Value(name));
+  auto parsed = ParseWholeNumberWord(options.Value(name));
   if (!parsed || *parsed < min || *parsed > max)
     return Status::InvalidArgument("option '--" + std::string(name) +
                                    "' takes a whole number from " + std::to_string(min) + " to " +

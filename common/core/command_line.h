@@ -8,8 +8,11 @@
 // begins with "--"; a file option needs a value that is not empty. Every
 // command knows "--help". A command that takes operands takes every other
 // word as one, and every word after "--"; a command that takes none refuses
-// them.
+// them. An option that takes one of a few words ("rxlev", "rxqual") takes
+// them in any letter case. An unknown option, command or word close to a
+// known one is named in the error ("did you mean --source?").
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -35,6 +38,9 @@ struct OptionSpec {
   std::string_view value_name;  // shown in the usage, e.g. "FILE"
   std::string help;             // may hold several lines
   char short_name = '\0';       // 'x': "-x" is the same option
+  // The words the value may be, in lower case; empty: any value. A value
+  // given in another case is stored as written here.
+  std::vector<std::string_view> words = {};
 };
 
 // A word among the operands that the usage explains on a line of its own,
@@ -110,8 +116,8 @@ Status ParseOptions(const CommandSpec& spec, std::span<const std::string> args,
 // keys and the notes when the command's table has them.
 std::string UsageText(const CommandSpec& spec);
 
-// Writes "PROGRAM[ NAME]: ERROR" and the usage to standard error; returns
-// kExitUsage.
+// Writes "PROGRAM[ NAME]: ERROR" and "Try 'PROGRAM[ NAME] --help'." to
+// standard error; returns kExitUsage. `error` is one line.
 int ReportUsageError(const CommandSpec& spec, std::string_view error);
 
 // How a command starts: parses `args` for `spec` into `options`, then runs
@@ -123,9 +129,24 @@ std::optional<int> StartCommand(const CommandSpec& spec, std::span<const std::st
                                 ParsedOptions& options,
                                 const std::function<Status()>& check = {});
 
-// Reads a whole number within [min, max] for option `name` into `value`, or
-// gives an InvalidArgument ("option '--name' takes a whole number from MIN
-// to MAX") and leaves `value` as it was. An option not given is no error.
+// The same two lines for a usage error of a program whose commands have
+// their own usage ("daviderez: unknown command 'x'", "Try 'daviderez
+// --help'."); returns kExitUsage.
+int ReportUsageError(std::string_view program, std::string_view error);
+
+// "; did you mean WORD?" for the word of `known` nearest to `word`
+// (NearestWord), "" when none is close.
+std::string DidYouMean(std::string_view word, std::span<const std::string_view> known);
+
+// A whole number as the command line takes it: an optional "-", then
+// digits, in the 32-bit range. A "+" is refused: no option gives it a
+// meaning, so it is taken for a typo, as any other stray character is.
+std::optional<int32_t> ParseWholeNumberWord(std::string_view text);
+
+// Reads a whole number (ParseWholeNumberWord) within [min, max] for option
+// `name` into `value`, or gives an InvalidArgument ("option '--name' takes
+// a whole number from MIN to MAX") and leaves `value` as it was. An option
+// not given is no error.
 Status ReadIntOption(const ParsedOptions& options, std::string_view name, int min, int max,
                      int& value);
 

@@ -22,7 +22,8 @@ CommandSpec CopyCommand() {
                   {"count", Kind::kValue, "N", "how many"},
                   {"target", Kind::kFile, "FILE", "where to"},
                   {"filter", Kind::kOptionalValue, "CODE", "keep only CODE"},
-                  {"level", Kind::kValue, "L", "how deep", 'l'}},
+                  {"level", Kind::kValue, "L", "how deep", 'l'},
+                  {"colour", Kind::kValue, "NAME", "red or blue", '\0', {"red", "blue"}}},
       .operands = "FILE...",
   };
 }
@@ -52,7 +53,7 @@ void ExpectAccepted(const CommandSpec& spec, const Accepted& c) {
     EXPECT_TRUE(parsed.Has(name)) << name;
     EXPECT_EQ(parsed.Value(name, "unset"), value) << name;
   }
-  for (const char* name : {"verbose", "count", "target", "filter", "level", "help"}) {
+  for (const char* name : {"verbose", "count", "target", "filter", "level", "colour", "help"}) {
     if (c.values.count(name) == 0) {
       EXPECT_FALSE(parsed.Has(name)) << name;
     }
@@ -79,6 +80,9 @@ TEST(CommandLineTest, ReadsEachFormOfOption) {
       {"optional value after =", {"--filter="}, {{"filter", ""}}, {}},
       {"last of two wins", {"--count", "1", "--count=2"}, {{"count", "2"}}, {}},
       {"help", {"--help"}, {{"help", ""}}, {}},
+      {"a word", {"--colour", "red"}, {{"colour", "red"}}, {}},
+      {"a word in capitals, kept as the table spells it", {"--colour=BLUE"}, {{"colour", "blue"}}, {}},
+      {"a word in mixed case", {"--colour", "Red"}, {{"colour", "red"}}, {}},
   };
   for (const Accepted& c : cases) {
     ExpectAccepted(CopyCommand(), c);
@@ -115,6 +119,16 @@ TEST(CommandLineTest, RefusesWhatItCannotTakeNamingTheWord) {
       {{"--target="}, "option '--target' needs a file name", "option --target needs a file name"},
       {{"--target", ""}, "option '--target' needs a file name",
        "option --target needs a file name"},
+      {{"--verbsoe"}, "unknown option '--verbsoe'; did you mean --verbose?",
+       "unknown option --verbsoe; did you mean --verbose?"},
+      {{"--hepl"}, "unknown option '--hepl'; did you mean --help?",
+       "unknown option --hepl; did you mean --help?"},
+      {{"--colour", "green"}, "option '--colour' takes red or blue, not \"green\"",
+       "option --colour takes red or blue, not \"green\""},
+      {{"--colour=bleu"}, "option '--colour' takes red or blue, not \"bleu\"; did you mean blue?",
+       "option --colour takes red or blue, not \"bleu\"; did you mean blue?"},
+      {{"--colour="}, "option '--colour' takes red or blue, not \"\"",
+       "option --colour takes red or blue, not \"\""},
   };
   for (const Refused& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -158,7 +172,7 @@ TEST(CommandLineTest, UsageListsOperandWordsOptionsSettingsAndNotes) {
   spec.notes = "Exit status: 0 done.\n";
   EXPECT_EQ(UsageText(spec),
             "usage: tool [-d] [--verbose] [--count N] [--target FILE] "
-            "[--a-very-long-option-name [CODE]] [--level L]\n"
+            "[--a-very-long-option-name [CODE]] [--level L] [--colour NAME]\n"
             "Copies.\n"
             "\n"
             "options:\n"
@@ -169,6 +183,7 @@ TEST(CommandLineTest, UsageListsOperandWordsOptionsSettingsAndNotes) {
             "  --target FILE           where to\n"
             "  --a-very-long-option-name CODE  keep only CODE\n"
             "  -l, --level L           how deep\n"
+            "  --colour NAME           red or blue\n"
             "  -h, --help              show this text\n"
             "\n"
             "tool.ini, section [main] (a missing file or key gives the default):\n"
@@ -189,6 +204,7 @@ TEST(CommandLineTest, ReadsWholeNumbersWithinTheirRange) {
   const Case cases[] = {
       {"0", 0}, {"5", 5}, {"-5", -5}, {"12", std::nullopt}, {"-6", std::nullopt},
       {"", std::nullopt}, {"5x", std::nullopt}, {"99999999999", std::nullopt},
+      {"+5", std::nullopt}, {"+-5", std::nullopt}, {" 5", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -250,6 +250,37 @@ std::vector<std::string> IniDocument::SectionNames() const {
 
 bool IniDocument::HasSection(std::string_view section) const { return Find(section) != kNoSection; }
 
+std::vector<IniDocument::Line> IniDocument::Lines() const {
+  std::vector<Line> lines;
+  size_t number = 0;
+  auto add_lines = [&](std::string_view text, std::string_view section, bool first_is_header) {
+    TextLine line;
+    for (size_t begin = 0; LineAt(text, begin, line); begin = line.end) {
+      ++number;
+      const std::string_view trimmed = TrimControl(line.Content(text));
+      const bool header = first_is_header && begin == 0;
+      if (!header && IsBlankOrComment(trimmed)) continue;
+      Line seen;
+      seen.number = number;
+      seen.header = header;
+      seen.section = section;
+      if (!header) {
+        const size_t eq = trimmed.find('=');
+        seen.has_key = eq != std::string_view::npos;
+        seen.key = seen.has_key ? TrimControl(trimmed.substr(0, eq)) : std::string_view();
+        seen.value = seen.has_key ? TrimControl(trimmed.substr(eq + 1)) : trimmed;
+      }
+      lines.push_back(seen);
+    }
+  };
+  add_lines(prologue_, "", false);
+  for (const Section& section : sections_) {
+    if (section.erased()) add_lines(section.text, "", false);
+    else add_lines(section.text, section.Name(), true);
+  }
+  return lines;
+}
+
 std::string IniDocument::ReadString(std::string_view section, std::string_view key,
                                     std::string_view fallback) const {
   const uint32_t position = Find(section);

@@ -78,6 +78,25 @@ class IniDocument {
   size_t SectionCount() const { return live_sections_; }
   bool HasSection(std::string_view section) const;
 
+  // One line that lookups see, as the file loaded had it. `number` counts
+  // the file's lines from 1 (a lone CR ends a line too). A header has
+  // `header` set and `section` its name; a key line ("Key = value") has
+  // `has_key` set, `key` and `value` trimmed; a free-text line has neither,
+  // `value` its trimmed text. `section` is "" before the first section.
+  // The views are valid until the document changes.
+  struct Line {
+    size_t number = 0;
+    bool header = false;
+    bool has_key = false;
+    std::string_view section;
+    std::string_view key;
+    std::string_view value;
+  };
+  // Every such line in document order; comments and blank lines are left
+  // out but counted. After a change the numbers count the document's lines
+  // as a save would write them, erased sections' kept comments included.
+  std::vector<Line> Lines() const;
+
   // The text after "key=" on the key's line, or `fallback` when the section
   // or the key is missing.
   std::string ReadString(std::string_view section, std::string_view key,

@@ -97,8 +97,7 @@ int RunCheckCommand(std::span<const std::string> args) {
     std::cerr << "daviderez check: " << result.status.message() << "\n";
     return kExitFileError;
   }
-  std::cout << result.conflicts << (result.conflicts == 1 ? " conflict" : " conflicts")
-            << " found; " << path << (result.saved ? " saved.\n" : " unchanged.\n");
+  std::cout << DuplicateCheckSummary(result, path) << "\n";
   return kExitOk;
 }
 

@@ -1,6 +1,7 @@
 #include "daviderez/cli/commands.h"
 
 #include <iostream>
+#include <vector>
 
 #include "common/core/command_line.h"
 #include "daviderez/cli/check_command.h"
@@ -14,7 +15,6 @@ namespace daviderez::cli {
 
 using common::kExitFileError;
 using common::kExitOk;
-using common::kExitUsage;
 
 namespace {
 
@@ -66,8 +66,10 @@ int RunCommand(std::span<const std::string> args) {
     }
     return code;
   }
-  std::cerr << "daviderez: unknown command '" << args[0] << "'\n" << CommandsUsage();
-  return kExitUsage;
+  std::vector<std::string_view> names;
+  for (const Command& command : kCommands) names.push_back(command.name);
+  return common::ReportUsageError(
+      "daviderez", "unknown command '" + args[0] + "'" + common::DidYouMean(args[0], names));
 }
 
 }  // namespace daviderez::cli

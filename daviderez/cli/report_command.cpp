@@ -75,6 +75,11 @@ int RunReportCommand(std::span<const std::string> args) {
     return status;
   });
   if (ended) return *ended;
+  // The page names the overlay files a track run would write there.
+  if (const common::Status folder = CheckOutputFolder(options); !folder.ok()) {
+    std::cerr << "daviderez report: " << folder.message() << "\n";
+    return kExitFileError;
+  }
 
   DriveReportSettings settings;
   settings.run = track.run;
@@ -85,10 +90,11 @@ int RunReportCommand(std::span<const std::string> args) {
   settings.decimal_point = common::SystemDecimalSeparator();
 
   TerminalProgress terminal;
+  // The report writes no overlay: its progress is the log's lines read.
   uint32_t lines = 0;
   DriveReportHooks hooks;
-  hooks.progress = [&](const TrackProgress& progress) {
-    if ((++lines & 0xFFF) == 0) terminal.Show(TrackStatusText(progress.total, progress.file_number));
+  hooks.progress = [&](const TrackProgress&) {
+    if ((++lines & 0xFFF) == 0) terminal.Show(std::to_string(lines) + " log lines read");
   };
   ReportPainter* painter = nullptr;
 #ifdef SUITE_WITH_PICTURE
@@ -101,7 +107,7 @@ int RunReportCommand(std::span<const std::string> args) {
 
   switch (result.run.outcome) {
     case TrackRunResult::Outcome::kNoInput:
-      std::cerr << "daviderez report: " << NoInputText(settings.run.log_path, options.Has("source")) << "\n";
+      std::cerr << "daviderez report: " << NoInputText(settings.run.log_path) << "\n";
       return kExitFileError;
     case TrackRunResult::Outcome::kFailed:
       std::cerr << "daviderez report: " << result.run.status.message() << "\n";

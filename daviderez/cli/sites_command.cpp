@@ -57,6 +57,8 @@ int RunSitesCommand(std::span<const std::string> args) {
   SiteConversionResult result = RunSiteConversion(
       settings, [&](int objects) { progress.Show(ObjectsConvertedText(objects)); });
   progress.Finish();
+  for (const std::string& warning : result.site_warnings)
+    std::cerr << "daviderez sites: " << warning << "\n";
   for (const std::string& warning : result.cell_warnings)
     std::cerr << "daviderez sites: " << warning << "\n";
   for (const std::string& warning : result.warnings)

@@ -86,6 +86,10 @@ int RunTrackCommand(std::span<const std::string> args) {
   std::optional<int> ended =
       StartCommand(kTrackCommand, args, options, [&] { return ReadSettings(options, settings); });
   if (ended) return *ended;
+  if (const Status folder = CheckOutputFolder(options); !folder.ok()) {
+    std::cerr << "daviderez track: " << folder.message() << "\n";
+    return kExitFileError;
+  }
   TrackRunSettings& run = settings.run;
   TrackRecordSettings& record = settings.record;
   [[maybe_unused]] const PictureSize picture_size = settings.picture_size;
@@ -114,7 +118,7 @@ int RunTrackCommand(std::span<const std::string> args) {
   terminal.Finish();
 
   if (result.outcome == TrackRunResult::Outcome::kNoInput) {
-    std::cerr << "daviderez track: " << NoInputText(run.log_path, options.Has("source")) << "\n";
+    std::cerr << "daviderez track: " << NoInputText(run.log_path) << "\n";
     return kExitFileError;
   }
   // What stands on disk, also after a run that ended early.

@@ -20,7 +20,7 @@ std::optional<std::vector<int32_t>> ParseIntList(const std::string& text, size_t
   size_t start = 0;
   for (;;) {
     size_t comma = text.find(',', start);
-    auto value = common::ParseInt32(
+    auto value = common::ParseWholeNumberWord(
         std::string_view(text).substr(start, comma == std::string::npos ? comma : comma - start));
     if (!value) return std::nullopt;
     values.push_back(*value);
@@ -72,7 +72,7 @@ const std::vector<OptionSpec>& TrackOptions() {
          "symbols per file, 0 to 9999; 0 means no limit (default 500)"},
         {"symbol-size", OptionSpec::Kind::kValue, "N", "dot size, 1 to 40 (default 16)"},
         {"data-source", OptionSpec::Kind::kValue, "SOURCE",
-         "the measured value: rxlev (default) or rxqual"},
+         "the measured value: rxlev (default) or rxqual", '\0', {"rxlev", "rxqual"}},
         {"scheme", OptionSpec::Kind::kValue, "0..3",
          "colour scheme: 0 Kolm, 6dB, 80..50 (default), 1 Dovra, 6dB, 86..56, "
          "2 Colorful, 10dB, 50..100, 3 only values < -80"},
@@ -105,14 +105,9 @@ common::Status ReadTrackSettings(const ParsedOptions& options, TrackCommandSetti
   if (!status.ok()) return status;
 
   if (options.Has("data-source")) {
-    std::string source = options.Value("data-source");
-    if (source == "rxlev") {
-      record.data_source = DataSource::kRxLev;
-    } else if (source == "rxqual") {
-      record.data_source = DataSource::kRxQual;
-    } else {
-      return common::Status::InvalidArgument("option '--data-source' takes rxlev or rxqual");
-    }
+    // The parser took only these two words.
+    record.data_source =
+        options.Value("data-source") == "rxqual" ? DataSource::kRxQual : DataSource::kRxLev;
   }
   settings.scheme = &BuiltInSchemes()[scheme];
   record.borders = SchemeBorders(*settings.scheme, record.data_source);
@@ -151,12 +146,16 @@ common::Status ReadTrackSettings(const ParsedOptions& options, TrackCommandSetti
   return common::Status::Ok();
 }
 
-std::string NoInputText(const std::string& log_path, bool log_given) {
+std::string NoInputText(const std::string& log_path) {
+  return std::string(kNoInputMessage) + " (" + NoInputPlace(log_path) + ")";
+}
+
+common::Status CheckOutputFolder(const ParsedOptions& options) {
+  if (!options.Has("output-dir")) return common::Status::Ok();
+  const std::string folder = options.Value("output-dir");
   std::error_code ec;
-  const bool folder = std::filesystem::is_directory(log_path, ec);
-  std::string text(kNoInputMessage);
-  if (log_given || folder) text += " (" + log_path + (folder ? ": is a folder" : "") + ")";
-  return text;
+  if (std::filesystem::is_directory(folder, ec)) return common::Status::Ok();
+  return common::Status::NotFound("no folder " + folder + " for the overlay files (--output-dir)");
 }
 
 }  // namespace daviderez::cli

@@ -33,7 +33,11 @@ common::Status ReadTrackSettings(const common::ParsedOptions& options,
                                  TrackCommandSettings& settings);
 
 // Why a run found nothing to read: kNoInputMessage, with the log's name
-// when it was given or is a folder (and then that it is one).
-std::string NoInputText(const std::string& log_path, bool log_given);
+// (and that it is a folder, when it is one).
+std::string NoInputText(const std::string& log_path);
+
+// A NotFound naming the --output-dir of `options` when that is no folder
+// (nothing is written then); Ok when it is one or is not given.
+common::Status CheckOutputFolder(const common::ParsedOptions& options);
 
 }  // namespace daviderez::cli

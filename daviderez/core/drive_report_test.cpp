@@ -173,7 +173,7 @@ TEST_F(DriveReportTest, HysteresisStartsFromTheGivenCounter) {
   const struct {
     int counter;
     const char* drawn;
-  } cases[] = {{0, "<td>2 (50.0\u00A0% of the lines)</td>"}, {1, "<td>1 (25.0\u00A0% of the lines)</td>"}};
+  } cases[] = {{0, "<td>2 (50.0\u00A0% of the records)</td>"}, {1, "<td>1 (25.0\u00A0% of the records)</td>"}};
   for (const auto& c : cases) {
     settings.run.hysteresis_changes = c.counter;
     EXPECT_TRUE(Contains(MakeDriveReport(settings, hooks, nullptr).html, c.drawn)) << c.counter;

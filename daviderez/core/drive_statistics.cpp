@@ -9,9 +9,45 @@ namespace daviderez {
 DriveStatistics::DriveStatistics(const DriveStatisticsSettings& settings)
     : settings_(settings), holes_(settings.hole_metres) {}
 
+namespace {
+
+bool IsDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "2026-03-04": the second field of a log's header line.
+bool IsDate(std::string_view text) {
+  return text.size() == 10 && text[4] == '-' && text[7] == '-' && IsDigits(text.substr(0, 4)) &&
+         IsDigits(text.substr(5, 2)) && IsDigits(text.substr(8, 2));
+}
+
+}  // namespace
+
+int64_t TimeOfDaySeconds(std::string_view text) {
+  if (text.size() < 8 || text[2] != ':' || text[5] != ':') return -1;
+  if (text.size() > 8 && text[8] != '.') return -1;
+  if (!IsDigits(text.substr(0, 2)) || !IsDigits(text.substr(3, 2)) || !IsDigits(text.substr(6, 2)))
+    return -1;
+  const int64_t hours = (text[0] - '0') * 10 + (text[1] - '0');
+  const int64_t minutes = (text[3] - '0') * 10 + (text[4] - '0');
+  const int64_t seconds = (text[6] - '0') * 10 + (text[7] - '0');
+  if (hours > 23 || minutes > 59 || seconds > 60) return -1;
+  return hours * 3600 + minutes * 60 + seconds;
+}
+
 void DriveStatistics::Add(const TrackRecordOutcome& outcome) {
-  ++figures_.records_read;
+  const MeasurementRecord& record = outcome.record;
   const bool drawn = outcome.colour_code != 0;
+  if (figures_.lines_read++ == 0) figures_.first_line_network = record.fields[7].substr(0, 5);
+  const bool empty = std::all_of(record.fields.begin(), record.fields.end(),
+                                 [](const std::string& field) { return field.empty(); });
+  const bool header = IsDate(record.fields[1]);
+  if (!drawn && (empty || record.comment || header)) {
+    ++figures_.other_lines;
+    if (header && figures_.drive_date.empty()) figures_.drive_date = record.fields[1];
+    return;
+  }
+  ++figures_.records_read;
   CountNetwork(outcome.record.fields[7], drawn);
   switch (outcome.dropped_by) {
     case RecordDrop::kPositionFilter: ++figures_.dropped_by_position; return;
@@ -70,7 +106,16 @@ void DriveStatistics::AddDrawn(const TrackRecordOutcome& outcome) {
   const bool by_quality = settings_.data_source == DataSource::kRxQual;
   std::optional<int32_t> value;
   if (!outcome.other_network) value = by_quality ? quality : level;
-  holes_.Add({f.records_read, outcome.colour_class == 1, position, value, record.fields[1]});
+  holes_.Add({f.lines_read, outcome.colour_class == 1, position, value, record.fields[1]});
+
+  if (const int64_t time_s = TimeOfDaySeconds(record.fields[1]); time_s >= 0) {
+    if (first_time_s_ < 0) {
+      first_time_s_ = time_s;
+      f.first_time = record.fields[1].substr(0, 8);
+    }
+    last_time_s_ = time_s;
+    f.last_time = record.fields[1].substr(0, 8);
+  }
 }
 
 void DriveStatistics::AddDistance(const GeoPosition& position, int colour_class) {
@@ -86,6 +131,10 @@ void DriveStatistics::AddDistance(const GeoPosition& position, int colour_class)
 }
 
 DriveFigures DriveStatistics::Finish() {
+  if (first_time_s_ >= 0) {
+    figures_.duration_s = last_time_s_ - first_time_s_;
+    if (figures_.duration_s < 0) figures_.duration_s += 24 * 3600;
+  }
   holes_.Finish();
   figures_.holes = holes_.TakeHoles();
   figures_.networks.clear();

@@ -43,7 +43,21 @@ struct NetworkCount {
 inline constexpr int kQualityColumns = 9;
 
 struct DriveFigures {
-  int64_t records_read = 0;  // log lines
+  int64_t lines_read = 0;    // log lines, records or not
+  int64_t records_read = 0;  // log lines that are records
+  // Lines that are no record and that no dot came from: a header (its
+  // second field a date, "2026-03-04"), a comment (";" or "#" first,
+  // MeasurementRecord::comment) or an empty line. They count in no other figure.
+  int64_t other_lines = 0;
+  std::string drive_date;  // the first header's date; empty when none
+  // The first and last drawn record's time (second field, "08:15:00"), and
+  // the seconds between them (a day added when the last is earlier); empty
+  // and -1 when no drawn record has a time.
+  std::string first_time;
+  std::string last_time;
+  int64_t duration_s = -1;
+  // The network filter's network when no code was given: the first line's.
+  std::string first_line_network;
   int64_t records_drawn = 0;
   int64_t dropped_by_position = 0;
   int64_t dropped_no_coordinates = 0;
@@ -100,6 +114,12 @@ class DriveStatistics {
   bool has_last_position_ = false;
   GeoPosition last_position_;
   int last_class_ = 0;
+  int64_t first_time_s_ = -1;
+  int64_t last_time_s_ = -1;
 };
+
+// The seconds since midnight of a time "HH:MM:SS" (also "HH:MM:SS.sss",
+// the fraction dropped), or -1 when `text` is none.
+int64_t TimeOfDaySeconds(std::string_view text);
 
 }  // namespace daviderez

@@ -86,10 +86,12 @@ TEST(DriveStatisticsTest, EveryLineCountsOnceUnderWhatBecameOfIt) {
   setup.run.distance_threshold_m = 18;
   setup.record.class_colours = {5, 6, 3, 9, 2, 4, 0};  // class 7 (RxLev 45) not drawn
   const DriveFigures f = FiguresOf(log, setup);
-  EXPECT_EQ(f.records_read, 6);
+  EXPECT_EQ(f.lines_read, 6);
+  EXPECT_EQ(f.other_lines, 1);  // the header is no record
+  EXPECT_EQ(f.records_read, 5);
   EXPECT_EQ(f.records_drawn, 2);
   EXPECT_EQ(f.dropped_by_position, 1);
-  EXPECT_EQ(f.dropped_no_coordinates, 2);  // the header and the line without a fix
+  EXPECT_EQ(f.dropped_no_coordinates, 1);  // the line without a fix
   EXPECT_EQ(f.not_drawn_no_colour, 1);
   EXPECT_EQ(f.drawn_without_position, 1);
   EXPECT_EQ(f.records_read, f.records_drawn + f.dropped_by_position + f.dropped_no_coordinates +
@@ -97,8 +99,66 @@ TEST(DriveStatisticsTest, EveryLineCountsOnceUnderWhatBecameOfIt) {
   EXPECT_EQ(f.metres, 0);  // one drawn record has a position
   ASSERT_EQ(f.networks.size(), 1u);
   EXPECT_EQ(f.networks[0].code, "26202");
-  EXPECT_EQ(f.networks[0].read, 6);
+  EXPECT_EQ(f.networks[0].read, 5);
   EXPECT_EQ(f.networks[0].drawn, 2);
+}
+
+TEST(DriveStatisticsTest, LinesThatAreNoRecordCountApartAndNeverAsANetwork) {
+  const std::string record = "T1 08:15:00 3D E10,0 N53,0 x x 26202 75 3\r\n";
+  struct Case {
+    const char* name;
+    std::string line;  // between two records
+    int64_t other_lines;
+    std::string date;
+  };
+  const Case cases[] = {
+      {"a header", "T1 2026-03-04 08:14:55 start - - - 26202 RxLev RxQual\r\n", 1, "2026-03-04"},
+      {"a comment", "; GPS restarted, decimal comma from here\r\n", 1, ""},
+      {"a hash comment", "# pause\r\n", 1, ""},
+      {"an empty line", "\r\n", 1, ""},
+      {"a line of blanks", "   \r\n", 1, ""},
+      {"a record without a fix", "T1 08:15:02 nofix - - 0 0 26202 64 0\r\n", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DriveFigures f = FiguresOf(record + c.line + record);
+    EXPECT_EQ(f.lines_read, 3);
+    EXPECT_EQ(f.other_lines, c.other_lines);
+    EXPECT_EQ(f.records_read, 3 - c.other_lines);
+    EXPECT_EQ(f.records_drawn, 2);
+    EXPECT_EQ(f.drive_date, c.date);
+    ASSERT_EQ(f.networks.size(), 1u);  // never "(none)"
+    EXPECT_EQ(f.networks[0].read, 3 - c.other_lines);
+  }
+}
+
+TEST(DriveStatisticsTest, TheDriveLastsFromTheFirstToTheLastDrawnRecord) {
+  auto line = [](const std::string& time, const std::string& value = "75") {
+    return "T1 " + time + " 3D E10,0 N53,0 x x 26202 " + value + " 3\r\n";
+  };
+  struct Case {
+    const char* name;
+    std::string log;
+    std::string first, last;
+    int64_t duration_s;
+  };
+  const Case cases[] = {
+      {"minutes apart", line("08:15:00") + line("08:20:00") + line("08:43:12"), "08:15:00",
+       "08:43:12", 28 * 60 + 12},
+      {"fractions of a second dropped", line("08:15:00.250") + line("08:15:10.750"), "08:15:00",
+       "08:15:10", 10},
+      {"over midnight", line("23:59:50") + line("00:00:20"), "23:59:50", "00:00:20", 30},
+      {"a record without a time between", line("08:15:00") + line("x") + line("08:16:00"),
+       "08:15:00", "08:16:00", 60},
+      {"no time at all", line("08:15") + line("x"), "", "", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DriveFigures f = FiguresOf(c.log);
+    EXPECT_EQ(f.first_time, c.first);
+    EXPECT_EQ(f.last_time, c.last);
+    EXPECT_EQ(f.duration_s, c.duration_s);
+  }
 }
 
 TEST(DriveStatisticsTest, TwoNetworksAndTheNetworkFilter) {

@@ -56,6 +56,11 @@ class ConflictClassifier {
 
 }  // namespace
 
+std::string DuplicateCheckSummary(const DuplicateCheckResult& result, std::string_view path) {
+  return std::to_string(result.conflicts) + (result.conflicts == 1 ? " conflict" : " conflicts") +
+         " found; " + std::string(path) + (result.saved ? " saved." : " unchanged.");
+}
+
 std::string_view DuplicateCheckStepText(DuplicateCheckStep step) {
   switch (step) {
     case DuplicateCheckStep::kReadingAndSorting:

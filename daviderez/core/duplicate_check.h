@@ -132,6 +132,10 @@ struct DuplicateCheckResult {
   bool stopped = false;   // stop_requested ended the run: the list is as it was
 };
 
+// The closing line of a run that ended in order: "5 conflicts found; PATH
+// unchanged." or "1 conflict found; PATH saved.".
+std::string DuplicateCheckSummary(const DuplicateCheckResult& result, std::string_view path);
+
 // A whole run on the cell-site list at `path`: load, build and sort the
 // keys, ask about each conflict (`decide` is also told of a conflict that
 // offers no choices; its answer is then ignored), and save back to `path` when a choice

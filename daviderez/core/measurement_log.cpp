@@ -36,6 +36,8 @@ void ReadRecordFromLine(std::string_view line, DataSource source, MeasurementRec
   record.lon_text = CoordinateText(record.fields[3], 'E', 'W');
   record.lat_text = CoordinateText(record.fields[4], 'N', 'S');
   record.measured_value = MeasuredValueOf(record, source);
+  const size_t first = line.find_first_not_of(" \t");
+  record.comment = first != std::string_view::npos && (line[first] == ';' || line[first] == '#');
 }
 
 std::optional<double> ParseDegrees(std::string_view text) {

@@ -39,6 +39,10 @@ struct MeasurementRecord {
   std::string_view lon_text;
   std::string_view lat_text;
   int32_t measured_value = 0;
+  // The line's first character other than a blank or tab is ";" or "#": a
+  // note of the surveyor's, which the field split cannot tell (";" also
+  // parts fields).
+  bool comment = false;
 
   MeasurementRecord() = default;
   // Views point into `fields`, so a copy must not share them.

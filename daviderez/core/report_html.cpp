@@ -44,6 +44,21 @@ td.interference { background: #ffe08a; font-weight: bold; }
 
 std::string Count(int64_t value) { return std::to_string(value); }
 
+// "1 record", "2 records": `singular` with an "s" unless the count is 1.
+std::string Counted(int64_t value, std::string_view singular) {
+  return Count(value) + " " + std::string(singular) + (value == 1 ? "" : "s");
+}
+
+// "28 min 12 s", "1 h 05 min 12 s".
+std::string DurationText(int64_t seconds) {
+  const int64_t hours = seconds / 3600;
+  const int64_t minutes = seconds / 60 % 60;
+  const std::string rest = std::to_string(seconds % 60) + " s";
+  if (hours == 0) return std::to_string(minutes) + " min " + rest;
+  return std::to_string(hours) + " h " + (minutes < 10 ? "0" : "") + std::to_string(minutes) +
+         " min " + rest;
+}
+
 std::string SourceName(DataSource source) {
   return source == DataSource::kRxQual ? "RxQual" : "RxLev";
 }
@@ -51,6 +66,25 @@ std::string SourceName(DataSource source) {
 // A cell of a facts table: a heading and its value (HTML already).
 std::string FactRow(std::string_view heading, const std::string& value_html) {
   return "<tr><th scope=\"row\">" + std::string(heading) + "</th><td>" + value_html + "</td></tr>\n";
+}
+
+// When the drive was: its date, first and last time, duration and speed.
+std::string DriveTimeFacts(const DriveFigures& f, char point) {
+  std::string rows;
+  rows += FactRow("Date", f.drive_date.empty() ? "not in the log (no header line with a date)"
+                                               : LogHtml(f.drive_date));
+  if (f.duration_s < 0) {
+    rows += FactRow("Time", "no drawn record has a time");
+    return rows;
+  }
+  rows += FactRow("Time", LogHtml(f.first_time) + " to " + LogHtml(f.last_time) + ", " +
+                              DurationText(f.duration_s) + " (first to last drawn record)");
+  rows += FactRow("Average speed",
+                  f.duration_s > 0
+                      ? DecimalText(f.metres / static_cast<double>(f.duration_s) * 3.6, 1, point) +
+                            "\xC2\xA0km/h (distance driven over that time)"
+                      : "\xE2\x80\x93 (no time between the first and last drawn record)");
+  return rows;
 }
 
 // A heading and what it heads, kept on one printed page.
@@ -89,16 +123,24 @@ std::string RecordsFacts(const DriveReportContent& c) {
   const char point = c.decimal_point;
   std::string rows;
   rows += FactRow("Log", FileNameHtml(c.summary.log_path));
-  rows += FactRow("Records read", Count(f.records_read) + " lines");
+  rows += DriveTimeFacts(f, point);
+  std::string read = Counted(f.records_read, "record");
+  if (f.other_lines > 0)
+    read += "; besides, " + Counted(f.other_lines, "line") + (f.other_lines == 1 ? " is" : " are") +
+            " no record (a header, a comment or an empty line)";
+  rows += FactRow("Records read", read);
   rows += FactRow("Records drawn", Count(f.records_drawn) + " (" +
-                                       ShareText(f.records_drawn, f.records_read, point) + " of the lines)");
+                                       ShareText(f.records_drawn, f.records_read, point) + " of the records)");
   rows += FactRow("Dropped by the position filter",
                   record.position_filter ? Count(f.dropped_by_position) : "filter off");
   rows += FactRow("Dropped: no coordinates", Count(f.dropped_no_coordinates));
   rows += FactRow("Not drawn: colour none", Count(f.not_drawn_no_colour));
   rows += FactRow("Network filter",
                   record.network_filter
-                      ? Count(f.drawn_other_network) + " drawn records of other networks put into class 1"
+                      ? Counted(f.drawn_other_network, "drawn record") + " of networks other than " +
+                            LogHtml(record.network_code.empty() ? f.first_line_network
+                                                                : record.network_code) +
+                            " put into class 1"
                       : "filter off");
   if (f.drawn_without_position > 0)
     rows += FactRow("Drawn without a position on the globe",
@@ -161,7 +203,9 @@ std::string CoverageSection(const DriveReportContent& c) {
   return "<section id=\"coverage\">\n<h2>Coverage</h2>\n" +
          Picture(c.coverage_png, "Coverage picture of " + FileNameHtml(c.summary.log_path),
                  "Every dot written, in its class colour; the picture " +
-                     std::string("<code>daviderez track --picture</code> draws of this run."),
+                     std::string("<code>daviderez track --picture</code> draws of this run, without "
+                                 "its footer: the summary above names the log and the settings, "
+                                 "the last section the overlay files."),
                  c.no_picture) +
          "</section>\n";
 }
@@ -196,7 +240,7 @@ std::string LevelChart(const DriveReportContent& c) {
     const std::string dbm = std::to_string(-magnitude);
     chart.bars.push_back({magnitude % label_step == 0 ? dbm : "", records,
                           ClassColourOf(magnitude, c.classes.level_borders, c.summary.record.class_colours),
-                          dbm + " dBm: " + Count(records) + " records"});
+                          dbm + " dBm: " + Counted(records, "record")});
   }
   std::string html = "<figure>\n" + BarChartSvg(chart) + "<figcaption>RxLev of the drawn records";
   if (f.level_missing > 0) html += "; " + Count(f.level_missing) + " without an RxLev number";
@@ -212,12 +256,13 @@ std::string QualityChart(const DriveReportContent& c) {
     valued += f.quality_records[q];
     chart.bars.push_back({std::to_string(q), f.quality_records[q],
                           ClassColourOf(q, c.classes.quality_borders, c.summary.record.class_colours),
-                          "RxQual " + std::to_string(q) + ": " + Count(f.quality_records[q]) + " records"});
+                          "RxQual " + std::to_string(q) + ": " + Counted(f.quality_records[q], "record")});
   }
   if (valued == 0 && f.quality_missing == 0)
     return "<p class=\"missing\">No RxQual value among the drawn records.</p>\n";
   return "<figure>\n" + BarChartSvg(chart) + "<figcaption>RxQual of the drawn records; " +
-         Count(f.quality_missing) + " without a value (8, none, or out of range).</figcaption>\n</figure>\n";
+         Counted(f.quality_missing, "record") +
+         " without a value (8, none, or out of range).</figcaption>\n</figure>\n";
 }
 
 std::string CumulativeTable(const DriveReportContent& c) {
@@ -250,8 +295,9 @@ std::string DistributionSection(const DriveReportContent& c) {
   if (c.figures.records_drawn == 0) return html + "<p class=\"missing\">No record was drawn.</p>\n</section>\n";
   html += "<p class=\"note\">Bars stand in the colour of their class";
   if (c.figures.drawn_other_network > 0)
-    html += "; the " + Count(c.figures.drawn_other_network) +
-            " records of other networks that the network filter put into class 1 are left out";
+    html += "; the " + Counted(c.figures.drawn_other_network, "record") +
+            " of other networks that the network filter put into class 1 " +
+            (c.figures.drawn_other_network == 1 ? "is" : "are") + " left out";
   html += ".</p>\n" + Kept("<h3>RxLev</h3>\n" + LevelChart(c)) + Kept("<h3>RxQual</h3>\n" + QualityChart(c)) +
           Kept(CumulativeTable(c));
   return html + "</section>\n";
@@ -281,7 +327,8 @@ std::string LevelQualitySection(const DriveReportContent& c) {
   }
   html += "<p class=\"note\">Drawn records of their own network with an RxLev number, strongest "
           "class first. A good level with bad quality hints at interference: " +
-          Count(hinted) + " records lie in classes 5 to 7 with RxQual 5 to 7 (marked).</p>\n";
+          Counted(hinted, "record") + (hinted == 1 ? " lies" : " lie") +
+          " in classes 5 to 7 with RxQual 5 to 7 (marked).</p>\n";
   return html + "<table>\n" + head + "</tr>\n" + rows + "</table>\n</section>\n";
 }
 

@@ -24,6 +24,12 @@ DriveReportContent SmallDrive() {
   c.summary.file_count = 2;
   DriveFigures& f = c.figures;
   f.records_read = 1010;
+  f.other_lines = 2;
+  f.drive_date = "2026-03-04";
+  f.first_time = "08:00:00";
+  f.last_time = "08:30:00";
+  f.duration_s = 1800;
+  f.first_line_network = "26202";
   f.records_drawn = 1000;
   f.dropped_no_coordinates = 10;
   f.networks = {{"26202", 1000, 990}, {"<script>alert(1)</script>", 10, 10}};
@@ -59,8 +65,16 @@ TEST(ReportHtmlTest, SectionsSayWhatWasMeasured) {
   EXPECT_TRUE(Contains(html, "<meta charset=\"utf-8\">"));
   for (const char* id : {"summary", "coverage", "distribution", "level-quality", "holes", "files"})
     EXPECT_TRUE(Contains(html, "<section id=\"" + std::string(id) + "\">")) << id;
-  EXPECT_TRUE(Contains(html, "<th scope=\"row\">Records read</th><td>1010 lines</td>"));
-  EXPECT_TRUE(Contains(html, "<td>1000 (99.0\u00A0% of the lines)</td>"));
+  EXPECT_TRUE(Contains(html,
+                       "<th scope=\"row\">Records read</th><td>1010 records; besides, 2 lines are "
+                       "no record (a header, a comment or an empty line)</td>"));
+  EXPECT_TRUE(Contains(html, "<td>1000 (99.0\u00A0% of the records)</td>"));
+  EXPECT_TRUE(Contains(html, "<th scope=\"row\">Date</th><td>2026-03-04</td>"));
+  EXPECT_TRUE(Contains(html, "<th scope=\"row\">Time</th><td>08:00:00 to 08:30:00, 30 min 0 s "
+                             "(first to last drawn record)</td>"));
+  // 10 km in half an hour.
+  EXPECT_TRUE(Contains(html, "<th scope=\"row\">Average speed</th><td>20.0\u00A0km/h"));
+  EXPECT_TRUE(Contains(html, "RxQual of the drawn records; 200 records without a value"));
   EXPECT_TRUE(Contains(html, "<td>10.00\u00A0km along the drawn records</td>"));
   EXPECT_TRUE(Contains(html, "from 53.500000 N, 9.900000 E to 53.600000 N, 10.100000 E"));
   // At or above -80 dBm: classes 2 to 7.
@@ -127,7 +141,10 @@ TEST(ReportHtmlTest, NothingDrawnSaysSoWithoutDividingByZero) {
   EXPECT_TRUE(Contains(html, "none: no drawn record has a position"));
   EXPECT_TRUE(Contains(html, "No picture: this daviderez was built without Qt"));
   EXPECT_TRUE(Contains(html, "longest first: none."));
-  EXPECT_TRUE(Contains(html, "<td>0 (0.0\u00A0% of the lines)</td>"));
+  EXPECT_TRUE(Contains(html, "<td>0 (0.0\u00A0% of the records)</td>"));
+  EXPECT_TRUE(Contains(html, "<td>3 records</td>"));
+  EXPECT_TRUE(Contains(html, "<td>not in the log (no header line with a date)</td>"));
+  EXPECT_TRUE(Contains(html, "<td>no drawn record has a time</td>"));
   EXPECT_FALSE(Contains(html, "<img"));
   for (const char* bad : {"nan", "inf", "NaN"}) EXPECT_FALSE(Contains(html, bad)) << bad;
 
@@ -135,7 +152,7 @@ TEST(ReportHtmlTest, NothingDrawnSaysSoWithoutDividingByZero) {
   c.figures.records_read = 0;
   c.figures.dropped_no_coordinates = 0;
   const std::string empty = ReportHtml(c);
-  EXPECT_TRUE(Contains(empty, "<td>0 (\u2013 of the lines)</td>"));
+  EXPECT_TRUE(Contains(empty, "<td>0 (\u2013 of the records)</td>"));
   for (const char* bad : {"nan", "inf", "NaN"}) EXPECT_FALSE(Contains(empty, bad)) << bad;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -95,8 +96,27 @@ std::string ObjectsConvertedText(int objects) {
   return std::to_string(objects) + " objects converted.";
 }
 
+namespace {
+
+// "1 site", "2 sites".
+std::string Sites(int count) { return std::to_string(count) + (count == 1 ? " site" : " sites"); }
+
+}  // namespace
+
 std::string SiteSummaryText(const SiteConversionResult& result) {
   std::string text = ObjectsConvertedText(result.objects);
+  const int without_marker = result.sites_without_cells + result.sites_on_a_line;
+  if (without_marker > 0) {
+    text += " " + Sites(without_marker) + " got no marker (";
+    if (result.sites_without_cells > 0)
+      text += std::to_string(result.sites_without_cells) + " without a cell position";
+    if (result.sites_without_cells > 0 && result.sites_on_a_line > 0) text += ", ";
+    if (result.sites_on_a_line > 0)
+      text += std::to_string(result.sites_on_a_line) + " whose cells stand on one line";
+    text += ").";
+  }
+  if (result.sites_repeated > 0)
+    text += " " + Sites(result.sites_repeated) + " got more than one marker (see warnings).";
   const size_t unclear = result.cell_warnings.size();
   if (unclear > 0)
     text += " " + std::to_string(unclear) + (unclear == 1 ? " cell value" : " cell values") +
@@ -187,6 +207,8 @@ SiteConversionResult RunSiteConversion(const SiteConversionSettings& settings,
     result.stopped = settings.stop_requested && settings.stop_requested();
     return result.stopped;
   };
+  // Markers written per site id; a repeated id is read the same each time.
+  std::map<std::string, int> markers;
   for (const std::string& site_id : source.SectionNames()) {
     // The documents are still in memory only: dropping them writes nothing.
     if (stopped()) return result;
@@ -211,13 +233,29 @@ SiteConversionResult RunSiteConversion(const SiteConversionSettings& settings,
                                  GaussKruegerToWgs84(cells[k].easting, cells[k].northing));
     }
     std::string_view label = settings.with_id ? std::string_view(site_id) : ShortSiteId(site_id);
-    if (auto site = SitePosition(cells[0], cells[1], cells[2]))
+    if (auto site = SitePosition(cells[0], cells[1], cells[2])) {
       overlays.WriteSiteSymbols(label, colour_code, GaussKruegerToWgs84(site->easting, site->northing));
+      ++markers[site_id];
+    } else if (cells[0].easting == 0 && cells[1].easting == 0 && cells[2].easting == 0) {
+      ++result.sites_without_cells;
+      result.site_warnings.push_back("site " + site_id + ": no marker, no cell position");
+    } else {
+      ++result.sites_on_a_line;
+      result.site_warnings.push_back("site " + site_id +
+                                     ": no marker, its cells stand on one line");
+    }
 
     ++result.objects;
     if (progress) progress(result.objects);
   }
 
+  for (const auto& [site_id, count] : markers) {
+    if (count < 2) continue;
+    ++result.sites_repeated;
+    result.site_warnings.push_back("site " + site_id + ": " + std::to_string(count) +
+                                   " markers, it stands " + std::to_string(count) +
+                                   " times in the list");
+  }
   if (stopped()) return result;
   s = RecountAll(overlays, result.warnings);
   if (!s.ok()) return fail(s);

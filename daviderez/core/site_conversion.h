@@ -60,6 +60,15 @@ struct SiteConversionResult {
   // One text per cell value read that is not two 7-digit numbers, each time
   // it is read (CellPositionWarning).
   std::vector<std::string> cell_warnings;
+  // Sites that got no marker, and why: no cell position, or cells whose
+  // centre cannot be worked out (they stand on one line or at one point).
+  int sites_without_cells = 0;
+  int sites_on_a_line = 0;
+  // Sites whose id stands more than once in the list: each time is a marker.
+  int sites_repeated = 0;
+  // One text per such site: "site 262-01-1234: no marker, no cell position",
+  // "site 262-01-1234: 2 markers, it stands 2 times in the list".
+  std::vector<std::string> site_warnings;
   bool stopped = false;  // stop_requested ended the run: no file was written
 };
 
@@ -76,8 +85,10 @@ SiteConversionResult RunSiteConversion(const SiteConversionSettings& settings,
 std::string ObjectsConvertedText(int objects);
 
 // The closing line of a run: ObjectsConvertedText, followed by
-// " 2 cell values unclear (see warnings)." when cell values were not two
-// 7-digit numbers.
+// " 2 sites got no marker (1 without a cell position, 1 whose cells stand on
+// one line)." and " 1 site got more than one marker (see warnings)." when
+// that happened, and by " 2 cell values unclear (see warnings)." when cell
+// values were not two 7-digit numbers.
 std::string SiteSummaryText(const SiteConversionResult& result);
 
 // One cell's grid position; an easting of 0 means the cell is missing.

@@ -119,6 +119,11 @@ int TrackConversion::ClassColour() {
   return settings.hysteresis ? hysteresis_.Apply(code) : code;
 }
 
+std::string NoInputPlace(const std::string& log_path) {
+  std::error_code ec;
+  return log_path + (std::filesystem::is_directory(log_path, ec) ? ": is a folder" : "");
+}
+
 std::string TrackFilePrefix(std::string_view output_folder, std::string_view name_stem,
                             std::string_view network) {
   std::string prefix(output_folder);

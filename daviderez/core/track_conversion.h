@@ -28,6 +28,10 @@ namespace daviderez {
 inline constexpr std::string_view kNoInputMessage = "Nothing to do. No input file found.";
 inline constexpr std::string_view kNoInputCaption = "ERROR: No input data";
 
+// The log a run looked for and found nothing to read in, for the no-input
+// message: its path, and ": is a folder" when it is one.
+std::string NoInputPlace(const std::string& log_path);
+
 // Settings a run reads at every record.
 struct TrackRecordSettings {
   bool position_filter = false;

@@ -147,8 +147,8 @@ void CheckWindow::onStartClicked() {
         callbacks.stop_requested = [this] { return run_.stop_requested(); };
         return RunDuplicateCheck(file, callbacks);
       },
-      [this](DuplicateCheckResult result) {
-        ShowRunResult(result);
+      [this, path](DuplicateCheckResult result) {
+        ShowRunResult(result, path);
         if (lock_ != nullptr) lock_->Release();
         emit runFinished();
       });
@@ -159,13 +159,17 @@ void CheckWindow::ShowStep(DuplicateCheckStep step) {
   lb_action_->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
 }
 
-void CheckWindow::ShowRunResult(const DuplicateCheckResult& result) {
+void CheckWindow::ShowRunResult(const DuplicateCheckResult& result, const QString& path) {
   if (result.stopped) {
     lb_action_->setText("stopped: list unchanged");
   } else if (!result.status.ok()) {
     // The step shown stays where the run stopped; "start" stays disabled.
     QMessageBox::critical(this, QCoreApplication::applicationName(),
                           QString::fromLocal8Bit(result.status.message()));
+  } else {
+    // After "ready.", what the run did, as the command line says it.
+    lb_action_->setText(QString::fromLocal8Bit(
+        DuplicateCheckSummary(result, QFile::encodeName(path).toStdString())));
   }
 }
 

@@ -73,7 +73,8 @@ class CheckWindow : public QWidget {
  private:
   void FormShow();
   void ShowStep(DuplicateCheckStep step);
-  void ShowRunResult(const DuplicateCheckResult& result);
+  // The run's end: its summary line, "stopped: list unchanged", or its error.
+  void ShowRunResult(const DuplicateCheckResult& result, const QString& path);
   void ShowPath(const QString& path);
   void UpdateStartButton();
 

@@ -121,7 +121,8 @@ class CheckWindowTest : public QObject {
       QCOMPARE(shown[i].button, QString("go on"));
     }
     QCOMPARE(ReadBytes(path.toStdString()), original);
-    QCOMPARE(Child<QLabel>(check, "lb_action")->text(), QString("ready."));
+    // The run ends with the command line's summary.
+    QCOMPARE(Child<QLabel>(check, "lb_action")->text(), "5 conflicts found; " + path + " unchanged.");
 
     // A pair of two sites afterwards offers the four options again, with the
     // earlier selection.
@@ -184,7 +185,7 @@ class CheckWindowTest : public QObject {
     QCOMPARE(ReadBytes(path.toStdString()),
              "[X100]\r\nCellA=35700005940000\r\n"
              "[Y200]\r\nCellA=35700005940000\r\nCellB=35701005940100\r\n\r\n");
-    QCOMPARE(Child<QLabel>(check, "lb_action")->text(), QString("ready."));
+    QCOMPARE(Child<QLabel>(check, "lb_action")->text(), "2 conflicts found; " + path + " saved.");
     QVERIFY(!Child<QPushButton>(check, "bt_start")->isEnabled());
     auto* meter = Child<common::LedMeter>(check, "lm_progress");
     QCOMPARE(meter->maximum(), 4);  // five keys

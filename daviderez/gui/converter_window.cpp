@@ -266,15 +266,18 @@ void ConverterWindow::ShowSiteRunResult(const SiteConversionResult& result) {
 }
 
 void ConverterWindow::ShowSiteSummary(const SiteConversionResult& result) {
-  // The line may hold a count of unclear cell values: one line each, the
-  // values themselves in the tool tip.
+  // The line may hold counts of sites without or with several markers and
+  // of unclear cell values: one line each, the sites and values themselves
+  // in the tool tip.
   QString text = QString::fromStdString(SiteSummaryText(result));
-  text.replace(" objects converted. ", " objects converted.\n");
+  text.replace(". ", ".\n");
   lb_counter_->setText(text);
   QStringList unclear;
-  for (const std::string& warning : result.cell_warnings) {
+  std::vector<std::string> warnings = result.site_warnings;
+  warnings.insert(warnings.end(), result.cell_warnings.begin(), result.cell_warnings.end());
+  for (const std::string& warning : warnings) {
     if (unclear.size() == kUnclearValuesShown) {
-      unclear << QString("... and %1 more").arg(result.cell_warnings.size() - kUnclearValuesShown);
+      unclear << QString("... and %1 more").arg(warnings.size() - kUnclearValuesShown);
       break;
     }
     unclear << QString::fromLatin1(warning.data(), static_cast<qsizetype>(warning.size()));

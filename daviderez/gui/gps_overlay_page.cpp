@@ -275,10 +275,12 @@ void GpsOverlayPage::ShowStatus(const TrackProgress& progress) {
   lb_numobjs_->setText(QString::fromStdString(TrackStatusText(progress.total, progress.file_number)));
 }
 
-void GpsOverlayPage::ShowNoInput() {
+void GpsOverlayPage::ShowNoInput(const std::string& log_path) {
   QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kNoInputCaption.data(), kNoInputCaption.size()),
                   QString::fromLatin1(kNoInputMessage.data(), kNoInputMessage.size()), QMessageBox::Ok,
                   this);
+  box.setInformativeText(QStringLiteral("Looked for: ") +
+                         QFile::decodeName(NoInputPlace(log_path).c_str()));
   box.setWindowFlag(Qt::WindowStaysOnTopHint);
   box.exec();
 }
@@ -345,7 +347,7 @@ void GpsOverlayPage::ShowRunResult(const TrackRunSettings& run, RunOutput& outpu
   hysteresis_changes_ = result.hysteresis_changes;
   switch (result.outcome) {
     case TrackRunResult::Outcome::kNoInput:
-      ShowNoInput();
+      ShowNoInput(run.log_path);
       break;
     case TrackRunResult::Outcome::kFailed:
       if (result.progress.file_number > 0) ShowStatus(result.progress);
@@ -399,15 +401,19 @@ void GpsOverlayPage::onReportClicked() {
       [this, settings] {
         ReportOutput output;
         DriveReportHooks hooks;
-        hooks.progress = [this](const TrackProgress& progress) {
-          run_.PostLatest([this, progress] { ShowStatus(progress); });
+        // The report writes no overlay: its progress is the log's lines read.
+        hooks.progress = [this, lines = qint64{0}](const TrackProgress&) mutable {
+          ++lines;
+          run_.PostLatest([this, lines] {
+            lb_numobjs_->setText(QStringLiteral("report: %1 log lines read").arg(lines));
+          });
         };
         CoverageReportPainter painter;
         output.result = WriteDriveReport(settings, "", hooks, &painter, output.saved_path);
         return output;
       },
-      [this](ReportOutput output) {
-        ShowReportResult(output.result, output.saved_path);
+      [this, log_path = settings.run.log_path](ReportOutput output) {
+        ShowReportResult(output.result, output.saved_path, log_path);
         bt_report_->setEnabled(true);
         lock_.Release();
         emit runFinished();
@@ -415,7 +421,7 @@ void GpsOverlayPage::onReportClicked() {
 }
 
 void GpsOverlayPage::ShowReportResult(const DriveReportResult& result,
-                                      const std::string& saved_path) {
+                                      const std::string& saved_path, const std::string& log_path) {
   switch (result.run.outcome) {
     case TrackRunResult::Outcome::kConverted: {
       const QString path = QFile::decodeName(saved_path.c_str());
@@ -424,7 +430,7 @@ void GpsOverlayPage::ShowReportResult(const DriveReportResult& result,
       break;
     }
     case TrackRunResult::Outcome::kNoInput:
-      ShowNoInput();
+      ShowNoInput(log_path);
       break;
     case TrackRunResult::Outcome::kFailed:
     case TrackRunResult::Outcome::kStopped:

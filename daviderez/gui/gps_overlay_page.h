@@ -106,8 +106,10 @@ class GpsOverlayPage : public QWidget {
     std::unique_ptr<CoveragePoints> points;
   };
   void ShowRunResult(const TrackRunSettings& run, RunOutput& output);
-  void ShowNoInput();
-  void ShowReportResult(const DriveReportResult& result, const std::string& saved_path);
+  // The no-input message box, naming the log looked for.
+  void ShowNoInput(const std::string& log_path);
+  void ShowReportResult(const DriveReportResult& result, const std::string& saved_path,
+                        const std::string& log_path);
   // Names the numbered files of the run's name above those it wrote, which
   // an earlier run left beside them.
   void WarnOfLeftoverFiles(const TrackRunResult& result);

@@ -54,7 +54,7 @@ QList<int> SwatchCodes(GpsOverlayPage& page) {
 
 // Accepts the next modal message box and keeps what it showed.
 struct MessageBoxWatch {
-  QString text, caption;
+  QString text, informative_text, caption;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   bool on_top = false;
   bool seen = false;
@@ -65,6 +65,7 @@ struct MessageBoxWatch {
       if (box == nullptr) return Arm();
       seen = true;
       text = box->text();
+      informative_text = box->informativeText();
       caption = box->windowTitle();
       icon = box->icon();
       on_top = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
@@ -421,6 +422,7 @@ class GpsOverlayPageTest : public QObject {
     QVERIFY(RunToEnd(*page_, [&] { page_->findChild<QPushButton*>("bt_startgps2ovl")->click(); }));
     QVERIFY(watch.seen);
     QCOMPARE(watch.text, QString("Nothing to do. No input file found."));
+    QCOMPARE(watch.informative_text, QString("Looked for: ./trace_covsm.log"));
     QCOMPARE(watch.caption, QString("ERROR: No input data"));
     QCOMPARE(watch.icon, QMessageBox::Critical);
     QVERIFY(watch.on_top);

@@ -112,7 +112,7 @@ struct Layout {
   QRectF title, map, legend, footer;
 };
 
-Layout MakeLayout(PictureSize size) {
+Layout MakeLayout(PictureSize size, PictureFooter footer) {
   Layout layout;
   const double width = size.width, height = size.height;
   layout.unit = std::clamp(std::min(width, height) / 70.0, 10.0, 60.0);
@@ -124,7 +124,7 @@ Layout MakeLayout(PictureSize size) {
 
   const double m = layout.margin;
   layout.title = QRectF(m, m * 0.6, width - 2 * m, heading.height());
-  const double footer_height = 3 * small.lineSpacing();
+  const double footer_height = footer == PictureFooter::kDrawn ? 3 * small.lineSpacing() : 0;
   layout.footer = QRectF(m, height - m * 0.6 - footer_height, width - 2 * m, footer_height);
   const double legend_width = std::min(
       std::max(width * 0.22, normal.horizontalAdvance(QStringLiteral("7  -100 to -100 dBm  0000000")) +
@@ -302,12 +302,12 @@ class AtomicFileDevice : public QIODevice {
 }  // namespace
 
 Status DrawCoveragePicture(const CoveragePoints& points, const TrackRunSummary& summary,
-                           PictureSize size, QImage& image) {
+                           PictureSize size, QImage& image, PictureFooter footer) {
   // Three bytes a pixel, and the PNG writer takes this form as it is: the
   // picture is the largest thing a track run holds.
   QImage picture(size.width, size.height, QImage::Format_RGB888);
   picture.fill(QColor(kPaper));
-  const Layout layout = MakeLayout(size);
+  const Layout layout = MakeLayout(size, footer);
   const QRect map = MapArea(layout);
   const MapView view(points.extent(), map.left(), map.top(), map.width(), map.height());
   {
@@ -343,7 +343,7 @@ Status DrawCoveragePicture(const CoveragePoints& points, const TrackRunSummary& 
     painter.drawText(layout.title, Qt::AlignRight | Qt::AlignVCenter,
                      QStringLiteral("%1 records drawn").arg(points.placed()));
     DrawLegend(painter, layout, points, summary);
-    DrawFooter(painter, layout, summary);
+    if (footer == PictureFooter::kDrawn) DrawFooter(painter, layout, summary);
   }
   image = std::move(picture);
   return Status::Ok();
@@ -379,8 +379,8 @@ Status WriteCoveragePicture(const CoveragePoints& points, const TrackRunSummary&
   return s;
 }
 
-MapView CoverageMapView(const CoveragePoints& points, PictureSize size) {
-  const QRect map = MapArea(MakeLayout(size));
+MapView CoverageMapView(const CoveragePoints& points, PictureSize size, PictureFooter footer) {
+  const QRect map = MapArea(MakeLayout(size, footer));
   return MapView(points.extent(), map.left(), map.top(), map.width(), map.height());
 }
 

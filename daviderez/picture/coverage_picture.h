@@ -24,10 +24,16 @@
 
 namespace daviderez {
 
+// Whether the picture has its footer (log, overlay files, settings). A
+// picture shown in a page that says the same in its own text, at a size a
+// reader can read, leaves it out, and the map takes its room.
+enum class PictureFooter { kDrawn, kLeftOut };
+
 // Draws the picture. An error reading the dots back is returned and `image`
 // is then left as it was. REQUIRES: a QGuiApplication exists.
 common::Status DrawCoveragePicture(const CoveragePoints& points, const TrackRunSummary& summary,
-                                   PictureSize size, QImage& image);
+                                   PictureSize size, QImage& image,
+                                   PictureFooter footer = PictureFooter::kDrawn);
 
 // Saves `image` at `path` in the format its name asks for (PictureFormatOf:
 // PNG or JPEG), replacing the file whole (atomic_file.h); on failure, an
@@ -40,7 +46,8 @@ common::Status WriteCoveragePicture(const CoveragePoints& points, const TrackRun
 
 // Where the picture of `points` at `size` places positions: the map's
 // pixels. REQUIRES: a QGuiApplication exists (the layout follows the fonts).
-MapView CoverageMapView(const CoveragePoints& points, PictureSize size);
+MapView CoverageMapView(const CoveragePoints& points, PictureSize size,
+                        PictureFooter footer = PictureFooter::kDrawn);
 
 // A QGuiApplication on the offscreen platform for as long as the object
 // lives, when the process has none yet (drawing text needs one); its

@@ -33,7 +33,7 @@ QFont LabelFont(double pixels) {
 void MarkCoverageHoles(const CoveragePoints& points, const std::vector<CoverageHole>& holes,
                        QImage& picture) {
   const PictureSize size{picture.width(), picture.height()};
-  const MapView view = CoverageMapView(points, size);
+  const MapView view = CoverageMapView(points, size, kReportFooter);
   // The picture's text size (coverage_picture.cpp) sets the marks' size.
   const double unit = std::clamp(std::min(size.width, size.height) / 70.0, 10.0, 60.0);
   QPainter painter(&picture);
@@ -83,7 +83,7 @@ Status CoverageReportPainter::Paint(const CoveragePoints& points, const TrackRun
                                     ReportPictures& pictures) {
   PictureApplication application;
   QImage picture;
-  Status s = DrawCoveragePicture(points, summary, size, picture);
+  Status s = DrawCoveragePicture(points, summary, size, picture, kReportFooter);
   if (!s.ok()) return s;
   pictures.coverage = PngBytes(picture);
   if (!holes.empty()) {

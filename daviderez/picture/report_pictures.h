@@ -1,8 +1,10 @@
 #pragma once
 // The pictures of a drive-test report (daviderez/core/drive_report.h), drawn
-// with QtGui: the coverage picture exactly as "daviderez track --picture"
-// draws it, and a copy on which every coverage hole is ringed and carries
-// its number. Both come out as PNG bytes.
+// with QtGui: the coverage picture as "daviderez track --picture" draws it,
+// but without its footer (the page's own text names the log, the overlay
+// files and the settings, in print a reader can read), and a copy on which
+// every coverage hole is ringed and carries its number. Both come out as
+// PNG bytes.
 //
 // Works in a program without an application object (one is made for the
 // time it draws, coverage_picture.h). Cost: two pictures of the chosen size
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "daviderez/core/drive_report.h"
+#include "daviderez/picture/coverage_picture.h"
 
 namespace daviderez {
 
@@ -23,8 +26,11 @@ class CoverageReportPainter : public ReportPainter {
                        ReportPictures& pictures) override;
 };
 
-// Rings and numbers `holes` (hole 1 first) on `picture`, a coverage picture
-// of `points` at its own size. REQUIRES: a QGuiApplication exists.
+// The report's pictures leave the footer out.
+inline constexpr PictureFooter kReportFooter = PictureFooter::kLeftOut;
+
+// Rings and numbers `holes` (hole 1 first) on `picture`, a report's
+// coverage picture of `points` at its own size. REQUIRES: a QGuiApplication exists.
 void MarkCoverageHoles(const CoveragePoints& points, const std::vector<CoverageHole>& holes,
                        QImage& picture);
 

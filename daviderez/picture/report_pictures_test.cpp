@@ -70,8 +70,10 @@ TEST(ReportPicturesTest, HolesAreRingedWhereTheirDotsAre) {
   EXPECT_EQ(OrangeIn(coverage).pixels, 0);
 
   // The ring's middle (pulled a little up and right by its number) is at
-  // the hole's middle, in the picture's own geometry.
-  const MapView view = CoverageMapView(points, {800, 600});
+  // the hole's middle, in the geometry of the report's picture, whose map
+  // takes the room of the footer it leaves out.
+  const MapView view = CoverageMapView(points, {800, 600}, kReportFooter);
+  EXPECT_GT(view.Y(53.50) - CoverageMapView(points, {800, 600}).Y(53.50), 5);
   const Orange ring = OrangeIn(holes);
   ASSERT_GT(ring.pixels, 50);
   EXPECT_NEAR(ring.x, view.X(10.09), 20);

@@ -284,7 +284,7 @@ TEST_F(PrintModeTest, WithoutDisplayHelpAndErrorsStillSpeak) {
       {{"--help"}, 0, "[monitor]"},
       {{"--frobnicate"}, 2, "unknown option --frobnicate"},
       {{"--config"}, 2, "--config needs a file name"},
-      {{}, 1, "use --print"},  // the window, without a display
+      {{}, 2, "use --print"},  // the window, without a display
   };
   for (const ArgsCase& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());

@@ -39,7 +39,7 @@ const common::CommandSpec& ViewerCommandSpec() {
       .notes = "Exit status: 0 ended by closing the window or by SIGINT, SIGTERM or SIGHUP;\n"
                "1 the --config file cannot be used (missing, a folder, unreadable, not INI\n"
                "text), usegps_port is no port number or usegps_addr no host name or\n"
-               "address, or no display for the window; 2 a usage error.\n",
+               "address; 2 a usage error, or no display for the window.\n",
       .wording = common::CommandSpec::Wording::kPlain,
       .help_short_name = 'h',
   };

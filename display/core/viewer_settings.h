@@ -12,6 +12,7 @@
 // gives the default; so does no file at all.
 
 #include <string>
+#include <vector>
 
 #include "common/core/command_line.h"
 #include "common/core/status.h"
@@ -35,11 +36,17 @@ inline constexpr common::SettingSpec kServerAddressSetting{
 struct ViewerSettings {
   std::string server_port{kServerPortSetting.default_value};        // as text
   std::string server_address{kServerAddressSetting.default_value};  // as text
+  // The lines of the file that are not used, one sentence each ("line 2:
+  // usegps_prot: no such key in [monitor]; did you mean usegps_port?"):
+  // common/core/settings_check.h.
+  std::vector<std::string> warnings;
 
   bool operator==(const ViewerSettings&) const = default;
 };
 
-// The settings in section "monitor" of `ini`, defaults where keys are missing.
+// The settings in section "monitor" of `ini`, defaults where keys are
+// missing, and a warning for each line not used. Whether the port and the
+// address can be used is for the caller: the viewer cannot run without.
 ViewerSettings ReadViewerSettings(const common::IniDocument& ini);
 
 // Reads the file of `source` into `settings` (relay_link::LoadSettings: a
@@ -49,9 +56,11 @@ common::Status LoadViewerSettings(const relay_link::SettingsSource& source,
                                   ViewerSettings& settings);
 
 // Which file and which server, a line each, for --help and the window's
-// tool tip:
+// tool tip, then the lines not used, if any:
 //   Settings: /home/ann/.config/karvex/monitor.ini
 //   Server: 127.0.0.1 port 2947
+//   Not used in monitor.ini:
+//     line 3: usegps_adr: no such key in [monitor]; did you mean usegps_addr?
 std::string ViewerSettingsNote(const relay_link::SettingsSource& source,
                                const ViewerSettings& settings);
 

@@ -23,23 +23,23 @@ TEST(ViewerSettingsTest, ReadsSectionMonitorWithDefaultsForMissingKeys) {
       {"no file", nullptr, defaults},
       {"empty file", "", defaults},
       {"both keys", "[monitor]\r\nusegps_port=3000\r\nusegps_addr=gps.local\r\n",
-       {"3000", "gps.local"}},
-      {"port only", "[monitor]\nusegps_port=3001\n", {"3001", defaults.server_address}},
-      {"address only", "[monitor]\nusegps_addr=::1\n", {defaults.server_port, "::1"}},
+       {"3000", "gps.local", {}}},
+      {"port only", "[monitor]\nusegps_port=3001\n", {"3001", defaults.server_address, {}}},
+      {"address only", "[monitor]\nusegps_addr=::1\n", {defaults.server_port, "::1", {}}},
       {"blanks around keys and values, any letter case",
-       "[Monitor]\n  USEGPS_PORT = 3002 \n", {"3002", defaults.server_address}},
+       "[Monitor]\n  USEGPS_PORT = 3002 \n", {"3002", defaults.server_address, {}}},
       {"the relay's section is not ours",
        "[gpsd]\nusegps_port=4000\nrawmode=1\n[monitor]\nusegps_addr=10.0.0.7\n",
-       {defaults.server_port, "10.0.0.7"}},
+       {defaults.server_port, "10.0.0.7", {}}},
       {"port kept as text, even when it is no number", "[monitor]\nusegps_port=gps\n",
-       {"gps", defaults.server_address}},
+       {"gps", defaults.server_address, {}}},
   };
   for (const SettingsCase& c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder folder;
     const std::string path = folder.File("monitor.ini");
     if (c.ini != nullptr) WriteBytes(path, c.ini);
-    ViewerSettings settings{"x", "y"};
+    ViewerSettings settings{"x", "y", {}};
     const relay_link::SettingsSource source{c.ini != nullptr ? path : "", false};
     EXPECT_TRUE(LoadViewerSettings(source, settings).ok());
     EXPECT_EQ(settings, c.settings);
@@ -61,7 +61,7 @@ TEST(ViewerSettingsTest, FileThatMustExistOrCannotBeReadIsAnError) {
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ViewerSettings settings{"x", "y"};
+    ViewerSettings settings{"x", "y", {}};
     const common::Status status = LoadViewerSettings({c.path, c.must_exist}, settings);
     EXPECT_FALSE(status.ok());
     EXPECT_NE(status.message().find(c.path), std::string::npos) << status.message();
@@ -70,7 +70,7 @@ TEST(ViewerSettingsTest, FileThatMustExistOrCannotBeReadIsAnError) {
 }
 
 TEST(ViewerSettingsTest, NoteNamesTheFileAndTheServer) {
-  EXPECT_EQ(ViewerSettingsNote({"/etc/karvex/monitor.ini", false}, {"2948", "gps.local"}),
+  EXPECT_EQ(ViewerSettingsNote({"/etc/karvex/monitor.ini", false}, {"2948", "gps.local", {}}),
             "Settings: /etc/karvex/monitor.ini\nServer: gps.local port 2948");
   EXPECT_EQ(ViewerSettingsNote({}, {}),
             "Settings: defaults (no monitor.ini found)\nServer: 127.0.0.1 port 2947");

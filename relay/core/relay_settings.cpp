@@ -1,6 +1,7 @@
 #include "relay/core/relay_settings.h"
 
 #include "common/core/number_text.h"
+#include "common/core/settings_check.h"
 #include "common/relay_link/port_address.h"
 
 namespace relay {
@@ -36,14 +37,57 @@ std::string ReadText(const common::IniDocument& ini, const common::SettingSpec& 
   return ini.ReadString(kSection, setting.key, setting.default_value);
 }
 
+std::string NumberProblem(std::string_view value) {
+  return common::ParseInt32(value) ? "" : "is no whole number";
+}
+std::string BaudRateProblem(std::string_view value) {
+  const std::optional<int32_t> rate = common::ParseInt32(value);
+  return rate && BaudRateFromBitsPerSecond(*rate) ? "" : "is not 1200, 2400, 4800 or 9600";
+}
+std::string RawModeProblem(std::string_view value) {
+  return value == "yes" || value == "no" ? "" : "is neither \"yes\" nor \"no\" (in lower case)";
+}
+std::string PortProblem(std::string_view value) {
+  return ParseTcpPort(std::string(value)) ? "" : "is no port (0 to 65535)";
+}
+std::string PositionProblem(std::string_view value) {
+  return IsSimulatedPosition(std::string(value))
+             ? ""
+             : "is not of the form \"" + std::string(kDefaultSimulatedPosition) + "\"";
+}
+std::string LogFilesProblem(std::string_view value) {
+  const std::optional<int32_t> count = common::ParseInt32(value);
+  return count && *count >= 0 ? "" : "is not a number of files (0 or more)";
+}
+
+// Every key of section "gpsd" with the check of its value, in the order the
+// usage lists them: a key joins the usage and the warnings by its row here.
+// A refused value gives the key's default.
+const common::CheckedKey kCheckedKeys[] = {
+    {&kComport, NumberProblem},   {&kDevice},
+    {&kBaudRate, BaudRateProblem}, {&kRawMode, RawModeProblem},
+    {&kIpPort, PortProblem},       {&kIpAddress},
+    {&kJsonPort, PortProblem},     {&kJsonAddress},
+    {&kSimPosition, PositionProblem},
+    {&kDebugLogFiles, LogFilesProblem},
+};
+
+// The port a value names, written as the service reads it: a refused one
+// is the default, and "00" is "0" (for the JSON port: none).
+std::string UsedPort(const std::string& text, const common::SettingSpec& setting) {
+  const std::optional<uint16_t> port = ParseTcpPort(text);
+  return port ? std::to_string(*port) : std::string(setting.default_value);
+}
+
 }  // namespace
 
 const common::SettingsTable& RelaySettingsTable() {
-  static const common::SettingsTable table{
-      "monitor.ini",
-      kSection,
-      {kComport, kDevice, kBaudRate, kRawMode, kIpPort, kIpAddress, kJsonPort, kJsonAddress, kSimPosition,
-       kDebugLogFiles}};
+  // The usage lists the keys the warnings check, in their order.
+  static const common::SettingsTable table = [] {
+    common::SettingsTable keys{"monitor.ini", kSection, {}};
+    for (const common::CheckedKey& key : kCheckedKeys) keys.keys.push_back(*key.setting);
+    return keys;
+  }();
   return table;
 }
 
@@ -56,27 +100,18 @@ RelaySettings ReadRelaySettings(const common::IniDocument& ini) {
   settings.baud_rate =
       BaudRateFromBitsPerSecond(ReadNumber(ini, kBaudRate)).value_or(BaudRate::k4800);
   if (ReadText(ini, kRawMode) == "yes") settings.mode = RelayMode::kRaw;
-  settings.tcp_port = ReadText(ini, kIpPort);
+  settings.tcp_port = UsedPort(ReadText(ini, kIpPort), kIpPort);
   settings.ip_address = ReadText(ini, kIpAddress);
-  settings.json_port = ReadText(ini, kJsonPort);
+  settings.json_port = UsedPort(ReadText(ini, kJsonPort), kJsonPort);
   settings.json_address = ReadText(ini, kJsonAddress);
   const std::string position = ini.ReadString(kSection, kSimPosition.key, "");
-  if (IsSimulatedPosition(position)) {
-    settings.simulated_position = position;
-  } else if (!position.empty()) {
-    settings.warnings.push_back("simposition \"" + position +
-                                "\" is not of the form \"E9,99363 N53,55034 0 8\"; using \"" +
-                                settings.simulated_position + "\"");
-  }
+  if (IsSimulatedPosition(position)) settings.simulated_position = position;
   const std::string files = ReadText(ini, kDebugLogFiles);
   const std::optional<int32_t> count = common::ParseInt32(files);
-  if (count && *count >= 0) {
-    settings.debug_log_files = *count;
-  } else if (!files.empty()) {
-    settings.warnings.push_back("debuglogfiles \"" + files +
-                                "\" is not a number of files (0 or more); keeping " +
-                                std::to_string(settings.debug_log_files));
-  }
+  if (count && *count >= 0) settings.debug_log_files = *count;
+  common::SettingsCheck check = common::CheckSettings(ini, kSection, kCheckedKeys);
+  settings.warnings = std::move(check.warnings);
+  settings.refused = std::move(check.refused);
   return settings;
 }
 

@@ -17,6 +17,7 @@
 
 #include "common/core/command_line.h"
 #include "common/core/ini_document.h"
+#include "common/core/settings_check.h"
 #include "common/core/user_folders.h"
 #include "relay/core/receiver_settings.h"
 #include "relay/core/relay_protocol.h"
@@ -40,9 +41,11 @@ struct RelaySettings {
   std::string simulated_position = kDefaultSimulatedPosition;
   // How many rotated debug logs are kept (debug00.log ...); 0 keeps all.
   int debug_log_files = 10;
-  // Values that were set but could not be used, one sentence each, for the
-  // user to see (e.g. a malformed simposition).
+  // The lines of the file that are not used, one sentence each, for the
+  // user to see ("line 3: ipprot: no such key in [gpsd]; did you mean
+  // ipport?"), and the values refused among them (common/core/settings_check.h).
   std::vector<std::string> warnings;
+  std::vector<common::RefusedValue> refused;
 };
 
 // The keys of section "gpsd" (comport, device, baudrate, rawmode, ipport,
@@ -53,8 +56,10 @@ const common::SettingsTable& RelaySettingsTable();
 // The settings of section "gpsd" of `ini`. Of comport only the low 8 bits
 // count and 0 keeps the default; device wins over comport; a baudrate other
 // than 1200, 2400, 4800 or 9600 is 4800; only rawmode exactly "yes" forwards
-// the receiver's sentences; a malformed simposition is a warning, and so is
-// a debuglogfiles below 0 or not a number (10 then).
+// the receiver's sentences; a port that is none is the default, and "00" is
+// "0". Every line not used is a warning (a malformed simposition, a
+// debuglogfiles below 0 or not a number, an unknown key, ...): the value
+// used then is the default.
 RelaySettings ReadRelaySettings(const common::IniDocument& ini);
 
 // The TCP port a text names: a port as relay_link::ParsePortNumber reads it,

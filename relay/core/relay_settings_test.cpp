@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string_view>
 #include <utility>
@@ -123,7 +124,7 @@ TEST(RelaySettingsTest, DebugLogFiles) {
       {"DebugLogFiles = 250\r\n", 250, false},
       {"debuglogfiles=-1\n", 10, true},
       {"debuglogfiles=many\n", 10, true},
-      {"debuglogfiles=\n", 10, false},
+      {"debuglogfiles=\n", 10, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lines);
@@ -134,6 +135,77 @@ TEST(RelaySettingsTest, DebugLogFiles) {
       EXPECT_NE(settings.warnings[0].find("debuglogfiles"), std::string::npos);
     }
   }
+}
+
+// The mistakes people make in monitor.ini: each line gets its warning, and
+// the relay uses the default in its place.
+TEST(RelaySettingsTest, EachMistakeIsWarnedAndTheDefaultUsed) {
+  struct Case {
+    const char* name;
+    std::string gpsd_lines;  // from line 4 on
+    std::string warning;
+    std::function<bool(const RelaySettings&)> used;
+  };
+  auto defaults = [](const RelaySettings& s) {
+    return s.device == "/dev/ttyS0" && s.baud_rate == BaudRate::k4800 &&
+           s.mode == RelayMode::kRecord && s.tcp_port == "2947" && s.json_port == "2948";
+  };
+  const Case cases[] = {
+      {"a mistyped device", "devcie=/dev/ttyUSB0\n",
+       "line 4: devcie: no such key in [gpsd]; did you mean device?", defaults},
+      {"a mistyped port", "ipprot=3000\n",
+       "line 4: ipprot: no such key in [gpsd]; did you mean ipport?", defaults},
+      {"a rate not offered", "baudrate=115200\n",
+       "line 4: baudrate \"115200\" is not 1200, 2400, 4800 or 9600; using 4800", defaults},
+      {"a rate with its unit", "baudrate=4800baud\n",
+       "line 4: baudrate \"4800baud\" is not 1200, 2400, 4800 or 9600; using 4800", defaults},
+      {"a line without key", "4800baud\n", "line 4: \"4800baud\" is no key=value line", defaults},
+      {"rawmode in capitals", "rawmode=Yes\n",
+       "line 4: rawmode \"Yes\" is neither \"yes\" nor \"no\" (in lower case); using no", defaults},
+      {"a port with a letter", "ipport=31113x\n",
+       "line 4: ipport \"31113x\" is no port (0 to 65535); using 2947", defaults},
+      {"a port past 65535", "ipport=70000\n",
+       "line 4: ipport \"70000\" is no port (0 to 65535); using 2947", defaults},
+      {"a JSON port that is text", "jsonport=garbage!! port 26315\n",
+       "line 4: jsonport \"garbage!! port 26315\" is no port (0 to 65535); using 2948", defaults},
+      {"a comport that is no number", "comport=COM3\n",
+       "line 4: comport \"COM3\" is no whole number; using 1", defaults},
+      {"a key given twice", "ipport=3000\nipport=3001\n",
+       "line 4: ipport is given again on line 5, which is used instead",
+       [](const RelaySettings& s) { return s.tcp_port == "3001"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RelaySettings settings = SettingsFrom(c.gpsd_lines);
+    EXPECT_EQ(settings.warnings, std::vector<std::string>{c.warning});
+    EXPECT_TRUE(c.used(settings));
+  }
+}
+
+// The service and the usage read a port from the same text: a "0" written
+// any way is the JSON port's "none", a port is written plainly.
+TEST(RelaySettingsTest, PortsAreReadOnceAndWrittenAsUsed) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"jsonport=00\n", "0"}, {"jsonport= 0 \n", "0"}, {"jsonport=02949\n", "2949"},
+      {"jsonport=\n", "2948"}};
+  for (const auto& [lines, used] : cases) {
+    SCOPED_TRACE(lines);
+    EXPECT_EQ(SettingsFrom(lines).json_port, used);
+  }
+  EXPECT_EQ(SettingsFrom("ipport=00\n").tcp_port, "0");
+}
+
+TEST(RelaySettingsTest, AFileWithoutTheSectionNamesWhatItLookedFor) {
+  TempFolder folder;
+  WriteBytes(folder.File("monitor.ini"), "[gspd]\r\ndevice=/dev/ttyUSB0\r\nipport=3000\r\n");
+  common::IniDocument ini;
+  ASSERT_TRUE(ini.Load(folder.File("monitor.ini")).ok());
+  const RelaySettings settings = ReadRelaySettings(ini);
+  EXPECT_EQ(settings.warnings,
+            std::vector<std::string>{
+                "line 1: section [gspd] is not read: there is no [gpsd]; did you mean [gpsd]?"});
+  EXPECT_EQ(settings.device, "/dev/ttyS0");
+  EXPECT_EQ(settings.tcp_port, "2947");
 }
 
 TEST(RelaySettingsTest, TcpPortText) {

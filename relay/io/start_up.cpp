@@ -71,20 +71,37 @@ std::string AddressSettingText(const std::string& setting) {
 
 std::string SettingsNote(const StartUp& start) {
   const RelaySettings& settings = start.config.settings;
+  const std::string file = std::filesystem::path(start.config_file).filename().string();
+  // Each value as the relay uses it, and where a value in the file was
+  // refused, that it is the default and why.
+  auto refused = [&](std::string_view key) { return common::RefusedNote(settings.refused, key, file); };
   std::string note =
       "Settings: " + relay_link::SettingsSourceText({start.config_file, false});
-  note += "\nReceiver: " + settings.device;
-  note += "\nTCP port: " + settings.tcp_port + " on " + AddressSettingText(settings.ip_address);
-  note += settings.mode == RelayMode::kRaw ? " (raw NMEA)" : " (records)";
+  note += "\nReceiver: " + settings.device + refused("comport") + ", " +
+          std::to_string(BaudRateBitsPerSecond(settings.baud_rate)) + " bit/s" +
+          refused("baudrate");
+  note += "\nTCP port: " + settings.tcp_port + " on " + AddressSettingText(settings.ip_address) +
+          refused("ipport");
+  note += "\nSent there: ";
+  note += settings.mode == RelayMode::kRaw ? "raw NMEA" : "records";
+  note += refused("rawmode");
   note += "\nJSON port (gpsd protocol): " +
           (settings.json_port == "0"
                ? std::string("none")
-               : settings.json_port + " on " + AddressSettingText(settings.json_address));
+               : settings.json_port + " on " + AddressSettingText(settings.json_address)) +
+          refused("jsonport");
   if (const std::optional<uint16_t> port = ParseTcpPort(settings.json_port); port > 32767) {
     note += "\nWarning: QGIS 3.22 reads the port as a signed 16-bit number and cannot reach"
             "\na JSON port above 32767";
   }
-  note += "\nDebug log: " + start.log_directory + (start.debug ? "" : " (only with -d)");
+  if (settings.simulated_position != kDefaultSimulatedPosition || !refused("simposition").empty())
+    note += "\nSimulated position (-s): " + settings.simulated_position + refused("simposition");
+  note += "\nDebug log: " + start.log_directory + (start.debug ? "" : " (only with -d)") +
+          refused("debuglogfiles");
+  if (!settings.warnings.empty()) {
+    note += "\nNot used in " + file + ":";
+    for (const std::string& warning : settings.warnings) note += "\n  " + warning;
+  }
   return note;
 }
 

@@ -41,7 +41,8 @@ const common::CommandSpec kProbeCommand{
             {"port-name", Kind::kValue, "DEVICE",
              "the receiver, e.g. /dev/ttyUSB0 or /dev/ttyACM0"},
             {"baud", Kind::kValue, "N", "line speed: 1200, 2400, 4800 (the default) or 9600"},
-            {"sentences", Kind::kValue, "WHICH", "sentences decoded: gga (the default), rmc or both"},
+            {"sentences", Kind::kValue, "WHICH", "sentences decoded: gga (the default), rmc or both",
+             '\0', {"gga", "rmc", "both"}},
             {"raw", Kind::kFlag, "", "print every sentence as received instead"},
             {"seconds", Kind::kValue, "N",
              "end after N seconds, 1 to " + std::to_string(kMaxSeconds) +
@@ -73,18 +74,17 @@ common::Status ReadProbeSettings(const common::ParsedOptions& options, ProbeSett
     settings.baud_rate = *rate;
   }
   if (options.Has("sentences")) {
+    // The parser took only these three words.
     const std::string text = options.Value("sentences");
     if (text == "gga") settings.sentences = relay::SentenceSelection::kGga;
     else if (text == "rmc") settings.sentences = relay::SentenceSelection::kRmc;
-    else if (text == "both") settings.sentences = relay::SentenceSelection::kBoth;
-    else return common::Status::InvalidArgument("--sentences takes gga, rmc or both, not \"" +
-                                                text + "\"");
+    else settings.sentences = relay::SentenceSelection::kBoth;
   }
   if (options.Has("seconds")) {
     // The timer counts milliseconds in an int; nothing is cut to fit.
     const std::string text = options.Value("seconds");
-    const std::optional<int32_t> parsed = common::ParseInt32(text);
-    if (!parsed || *parsed < 1 || *parsed > kMaxSeconds || text.front() == '+') {
+    const std::optional<int32_t> parsed = common::ParseWholeNumberWord(text);
+    if (!parsed || *parsed < 1 || *parsed > kMaxSeconds) {
       return common::Status::InvalidArgument("--seconds takes a whole number from 1 to " +
                                              std::to_string(kMaxSeconds) + ", not \"" + text +
                                              "\"");

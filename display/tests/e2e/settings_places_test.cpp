@@ -110,7 +110,7 @@ TEST_F(SettingsPlacesTest, BothProgramsReadTheSameFile) {
     EXPECT_EQ(relay.exit_code, 0) << relay.errors;
     EXPECT_NE(relay.output.find("  Settings: " + c.settings + "\n"), std::string::npos)
         << relay.output;
-    EXPECT_NE(relay.output.find("  TCP port: " + port + " "), std::string::npos) << relay.output;
+    EXPECT_NE(relay.output.find("  TCP port: " + port + " on every address\n"), std::string::npos) << relay.output;
     const ProgramRun viewer = Run(FIXVIEW_PROGRAM, args, c.with_xdg);
     EXPECT_EQ(viewer.exit_code, 0) << viewer.errors;
     EXPECT_NE(viewer.output.find("  Settings: " + c.settings + "\n"), std::string::npos)
