@@ -19,14 +19,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -39,6 +33,7 @@
 #include "common/core/testing/fuzz_check.h"
 #include "relay/fuzz/json_line_check.h"
 #include "relay/io/relay_service.h"
+#include "relay/tests/e2e/raw_client.h"
 
 namespace {
 
@@ -64,76 +59,25 @@ const char* const kSentences[] = {
     "$GPGSV,2,1,08,01,40,083,46,02,17,308,41,12,07,344,39,14,22,228,45*75\r",
 };
 
-// A client on a plain blocking socket, so that it connects and sends at
-// once, whatever the relay's event loop is doing.
-class Client {
+// A client of one of the ports. Each comes from an address of its own in
+// 127.0.0.0/8: the closed connections that wait out TIME_WAIT after
+// thousands of runs would otherwise use up the ports of 127.0.0.1.
+class Client : public relay::testing::RawClient {
  public:
-  Client(quint16 port, bool json) : json_(json), fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    FUZZ_CHECK(fd_ >= 0);
-    // Each client from an address of its own in 127.0.0.0/8: the closed
-    // connections that wait out TIME_WAIT after thousands of runs would
-    // otherwise use up the ports of 127.0.0.1.
-    static uint32_t next_source = 0;
-    sockaddr_in source{};
-    source.sin_family = AF_INET;
-    source.sin_addr.s_addr = htonl((127u << 24) | (1u << 16) | (next_source++ & 0xffffu));
-    const int yes = 1;
-    ::setsockopt(fd_, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &yes, sizeof yes);
-    FUZZ_CHECK(::bind(fd_, reinterpret_cast<sockaddr*>(&source), sizeof source) == 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int error = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 ? 0 : errno;
-    if (error == EINTR) {
-      // libFuzzer's timer signal came: the connection is still being made.
-      pollfd done{fd_, POLLOUT, 0};
-      socklen_t length = sizeof error;
-      while (::poll(&done, 1, 5000) < 0 && errno == EINTR) {
-      }
-      ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length);
-    }
-    if (error != 0) {
-      std::fprintf(stderr, "cannot connect to port %u: %s\n", port, std::strerror(error));
+  Client(quint16 port, bool json) : RawClient(port, NextSource()), json_(json) {
+    if (!connected()) {
+      std::fprintf(stderr, "cannot connect to port %u: %s\n", port, std::strerror(error()));
       FUZZ_CHECK(false);
     }
   }
-  ~Client() { Close(); }
-  Client(const Client&) = delete;
-  Client& operator=(const Client&) = delete;
-
-  bool open() const { return fd_ >= 0; }
   bool json() const { return json_; }
-  void Send(std::string_view bytes) {
-    if (open()) ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-  }
-  void Read() {
-    char piece[4096];
-    while (open()) {
-      const ssize_t got = ::recv(fd_, piece, sizeof piece, MSG_DONTWAIT);
-      if (got <= 0) return;
-      received_.append(piece, static_cast<size_t>(got));
-    }
-  }
-  void StopSending() {
-    if (open()) ::shutdown(fd_, SHUT_WR);
-  }
-  void Reset() {
-    if (!open()) return;
-    const linger now{1, 0};
-    ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &now, sizeof now);
-    Close();
-  }
-  void Close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-  const std::string& received() const { return received_; }
 
  private:
+  static uint32_t NextSource() {
+    static uint32_t next = 0;
+    return (127u << 24) | (1u << 16) | (next++ & 0xffffu);
+  }
   bool json_;
-  int fd_;
-  std::string received_;
 };
 
 void RunEventLoop(int rounds) {

@@ -7,10 +7,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -25,6 +21,7 @@
 #include "relay/io/relay_service.h"
 #include "relay/tests/e2e/line_client.h"
 #include "relay/tests/e2e/pty_receiver.h"
+#include "relay/tests/e2e/raw_client.h"
 
 namespace relay {
 namespace {
@@ -32,6 +29,7 @@ namespace {
 using common::testing::TempFolder;
 using testing::LineClient;
 using testing::PtyReceiver;
+using testing::RawClient;
 using testing::StalledClient;
 using testing::WaitFor;
 
@@ -54,41 +52,6 @@ std::string Cycle(int n) {
   }
   return cycle;
 }
-
-// A blocking client of a loopback port that says its piece and goes: with a
-// FIN, or with a reset (SO_LINGER 0), which discards what the relay had not
-// yet read and makes its next write fail.
-class ChurnClient {
- public:
-  explicit ChurnClient(quint16 port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  }
-  ~ChurnClient() { Close(); }
-  ChurnClient(const ChurnClient&) = delete;
-  ChurnClient& operator=(const ChurnClient&) = delete;
-
-  bool connected() const { return connected_; }
-  bool Send(const std::string& text) {
-    return ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
-  }
-  void Reset() {
-    const linger now{1, 0};
-    ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &now, sizeof now);
-    Close();
-  }
-  void Close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-  bool connected_ = false;
-};
 
 class ClientChurnTest : public ::testing::Test {
  protected:
@@ -165,10 +128,10 @@ TEST_F(ClientChurnTest, ClientsThatLeaveMidAnswerNeverBringTheRelayDown) {
   constexpr int kClientsPerRound = 40;
   int connections = 0;
   for (int round = 0; round < kRounds; ++round) {
-    std::vector<std::unique_ptr<ChurnClient>> leaving;
+    std::vector<std::unique_ptr<RawClient>> leaving;
     for (int i = 0; i < kClientsPerRound; ++i) {
       const bool json = i % 4 != 3;  // the record port gets every fourth
-      auto client = std::make_unique<ChurnClient>(json ? JsonPort() : service_->ServerPort());
+      auto client = std::make_unique<RawClient>(json ? JsonPort() : service_->ServerPort());
       ASSERT_TRUE(client->connected());
       if (json) {
         ASSERT_TRUE(client->Send(requests[(round + i) % requests.size()]));
@@ -221,10 +184,10 @@ TEST_F(ClientChurnTest, ConnectionChurnCannotFillTheDebugLog) {
   constexpr int kConnections = 20000;
   constexpr int kBatch = 40;
   for (int batch = 0; batch < kConnections / kBatch; ++batch) {
-    std::vector<std::unique_ptr<ChurnClient>> clients;
+    std::vector<std::unique_ptr<RawClient>> clients;
     for (int i = 0; i < kBatch; ++i) {
       clients.push_back(
-          std::make_unique<ChurnClient>(i % 2 == 0 ? service_->ServerPort() : JsonPort()));
+          std::make_unique<RawClient>(i % 2 == 0 ? service_->ServerPort() : JsonPort()));
       ASSERT_TRUE(clients.back()->connected());
     }
     // Each is taken in, and so logged, before it goes.
@@ -259,7 +222,7 @@ TEST_F(ClientChurnTest, ARequestAnsweredWhileItsClientResetsIsTheEndOfThatClient
   QSignalSpy left(service_.get(), &RelayService::jsonClientDisconnected);
   constexpr int kClients = 300;
   for (int i = 0; i < kClients; ++i) {
-    ChurnClient client(JsonPort());
+    RawClient client(JsonPort());
     ASSERT_TRUE(client.connected());
     ASSERT_TRUE(client.Send("?VERSION;\n"));
     QTest::qWait(1);  // the relay answers: its VERSION is acknowledged
