@@ -1,0 +1,72 @@
+#pragma once
+// Writes the points of a track run (drive_points.h) as a file that GIS and
+// map programs open, through GDAL's OGR library, in WGS84 (EPSG:4326):
+//   gpkg     one layer "drive", with a default QGIS style (map_style.h)
+//            in its "layer_styles" table, so that the points show coloured
+//            by class as soon as the file is opened
+//   geojson  one FeatureCollection of the points
+//   kml      a folder of points per drawn class, each in its class colour
+//            (inline styles, no icon from elsewhere), and the route as lines
+//   gpx      one track, one segment per DrivePoint::segment, a time at every
+//            point and the values in its extensions; a waypoint per note
+//   csv      one line per point, comma-separated UTF-8 with a header line
+// A layer is written in one pass over the points, and some formats need
+// several (GPX writes its waypoints before its track): the caller runs the
+// points once per pass (passes()), handing each to Write. The output
+// replaces its file only at Commit; until then the target stays as it was.
+// Not thread-safe; not copyable.
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "common/core/status.h"
+#include "daviderez/core/colour_classes.h"
+#include "daviderez/core/drive_points.h"
+
+namespace daviderez {
+
+enum class MapFormat { kGpkg, kGeoJson, kKml, kGpx, kCsv };
+
+// "gpkg", "geojson", "kml", "gpx" or "csv"; none for anything else.
+std::optional<MapFormat> MapFormatNamed(std::string_view name);
+// The endings a file of the format may have, the usual one first (".gpkg").
+std::span<const std::string_view> MapFormatEndings(MapFormat format);
+
+// What the style and the KML folders call the classes.
+struct ClassLegend {
+  Borders borders;
+  ClassColours class_colours;
+  DataSource data_source = DataSource::kRxLev;
+};
+
+class DriveExportWriter {
+ public:
+  DriveExportWriter(MapFormat format, ClassLegend legend);
+  ~DriveExportWriter();
+  DriveExportWriter(const DriveExportWriter&) = delete;
+  DriveExportWriter& operator=(const DriveExportWriter&) = delete;
+
+  // Starts the output at `path`, named `title` inside (the log's name).
+  common::Status Open(const std::string& path, const std::string& title);
+  int passes() const;
+  // Starts pass `pass` (0 .. passes() - 1).
+  common::Status BeginPass(int pass);
+  // Writes `point` when the current pass's layer takes it.
+  common::Status Write(const DrivePoint& point);
+  // Ends the last pass, closes the file and puts it in place.
+  common::Status Commit();
+  // Drops the output; the target stays as it was.
+  void Abort();
+
+ private:
+  struct Output;
+  common::Status EndTransaction();
+  MapFormat format_;
+  ClassLegend legend_;
+  std::unique_ptr<Output> out_;
+};
+
+}  // namespace daviderez
