@@ -17,23 +17,14 @@
 // Not thread-safe; not copyable.
 
 #include <memory>
-#include <optional>
-#include <span>
 #include <string>
-#include <string_view>
 
 #include "common/core/status.h"
 #include "daviderez/core/colour_classes.h"
 #include "daviderez/core/drive_points.h"
+#include "daviderez/ogr/map_file.h"
 
 namespace daviderez {
-
-enum class MapFormat { kGpkg, kGeoJson, kKml, kGpx, kCsv };
-
-// "gpkg", "geojson", "kml", "gpx" or "csv"; none for anything else.
-std::optional<MapFormat> MapFormatNamed(std::string_view name);
-// The endings a file of the format may have, the usual one first (".gpkg").
-std::span<const std::string_view> MapFormatEndings(MapFormat format);
 
 // What the style and the KML folders call the classes.
 struct ClassLegend {
@@ -45,7 +36,6 @@ struct ClassLegend {
 class DriveExportWriter {
  public:
   DriveExportWriter(MapFormat format, ClassLegend legend);
-  ~DriveExportWriter();
   DriveExportWriter(const DriveExportWriter&) = delete;
   DriveExportWriter& operator=(const DriveExportWriter&) = delete;
 
@@ -59,14 +49,22 @@ class DriveExportWriter {
   // Ends the last pass, closes the file and puts it in place.
   common::Status Commit();
   // Drops the output; the target stays as it was.
-  void Abort();
+  void Abort() { file_.Abort(); }
 
  private:
-  struct Output;
-  common::Status EndTransaction();
+  common::Status WriteRoutePoint(const DrivePoint& point);
+  common::Status EndRoute();
+
   MapFormat format_;
   ClassLegend legend_;
-  std::unique_ptr<Output> out_;
+  MapFile file_;
+  std::string title_;
+  OGRLayer* layer_ = nullptr;  // the current pass's; none when it writes nothing
+  std::unique_ptr<OGRFeature> feature_;
+  int pass_ = -1;
+  int kml_class_ = 0;       // the class of the KML folder being written; 0: the route
+  OGRLineString route_;     // the KML route's current segment
+  int route_segment_ = 0;
 };
 
 }  // namespace daviderez
