@@ -6,6 +6,7 @@
 // Layer Descriptor (SLD), for the "layer_styles" table.
 
 #include <string>
+#include <vector>
 
 #include "daviderez/core/colour_classes.h"
 
@@ -17,5 +18,15 @@ std::string ClassLegendText(int colour_class, const Borders& borders, DataSource
 std::string ClassStyleQml(const Borders& borders, const ClassColours& colours, DataSource source);
 std::string ClassStyleSld(const std::string& layer, const Borders& borders,
                           const ClassColours& colours, DataSource source);
+
+}  // namespace daviderez
+
+namespace daviderez {
+
+// The default style of a layer of sites: the points categorised on their
+// "region" field, a colour for each of `regions` (repeating after twelve),
+// cells drawn small, and each site labelled with its "label" field.
+std::string RegionStyleQml(const std::vector<std::string>& regions);
+std::string RegionStyleSld(const std::string& layer, const std::vector<std::string>& regions);
 
 }  // namespace daviderez
