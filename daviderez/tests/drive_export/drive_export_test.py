@@ -247,6 +247,105 @@ class ValuesAsTheLogHasThem(Scratch):
         self.assertEqual(text.count("<trk>"), 1)
 
 
+def overlay_symbols(path):
+    """(kind, longitude, latitude, text) of each symbol of an overlay, in order."""
+    symbols, current = [], None
+    for line in read_text(path, "latin-1").replace("\r", "").split("\n"):
+        if line.startswith("[Symbol "):
+            current = {}
+            symbols.append(current)
+        elif line.startswith("[") or current is None:
+            current = None
+        elif "=" in line:
+            key, value = line.split("=", 1)
+            current[key] = value
+    return [(s["Typ"], float(s["XKoord"]), float(s["YKoord"]), s.get("Text", "")) for s in symbols]
+
+
+class OverlayAndSymbolAsTheTrackRunWritesThem(Scratch):
+    def test_each_point_names_the_file_and_symbol_its_dot_is_in(self):
+        options = ["--max-symbols", "25", "--scheme", "2", "--hysteresis", "2"]
+        run([DAVIDEREZ, "track", "--source", self.log, "--output-dir", self.dir, *options])
+        dots = {}
+        for name in sorted(os.listdir(self.dir)):
+            if name.endswith(".ovl"):
+                for number, (kind, x, y, _) in enumerate(overlay_symbols(os.path.join(self.dir, name)), 1):
+                    if kind == "6":
+                        dots[(name, number)] = (x, y)
+        self.assertGreater(len({name for name, _ in dots}), 3)
+        out, _ = self.export("geojson", *options)
+        data = ogr.Open(out)
+        exported = {}
+        for feature in data.GetLayer(0):
+            point = feature.GetGeometryRef()
+            exported[(feature.GetField("overlay"), feature.GetField("symbol"))] = (point.GetX(), point.GetY())
+        self.assertEqual(exported.keys(), dots.keys())
+        for key, (x, y) in dots.items():
+            self.assertAlmostEqual(exported[key][0], x, delta=1e-9, msg=key)
+            self.assertAlmostEqual(exported[key][1], y, delta=1e-9, msg=key)
+
+
+class SitesAsTheOverlayHasThem(Scratch):
+    """The overlay of the same list is the oracle: its markers' positions in
+    order, and its labels' texts."""
+
+    def test_every_format_has_the_overlays_markers_and_labels(self):
+        shutil.copy(os.path.join(EXAMPLES, "trace_dozo221.log"), self.dir)
+        listed = os.path.join(self.dir, "trace_dozo221.log")
+        overlay = os.path.join(self.dir, "detailed.ovl")
+        run([DAVIDEREZ, "sites", "--source", listed, "--mode", "2", "--target", overlay])
+        symbols = overlay_symbols(overlay)
+        markers = [(x, y) for kind, x, y, _ in symbols if kind == "6"]
+        labels = [text for kind, _, _, text in symbols if kind == "2"]
+        self.assertEqual((len(markers), len(labels)), (40, 10))
+        for fmt, layer in (("gpkg", "sites"), ("geojson", "sites"), ("gpx", "waypoints"), ("csv", None)):
+            with self.subTest(fmt=fmt):
+                out = os.path.join(self.dir, "sites" + FORMATS[fmt])
+                done = run([DAVIDEREZ, "export", "--sites", listed, "--detailed", "--to", fmt,
+                            "--output", out])
+                self.assertIn("40 points of 12 sites", done.stdout)
+                self.assertIn("1 site has a cell value that is not two 7-digit numbers", done.stderr)
+                prefix = "ogr_" if fmt == "gpx" else ""
+                data = ogr.Open(out)
+                rows = []
+                for feature in (data.GetLayerByName(layer) if layer else data.GetLayer(0)):
+                    g = lambda name: feature.GetField(prefix + name)
+                    if fmt == "csv":
+                        position = (float(g("longitude")), float(g("latitude")))
+                    else:
+                        point = feature.GetGeometryRef()
+                        position = (point.GetX(), point.GetY())
+                    # GPX's reader types extensions by their look: 1230 comes back a number.
+                    rows.append((position, g("site"), g("region"), g("cell") or "", str(g("label") or ""),
+                                 int(g("unclear") in (1, "1", True))))
+                self.assertEqual(len(rows), len(markers))
+                # The overlay writes eight decimals.
+                for (got, want) in zip([r[0] for r in rows], markers):
+                    self.assertAlmostEqual(got[0], want[0], delta=1e-8)
+                    self.assertAlmostEqual(got[1], want[1], delta=1e-8)
+                self.assertEqual([r[4] for r in rows if not r[3]], labels)
+                self.assertEqual([r[3] for r in rows[:4]], ["A", "B", "C", ""])
+                unclear = sorted({(r[1], r[3]) for r in rows if r[5]})
+                self.assertEqual(unclear, [("BER0145502", c) for c in ("", "A", "B", "C")])
+                self.assertTrue(all(r[2] == r[1][:3] for r in rows))
+                if fmt == "gpkg":
+                    self.assertEqual(dict(ogrinfo_layers(out)["sites"]["fields"])["easting"], "Integer")
+                del data
+
+    def test_without_detail_one_point_per_site_labelled_with_the_whole_id(self):
+        shutil.copy(os.path.join(EXAMPLES, "trace_dozo221.log"), self.dir)
+        listed = os.path.join(self.dir, "trace_dozo221.log")
+        out = os.path.join(self.dir, "sites.kml")
+        done = run([DAVIDEREZ, "export", "--sites", listed, "--with-id", "--to", "kml", "--output", out])
+        self.assertIn("10 points of 12 sites", done.stdout)
+        text = read_text(out)
+        self.assertIn("<name>HAM0112301</name>", text)
+        self.assertNotIn("<href>", text)
+        layers = ogrinfo_layers(out)
+        self.assertEqual(layers["sites"]["count"], 10)
+        self.assertTrue(layers["sites"]["epsg"])
+
+
 class OutputGuard(Scratch):
     def test_refuses_to_replace_what_it_reads_or_another_kind_of_file(self):
         cases = [
@@ -270,6 +369,11 @@ class OutputGuard(Scratch):
             (["--to", "gpkg", "--pos-filter", "5", "a.ovl"], "option '--pos-filter' needs '--source'"),
             (["--source", "x.log", "--to", "gpkg", "a.ovl"], "no overlay file may be given too"),
             (["--source", "x.log", "--to", "gpkg", "--scheme", "7"], "--scheme"),
+            (["--source", "x.log", "--sites", "y.log", "--to", "gpkg"], "cannot be given together"),
+            (["--sites", "y.log", "--to", "gpkg", "--pos-filter", "5"], "needs '--source', not '--sites'"),
+            (["--source", "x.log", "--to", "gpkg", "--detailed"], "option '--detailed' needs '--sites'"),
+            (["--to", "kml", "--with-id", "a.ovl"], "option '--with-id' needs '--sites'"),
+            (["--sites", "y.log", "--to", "ovl"], "takes gpkg, geojson, kml, gpx or csv with '--sites'"),
         ]
         for args, message in cases:
             with self.subTest(args=args):

@@ -88,6 +88,27 @@ class GeoPackageInQgis(unittest.TestCase):
         self.assertEqual(image.pixelColor(2, 2).name(), "#c0c0c0")
 
 
+class SitesGeoPackageInQgis(unittest.TestCase):
+    def test_sites_are_coloured_by_region_and_labelled(self):
+        scratch = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, scratch)
+        gpkg = os.path.join(scratch, "sites.gpkg")
+        subprocess.run([DAVIDEREZ, "export", "--sites", os.path.join(EXAMPLES, "trace_dozo221.log"),
+                        "--to", "gpkg", "--output", gpkg], check=True, capture_output=True)
+        layer = QgsVectorLayer(gpkg + "|layername=sites", "sites", "ogr")
+        self.assertTrue(layer.isValid())
+        renderer = layer.renderer()
+        self.assertEqual(renderer.type(), "categorizedSymbol")
+        self.assertEqual(renderer.classAttribute(), "region")
+        regions = sorted({f["region"] for f in layer.getFeatures()})
+        self.assertEqual([c.value() for c in renderer.categories()], regions)
+        colours = {c.symbol().color().name() for c in renderer.categories()}
+        self.assertEqual(len(colours), len(regions))
+        self.assertTrue(layer.labelsEnabled())
+        self.assertEqual(layer.labeling().settings().fieldName, "label")
+        del layer
+
+
 if __name__ == "__main__":
     DAVIDEREZ, EXAMPLES = os.path.realpath(sys.argv[1]), os.path.realpath(sys.argv[2])
     PICTURE = os.path.realpath(sys.argv[3]) if len(sys.argv) > 3 else None
