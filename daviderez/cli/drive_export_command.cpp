@@ -19,16 +19,8 @@ using common::Status;
 
 namespace {
 
-// The output when --output is not given: the log's name with the format's
-// ending instead of its own.
-std::string DefaultOutput(const std::string& log_path, MapFormat format) {
-  std::filesystem::path path(log_path);
-  path.replace_extension(std::string(MapFormatEndings(format)[0]));
-  return path.string();
-}
-
 std::string OutputOf(const ParsedOptions& options, MapFormat format) {
-  return options.Value("output", DefaultOutput(options.Value("source"), format));
+  return options.Value("output", ExportBesideLog(options.Value("source"), format));
 }
 
 }  // namespace
@@ -62,43 +54,25 @@ int RunDriveExport(const ParsedOptions& options) {
   TrackCommandSettings settings;
   ReadTrackSettings(options, settings);  // checked by CheckDriveExport
   const std::string output = OutputOf(options, format);
-  const TrackRecordSettings& record = settings.record;
-  DriveExportWriter writer(format, {record.borders, record.class_colours, record.data_source});
-  const std::string title = std::filesystem::path(settings.run.log_path).stem().string();
   StopOnTermination stop;
-  auto stopped = [&] { return stop.Requested(); };
-
-  Status s = writer.Open(output, title);
-  DrivePointCounts counts;
-  TrackRunResult result;
-  for (int pass = 0; s.ok() && pass < writer.passes(); ++pass) {
-    s = writer.BeginPass(pass);
-    if (!s.ok()) break;
-    FixedTrackSettings record_settings(record);
-    counts = {};
-    result = CollectDrivePoints(settings.run, record_settings,
-                                [&](const DrivePoint& point) { return writer.Write(point); }, counts,
-                                stopped);
-    if (result.outcome != TrackRunResult::Outcome::kConverted) break;
+  DriveExportResult result =
+      WriteDriveExport(settings.run, settings.record, format, output, [&] { return stop.Requested(); });
+  switch (result.run.outcome) {
+    case TrackRunResult::Outcome::kNoInput:
+      std::cerr << "daviderez export: " << NoInputText(settings.run.log_path, true) << "\n";
+      return kExitFileError;
+    case TrackRunResult::Outcome::kStopped:
+      if (!stop.Requested()) break;  // a write error stopped the run
+      std::cerr << "daviderez export: stopped by " << stop.SignalName() << "\n";
+      EndBySignal();
+      return kExitFileError;
+    default: break;
   }
-  if (result.outcome == TrackRunResult::Outcome::kNoInput) {
-    writer.Abort();
-    std::cerr << "daviderez export: " << NoInputText(settings.run.log_path, true) << "\n";
+  if (!result.status.ok()) {
+    std::cerr << "daviderez export: " << result.status.message() << "\n";
     return kExitFileError;
   }
-  if (s.ok() && result.outcome == TrackRunResult::Outcome::kStopped) {
-    writer.Abort();
-    std::cerr << "daviderez export: stopped by " << stop.SignalName() << "\n";
-    EndBySignal();
-    return kExitFileError;
-  }
-  if (s.ok() && result.outcome == TrackRunResult::Outcome::kFailed) s = result.status;
-  if (s.ok()) s = writer.Commit();
-  if (!s.ok()) {
-    writer.Abort();
-    std::cerr << "daviderez export: " << s.message() << "\n";
-    return kExitFileError;
-  }
+  const DrivePointCounts& counts = result.counts;
   if (counts.without_position > 0)
     std::cerr << "daviderez export: " << counts.without_position
               << " drawn records left out: their coordinates are no degrees on the globe\n";

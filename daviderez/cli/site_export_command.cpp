@@ -5,6 +5,7 @@
 
 #include "daviderez/cli/output_guard.h"
 #include "daviderez/core/site_points.h"
+#include "daviderez/ogr/drive_export.h"
 #include "daviderez/ogr/site_export.h"
 
 namespace daviderez::cli {
@@ -19,9 +20,7 @@ namespace {
 
 // The list's name with the format's ending, unless --output names another.
 std::string OutputOf(const ParsedOptions& options, MapFormat format) {
-  std::filesystem::path path(options.Value("sites"));
-  path.replace_extension(std::string(MapFormatEndings(format)[0]));
-  return options.Value("output", path.string());
+  return options.Value("output", ExportBesideLog(options.Value("sites"), format));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "daviderez/ogr/drive_export.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "daviderez/core/coverage_summary.h"
 #include "daviderez/core/export_text.h"
@@ -184,6 +185,33 @@ Status DriveExportWriter::Commit() {
         !s.ok())
       return s;
   return file_.Commit();
+}
+
+DriveExportResult WriteDriveExport(const TrackRunSettings& run, const TrackRecordSettings& record,
+                                   MapFormat format, const std::string& path,
+                                   const std::function<bool()>& stop_requested) {
+  DriveExportResult result;
+  DriveExportWriter writer(format, {record.borders, record.class_colours, record.data_source});
+  Status& s = result.status;
+  s = writer.Open(path, std::filesystem::path(run.log_path).stem().string());
+  for (int pass = 0; s.ok() && pass < writer.passes(); ++pass) {
+    s = writer.BeginPass(pass);
+    if (!s.ok()) break;
+    FixedTrackSettings settings(record);
+    result.counts = {};
+    result.run = CollectDrivePoints(run, settings, [&](const DrivePoint& point) { return writer.Write(point); },
+                                    result.counts, stop_requested);
+    if (result.run.outcome != TrackRunResult::Outcome::kConverted) s = result.run.status;
+  }
+  if (s.ok() && result.run.outcome == TrackRunResult::Outcome::kConverted) s = writer.Commit();
+  if (!s.ok() || result.run.outcome != TrackRunResult::Outcome::kConverted) writer.Abort();
+  return result;
+}
+
+std::string ExportBesideLog(const std::string& log_path, MapFormat format) {
+  std::filesystem::path path(log_path);
+  path.replace_extension(std::string(MapFormatEndings(format)[0]));
+  return path.string();
 }
 
 }  // namespace daviderez

@@ -16,6 +16,7 @@
 // replaces its file only at Commit; until then the target stays as it was.
 // Not thread-safe; not copyable.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -66,5 +67,23 @@ class DriveExportWriter {
   OGRLineString route_;     // the KML route's current segment
   int route_segment_ = 0;
 };
+
+// A whole export: the track run of `run` and `record` (none of its files
+// written), once per pass of the format, into `path`. `result.run` is the
+// last pass's run; `status` the first error (the run's own, or a write's),
+// Ok when the file is in place. A stop asked for (kStopped) or a missing
+// log (kNoInput) leaves the target as it was.
+struct DriveExportResult {
+  TrackRunResult run;
+  common::Status status;
+  DrivePointCounts counts;
+};
+DriveExportResult WriteDriveExport(const TrackRunSettings& run, const TrackRecordSettings& record,
+                                   MapFormat format, const std::string& path,
+                                   const std::function<bool()>& stop_requested = {});
+
+// Where an export of the log at `log_path` goes unless another file is
+// named: the log's name with the format's ending instead of its own.
+std::string ExportBesideLog(const std::string& log_path, MapFormat format);
 
 }  // namespace daviderez
