@@ -35,34 +35,59 @@ void AddPointFields(OGRLayer* layer, MapFormat format) {
   if (format == MapFormat::kGpx) AddField(layer, "segment", OFTInteger);
 }
 
-void SetOptional(OGRFeature& feature, const char* name, const std::optional<int32_t>& value) {
+}  // namespace
+
+// The point fields' indices in a layer, looked up once: by name, each
+// SetField would search the fields.
+struct PointFieldIndex {
+  explicit PointFieldIndex(const OGRFeatureDefn& defn)
+      : longitude(defn.GetFieldIndex("longitude")), latitude(defn.GetFieldIndex("latitude")),
+        line(defn.GetFieldIndex("line")), time(defn.GetFieldIndex("time")),
+        network(defn.GetFieldIndex("network")), rxlev_dbm(defn.GetFieldIndex("rxlev_dbm")),
+        rxqual(defn.GetFieldIndex("rxqual")), colour_class(defn.GetFieldIndex("class")),
+        colour(defn.GetFieldIndex("colour")), colour_rgb(defn.GetFieldIndex("colour_rgb")),
+        note(defn.GetFieldIndex("note")), overlay(defn.GetFieldIndex("overlay")),
+        symbol(defn.GetFieldIndex("symbol")), segment(defn.GetFieldIndex("segment")),
+        track_fid(defn.GetFieldIndex("track_fid")), track_seg_id(defn.GetFieldIndex("track_seg_id")) {}
+  int longitude, latitude, line, time, network, rxlev_dbm, rxqual, colour_class, colour, colour_rgb,
+      note, overlay, symbol, segment, track_fid, track_seg_id;
+};
+
+namespace {
+
+void SetOptional(OGRFeature& feature, int index, const std::optional<int32_t>& value) {
   if (value)
-    feature.SetField(name, *value);
+    feature.SetField(index, *value);
   else
-    feature.SetFieldNull(feature.GetFieldIndex(name));
+    feature.SetFieldNull(index);
 }
 
-void FillPointFields(OGRFeature& feature, const DrivePoint& point, MapFormat format) {
-  if (format == MapFormat::kCsv) {
-    feature.SetField("longitude", point.longitude);
-    feature.SetField("latitude", point.latitude);
+// Fills the fields the layer has (an index of -1 is a field it lacks).
+void FillPointFields(OGRFeature& feature, const PointFieldIndex& field, const DrivePoint& point) {
+  if (field.longitude >= 0) {
+    feature.SetField(field.longitude, point.longitude);
+    feature.SetField(field.latitude, point.latitude);
   }
-  feature.SetField("line", static_cast<int>(point.line));
+  feature.SetField(field.line, static_cast<int>(point.line));
   if (point.time.empty())
-    feature.SetFieldNull(feature.GetFieldIndex("time"));
+    feature.SetFieldNull(field.time);
   else
-    feature.SetField("time", point.time.c_str());
-  feature.SetField("network", point.network.c_str());
-  SetOptional(feature, "rxlev_dbm", point.rxlev_dbm);
-  SetOptional(feature, "rxqual", point.rxqual);
-  feature.SetField("class", point.colour_class);
-  feature.SetField("colour", ColourNameOf(point.colour_code).c_str());
+    feature.SetField(field.time, point.time.c_str());
+  feature.SetField(field.network, point.network.c_str());
+  SetOptional(feature, field.rxlev_dbm, point.rxlev_dbm);
+  SetOptional(feature, field.rxqual, point.rxqual);
+  feature.SetField(field.colour_class, point.colour_class);
   const ColourCode* colour = ColourOf(point.colour_code);
-  feature.SetField("colour_rgb", colour ? RgbText(colour->rgb).c_str() : "");
-  feature.SetField("note", point.note.c_str());
-  feature.SetField("overlay", point.overlay.c_str());
-  feature.SetField("symbol", static_cast<int>(point.symbol));
-  if (format == MapFormat::kGpx) feature.SetField("segment", point.segment);
+  feature.SetField(field.colour, colour ? colour->name.data() : ColourNameOf(point.colour_code).c_str());
+  feature.SetField(field.colour_rgb, colour ? RgbText(colour->rgb).c_str() : "");
+  feature.SetField(field.note, point.note.c_str());
+  feature.SetField(field.overlay, point.overlay.c_str());
+  feature.SetField(field.symbol, static_cast<int>(point.symbol));
+  if (field.segment >= 0) feature.SetField(field.segment, point.segment);
+  if (field.track_fid >= 0) {
+    feature.SetField(field.track_fid, 0);
+    feature.SetField(field.track_seg_id, point.segment - 1);
+  }
 }
 
 // The KML route: a thin grey line under the dots.
@@ -128,6 +153,7 @@ Status DriveExportWriter::BeginPass(int pass) {
     AddPointFields(layer_, format_);
   }
   feature_ = std::make_unique<OGRFeature>(layer_->GetLayerDefn());
+  fields_ = std::make_shared<const PointFieldIndex>(*layer_->GetLayerDefn());
   file_.BeginTransaction();
   return Status::Ok();
 }
@@ -165,11 +191,7 @@ Status DriveExportWriter::Write(const DrivePoint& point) {
     feature.SetField("desc", description.c_str());
     return file_.Add(layer_, feature);
   }
-  FillPointFields(feature, point, format_);
-  if (format_ == MapFormat::kGpx) {
-    feature.SetField("track_fid", 0);
-    feature.SetField("track_seg_id", point.segment - 1);
-  }
+  FillPointFields(feature, *fields_, point);
   if (format_ == MapFormat::kKml) feature.SetStyleString(KmlDotStyle(point.colour_code).c_str());
   return file_.Add(layer_, feature);
 }

@@ -34,6 +34,8 @@ struct ClassLegend {
   DataSource data_source = DataSource::kRxLev;
 };
 
+struct PointFieldIndex;
+
 class DriveExportWriter {
  public:
   DriveExportWriter(MapFormat format, ClassLegend legend);
@@ -62,6 +64,7 @@ class DriveExportWriter {
   std::string title_;
   OGRLayer* layer_ = nullptr;  // the current pass's; none when it writes nothing
   std::unique_ptr<OGRFeature> feature_;
+  std::shared_ptr<const PointFieldIndex> fields_;  // of layer_'s fields
   int pass_ = -1;
   int kml_class_ = 0;       // the class of the KML folder being written; 0: the route
   OGRLineString route_;     // the KML route's current segment

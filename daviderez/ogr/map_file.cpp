@@ -38,6 +38,19 @@ std::string TemporaryPath(const std::string& target, std::string_view ending) {
       .string();
 }
 
+// The five drivers alone: registering all of GDAL's costs some 10 MB.
+void RegisterDrivers() {
+  static const bool registered = [] {
+    RegisterOGRGeoPackage();
+    RegisterOGRGeoJSON();
+    RegisterOGRLIBKML();
+    RegisterOGRGPX();
+    RegisterOGRCSV();
+    return true;
+  }();
+  (void)registered;
+}
+
 }  // namespace
 
 std::optional<MapFormat> MapFormatNamed(std::string_view name) {
@@ -74,14 +87,14 @@ Status MapFile::Error(std::string_view fallback) const {
 
 Status MapFile::Open(const std::string& path, MapFormat format) {
   Abort();
-  GDALAllRegister();
+  RegisterDrivers();
   CPLSetErrorHandler(CPLQuietErrorHandler);
   target_ = path;
   if (std::error_code error; std::filesystem::exists(path, error) && ::access(path.c_str(), W_OK) != 0)
     return Status::IoError("Cannot write file " + path + ": it is read-only");
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(DriverName(format));
   if (!driver) return Status::IoError(std::string("GDAL has no ") + DriverName(format) + " driver");
-  wgs84_.importFromEPSG(4326);
+  wgs84_.SetWellKnownGeogCS("EPSG:4326");
   wgs84_.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
   temporary_ = TemporaryPath(path, MapFormatEndings(format)[0]);
   char** options = nullptr;
