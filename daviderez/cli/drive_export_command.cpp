@@ -78,6 +78,10 @@ int RunDriveExport(const ParsedOptions& options) {
               << " drawn records left out: their coordinates are no degrees on the globe\n";
   std::cout << counts.points << (counts.points == 1 ? " point" : " points") << " written to "
             << output << "\n";
+  // A signal that came while the file was closed: it is whole, and the
+  // program still ends by the signal.
+  std::cout.flush();
+  EndBySignal();
   return kExitOk;
 }
 
