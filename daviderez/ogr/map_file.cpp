@@ -1,7 +1,5 @@
 #include "daviderez/ogr/map_file.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <random>
 
@@ -90,8 +88,18 @@ Status MapFile::Open(const std::string& path, MapFormat format) {
   RegisterDrivers();
   CPLSetErrorHandler(CPLQuietErrorHandler);
   target_ = path;
-  if (std::error_code error; std::filesystem::exists(path, error) && ::access(path.c_str(), W_OK) != 0)
-    return Status::IoError("Cannot write file " + path + ": it is read-only");
+  // As every file the suite replaces: one without any write permission bit
+  // is read-only, for root too, and a replaced one keeps its bits.
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  kept_permissions_.reset();
+  if (fs::is_regular_file(status)) {
+    if ((status.permissions() & (fs::perms::owner_write | fs::perms::group_write |
+                                 fs::perms::others_write)) == fs::perms::none)
+      return Status::IoError("Cannot write file " + path + ": it is read-only");
+    kept_permissions_ = status.permissions();
+  }
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(DriverName(format));
   if (!driver) return Status::IoError(std::string("GDAL has no ") + DriverName(format) + " driver");
   wgs84_.SetWellKnownGeogCS("EPSG:4326");
@@ -163,6 +171,7 @@ Status MapFile::Commit() {
   dataset_ = nullptr;
   if (CPLGetLastErrorType() >= CE_Failure) return Error("close failed");
   std::error_code error;
+  if (kept_permissions_) std::filesystem::permissions(temporary_, *kept_permissions_, error);
   std::filesystem::rename(temporary_, target_, error);
   if (error) return Status::IoError("Cannot write file " + target_ + ": " + error.message());
   temporary_.clear();

@@ -3,12 +3,14 @@
 // WGS84 (EPSG:4326): created under a temporary name beside its target (with
 // the format's ending, which some drivers go by) and renamed over the
 // target at Commit, so that until then the target stays as it was. A target
-// without write permission is never replaced. GDAL's messages go into the
+// without any write permission bit is never replaced (for root neither), and
+// one that is replaced keeps its permission bits. GDAL's messages go into the
 // errors, not to the terminal. Not thread-safe; not copyable.
 
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -64,6 +66,7 @@ class MapFile {
   GDALDataset* dataset_ = nullptr;
   OGRSpatialReference wgs84_;
   bool in_transaction_ = false;
+  std::optional<std::filesystem::perms> kept_permissions_;  // of the target replaced
 };
 
 }  // namespace daviderez

@@ -386,6 +386,20 @@ class OutputGuard(Scratch):
         self.assertIn(os.path.join(self.dir, "trace_covsm.gpkg"), done.stdout)
         self.assertEqual(sorted(os.listdir(self.dir)), ["trace_covsm.gpkg", "trace_covsm.log"])
 
+    def test_a_read_only_file_is_not_replaced_and_a_replaced_one_keeps_its_bits(self):
+        out = os.path.join(self.dir, "drive.gpkg")
+        with open(out, "w") as f:
+            f.write("old")
+        os.chmod(out, 0o444)  # no write bit: refused for root too
+        done = run([DAVIDEREZ, "export", "--source", self.log, "--to", "gpkg", "--output", out], check=False)
+        self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertIn("it is read-only", done.stderr)
+        self.assertEqual(read_text(out), "old")
+        os.chmod(out, 0o640)
+        run([DAVIDEREZ, "export", "--source", self.log, "--to", "gpkg", "--output", out])
+        self.assertEqual(os.stat(out).st_mode & 0o777, 0o640)
+        self.assertEqual(ogrinfo_layers(out)["drive"]["count"], len(log_points(self.log)))
+
     def test_a_failed_write_leaves_the_old_file(self):
         # A path through a regular file cannot be created, not even by root.
         blocked = os.path.join(self.dir, "trace_covsm.log", "out.gpkg")
