@@ -30,7 +30,7 @@ constexpr Command kCommands[] = {
     {"check", "look for cells that share one position in a cell-site list", RunCheckCommand},
     {"track", "convert a measurement log into numbered track overlay files", RunTrackCommand},
     {"report", "write a drive-test report of a track run as one HTML page", RunReportCommand},
-    {"export", "write overlay files as GeoJSON, KML or GPX for other map programs", RunExportCommand},
+    {"export", "write overlay files, or a log's track run, for GIS and map programs", RunExportCommand},
 };
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include "common/core/command_line.h"
 #include "common/core/same_file.h"
 #include "common/core/text_case.h"
+#include "daviderez/cli/drive_export_command.h"
 #include "daviderez/cli/output_guard.h"
+#include "daviderez/cli/site_export_command.h"
 #include "daviderez/core/overlay_export.h"
 #include "daviderez/core/overlay_reader.h"
 
@@ -25,16 +27,33 @@ namespace {
 namespace fs = std::filesystem;
 using common::Status;
 
+// The overlay export's options, then the log's.
+std::vector<OptionSpec> ExportOptions() {
+  std::vector<OptionSpec> options = {
+      {"to", OptionSpec::Kind::kValue, "FORMAT",
+       "geojson, kml or gpx for overlays; gpkg, geojson, kml, gpx or csv with --source (required)"},
+      {"output", OptionSpec::Kind::kFile, "FILE",
+       "one file for all overlays; with --source the file instead of the log's name with the "
+       "format's ending"},
+      {"source", OptionSpec::Kind::kFile, "LOG",
+       "export the points that 'daviderez track' with the same options draws from LOG, with "
+       "their time, network, RxLev, RxQual, class, colour, note, overlay file and symbol"},
+  };
+  for (OptionSpec& option : DriveExportOptions()) options.push_back(std::move(option));
+  for (OptionSpec& option : SiteExportOptions()) options.push_back(std::move(option));
+  return options;
+}
+
 const CommandSpec kExportCommand = {
     .program = "daviderez",
     .name = "export",
     .summary = "Writes the markers and texts of overlay files as GeoJSON, KML or GPX: one file\n"
     "beside each overlay, its .ovl ending replaced by the format's, or one file for\n"
-    "all with --output.",
-    .options = {
-        {"to", OptionSpec::Kind::kValue, "FORMAT", "geojson, kml or gpx (required)"},
-        {"output", OptionSpec::Kind::kFile, "FILE", "one file for all overlays"},
-    },
+    "all with --output. With --source, writes the points of a measurement log's\n"
+    "track run instead, for GIS programs; with --sites, those of a cell-site list. A\n"
+    "GeoPackage (gpkg) opens in QGIS styled: the drive coloured by class, the sites\n"
+    "by region and labelled.",
+    .options = ExportOptions(),
     .operands = "FILE.ovl...",
 };
 
@@ -125,6 +144,27 @@ int RunExportCommand(std::span<const std::string> args) {
   std::vector<ExportJob> jobs;
   std::optional<int> ended = StartCommand(kExportCommand, args, options, [&]() -> Status {
     if (!options.Has("to")) return Status::InvalidArgument("option '--to' is required");
+    if (IsDriveExport(options) && IsSiteExport(options))
+      return Status::InvalidArgument("options '--source' and '--sites' cannot be given together");
+    if (IsSiteExport(options))
+      for (const OptionSpec& option : DriveExportOptions())
+        if (options.Has(option.name))
+          return Status::InvalidArgument("option '--" + std::string(option.name) +
+                                         "' needs '--source', not '--sites'");
+    if (IsDriveExport(options)) {
+      for (const OptionSpec& option : SiteExportOptions())
+        if (options.Has(option.name))
+          return Status::InvalidArgument("option '--" + std::string(option.name) + "' needs '--sites'");
+      return CheckDriveExport(options);
+    }
+    if (IsSiteExport(options)) return CheckSiteExport(options);
+    for (const OptionSpec& option : DriveExportOptions())
+      if (options.Has(option.name))
+        return Status::InvalidArgument("option '--" + std::string(option.name) +
+                                       "' needs '--source'");
+    for (const OptionSpec& option : SiteExportOptions())
+      if (options.Has(option.name))
+        return Status::InvalidArgument("option '--" + std::string(option.name) + "' needs '--sites'");
     format = ExportFormatNamed(options.Value("to"));
     if (!format) return Status::InvalidArgument("option '--to' takes geojson, kml or gpx");
     const std::vector<std::string>& inputs = options.operands();
@@ -157,6 +197,8 @@ int RunExportCommand(std::span<const std::string> args) {
     return Status::Ok();
   });
   if (ended) return *ended;
+  if (IsDriveExport(options)) return RunDriveExport(options);
+  if (IsSiteExport(options)) return RunSiteExport(options);
 
   for (const ExportJob& job : jobs) {
     int64_t written = 0;

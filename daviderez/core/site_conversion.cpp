@@ -25,12 +25,6 @@ int32_t ParseGridField(std::string_view field) {
   return common::ParseInt32Or(field, 0);
 }
 
-std::string_view RegionCode(std::string_view site_id) { return site_id.substr(0, 3); }
-
-std::string_view ShortSiteId(std::string_view site_id) {
-  return site_id.size() < 6 ? std::string_view() : site_id.substr(5, 4);
-}
-
 // Circumcentre of three cells, worked relative to the smallest coordinates
 // and in exact integers; a zero divisor (cells on one line) gives 0.
 std::optional<CellPosition> Circumcentre(const CellPosition (&cells)[3]) {
@@ -232,7 +226,7 @@ SiteConversionResult RunSiteConversion(const SiteConversionSettings& settings,
           overlays.WriteCellMarker(kCellLetters[k],
                                  GaussKruegerToWgs84(cells[k].easting, cells[k].northing));
     }
-    std::string_view label = settings.with_id ? std::string_view(site_id) : ShortSiteId(site_id);
+    std::string_view label = SiteLabelText(site_id, settings.with_id);
     if (auto site = SitePosition(cells[0], cells[1], cells[2])) {
       overlays.WriteSiteSymbols(label, colour_code, GaussKruegerToWgs84(site->easting, site->northing));
       ++markers[site_id];
@@ -260,6 +254,13 @@ SiteConversionResult RunSiteConversion(const SiteConversionSettings& settings,
   s = RecountAll(overlays, result.warnings);
   if (!s.ok()) return fail(s);
   return result;
+}
+
+std::string_view RegionCode(std::string_view site_id) { return site_id.substr(0, 3); }
+
+std::string_view SiteLabelText(std::string_view site_id, bool with_id) {
+  if (with_id) return site_id;
+  return site_id.size() < 6 ? std::string_view() : site_id.substr(5, 4);
 }
 
 }  // namespace daviderez

@@ -91,6 +91,12 @@ std::string ObjectsConvertedText(int objects);
 // values were not two 7-digit numbers.
 std::string SiteSummaryText(const SiteConversionResult& result);
 
+// Characters 1 to 3 of a site id (the whole id when shorter).
+std::string_view RegionCode(std::string_view site_id);
+// A site's label: the whole id with `with_id`, else its short id, characters
+// 6 to 9 (shorter or empty for a shorter id).
+std::string_view SiteLabelText(std::string_view site_id, bool with_id);
+
 // One cell's grid position; an easting of 0 means the cell is missing.
 struct CellPosition {
   int32_t easting = 0;

@@ -147,6 +147,11 @@ GpsOverlayPage::GpsOverlayPage(ConversionLock& lock, QWidget* parent)
   bt_report_ = new QPushButton(QStringLiteral("report"));
   bt_report_->setObjectName("bt_report");
   bt_report_->setEnabled(false);
+  bt_export_ = new QPushButton(QStringLiteral("export..."));
+  bt_export_->setObjectName("bt_export");
+  bt_export_->setToolTip(QStringLiteral("write the run's points as a GeoPackage beside the log, "
+                                        "coloured by class in QGIS"));
+  bt_export_->setEnabled(false);
 
   auto* settings = new QVBoxLayout;
   settings->addWidget(source);
@@ -162,6 +167,7 @@ GpsOverlayPage::GpsOverlayPage(ConversionLock& lock, QWidget* parent)
   auto* after_run = new QHBoxLayout;
   after_run->addWidget(bt_showpicture_);
   after_run->addWidget(bt_report_);
+  after_run->addWidget(bt_export_);
   settings->addLayout(after_run);
   settings->addStretch(1);
 
@@ -185,6 +191,7 @@ GpsOverlayPage::GpsOverlayPage(ConversionLock& lock, QWidget* parent)
   connect(bt_startgps2ovl_, &QPushButton::clicked, this, [this] { onStartGpsToOverlayClicked(); });
   connect(bt_showpicture_, &QPushButton::clicked, this, [this] { onShowPictureClicked(); });
   connect(bt_report_, &QPushButton::clicked, this, [this] { onReportClicked(); });
+  connect(bt_export_, &QPushButton::clicked, this, [this] { onExportClicked(); });
   connect(&lock_, &ConversionLock::busyChanged, bt_startgps2ovl_,
           [this](bool busy) { bt_startgps2ovl_->setEnabled(!busy); });
   bt_startgps2ovl_->setEnabled(!lock_.busy());
@@ -305,6 +312,7 @@ void GpsOverlayPage::onStartGpsToOverlayClicked() {
   if (run_.running() || !lock_.TryAcquire()) return;
   bt_showpicture_->setEnabled(false);
   bt_report_->setEnabled(false);
+  bt_export_->setEnabled(false);
   lb_numobjs_->setToolTip({});
   last_points_.reset();
   last_scheme_index_ = std::max(0, cb_colsetselect_->currentIndex());
@@ -364,6 +372,7 @@ void GpsOverlayPage::ShowRunResult(const TrackRunSettings& run, RunOutput& outpu
                    CurrentSettings()};
       bt_showpicture_->setEnabled(true);
       bt_report_->setEnabled(true);
+      bt_export_->setEnabled(true);
       WarnOfLeftoverFiles(result);
       break;
   }
@@ -438,6 +447,42 @@ void GpsOverlayPage::ShowReportResult(const DriveReportResult& result,
                             QString::fromLocal8Bit(result.run.status.message()));
       break;
   }
+}
+
+void GpsOverlayPage::onExportClicked() {
+  if (!last_points_ || run_.running() || !lock_.TryAcquire()) return;
+  const TrackRunSettings run = last_run_.run;  // with the counter that run started from
+  const TrackRecordSettings record = last_run_.record;
+  const std::string path = ExportBesideLog(run.log_path, MapFormat::kGpkg);
+  bt_export_->setEnabled(false);
+  run_.Start(
+      [this, run, record, path] {
+        return WriteDriveExport(run, record, MapFormat::kGpkg, path,
+                                [this] { return run_.stop_requested(); });
+      },
+      [this, run, path](DriveExportResult result) {
+        ShowExportResult(result, path, run.log_path);
+        bt_export_->setEnabled(true);
+        lock_.Release();
+        emit runFinished();
+      });
+}
+
+void GpsOverlayPage::ShowExportResult(const DriveExportResult& result, const std::string& path,
+                                      const std::string& log_path) {
+  if (result.run.outcome == TrackRunResult::Outcome::kNoInput) {
+    ShowNoInput(log_path);
+    return;
+  }
+  if (result.run.outcome == TrackRunResult::Outcome::kStopped && result.status.ok()) return;
+  if (!result.status.ok()) {
+    QMessageBox::critical(this, QApplication::applicationDisplayName(),
+                          QString::fromLocal8Bit(result.status.message()));
+    return;
+  }
+  const QString name = QFile::decodeName(path.c_str());
+  lb_numobjs_->setText(QStringLiteral("export: ") + QFileInfo(name).fileName());
+  lb_numobjs_->setToolTip(QFileInfo(name).absoluteFilePath());
 }
 
 }  // namespace daviderez

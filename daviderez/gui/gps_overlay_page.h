@@ -34,6 +34,7 @@
 #include "daviderez/core/coverage_points.h"
 #include "daviderez/core/coverage_summary.h"
 #include "daviderez/core/drive_report.h"
+#include "daviderez/ogr/drive_export.h"
 #include "daviderez/core/track_conversion.h"
 #include "daviderez/gui/conversion_lock.h"
 #include "daviderez/gui/shared_value.h"
@@ -82,6 +83,10 @@ class GpsOverlayPage : public QWidget {
   // Writes the drive-test report of the last run that converted beside its
   // log, on the worker, and names the page written in the status line.
   void onReportClicked();
+  // The "export..." handler: writes the GeoPackage of the last run that
+  // converted beside its log ("<log>.gpkg", styled by class for QGIS), on
+  // the worker, and names the file written in the status line.
+  void onExportClicked();
   // The window of the last picture shown; none before the first.
   CoverageWindow* coverage_window() const { return coverage_window_; }
 
@@ -109,6 +114,8 @@ class GpsOverlayPage : public QWidget {
   // The no-input message box, naming the log looked for.
   void ShowNoInput(const std::string& log_path);
   void ShowReportResult(const DriveReportResult& result, const std::string& saved_path,
+                        const std::string& log_path);
+  void ShowExportResult(const DriveExportResult& result, const std::string& path,
                         const std::string& log_path);
   // Names the numbered files of the run's name above those it wrote, which
   // an earlier run left beside them.
@@ -143,6 +150,7 @@ class GpsOverlayPage : public QWidget {
   QPushButton* bt_startgps2ovl_ = nullptr;
   QPushButton* bt_showpicture_ = nullptr;
   QPushButton* bt_report_ = nullptr;
+  QPushButton* bt_export_ = nullptr;
 
   // The dots of the last run that converted, and what it was.
   std::unique_ptr<CoveragePoints> last_points_;

@@ -415,6 +415,32 @@ class GpsOverlayPageTest : public QObject {
              QStringLiteral("report: trace_covsm - report.html"));
   }
 
+  // The GeoPackage of the run just made, beside its log, with the points
+  // that run drew and its default style; a second click replaces it.
+  void exportAfterARunThatConverted() {
+    auto* button = page_->findChild<QPushButton*>("bt_export");
+    QVERIFY(button != nullptr);
+    QCOMPARE(button->text(), QStringLiteral("export..."));
+    QVERIFY(!button->isEnabled());
+    page_->ApplyStartupState();
+    common::testing::WriteBytes("trace_covsm.log",
+                                "P1 0 x E10,1000 N53,5 x x 26202 45 3\r\n"
+                                "P1 0 x E10,1015 N53,5 x x 26202 70 3 note\r\n");
+    QVERIFY(RunToEnd(*page_, [&] { page_->findChild<QPushButton*>("bt_startgps2ovl")->click(); }));
+    QVERIFY(button->isEnabled());
+    for (int click = 0; click < 2; ++click) {
+      QVERIFY(RunToEnd(*page_, [&] { button->click(); }));
+      QVERIFY(button->isEnabled());
+      QCOMPARE(page_->findChild<QLabel*>("lb_numobjs")->text(), QStringLiteral("export: trace_covsm.gpkg"));
+      // An SQLite file with both points and the style row.
+      const std::string file = common::testing::ReadBytes("trace_covsm.gpkg");
+      QVERIFY(file.starts_with(std::string("SQLite format 3\0", 16)));
+      QVERIFY(file.find("categorizedSymbol") != std::string::npos);
+      QVERIFY(file.find("P1 - 26202 - 01.ovl") != std::string::npos);
+      QVERIFY(file.find("note") != std::string::npos);
+    }
+  }
+
   void missingLogShowsTheMessage() {
     page_->ApplyStartupState();
     MessageBoxWatch watch;

@@ -106,5 +106,29 @@ TEST(SignalledRunTest, AnExportLeavesNoTemporaryFile) {
   EXPECT_EQ(ReadBytes((folder / "all.geojson").string()), whole) << "the old file stays";
 }
 
+TEST(SignalledRunTest, ALogsGeoPackageExportLeavesTheOldFile) {
+  // GDAL's file stands under a temporary name for the whole run, and the
+  // run stops in order: nothing of it is left, the old file stays. A signal
+  // while the file is closed lets that finish: a whole file of the same
+  // size (its time stamps differ) replaces the old one.
+  TempFolder top;
+  const fs::path folder = top.path() / "work";
+  fs::create_directory(folder);
+  WriteMeasurementLog(folder, 300000);
+  // Overlays beside it, which the export reads nothing of and leaves whole.
+  ASSERT_EQ(RunToEnd({"track", "--max-symbols", "1000"}, folder), 0);
+  const std::vector<std::string> args = {"export", "--source", "trace_covsm.log", "--to", "gpkg",
+                                         "--output", "drive.gpkg"};
+  const auto whole_run = TimedRun(args, folder);
+  const auto whole_size = fs::file_size(folder / "drive.gpkg");
+  for (const std::string& error : SignalledRuns(args, folder, whole_run)) {
+    if (!error.empty()) {
+      EXPECT_NE(error.find("daviderez export: stopped by SIG"), std::string::npos) << error;
+    }
+  }
+  EXPECT_EQ(fs::file_size(folder / "drive.gpkg"), whole_size);
+  EXPECT_TRUE(ReadBytes((folder / "drive.gpkg").string()).starts_with(std::string("SQLite format 3\0", 16)));
+}
+
 }  // namespace
 }  // namespace daviderez

@@ -39,7 +39,7 @@ struct ViewerSettings {
   // The lines of the file that are not used, one sentence each ("line 2:
   // usegps_prot: no such key in [monitor]; did you mean usegps_port?"):
   // common/core/settings_check.h.
-  std::vector<std::string> warnings;
+  std::vector<std::string> warnings{};
 
   bool operator==(const ViewerSettings&) const = default;
 };
