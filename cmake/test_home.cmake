@@ -3,9 +3,10 @@
 #   cmake -DFOLDER=/tmp/suite-test-home-HASH -DSTEP=setup|cleanup -P test_home.cmake
 # setup makes FOLDER anew, with home/, runtime/ (owner only, as the XDG
 # runtime folder must be) and tmp/, and notes what the user's home and /tmp
-# hold. cleanup names what they gained since and fails for the home, and for
-# /tmp when CI is set (elsewhere other programs write there too); it names
-# what the tests left in tmp/, and removes FOLDER.
+# hold. cleanup names what they gained since and fails for the home, and,
+# when CI is set, for /tmp entries whose names are of the suite's making
+# (Qt's qt_temp-*, the browser's, the programs'): other programs write to
+# /tmp too. It names what the tests left in tmp/, and removes FOLDER.
 cmake_minimum_required(VERSION 3.25)
 
 set(watched "$ENV{HOME}" "$ENV{HOME}/.config" "$ENV{HOME}/.cache" "$ENV{HOME}/.local/share" /tmp)
@@ -48,12 +49,21 @@ elseif(STEP STREQUAL "cleanup")
   if(EXISTS "${FOLDER}")
     message(SEND_ERROR "cannot remove ${FOLDER}")
   endif()
+  # In /tmp only names of the suite's own making count: whatever else runs
+  # on the machine meanwhile writes there too.
+  set(ours "${in_tmp}")
+  list(FILTER ours INCLUDE REGEX "^/tmp/(qt_temp|\\.org\\.chromium|debug-log-fuzz-|suite-|karvex|fixrelay|fixview|daviderez|gps)")
+  list(REMOVE_ITEM in_tmp ${ours})
   if(in_tmp)
     list(JOIN in_tmp "\n  " names)
+    message(STATUS "New in /tmp since the first test (another program's):\n  ${names}")
+  endif()
+  if(ours)
+    list(JOIN ours "\n  " names)
     if(DEFINED ENV{CI} AND NOT "$ENV{CI}" STREQUAL "")
-      message(SEND_ERROR "New in /tmp since the first test:\n  ${names}")
+      message(SEND_ERROR "New in /tmp since the first test, of the suite's making:\n  ${names}")
     else()
-      message(STATUS "New in /tmp since the first test (a test's or another program's):\n  ${names}")
+      message(STATUS "New in /tmp since the first test, of the suite's making (or of a suite run by hand meanwhile):\n  ${names}")
     endif()
   endif()
   if(in_home)
