@@ -9,7 +9,7 @@ set -u
 build=$1
 examples=$2
 . "$(dirname "$0")/../relay/tests/e2e/relay_ports.sh"
-for tool in cpack dpkg-deb dpkg-shlibdeps desktop-file-validate socat systemd-analyze; do
+for tool in cpack dpkg-deb dpkg-shlibdeps desktop-file-validate socat systemd-analyze lintian; do
   command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is not installed (scripts/install-deps installs it)"; exit 77; }
 done
 work=$(mktemp -d)
@@ -25,12 +25,15 @@ case "$depends" in *libqt6core6*) ;; *) fail "Qt runtime not among the dependenc
 case "$depends" in *-dev*) fail "a -dev package among the dependencies" ;; esac
 [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no maintainer"
 dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -q conffiles || fail "no conffiles"
+# Debian's own checker: an error is a package a distribution would refuse.
+lintian --no-cfg --fail-on error "$deb" >"$work/lintian.out" 2>&1 ||
+  fail "lintian: $(grep -c '^E:' "$work/lintian.out") errors"
 
 root=$work/root
 dpkg -x "$deb" "$root" || fail "dpkg -x"
 for file in usr/bin/daviderez usr/bin/fixrelay usr/lib/karvex/fixrelay_window.so \
             usr/bin/fixview usr/bin/gps_probe \
-            etc/karvex/monitor.ini usr/share/doc/karvex/monitor.ini \
+            etc/karvex/monitor.ini usr/share/doc/karvex/monitor.ini usr/share/doc/karvex/copyright \
             usr/lib/systemd/system/fixrelay.service usr/share/man/man1/fixrelay.1.gz \
             usr/share/icons/hicolor/scalable/apps/fixview.svg \
             usr/share/icons/hicolor/48x48/apps/karvex.png; do
@@ -40,6 +43,20 @@ for page in "$root"/usr/share/man/man1/*; do
   case $page in *.1.gz) gzip -t "$page" || fail "$page: not gzip" ;; *) fail "$page: not compressed" ;; esac
 done
 [ "$(ls "$root"/usr/share/man/man1 | wc -l)" -eq 4 ] || fail "not four manual pages"
+
+# The copyright file in Debian's machine-readable form, with the bundled
+# captures' licence word for word as their COPYING gives it.
+copyright=$root/usr/share/doc/karvex/copyright
+head -1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "copyright is not in the machine-readable form"
+grep -qx 'Files: relay/tests/data/\*' "$copyright" || fail "copyright names no captures"
+captures_licence=$(sed -n '/^Redistribution/,$p' "$(dirname "$0")/../relay/tests/data/COPYING")
+licence_paragraph=$(awk 'BEGIN { RS = "" } /^License: BSD-2-Clause\n/' "$copyright")
+[ "$(printf '%s\n' "$licence_paragraph" | sed '1d; s/^ //; s/^\.$//')" = "$captures_licence" ] || fail "copyright's BSD-2-Clause text differs from relay/tests/data/COPYING"
+
+version=$(dpkg-deb -f "$deb" Version)
+[ "$(zcat "$root/usr/share/doc/karvex/changelog.Debian.gz" | sed -n '1s/^karvex (\([^)]*\)).*/\1/p')" = "$version" ] ||
+  fail "packaging/debian/changelog's first entry is not version $version"
 
 # The service unit: hardened (systemd's exposure rating at most 4.0), and
 # still able to open a serial device through dialout and to listen on TCP.

@@ -28,6 +28,15 @@ using testing::RunToEnd;
 constexpr char kPair[] =
     "[A1]\r\nCellA=35700005940000\r\n\r\n[B2]\r\nCellA=35700005940000\r\n\r\n";
 
+// A site whose three cells stand at one position and a site that stands
+// twice: every conflict is a site paired with itself.
+constexpr char kSelfPairs[] =
+    "[CGN0133002]\r\nCellA=25691005646200\r\nCellB=25691005646200\r\nCellC=25691005646200\r\n\r\n"
+    "[HAM0112302]\r\nCellA=35690505932000\r\nCellB=35694005932100\r\n\r\n"
+    "[FRA0155120]\r\nCellA=34770005553000\r\n\r\n"
+    "; the same site again, with corrected positions\r\n"
+    "[HAM0112302]\r\nCellA=35690005932000\r\nCellB=35693005932200\r\nCellC=35691005931700\r\n";
+
 // What the dialog showed for one conflict.
 struct Question {
   QString message;
@@ -77,12 +86,12 @@ class CheckWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
-  // The bundled list holds a site with three cells at one position and a
-  // site that stands twice: each pair is told, with nothing to choose, and
-  // the list stays as it is whatever was selected before.
+  // A site with three cells at one position and a site that stands twice:
+  // each pair is told, with nothing to choose, and the list stays as it is
+  // whatever was selected before.
   void TellsOfSitesInConflictWithThemselvesAndKeepsThem() {
     TempFolder folder;
-    const std::string original = ReadBytes(EXAMPLES_DIR "/trace_dozo221.log");
+    const std::string original = kSelfPairs;
     QString path = QString::fromStdString(folder.File("trace_dozo221.log"));
     WriteBytes(path.toStdString(), original);
     DuplicateChoiceDialog dialog;

@@ -297,13 +297,13 @@ class SitesAsTheOverlayHasThem(Scratch):
         symbols = overlay_symbols(overlay)
         markers = [(x, y) for kind, x, y, _ in symbols if kind == "6"]
         labels = [text for kind, _, _, text in symbols if kind == "2"]
-        self.assertEqual((len(markers), len(labels)), (40, 10))
+        self.assertEqual((len(markers), len(labels)), (44, 11))
         for fmt, layer in (("gpkg", "sites"), ("geojson", "sites"), ("gpx", "waypoints"), ("csv", None)):
             with self.subTest(fmt=fmt):
                 out = os.path.join(self.dir, "sites" + FORMATS[fmt])
                 done = run([DAVIDEREZ, "export", "--sites", listed, "--detailed", "--to", fmt,
                             "--output", out])
-                self.assertIn("40 points of 12 sites", done.stdout)
+                self.assertIn("44 points of 13 sites", done.stdout)
                 self.assertIn("1 site has a cell value that is not two 7-digit numbers", done.stderr)
                 prefix = "ogr_" if fmt == "gpx" else ""
                 data = ogr.Open(out)
@@ -337,12 +337,12 @@ class SitesAsTheOverlayHasThem(Scratch):
         listed = os.path.join(self.dir, "trace_dozo221.log")
         out = os.path.join(self.dir, "sites.kml")
         done = run([DAVIDEREZ, "export", "--sites", listed, "--with-id", "--to", "kml", "--output", out])
-        self.assertIn("10 points of 12 sites", done.stdout)
+        self.assertIn("11 points of 13 sites", done.stdout)
         text = read_text(out)
         self.assertIn("<name>HAM0112301</name>", text)
         self.assertNotIn("<href>", text)
         layers = ogrinfo_layers(out)
-        self.assertEqual(layers["sites"]["count"], 10)
+        self.assertEqual(layers["sites"]["count"], 11)
         self.assertTrue(layers["sites"]["epsg"])
 
 
