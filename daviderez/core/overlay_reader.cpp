@@ -22,8 +22,6 @@ constexpr int32_t kTextTyp = 2;
 // a text of that many zeros.
 constexpr int64_t kLargestExponent = 400;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // N of "Symbol N" (any letter case, N decimal digits), or none.
 std::optional<int64_t> SymbolNumberOf(std::string_view section) {
   if (section.size() <= kSymbolSectionPrefix.size() ||
@@ -32,7 +30,7 @@ std::optional<int64_t> SymbolNumberOf(std::string_view section) {
     return std::nullopt;
   std::string_view digits = section.substr(kSymbolSectionPrefix.size());
   for (char c : digits)
-    if (!IsDigit(c)) return std::nullopt;
+    if (!common::IsDigit(c)) return std::nullopt;
   int64_t number = 0;
   auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
   if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
@@ -62,11 +60,11 @@ std::optional<std::string> PlainDecimalText(std::string_view text) {
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   std::string digits;  // all digits, the point left out
   size_t whole_digits = 0;
-  while (i < text.size() && IsDigit(text[i])) digits.push_back(text[i++]);
+  while (i < text.size() && common::IsDigit(text[i])) digits.push_back(text[i++]);
   whole_digits = digits.size();
   if (i < text.size() && text[i] == '.') {
     ++i;
-    while (i < text.size() && IsDigit(text[i])) digits.push_back(text[i++]);
+    while (i < text.size() && common::IsDigit(text[i])) digits.push_back(text[i++]);
   }
   if (digits.empty()) return std::nullopt;
 
@@ -76,7 +74,7 @@ std::optional<std::string> PlainDecimalText(std::string_view text) {
     bool exponent_negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) exponent_negative = text[i++] == '-';
     size_t start = i;
-    while (i < text.size() && IsDigit(text[i])) {
+    while (i < text.size() && common::IsDigit(text[i])) {
       exponent = exponent * 10 + (text[i++] - '0');
       if (exponent > kLargestExponent) return std::nullopt;
     }

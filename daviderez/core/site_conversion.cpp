@@ -120,8 +120,7 @@ std::string SiteSummaryText(const SiteConversionResult& result) {
 
 bool IsPlainCellPosition(std::string_view value) {
   if (value.size() < 14) return false;
-  return std::all_of(value.begin(), value.begin() + 14,
-                     [](char c) { return c >= '0' && c <= '9'; });
+  return common::AllDigits(value.substr(0, 14));
 }
 
 std::string CellPositionWarning(std::string_view site_id, std::string_view key,
