@@ -46,12 +46,6 @@ std::optional<std::string> CoordinateOf(const std::string& value, long double li
   return plain;
 }
 
-std::string FoldedName(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded) c = static_cast<char>(common::FoldCase(static_cast<unsigned char>(c)));
-  return folded;
-}
-
 }  // namespace
 
 std::optional<std::string> PlainDecimalText(std::string_view text) {
@@ -123,7 +117,7 @@ Status ReadOverlaySymbols(const std::string& path,
   for (const std::string& name : document.SectionNames()) {
     if (common::EqualsIgnoringCase(name, kOverlaySection)) continue;
     std::optional<int64_t> number = SymbolNumberOf(name);
-    if (!number || !seen.insert(FoldedName(name)).second) {
+    if (!number || !seen.insert(common::FoldedText(name)).second) {
       ++counts.not_symbols;
       continue;
     }
