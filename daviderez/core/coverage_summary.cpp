@@ -55,9 +55,7 @@ std::string ClassValuesText(int colour_class, const Borders& borders, DataSource
 }
 
 std::string ColourNameOf(int colour_code) {
-  if (colour_code == 0) return "none";
-  for (const ColourCode& colour : kColourCodes)
-    if (colour.code == colour_code) return std::string(colour.name);
+  if (const ColourCode* colour = FindColourCode(colour_code)) return std::string(colour->name);
   return "code " + std::to_string(colour_code);
 }
 

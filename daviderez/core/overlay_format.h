@@ -48,6 +48,14 @@ inline constexpr std::array<ColourCode, 10> kColourCodes = {{
     {9, "cyan", 0x00FFFF},
 }};
 
+// The entry of colour number `code` in kColourCodes, or nullptr for a number
+// outside the table.
+constexpr const ColourCode* FindColourCode(int64_t code) {
+  for (const ColourCode& colour : kColourCodes)
+    if (colour.code == code) return &colour;
+  return nullptr;
+}
+
 // The name of symbol section `number`: "Symbol 12".
 std::string SymbolSectionName(int64_t number);
 

@@ -30,9 +30,8 @@ constexpr QRgb kDotRim = 0xFF1E1E1E;
 constexpr QRgb kInk = 0xFF000000;
 
 QRgb ScreenColour(int colour_code) {
-  for (const ColourCode& colour : kColourCodes)
-    if (colour.code == colour_code) return 0xFF000000 | colour.rgb;
-  return kInk;
+  const ColourCode* colour = FindColourCode(colour_code);
+  return colour ? 0xFF000000 | colour->rgb : kInk;
 }
 
 QString Text(const std::string& utf8) { return QString::fromUtf8(utf8.data(), utf8.size()); }
