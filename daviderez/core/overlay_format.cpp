@@ -4,6 +4,7 @@
 
 #include "common/core/number_text.h"
 #include "common/core/one_line.h"
+#include "common/core/text_case.h"
 
 namespace daviderez {
 namespace {
@@ -66,6 +67,19 @@ std::string SymbolSectionName(int64_t number) {
   std::string name(kSymbolSectionPrefix);
   AppendInt(name, number);
   return name;
+}
+
+std::optional<int64_t> SymbolNumberOf(std::string_view section) {
+  if (section.size() <= kSymbolSectionPrefix.size() ||
+      !common::EqualsIgnoringCase(section.substr(0, kSymbolSectionPrefix.size()),
+                                  kSymbolSectionPrefix))
+    return std::nullopt;
+  const std::string_view digits = section.substr(kSymbolSectionPrefix.size());
+  if (!common::AllDigits(digits)) return std::nullopt;
+  int64_t number = 0;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return number;
 }
 
 void AppendSection(std::string& out, std::string_view name, std::string_view lines) {

@@ -22,21 +22,6 @@ constexpr int32_t kTextTyp = 2;
 // a text of that many zeros.
 constexpr int64_t kLargestExponent = 400;
 
-// N of "Symbol N" (any letter case, N decimal digits), or none.
-std::optional<int64_t> SymbolNumberOf(std::string_view section) {
-  if (section.size() <= kSymbolSectionPrefix.size() ||
-      !common::EqualsIgnoringCase(section.substr(0, kSymbolSectionPrefix.size()),
-                                  kSymbolSectionPrefix))
-    return std::nullopt;
-  std::string_view digits = section.substr(kSymbolSectionPrefix.size());
-  for (char c : digits)
-    if (!common::IsDigit(c)) return std::nullopt;
-  int64_t number = 0;
-  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-  return number;
-}
-
 // The plain text of a coordinate when it is a number within `limit`.
 std::optional<std::string> CoordinateOf(const std::string& value, long double limit) {
   std::optional<std::string> plain = PlainDecimalText(value);
