@@ -18,18 +18,6 @@ void AppendInt(std::string& out, int64_t value) {
   out.append(digits, end);
 }
 
-// printf's "%.6f" of a double, in the C locale.
-void AppendFixed6(std::string& out, double value) {
-  char digits[400];  // the largest double has 309 digits before the point
-  const auto [end, error] =
-      std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 6);
-  if (error != std::errc()) {
-    out += "0";
-    return;
-  }
-  out.append(digits, end);
-}
-
 void AppendFirstCommaToPoint(std::string& out, std::string_view text) {
   const size_t start = out.size();
   common::AppendOneLine(out, text);
@@ -160,9 +148,9 @@ void AppendMeasurementLabelLines(std::string& out, std::string_view text, int co
   // The shift is added in double precision, the precision positions are
   // read in.
   out += "XKoord=";
-  AppendFixed6(out, static_cast<double>(longitude) + 0.001);
+  common::AppendFixed(out, static_cast<double>(longitude) + 0.001, 0, 6);
   out += "\r\nYKoord=";
-  AppendFixed6(out, static_cast<double>(latitude) + 0.0005);
+  common::AppendFixed(out, static_cast<double>(latitude) + 0.0005, 0, 6);
   out += "\r\n";
   Line(out, "Text", text);
 }
