@@ -8,15 +8,6 @@
 namespace daviderez {
 namespace {
 
-std::string DataSourceName(DataSource source) {
-  switch (source) {
-    case DataSource::kRxLev: return "RxLev";
-    case DataSource::kRxQual: return "RxQual";
-    case DataSource::kTimingAdvance: return "TAdv";
-  }
-  return "";
-}
-
 // A value as shown: an RxLev magnitude as its level in dBm.
 std::string Shown(int64_t value, DataSource source) {
   return std::to_string(source == DataSource::kRxLev ? -value : value);
@@ -95,7 +86,7 @@ std::string OverlayFilesText(const TrackRunSummary& summary) {
 std::string TrackSettingsText(const TrackRunSummary& summary) {
   const TrackRecordSettings& record = summary.record;
   const TrackRunSettings& run = summary.run;
-  std::string text = DataSourceName(record.data_source) + ", borders";
+  std::string text = std::string(DataSourceName(record.data_source)) + ", borders";
   for (int32_t border : record.borders) text += " " + Shown(border, record.data_source);
   text += ", symbol size " + std::to_string(record.symbol_size);
   text += run.max_symbols_per_file >= 1

@@ -223,8 +223,8 @@ void DrawLegend(QPainter& painter, const Layout& layout, const CoveragePoints& p
 
   painter.setPen(QColor(kInk));
   painter.setFont(layout.heading);
-  const QString source = record.data_source == DataSource::kRxQual ? QStringLiteral("RxQual")
-                                                                   : QStringLiteral("RxLev");
+  const std::string_view name = DataSourceName(record.data_source);
+  const QString source = QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
   painter.drawText(QRectF(area.left(), y, area.width(), row), Qt::AlignLeft | Qt::AlignVCenter,
                    source + QStringLiteral(" classes"));
   y += row * 1.2;
