@@ -14,6 +14,8 @@
 #include <set>
 #include <vector>
 
+#include "common/core/write_all.h"
+
 namespace common {
 namespace {
 
@@ -24,15 +26,8 @@ constexpr const char* kReadOnlyReason = "Permission denied (the file is read-onl
 // Writes all of `text`, retrying short writes. On failure an IoError
 // carries the system's reason alone.
 Status WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Status::IoError(ErrnoText(errno));
-    }
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-  return Status::Ok();
+  const int error = WriteAllBytes(fd, text);
+  return error == 0 ? Status::Ok() : Status::IoError(ErrnoText(error));
 }
 
 // Makes a rename in the folder of `path` durable; best effort.

@@ -19,6 +19,17 @@ inline std::string_view TrimControl(std::string_view text) {
   return text;
 }
 
+// True for the ASCII digits "0" to "9" only, whatever the locale.
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// True when `text` is one or more ASCII digits and nothing else.
+inline bool AllDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (!IsDigit(c)) return false;
+  return true;
+}
+
 // A whole decimal number: optional "+" or "-", then digits only, in the
 // 32-bit range. Anything else is nullopt.
 std::optional<int32_t> ParseInt32(std::string_view text);

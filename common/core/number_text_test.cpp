@@ -24,6 +24,22 @@ TEST(NumberTextTest, ParsesWholeNumbersStrictly) {
   }
 }
 
+TEST(NumberTextTest, AllDigitsTakesAsciiDigitsOnlyAndAtLeastOne) {
+  struct Case {
+    std::string_view text;
+    bool digits;
+  } cases[] = {
+      {"0", true},   {"0123456789", true}, {"", false},     {"+1", false},
+      {"-1", false}, {" 1", false},        {"1 ", false},   {"1.5", false},
+      {"\xB2", false},  // superscript two in Latin-1, a digit to some C libraries
+      {std::string_view("1\0", 2), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text));
+    EXPECT_EQ(AllDigits(c.text), c.digits);
+  }
+}
+
 TEST(NumberTextTest, ParsesDecimalsWithTheGivenSeparator) {
   EXPECT_EQ(ParseDecimal("3.5", '.'), 3.5L);
   EXPECT_EQ(ParseDecimal("3,5", ','), 3.5L);

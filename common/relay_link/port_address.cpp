@@ -7,10 +7,8 @@
 namespace relay_link {
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 bool IsHostCharacter(char c) {
-  return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' ||
+  return common::IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' ||
          c == '-' || c == '_' || c == ':' || c == '%';
 }
 
@@ -18,7 +16,7 @@ bool IsHostCharacter(char c) {
 
 std::optional<uint16_t> ParsePortNumber(std::string_view text) {
   text = common::TrimControl(text);
-  if (text.empty() || !std::all_of(text.begin(), text.end(), IsDigit)) return std::nullopt;
+  if (!common::AllDigits(text)) return std::nullopt;
   const std::optional<int32_t> port = common::ParseInt32(text);
   if (!port || *port < 1 || *port > 65535) return std::nullopt;
   return static_cast<uint16_t>(*port);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "common/core/plural.h"
 #include "daviderez/cli/output_guard.h"
 #include "daviderez/cli/termination.h"
 #include "daviderez/cli/track_options.h"
@@ -76,8 +77,8 @@ int RunDriveExport(const ParsedOptions& options) {
   if (counts.without_position > 0)
     std::cerr << "daviderez export: " << counts.without_position
               << " drawn records left out: their coordinates are no degrees on the globe\n";
-  std::cout << counts.points << (counts.points == 1 ? " point" : " points") << " written to "
-            << output << "\n";
+  std::cout << common::CountOf(counts.points, "point", "points") << " written to " << output
+            << "\n";
   // A signal that came while the file was closed: it is whole, and the
   // program still ends by the signal.
   std::cout.flush();

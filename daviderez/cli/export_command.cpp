@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/core/command_line.h"
+#include "common/core/plural.h"
 #include "common/core/same_file.h"
 #include "common/core/text_case.h"
 #include "daviderez/cli/drive_export_command.h"
@@ -93,18 +94,14 @@ std::string FileName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string Plural(int64_t count, std::string_view one, std::string_view many) {
-  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
-}
-
 // What a read left out, one line each, on standard error.
 void ReportSkipped(const std::string& input, const OverlayReadCounts& counts) {
   const std::string head = "daviderez export: " + input + ": ";
   if (counts.other_kinds > 0)
-    std::cerr << head << Plural(counts.other_kinds, "symbol", "symbols")
+    std::cerr << head << common::CountOf(counts.other_kinds, "symbol", "symbols")
               << " of another kind than marker (Typ=6) or text (Typ=2) skipped\n";
   if (counts.no_position > 0) {
-    std::cerr << head << Plural(counts.no_position, "symbol", "symbols")
+    std::cerr << head << common::CountOf(counts.no_position, "symbol", "symbols")
               << " without a usable XKoord/YKoord skipped (";
     for (size_t i = 0; i < counts.no_position_names.size(); ++i)
       std::cerr << (i > 0 ? ", " : "") << counts.no_position_names[i];
@@ -113,7 +110,7 @@ void ReportSkipped(const std::string& input, const OverlayReadCounts& counts) {
     std::cerr << ")\n";
   }
   if (counts.not_symbols > 0)
-    std::cerr << head << Plural(counts.not_symbols, "section", "sections")
+    std::cerr << head << common::CountOf(counts.not_symbols, "section", "sections")
               << " that are no symbol (another name, or a repeated one) skipped\n";
 }
 
@@ -207,7 +204,7 @@ int RunExportCommand(std::span<const std::string> args) {
       std::cerr << "daviderez export: " << s.message() << "\n";
       return kExitFileError;
     }
-    std::cout << Plural(written, "symbol", "symbols") << " written to " << job.output << "\n";
+    std::cout << common::CountOf(written, "symbol", "symbols") << " written to " << job.output << "\n";
   }
   return kExitOk;
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "common/core/plural.h"
 #include "daviderez/cli/output_guard.h"
 #include "daviderez/core/site_points.h"
 #include "daviderez/ogr/drive_export.h"
@@ -71,8 +72,8 @@ int RunSiteExport(const ParsedOptions& options) {
     std::cerr << "daviderez export: " << unclear
               << (unclear == 1 ? " site has" : " sites have")
               << " a cell value that is not two 7-digit numbers (field unclear)\n";
-  std::cout << points << (points == 1 ? " point" : " points") << " of " << sites
-            << (sites == 1 ? " site" : " sites") << " written to " << output << "\n";
+  std::cout << common::CountOf(points, "point", "points") << " of "
+            << common::CountOf(sites, "site", "sites") << " written to " << output << "\n";
   return kExitOk;
 }
 

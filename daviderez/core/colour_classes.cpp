@@ -19,6 +19,15 @@ constexpr ColourScheme kSchemes[] = {
 
 }  // namespace
 
+std::string_view DataSourceName(DataSource source) {
+  switch (source) {
+    case DataSource::kRxLev: return "RxLev";
+    case DataSource::kRxQual: return "RxQual";
+    case DataSource::kTimingAdvance: return "TAdv";
+  }
+  return "";
+}
+
 BorderRange BorderRangeOf(DataSource source) {
   switch (source) {
     case DataSource::kRxQual: return {0, 7};

@@ -17,6 +17,10 @@ namespace daviderez {
 // Which field of a measurement becomes its measured value.
 enum class DataSource { kRxLev, kRxQual, kTimingAdvance };
 
+// The name a data source is shown by in summaries, reports and pictures:
+// "RxLev", "RxQual" or "TAdv".
+std::string_view DataSourceName(DataSource source);
+
 // The values the border bars can take for a data source. The timing advance
 // has a range but no scheme borders; nothing lets a user choose it.
 struct BorderRange {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "common/core/write_all.h"
 #include "daviderez/core/measurement_log.h"
 
 namespace daviderez {
@@ -71,19 +72,11 @@ void CoveragePoints::Spill() {
     }
   }
   if (status_.ok()) {
-    const char* bytes = reinterpret_cast<const char*>(chunk_.data());
-    size_t left = chunk_.size() * sizeof(CoveragePoint);
-    while (left > 0) {
-      ssize_t written = ::write(spill_fd_, bytes, left);
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) {
-        status_ = Status::FileError("Cannot write a temporary file in", spill_folder_,
-                                    common::ErrnoText(written < 0 ? errno : ENOSPC));
-        break;
-      }
-      bytes += written;
-      left -= static_cast<size_t>(written);
-    }
+    const std::string_view bytes(reinterpret_cast<const char*>(chunk_.data()),
+                                 chunk_.size() * sizeof(CoveragePoint));
+    if (const int error = common::WriteAllBytes(spill_fd_, bytes); error != 0)
+      status_ = Status::FileError("Cannot write a temporary file in", spill_folder_,
+                                  common::ErrnoText(error));
     if (status_.ok()) spilled_ += static_cast<int64_t>(chunk_.size());
   }
   chunk_.clear();

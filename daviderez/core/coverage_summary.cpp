@@ -8,15 +8,6 @@
 namespace daviderez {
 namespace {
 
-std::string DataSourceName(DataSource source) {
-  switch (source) {
-    case DataSource::kRxLev: return "RxLev";
-    case DataSource::kRxQual: return "RxQual";
-    case DataSource::kTimingAdvance: return "TAdv";
-  }
-  return "";
-}
-
 // A value as shown: an RxLev magnitude as its level in dBm.
 std::string Shown(int64_t value, DataSource source) {
   return std::to_string(source == DataSource::kRxLev ? -value : value);
@@ -55,9 +46,7 @@ std::string ClassValuesText(int colour_class, const Borders& borders, DataSource
 }
 
 std::string ColourNameOf(int colour_code) {
-  if (colour_code == 0) return "none";
-  for (const ColourCode& colour : kColourCodes)
-    if (colour.code == colour_code) return std::string(colour.name);
+  if (const ColourCode* colour = FindColourCode(colour_code)) return std::string(colour->name);
   return "code " + std::to_string(colour_code);
 }
 
@@ -97,7 +86,7 @@ std::string OverlayFilesText(const TrackRunSummary& summary) {
 std::string TrackSettingsText(const TrackRunSummary& summary) {
   const TrackRecordSettings& record = summary.record;
   const TrackRunSettings& run = summary.run;
-  std::string text = DataSourceName(record.data_source) + ", borders";
+  std::string text = std::string(DataSourceName(record.data_source)) + ", borders";
   for (int32_t border : record.borders) text += " " + Shown(border, record.data_source);
   text += ", symbol size " + std::to_string(record.symbol_size);
   text += run.max_symbols_per_file >= 1

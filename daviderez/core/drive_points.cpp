@@ -45,12 +45,6 @@ class PlacingCounter : public TrackSymbolSink {
   int64_t dot_symbol_ = 0;
 };
 
-bool AllDigits(std::string_view text) {
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  return !text.empty();
-}
-
 int DigitsValue(std::string_view text) {
   int value = 0;
   for (char c : text) value = value * 10 + (c - '0');
@@ -70,7 +64,7 @@ std::string IsoDate(int days) {
 std::optional<int> DaysOfIsoDate(std::string_view text) {
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
   std::string_view y = text.substr(0, 4), m = text.substr(5, 2), d = text.substr(8, 2);
-  if (!AllDigits(y) || !AllDigits(m) || !AllDigits(d)) return std::nullopt;
+  if (!common::AllDigits(y) || !common::AllDigits(m) || !common::AllDigits(d)) return std::nullopt;
   const std::chrono::year_month_day date{std::chrono::year{DigitsValue(y)},
                                          std::chrono::month{static_cast<unsigned>(DigitsValue(m))},
                                          std::chrono::day{static_cast<unsigned>(DigitsValue(d))}};
@@ -81,13 +75,13 @@ std::optional<int> DaysOfIsoDate(std::string_view text) {
 std::optional<double> SecondsOfTimeText(std::string_view text) {
   if (text.size() < 8 || text[2] != ':' || text[5] != ':') return std::nullopt;
   std::string_view h = text.substr(0, 2), m = text.substr(3, 2), s = text.substr(6, 2);
-  if (!AllDigits(h) || !AllDigits(m) || !AllDigits(s)) return std::nullopt;
+  if (!common::AllDigits(h) || !common::AllDigits(m) || !common::AllDigits(s)) return std::nullopt;
   const int hours = DigitsValue(h), minutes = DigitsValue(m), seconds = DigitsValue(s);
   if (hours > 23 || minutes > 59 || seconds > 60) return std::nullopt;
   double fraction = 0;
   if (text.size() > 8) {
     std::string_view rest = text.substr(9);
-    if (text[8] != '.' || !AllDigits(rest) || rest.size() > 9) return std::nullopt;
+    if (text[8] != '.' || !common::AllDigits(rest) || rest.size() > 9) return std::nullopt;
     double scale = 0.1;
     for (char c : rest) {
       fraction += (c - '0') * scale;

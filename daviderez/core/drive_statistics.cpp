@@ -11,14 +11,10 @@ DriveStatistics::DriveStatistics(const DriveStatisticsSettings& settings)
 
 namespace {
 
-bool IsDigits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // "2026-03-04": the second field of a log's header line.
 bool IsDate(std::string_view text) {
-  return text.size() == 10 && text[4] == '-' && text[7] == '-' && IsDigits(text.substr(0, 4)) &&
-         IsDigits(text.substr(5, 2)) && IsDigits(text.substr(8, 2));
+  return text.size() == 10 && text[4] == '-' && text[7] == '-' && common::AllDigits(text.substr(0, 4)) &&
+         common::AllDigits(text.substr(5, 2)) && common::AllDigits(text.substr(8, 2));
 }
 
 }  // namespace
@@ -26,7 +22,7 @@ bool IsDate(std::string_view text) {
 int64_t TimeOfDaySeconds(std::string_view text) {
   if (text.size() < 8 || text[2] != ':' || text[5] != ':') return -1;
   if (text.size() > 8 && text[8] != '.') return -1;
-  if (!IsDigits(text.substr(0, 2)) || !IsDigits(text.substr(3, 2)) || !IsDigits(text.substr(6, 2)))
+  if (!common::AllDigits(text.substr(0, 2)) || !common::AllDigits(text.substr(3, 2)) || !common::AllDigits(text.substr(6, 2)))
     return -1;
   const int64_t hours = (text[0] - '0') * 10 + (text[1] - '0');
   const int64_t minutes = (text[3] - '0') * 10 + (text[4] - '0');

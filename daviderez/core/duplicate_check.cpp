@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "common/core/plural.h"
 #include "common/core/text_case.h"
 #include "daviderez/core/cell_site_list.h"
 
@@ -57,7 +58,7 @@ class ConflictClassifier {
 }  // namespace
 
 std::string DuplicateCheckSummary(const DuplicateCheckResult& result, std::string_view path) {
-  return std::to_string(result.conflicts) + (result.conflicts == 1 ? " conflict" : " conflicts") +
+  return common::CountOf(result.conflicts, "conflict", "conflicts") +
          " found; " + std::string(path) + (result.saved ? " saved." : " unchanged.");
 }
 

@@ -32,10 +32,7 @@ void AppendXmlText(std::string& out, std::string_view utf8) {
 }
 
 const ColourCode* ColourOf(const std::optional<int32_t>& code) {
-  if (!code) return nullptr;
-  for (const ColourCode& colour : kColourCodes)
-    if (colour.code == *code) return &colour;
-  return nullptr;
+  return code ? FindColourCode(*code) : nullptr;
 }
 
 std::string RgbText(uint32_t rgb) {

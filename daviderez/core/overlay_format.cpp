@@ -4,6 +4,7 @@
 
 #include "common/core/number_text.h"
 #include "common/core/one_line.h"
+#include "common/core/text_case.h"
 
 namespace daviderez {
 namespace {
@@ -14,18 +15,6 @@ constexpr size_t kInt64Digits = 20;
 void AppendInt(std::string& out, int64_t value) {
   char digits[kInt64Digits];
   const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
-  out.append(digits, end);
-}
-
-// printf's "%.6f" of a double, in the C locale.
-void AppendFixed6(std::string& out, double value) {
-  char digits[400];  // the largest double has 309 digits before the point
-  const auto [end, error] =
-      std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 6);
-  if (error != std::errc()) {
-    out += "0";
-    return;
-  }
   out.append(digits, end);
 }
 
@@ -66,6 +55,19 @@ std::string SymbolSectionName(int64_t number) {
   std::string name(kSymbolSectionPrefix);
   AppendInt(name, number);
   return name;
+}
+
+std::optional<int64_t> SymbolNumberOf(std::string_view section) {
+  if (section.size() <= kSymbolSectionPrefix.size() ||
+      !common::EqualsIgnoringCase(section.substr(0, kSymbolSectionPrefix.size()),
+                                  kSymbolSectionPrefix))
+    return std::nullopt;
+  const std::string_view digits = section.substr(kSymbolSectionPrefix.size());
+  if (!common::AllDigits(digits)) return std::nullopt;
+  int64_t number = 0;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return number;
 }
 
 void AppendSection(std::string& out, std::string_view name, std::string_view lines) {
@@ -146,9 +148,9 @@ void AppendMeasurementLabelLines(std::string& out, std::string_view text, int co
   // The shift is added in double precision, the precision positions are
   // read in.
   out += "XKoord=";
-  AppendFixed6(out, static_cast<double>(longitude) + 0.001);
+  common::AppendFixed(out, static_cast<double>(longitude) + 0.001, 0, 6);
   out += "\r\nYKoord=";
-  AppendFixed6(out, static_cast<double>(latitude) + 0.0005);
+  common::AppendFixed(out, static_cast<double>(latitude) + 0.0005, 0, 6);
   out += "\r\n";
   Line(out, "Text", text);
 }

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,8 +49,21 @@ inline constexpr std::array<ColourCode, 10> kColourCodes = {{
     {9, "cyan", 0x00FFFF},
 }};
 
+// The entry of colour number `code` in kColourCodes, or nullptr for a number
+// outside the table.
+constexpr const ColourCode* FindColourCode(int64_t code) {
+  for (const ColourCode& colour : kColourCodes)
+    if (colour.code == code) return &colour;
+  return nullptr;
+}
+
 // The name of symbol section `number`: "Symbol 12".
 std::string SymbolSectionName(int64_t number);
+
+// N of a section named "Symbol N": the prefix in any letter case, then N in
+// decimal digits only (no sign, no blanks) within the int64_t range.
+// Anything else is no symbol section: nullopt.
+std::optional<int64_t> SymbolNumberOf(std::string_view section);
 
 // Appends a whole section as a file holds it: "[name]" and CR LF, `lines`
 // (each ended by CR LF), then the empty line.

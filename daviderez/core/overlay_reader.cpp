@@ -22,23 +22,6 @@ constexpr int32_t kTextTyp = 2;
 // a text of that many zeros.
 constexpr int64_t kLargestExponent = 400;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// N of "Symbol N" (any letter case, N decimal digits), or none.
-std::optional<int64_t> SymbolNumberOf(std::string_view section) {
-  if (section.size() <= kSymbolSectionPrefix.size() ||
-      !common::EqualsIgnoringCase(section.substr(0, kSymbolSectionPrefix.size()),
-                                  kSymbolSectionPrefix))
-    return std::nullopt;
-  std::string_view digits = section.substr(kSymbolSectionPrefix.size());
-  for (char c : digits)
-    if (!IsDigit(c)) return std::nullopt;
-  int64_t number = 0;
-  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-  return number;
-}
-
 // The plain text of a coordinate when it is a number within `limit`.
 std::optional<std::string> CoordinateOf(const std::string& value, long double limit) {
   std::optional<std::string> plain = PlainDecimalText(value);
@@ -46,12 +29,6 @@ std::optional<std::string> CoordinateOf(const std::string& value, long double li
   std::optional<long double> number = common::ParseDecimal(*plain, '.');
   if (!number || *number < -limit || *number > limit) return std::nullopt;
   return plain;
-}
-
-std::string FoldedName(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded) c = static_cast<char>(common::FoldCase(static_cast<unsigned char>(c)));
-  return folded;
 }
 
 }  // namespace
@@ -62,11 +39,11 @@ std::optional<std::string> PlainDecimalText(std::string_view text) {
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   std::string digits;  // all digits, the point left out
   size_t whole_digits = 0;
-  while (i < text.size() && IsDigit(text[i])) digits.push_back(text[i++]);
+  while (i < text.size() && common::IsDigit(text[i])) digits.push_back(text[i++]);
   whole_digits = digits.size();
   if (i < text.size() && text[i] == '.') {
     ++i;
-    while (i < text.size() && IsDigit(text[i])) digits.push_back(text[i++]);
+    while (i < text.size() && common::IsDigit(text[i])) digits.push_back(text[i++]);
   }
   if (digits.empty()) return std::nullopt;
 
@@ -76,7 +53,7 @@ std::optional<std::string> PlainDecimalText(std::string_view text) {
     bool exponent_negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) exponent_negative = text[i++] == '-';
     size_t start = i;
-    while (i < text.size() && IsDigit(text[i])) {
+    while (i < text.size() && common::IsDigit(text[i])) {
       exponent = exponent * 10 + (text[i++] - '0');
       if (exponent > kLargestExponent) return std::nullopt;
     }
@@ -125,7 +102,7 @@ Status ReadOverlaySymbols(const std::string& path,
   for (const std::string& name : document.SectionNames()) {
     if (common::EqualsIgnoringCase(name, kOverlaySection)) continue;
     std::optional<int64_t> number = SymbolNumberOf(name);
-    if (!number || !seen.insert(FoldedName(name)).second) {
+    if (!number || !seen.insert(common::FoldedText(name)).second) {
       ++counts.not_symbols;
       continue;
     }

@@ -59,10 +59,6 @@ std::string DurationText(int64_t seconds) {
          " min " + rest;
 }
 
-std::string SourceName(DataSource source) {
-  return source == DataSource::kRxQual ? "RxQual" : "RxLev";
-}
-
 // A cell of a facts table: a heading and its value (HTML already).
 std::string FactRow(std::string_view heading, const std::string& value_html) {
   return "<tr><th scope=\"row\">" + std::string(heading) + "</th><td>" + value_html + "</td></tr>\n";
@@ -178,7 +174,7 @@ std::string ClassesTable(const DriveReportContent& c) {
             TextCell(DistanceText(f.class_metres[k], c.decimal_point)) +
             TextCell(ShareText(f.class_metres[k], f.metres, c.decimal_point)) + "</tr>\n";
   }
-  return "<h3>" + SourceName(record.data_source) + " classes</h3>\n<table>\n<tr><th class=\"n\">class</th>"
+  return "<h3>" + std::string(DataSourceName(record.data_source)) + " classes</h3>\n<table>\n<tr><th class=\"n\">class</th>"
          "<th>values</th><th>colour</th><th class=\"n\">records</th><th class=\"n\">share</th>"
          "<th class=\"n\">distance</th><th class=\"n\">share</th></tr>\n" + rows + "</table>\n";
 }
@@ -285,7 +281,7 @@ std::string CumulativeTable(const DriveReportContent& c) {
             TextCell(ShareText(metres, f.metres, c.decimal_point)) + "</tr>\n";
   }
   return "<h3>At or " + std::string(level ? "above" : "better than") +
-         " each border</h3>\n<table>\n<tr><th class=\"n\">" + SourceName(record.data_source) +
+         " each border</h3>\n<table>\n<tr><th class=\"n\">" + std::string(DataSourceName(record.data_source)) +
          "</th><th class=\"n\">records</th><th class=\"n\">of the records</th>"
          "<th class=\"n\">of the distance</th></tr>\n" + rows + "</table>\n";
 }
@@ -358,7 +354,7 @@ std::string HolesTable(const DriveReportContent& c) {
   }
   return "<table>\n<tr><th class=\"n\">hole</th><th class=\"n\">length</th><th class=\"n\">records</th>"
          "<th class=\"n\">log lines</th><th>from</th><th>to</th><th class=\"n\">worst " +
-         SourceName(source) + "</th></tr>\n" + rows + "</table>\n";
+         std::string(DataSourceName(source)) + "</th></tr>\n" + rows + "</table>\n";
 }
 
 std::string HolesSection(const DriveReportContent& c) {

@@ -1,11 +1,11 @@
 #include "daviderez/core/report_text.h"
 
-#include <charconv>
 #include <cstdint>
 #include <cmath>
 
-#include "daviderez/core/export_text.h"
+#include "common/core/number_text.h"
 #include "common/core/utf8_text.h"
+#include "daviderez/core/export_text.h"
 
 namespace daviderez {
 namespace {
@@ -14,13 +14,10 @@ constexpr std::string_view kEnDash = "\xE2\x80\x93";
 // Between a number and its unit: a no-break space, so "86.1 %" stays on one line.
 constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
 
+// An en dash for no number; "-0.0" loses its sign.
 std::string Fixed(double value, int decimals) {
-  char digits[400];
   if (!std::isfinite(value)) return std::string(kEnDash);
-  const auto [end, error] =
-      std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
-  if (error != std::errc()) return std::string(kEnDash);
-  std::string text(digits, end);
+  std::string text = common::FormatFixed(value, decimals);
   if (text.find_first_not_of("-0.") == std::string::npos && text.front() == '-') text.erase(0, 1);
   return text;
 }

@@ -1,5 +1,6 @@
 #include "daviderez/core/site_conversion.h"
 
+#include "common/core/plural.h"
 #include "common/core/same_file.h"
 
 #include <algorithm>
@@ -93,7 +94,7 @@ std::string ObjectsConvertedText(int objects) {
 namespace {
 
 // "1 site", "2 sites".
-std::string Sites(int count) { return std::to_string(count) + (count == 1 ? " site" : " sites"); }
+std::string Sites(int count) { return common::CountOf(count, "site", "sites"); }
 
 }  // namespace
 
@@ -113,15 +114,14 @@ std::string SiteSummaryText(const SiteConversionResult& result) {
     text += " " + Sites(result.sites_repeated) + " got more than one marker (see warnings).";
   const size_t unclear = result.cell_warnings.size();
   if (unclear > 0)
-    text += " " + std::to_string(unclear) + (unclear == 1 ? " cell value" : " cell values") +
+    text += " " + common::CountOf(unclear, "cell value", "cell values") +
             " unclear (see warnings).";
   return text;
 }
 
 bool IsPlainCellPosition(std::string_view value) {
   if (value.size() < 14) return false;
-  return std::all_of(value.begin(), value.begin() + 14,
-                     [](char c) { return c >= '0' && c <= '9'; });
+  return common::AllDigits(value.substr(0, 14));
 }
 
 std::string CellPositionWarning(std::string_view site_id, std::string_view key,

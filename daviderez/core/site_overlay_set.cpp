@@ -1,7 +1,6 @@
 #include "daviderez/core/site_overlay_set.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "common/core/text_case.h"
 #include "daviderez/core/overlay_format.h"
@@ -17,17 +16,6 @@ int CellColour(char cell_letter) {
     case 'b': return 4;
     default: return 2;
   }
-}
-
-// N of a section named "Symbol N" (any letter case), or 0.
-int64_t SymbolNumberOf(std::string_view name) {
-  if (name.size() <= kSymbolSectionPrefix.size() ||
-      !common::EqualsIgnoringCase(name.substr(0, kSymbolSectionPrefix.size()), kSymbolSectionPrefix))
-    return 0;
-  int64_t number = 0;
-  const char* digits = name.data() + kSymbolSectionPrefix.size();
-  auto [end, error] = std::from_chars(digits, name.data() + name.size(), number);
-  return error == std::errc() && end == name.data() + name.size() ? number : 0;
 }
 
 }  // namespace
@@ -69,7 +57,7 @@ void SiteOverlaySet::EraseOverlaySection() {
 void SiteOverlaySet::Hold(const std::string& path, std::unique_ptr<common::IniDocument> document) {
   HeldDocument held{path, std::move(document)};
   for (const std::string& name : held.document->SectionNames()) {
-    held.highest_symbol = std::max(held.highest_symbol, SymbolNumberOf(name));
+    held.highest_symbol = std::max(held.highest_symbol, SymbolNumberOf(name).value_or(0));
     if (common::EqualsIgnoringCase(name, kOverlaySection)) ++held.overlay_sections;
   }
   index_.emplace(path, documents_.size());

@@ -5,7 +5,13 @@
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 
+#include "daviderez/core/overlay_format.h"
+
 namespace daviderez {
+
+static_assert(FindColourCode(1)->code == 1 &&
+                  FindColourCode(kMarkerColourCount)->code == kMarkerColourCount,
+              "every entry of the list has its overlay colour code");
 
 void colorselectDrawItem(QPainter& painter, int position, bool selected, const QRect& item_rect,
                          const QPalette& palette, const QFont& font) {
@@ -13,13 +19,14 @@ void colorselectDrawItem(QPainter& painter, int position, bool selected, const Q
   const QColor background = palette.color(selected ? QPalette::Highlight : QPalette::Base);
   painter.fillRect(item_rect, background);
   if (position >= 0 && position < kMarkerColourCount) {
+    const ColourCode& colour = *FindColourCode(position + 1);
     const int left = item_rect.left();
     const int top = item_rect.top();
     const int bottom = item_rect.top() + item_rect.height();  // just below the entry
     // Edges as in the header: the right and bottom edge are not drawn.
     const QRect swatch(QPoint(left + 6, top + 3), QPoint(left + 27 - 1, bottom - 3 - 1));
     const QRect frame(QPoint(left + 5, top + 2), QPoint(left + 28 - 1, bottom - 2 - 1));
-    painter.fillRect(swatch, QColor::fromRgb(kMarkerColours[position].rgb));
+    painter.fillRect(swatch, QColor::fromRgb(colour.rgb));
     painter.setPen(Qt::black);
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(frame.adjusted(0, 0, -1, -1));  // a pen rectangle covers one more pixel
@@ -27,7 +34,7 @@ void colorselectDrawItem(QPainter& painter, int position, bool selected, const Q
     painter.setPen(palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
     const QFontMetrics metrics(font);
     painter.drawText(QPoint(left + 35, top + 2 + metrics.ascent()),
-                     QString::fromLatin1(kMarkerColours[position].name));
+                     QString::fromLatin1(colour.name.data(), colour.name.size()));
   }
   painter.restore();
 }

@@ -17,16 +17,8 @@ class QPainter;
 
 namespace daviderez {
 
-struct MarkerColour {
-  const char* name;  // "red"
-  QRgb rgb;          // 0xFF0000
-};
-
-// The colours by position 0 to 5; the overlay colour code is position + 1.
-inline constexpr MarkerColour kMarkerColours[] = {
-    {"red", 0xFF0000},    {"green", 0x00FF00}, {"blue", 0x0000FF},
-    {"yellow", 0xFFFF00}, {"black", 0x000000}, {"white", 0xFFFFFF},
-};
+// The entries by position 0 to 5 are the overlay colour codes 1 to 6
+// (kColourCodes): position + 1 is the code.
 inline constexpr int kMarkerColourCount = 6;
 inline constexpr int kColourEntryHeight = 16;
 

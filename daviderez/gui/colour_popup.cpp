@@ -10,10 +10,9 @@
 namespace daviderez {
 
 QColor ScreenColour(int colour_code) {
-  if (colour_code == 0) return QApplication::palette("QMenu").color(QPalette::Window);
-  for (const ColourCode& code : kColourCodes)
-    if (code.code == colour_code) return QColor::fromRgb(code.rgb);
-  return QApplication::palette("QMenu").color(QPalette::Window);
+  const ColourCode* colour = colour_code == 0 ? nullptr : FindColourCode(colour_code);
+  return colour ? QColor::fromRgb(colour->rgb)
+                : QApplication::palette("QMenu").color(QPalette::Window);
 }
 
 void DrawColourEntry(QPainter& painter, const QRect& rect, int colour_code, bool highlighted) {

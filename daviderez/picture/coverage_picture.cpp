@@ -30,9 +30,8 @@ constexpr QRgb kDotRim = 0xFF1E1E1E;
 constexpr QRgb kInk = 0xFF000000;
 
 QRgb ScreenColour(int colour_code) {
-  for (const ColourCode& colour : kColourCodes)
-    if (colour.code == colour_code) return 0xFF000000 | colour.rgb;
-  return kInk;
+  const ColourCode* colour = FindColourCode(colour_code);
+  return colour ? 0xFF000000 | colour->rgb : kInk;
 }
 
 QString Text(const std::string& utf8) { return QString::fromUtf8(utf8.data(), utf8.size()); }
@@ -224,8 +223,8 @@ void DrawLegend(QPainter& painter, const Layout& layout, const CoveragePoints& p
 
   painter.setPen(QColor(kInk));
   painter.setFont(layout.heading);
-  const QString source = record.data_source == DataSource::kRxQual ? QStringLiteral("RxQual")
-                                                                   : QStringLiteral("RxLev");
+  const std::string_view name = DataSourceName(record.data_source);
+  const QString source = QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
   painter.drawText(QRectF(area.left(), y, area.width(), row), Qt::AlignLeft | Qt::AlignVCenter,
                    source + QStringLiteral(" classes"));
   y += row * 1.2;

@@ -33,11 +33,6 @@ std::string PositionField(std::optional<double> degrees, char positive, char neg
   return (*degrees < 0 ? negative : positive) + common::FormatFixed(std::fabs(*degrees), 5);
 }
 
-bool AllDigits(std::string_view text) {
-  return !text.empty() &&
-         text.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
 // "hhmmss" of an ISO 8601 time ("2015-04-23T09:00:05.000Z"), or of seconds
 // since 1970; "" for anything else.
 std::string UtcTime(const Json& tpv) {
@@ -51,7 +46,7 @@ std::string UtcTime(const Json& tpv) {
     if (clock[2] != ':' || clock[5] != ':') return "";
     std::string hhmmss;
     for (std::string_view part : {clock.substr(0, 2), clock.substr(3, 2), clock.substr(6, 2)}) {
-      if (!AllDigits(part)) return "";
+      if (!common::AllDigits(part)) return "";
       hhmmss += part;
     }
     return hhmmss;

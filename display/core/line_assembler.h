@@ -38,7 +38,6 @@ class LineAssembler {
 
   // From the next Append on; bytes already buffered are cut by it too.
   void SetLineEnd(LineEnd line_end) { line_end_ = line_end; }
-  LineEnd GetLineEnd() const { return line_end_; }
 
   // Appends `bytes` exactly as received and returns the lines they complete,
   // in order, each without its CR LF (an empty line is an empty text).

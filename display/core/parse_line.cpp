@@ -9,8 +9,6 @@ ShownTexts InitialTexts() { return {"- --.--", "- --.--", "0", "000000", 0}; }
 
 ShownTexts PlaceholderTexts() { return {"- --.-----", "- --.-----", "0", "000000", 0}; }
 
-int32_t StatusCode(std::string_view line) { return relay_link::StatusCodeOf(line); }
-
 ShownTexts RecordTexts(const relay_link::Record& record, bool decimal_degrees,
                        char decimal_separator) {
   if (record.code == relay_link::kStaleFixCode) return {"Timeout", "", "", "", 0};

@@ -50,9 +50,6 @@ ShownTexts InitialTexts();
 // satellites.
 ShownTexts PlaceholderTexts();
 
-// The status code of `line`, as described above.
-int32_t StatusCode(std::string_view line);
-
 // What the window shows for `record`, as described above for its line.
 ShownTexts RecordTexts(const relay_link::Record& record, bool decimal_degrees,
                        char decimal_separator);

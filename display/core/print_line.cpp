@@ -2,23 +2,17 @@
 
 #include <algorithm>
 
+#include "common/core/utf8_text.h"
+
 namespace display {
 
 std::string PrintableUtf8(std::string_view latin1) {
-  std::string utf8;
-  utf8.reserve(latin1.size() + 8);
-  for (const char c : latin1) {
+  std::string printable(latin1);
+  for (char& c : printable) {
     const auto code = static_cast<unsigned char>(c);
-    if (code < 0x20 || (code >= 0x7F && code < 0xA0)) {
-      utf8 += '?';
-    } else if (code < 0x80) {
-      utf8 += c;
-    } else {
-      utf8 += static_cast<char>(0xC0 | (code >> 6));
-      utf8 += static_cast<char>(0x80 | (code & 0x3F));
-    }
+    if (code < 0x20 || (code >= 0x7F && code < 0xA0)) c = '?';
   }
-  return utf8;
+  return common::Latin1ToUtf8(printable);
 }
 
 std::string PrintLine(const ShownTexts& shown, std::string_view state) {

@@ -2,11 +2,11 @@
 
 #include <utility>
 
+#include "common/core/number_text.h"
+
 namespace display {
 
 namespace {
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The relay opens a connection with its greeting, 101 to 110 by the number
 // of clients, or its refusal: "101 Fixrelay 0.72 ready." or, in raw mode,
@@ -16,7 +16,7 @@ bool IsRelayOpeningLine(std::string_view line) {
   constexpr int32_t kLastGreetingCode = relay_link::kGreetingCode + 10;
   const bool raw = line.substr(0, kRawPrefix.size()) == kRawPrefix;
   if (raw) line.remove_prefix(kRawPrefix.size());
-  if (line.size() < 4 || !IsDigit(line[0]) || !IsDigit(line[1]) || !IsDigit(line[2]) ||
+  if (line.size() < 4 || !common::AllDigits(line.substr(0, 3)) ||
       line[3] != (raw ? ',' : ' ')) {
     return false;
   }

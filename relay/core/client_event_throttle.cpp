@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/core/plural.h"
+
 namespace relay {
 
 ClientEventThrottle::Decision ClientEventThrottle::Admit(std::string_view address,
@@ -48,7 +50,7 @@ void ClientEventThrottle::MakeRoom(Clock::time_point now) {
 
 std::string LeftOutNote(uint64_t left_out) {
   if (left_out == 0) return {};
-  return " (" + std::to_string(left_out) + " more event" + (left_out == 1 ? "" : "s") +
+  return " (" + common::CountOf(static_cast<int64_t>(left_out), "more event", "more events") +
          " from this address not logged)";
 }
 

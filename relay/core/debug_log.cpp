@@ -13,6 +13,8 @@
 #include <optional>
 #include <vector>
 
+#include "common/core/write_all.h"
+
 namespace relay {
 namespace {
 
@@ -31,19 +33,6 @@ std::vector<std::string_view> TextLines(std::string_view text) {
     start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
   }
   return lines;
-}
-
-std::string ErrnoText() { return std::strerror(errno); }
-
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 // Opens `path` for appending. Returns -1 with `error` empty when the entry
@@ -66,7 +55,7 @@ int OpenForAppend(const std::string& path, common::Status& error) {
   std::error_code ec;
   if (!parent.empty() && !std::filesystem::is_directory(parent, ec)) return -1;
   fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
-  if (fd < 0) error = common::Status::FileError("Cannot create file", path, ErrnoText());
+  if (fd < 0) error = common::Status::FileError("Cannot create file", path, common::ErrnoText(errno));
   return fd;
 }
 
@@ -187,10 +176,11 @@ common::Status AppendLineToFile(const std::string& path, std::string_view text) 
   if (!text.empty()) {
     std::string line(text);
     line += "\r\n";
-    if (!WriteAll(fd, line)) result = common::Status::FileError("Cannot write file", path, ErrnoText());
+    if (const int error = common::WriteAllBytes(fd, line); error != 0)
+      result = common::Status::FileError("Cannot write file", path, common::ErrnoText(error));
   }
   if (::close(fd) != 0 && result.ok()) {
-    result = common::Status::FileError("Cannot write file", path, ErrnoText());
+    result = common::Status::FileError("Cannot write file", path, common::ErrnoText(errno));
   }
   return result;
 }

@@ -70,11 +70,10 @@ class DebugLog {
   explicit DebugLog(LocalClock clock = LocalNowDays);
 
   // Debug writes only above 2.
-  uint8_t Level() const { return level_; }
   void SetLevel(uint8_t level) { level_ = level; }
   // Whether Debug writes at the current level.
   bool Writes() const { return level_ > 2; }
-  int32_t MaxFileSize() const { return max_file_size_; }
+  // The size past which the next entry rotates the file first.
   void SetMaxFileSize(int32_t bytes) { max_file_size_ = bytes; }
   // How many rotated files are kept; 0 keeps every one. A negative value
   // counts as 0.

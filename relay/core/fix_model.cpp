@@ -8,6 +8,7 @@
 
 #include "common/core/number_text.h"
 #include "relay/core/nmea_sentence.h"
+#include "relay/core/relay_protocol.h"
 
 namespace relay {
 namespace {
@@ -444,31 +445,13 @@ SkyReport FixModel::MakeSky() const {
   return sky;
 }
 
-std::optional<PositionReport> SimulatedPosition(std::string_view simulated_position,
-                                                int64_t time_ms) {
-  // "E9,99363 N53,55034 0 8": longitude, latitude with a decimal comma, km/h.
-  std::vector<std::string_view> words;
-  size_t start = 0;
-  for (size_t space; (space = simulated_position.find(' ', start)) != std::string_view::npos;
-       start = space + 1) {
-    words.push_back(simulated_position.substr(start, space - start));
-  }
-  words.push_back(simulated_position.substr(start));
-  if (words.size() != 4 || words[0].size() < 2 || words[1].size() < 2) return std::nullopt;
-  const auto lon = common::ParseDecimal(words[0].substr(1), ',');
-  const auto lat = common::ParseDecimal(words[1].substr(1), ',');
-  const auto speed_kmh = Number(words[2]);
-  const char east_west = words[0][0], north_south = words[1][0];
-  if (!lon || !lat || !speed_kmh || (east_west != 'E' && east_west != 'W') ||
-      (north_south != 'N' && north_south != 'S')) {
-    return std::nullopt;
-  }
+PositionReport SimulatedPosition(const SimulatedFix& fix, int64_t time_ms) {
   PositionReport position;
   position.mode = FixMode::k2D;
   position.time = IsoUtcTime(time_ms);
-  position.lon = static_cast<double>(east_west == 'W' ? -*lon : *lon);
-  position.lat = static_cast<double>(north_south == 'S' ? -*lat : *lat);
-  position.speed = *speed_kmh / 3.6;
+  position.lon = fix.lon;
+  position.lat = fix.lat;
+  position.speed = fix.speed_kmh / 3.6;
   return position;
 }
 

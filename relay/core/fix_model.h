@@ -52,6 +52,8 @@
 
 namespace relay {
 
+struct SimulatedFix;  // relay_protocol.h
+
 // Fix modes as the JSON protocol numbers them.
 enum class FixMode { kNoFix = 1, k2D = 2, k3D = 3 };
 
@@ -198,10 +200,8 @@ class FixModel {
 
 // A simulated position as the JSON service reports it: mode 2, `time_ms`
 // (UTC, milliseconds since 1970) as its time, the longitude, latitude and
-// speed (km/h) of `simulated_position` ("E9,99363 N53,55034 0 8"; W and S
-// are negative). nullopt when the text is not of that form.
-std::optional<PositionReport> SimulatedPosition(std::string_view simulated_position,
-                                                int64_t time_ms);
+// speed of `fix`.
+PositionReport SimulatedPosition(const SimulatedFix& fix, int64_t time_ms);
 
 // "2011-02-21T10:21:28.000Z" for milliseconds since 1970-01-01 UTC.
 std::string IsoUtcTime(int64_t time_ms);

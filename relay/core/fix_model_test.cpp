@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "relay/core/relay_protocol.h"
+
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -482,15 +484,12 @@ TEST(FixModelTest, CapturesOfRealReceivers) {
 }
 
 TEST(FixModelTest, SimulatedPositionIsA2DFixAtTheGivenTime) {
-  const std::optional<PositionReport> p = SimulatedPosition("E9,99363 N53,55034 36 8", 1766048400123);
-  ASSERT_TRUE(p);
-  EXPECT_EQ(Summary(*p), "2 2025-12-18T09:00:00.123Z 53.550340 9.993630 v=10.000");
-  EXPECT_EQ(Summary(*SimulatedPosition("W1,50000 S2,25000 0 4", 0)),
+  const std::optional<SimulatedFix> fix = ParseSimulatedPosition("E9,99363 N53,55034 36 8");
+  ASSERT_TRUE(fix);
+  EXPECT_EQ(Summary(SimulatedPosition(*fix, 1766048400123)),
+            "2 2025-12-18T09:00:00.123Z 53.550340 9.993630 v=10.000");
+  EXPECT_EQ(Summary(SimulatedPosition(SimulatedFix{-1.5, -2.25, 0, 4}, 0)),
             "2 1970-01-01T00:00:00.000Z -2.250000 -1.500000 v=0.000");
-  for (const char* bad : {"", "E9,99363 N53,55034 0", "X9,99363 N53,55034 0 8", "E9,99363 Nabc 0 8"}) {
-    SCOPED_TRACE(bad);
-    EXPECT_FALSE(SimulatedPosition(bad, 0));
-  }
 }
 
 }  // namespace

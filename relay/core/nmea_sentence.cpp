@@ -70,16 +70,12 @@ constexpr FieldForm kRmcForms[] = {
     // 7 speed 8 course 9 date 10 magnetic variation 11 its direction
 };
 
-bool IsDigits(std::string_view text) {
-  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
 bool IsNumber(std::string_view text) {
   if (text.size() > kMaxNumberLength) return false;
   const size_t point = text.find('.');
-  if (point == std::string_view::npos) return IsDigits(text);
+  if (point == std::string_view::npos) return common::AllDigits(text);
   const std::string_view whole = text.substr(0, point), fraction = text.substr(point + 1);
-  return (whole.empty() || IsDigits(whole)) && (fraction.empty() || IsDigits(fraction)) &&
+  return (whole.empty() || common::AllDigits(whole)) && (fraction.empty() || common::AllDigits(fraction)) &&
          !(whole.empty() && fraction.empty());
 }
 
@@ -103,7 +99,7 @@ bool HasForm(std::string_view field, FieldForm form) {
     case kAny: return true;
     case kNumber: return IsNumber(field);
     case kSignedNumber: return IsNumber(field.starts_with('-') ? field.substr(1) : field);
-    case kDigits: return field.size() <= kMaxNumberLength && IsDigits(field);
+    case kDigits: return field.size() <= kMaxNumberLength && common::AllDigits(field);
     case kLatitude: return IsAngle(field, 90);
     case kLongitude: return IsAngle(field, 180);
     case kNorthSouth: return field == "N" || field == "S";

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/core/number_text.h"
 #include "common/relay_link/line_protocol.h"
 #include "relay/core/local_time.h"
 
@@ -20,14 +21,6 @@ std::string TwoDigits(int value) {
   return text;
 }
 
-// Digits only, at least one.
-bool IsDigits(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
 
 // "<letter><degrees>,<five decimals>" with degrees up to `max_degrees`.
 bool IsCoordinate(std::string_view field, char letter, int max_degrees) {
@@ -37,7 +30,7 @@ bool IsCoordinate(std::string_view field, char letter, int max_degrees) {
   if (comma == std::string_view::npos) return false;
   const std::string_view degrees = field.substr(0, comma);
   const std::string_view decimals = field.substr(comma + 1);
-  if (!IsDigits(degrees) || degrees.size() > 3 || decimals.size() != 5 || !IsDigits(decimals)) {
+  if (!common::AllDigits(degrees) || degrees.size() > 3 || decimals.size() != 5 || !common::AllDigits(decimals)) {
     return false;
   }
   const int whole = std::stoi(std::string(degrees));
@@ -101,17 +94,25 @@ std::string SimulationLine(LocalDays now, std::string_view simulated_position) {
   return StatusLine(relay_link::kSimulationCode, hhmmss + " " + std::string(simulated_position));
 }
 
-bool IsSimulatedPosition(std::string_view text) {
+std::optional<SimulatedFix> ParseSimulatedPosition(std::string_view text) {
   std::string_view fields[4];
   for (int i = 0; i < 4; ++i) {
     const size_t space = text.find(' ');
-    if ((space == std::string_view::npos) != (i == 3)) return false;
+    if ((space == std::string_view::npos) != (i == 3)) return std::nullopt;
     fields[i] = text.substr(0, space);
     if (space != std::string_view::npos) text.remove_prefix(space + 1);
   }
-  return IsCoordinate(fields[0], 'E', 180) && IsCoordinate(fields[1], 'N', 90) &&
-         IsDigits(fields[2]) && fields[2].size() <= 5 && IsDigits(fields[3]) &&
-         fields[3].size() <= 3;
+  if (!IsCoordinate(fields[0], 'E', 180) || !IsCoordinate(fields[1], 'N', 90) ||
+      !common::AllDigits(fields[2]) || fields[2].size() > 5 || !common::AllDigits(fields[3]) ||
+      fields[3].size() > 3) {
+    return std::nullopt;
+  }
+  SimulatedFix fix;
+  fix.lon = static_cast<double>(*common::ParseDecimal(fields[0].substr(1), ','));
+  fix.lat = static_cast<double>(*common::ParseDecimal(fields[1].substr(1), ','));
+  fix.speed_kmh = *common::ParseInt32(fields[2]);
+  fix.satellites = *common::ParseInt32(fields[3]);
+  return fix;
 }
 
 std::string RawSentenceLine(std::string_view sentence) {

@@ -25,6 +25,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -92,11 +93,23 @@ std::string PositionRecordLine(const ReceiverReport& report, LocalDays now);
 // "290 hhnnss <simulated_position>", the time being the local clock's `now`.
 std::string SimulationLine(LocalDays now, std::string_view simulated_position);
 
-// True when `text` has the form of a simulated position: "E" and a longitude,
-// "N" and a latitude, each with a decimal comma and five decimals, then the
-// speed and the satellite count as whole numbers, single spaces between,
-// e.g. "E9,99363 N53,55034 0 8". Degrees stay within 0..180 and 0..90.
-bool IsSimulatedPosition(std::string_view text);
+// The numbers of a simulated position.
+struct SimulatedFix {
+  double lon = 0;  // degrees, east positive
+  double lat = 0;  // degrees, north positive
+  double speed_kmh = 0;
+  int32_t satellites = 0;
+};
+
+// The fix of `text` when it has the form of a simulated position: "E" and a
+// longitude, "N" and a latitude, each with a decimal comma and five
+// decimals, then the speed (up to 5 digits) and the satellite count (up to
+// 3) as whole numbers, single spaces between, e.g. "E9,99363 N53,55034 0 8".
+// Degrees stay within 0..180 and 0..90. nullopt for any other text.
+std::optional<SimulatedFix> ParseSimulatedPosition(std::string_view text);
+inline bool IsSimulatedPosition(std::string_view text) {
+  return ParseSimulatedPosition(text).has_value();
+}
 // The simulated position used when none (or a malformed one) is configured.
 inline constexpr const char* kDefaultSimulatedPosition = "E9,99363 N53,55034 0 8";
 

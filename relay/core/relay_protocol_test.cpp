@@ -86,6 +86,27 @@ TEST(RelayProtocolTest, SimulationLineCarriesTheLocalClockTime) {
   EXPECT_EQ(SimulationLine(45292.0, "E9,99363 N53,55034 0 8"), "290 000000 E9,99363 N53,55034 0 8");
 }
 
+TEST(RelayProtocolTest, SimulatedPositionNumbers) {
+  struct Case {
+    const char* text;
+    double lon, lat, speed_kmh;
+    int32_t satellites;
+  } cases[] = {
+      {"E9,99363 N53,55034 36 8", 9.99363, 53.55034, 36, 8},
+      {"E180,00000 N90,00000 99999 999", 180, 90, 99999, 999},
+      {"E0,00001 N007,50000 0 0", 0.00001, 7.5, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::optional<SimulatedFix> fix = ParseSimulatedPosition(c.text);
+    ASSERT_TRUE(fix);
+    EXPECT_DOUBLE_EQ(fix->lon, c.lon);
+    EXPECT_DOUBLE_EQ(fix->lat, c.lat);
+    EXPECT_EQ(fix->speed_kmh, c.speed_kmh);
+    EXPECT_EQ(fix->satellites, c.satellites);
+  }
+}
+
 TEST(RelayProtocolTest, SimulatedPositionForm) {
   for (const char* good : {"E9,99363 N53,55034 0 8", "E180,00000 N90,00000 120 12",
                            "E0,00000 N0,00000 0 0", kDefaultSimulatedPosition}) {
@@ -97,7 +118,9 @@ TEST(RelayProtocolTest, SimulatedPositionForm) {
         "N53,55034 E9,99363 0 8", "E9,9936 N53,55034 0 8", "E9,99363  N53,55034 0 8",
         "E9,99363 N53,55034 0", "E9,99363 N53,55034 0 8 ", "E9,99363 N53,55034 -1 8",
         "E181,00000 N53,55034 0 8", "E9,99363 N90,00001 0 8", "E,99363 N53,55034 0 8",
-        "E9,99363 N53,55034 0 8\r\n200 spoofed"}) {
+        "E9,99363 N53,55034 0 8\r\n200 spoofed", "X9,99363 N53,55034 0 8",
+        "E9,99363 Nabc 0 8", "E9,99363 N53,55034 0 x", "E9,99363 N53,55034 123456 8",
+        "E9,99363 N53,55034 0 1234"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(IsSimulatedPosition(bad));
   }

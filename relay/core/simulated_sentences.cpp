@@ -26,23 +26,19 @@ std::string NmeaAngle(double degrees, int degree_digits, char positive, char neg
 
 }  // namespace
 
-std::vector<std::string> SimulatedSentences(std::string_view simulated_position, int64_t time_ms) {
-  const std::optional<PositionReport> position = SimulatedPosition(simulated_position, time_ms);
-  const size_t last_space = simulated_position.rfind(' ');
-  if (!position || last_space == std::string_view::npos) return {};
-  const std::optional<int32_t> satellites =
-      common::ParseInt32(simulated_position.substr(last_space + 1));
-  if (!satellites || *satellites < 0 || *satellites > 99) return {};
+std::vector<std::string> SimulatedSentences(const SimulatedFix& fix, int64_t time_ms) {
+  if (fix.satellites < 0 || fix.satellites > 99) return {};
+  const PositionReport position = SimulatedPosition(fix, time_ms);
   // "2026-12-16T09:30:00.123Z": the time of day and date as NMEA writes them.
-  const std::string& iso = position->time;
+  const std::string& iso = position.time;
   const std::string time = iso.substr(11, 2) + iso.substr(14, 2) + iso.substr(17, 2) + "." +
                            iso.substr(20, 2);
   const std::string date = iso.substr(8, 2) + iso.substr(5, 2) + iso.substr(2, 2);
   const std::string where =
-      NmeaAngle(*position->lat, 2, 'N', 'S') + "," + NmeaAngle(*position->lon, 3, 'E', 'W');
+      NmeaAngle(*position.lat, 2, 'N', 'S') + "," + NmeaAngle(*position.lon, 3, 'E', 'W');
   char count[8];
-  std::snprintf(count, sizeof count, "%02d", *satellites);
-  const std::string knots = common::FormatFixed(*position->speed * 3600 / 1852, 3);
+  std::snprintf(count, sizeof count, "%02d", fix.satellites);
+  const std::string knots = common::FormatFixed(*position.speed * 3600 / 1852, 3);
   return {WithChecksum("GPGGA," + time + "," + where + ",1," + count + ",,,M,,M,,") + "\r\n",
           WithChecksum("GPRMC," + time + ",A," + where + "," + knots + ",," + date + ",,") + "\r\n"};
 }

@@ -17,18 +17,21 @@ namespace {
 constexpr int64_t kNow_ms = 1797413400120;
 
 TEST(SimulatedSentencesTest, AGgaAndAnRmcOfThePosition) {
-  EXPECT_EQ(SimulatedSentences("E9,99363 N53,55034 0 8", kNow_ms),
+  EXPECT_EQ(SimulatedSentences(*ParseSimulatedPosition("E9,99363 N53,55034 0 8"), kNow_ms),
             (std::vector<std::string>{
                 "$GPGGA,093000.12,5333.02040,N,00959.61780,E,1,08,,,M,,M,,*7E\r\n",
                 "$GPRMC,093000.12,A,5333.02040,N,00959.61780,E,0.000,,161226,,*19\r\n"}));
 }
 
 TEST(SimulatedSentencesTest, AReceiverReadsThemAsThePosition) {
-  const char* positions[] = {"E9,99363 N53,55034 0 8", "W118,35238 S33,80752 36 12",
-                             "E0,00001 N0,99999 100 0", "W179,99999 N89,99999 1 99"};
-  for (const char* text : positions) {
-    SCOPED_TRACE(text);
-    const std::vector<std::string> sentences = SimulatedSentences(text, kNow_ms);
+  // West and south too: the hemisphere letters come from the signs.
+  const SimulatedFix fixes[] = {{9.99363, 53.55034, 0, 8},
+                                {-118.35238, -33.80752, 36, 12},
+                                {0.00001, 0.99999, 100, 0},
+                                {-179.99999, 89.99999, 1, 99}};
+  for (const SimulatedFix& fix : fixes) {
+    SCOPED_TRACE(std::to_string(fix.lon) + " " + std::to_string(fix.lat));
+    const std::vector<std::string> sentences = SimulatedSentences(fix, kNow_ms);
     ASSERT_EQ(sentences.size(), 2u);
     FixModel model;
     std::vector<CycleReport> reports;
@@ -40,11 +43,11 @@ TEST(SimulatedSentencesTest, AReceiverReadsThemAsThePosition) {
       }
     }
     // The RMC ends nothing yet: the next second's GGA does.
-    for (CycleReport& r : model.ReadSentence(SimulatedSentences(text, kNow_ms + 1000)[0])) {
+    for (CycleReport& r : model.ReadSentence(SimulatedSentences(fix, kNow_ms + 1000)[0])) {
       reports.push_back(std::move(r));
     }
     ASSERT_EQ(reports.size(), 1u);
-    const PositionReport expected = *SimulatedPosition(text, kNow_ms);
+    const PositionReport expected = SimulatedPosition(fix, kNow_ms);
     const PositionReport& got = reports[0].position;
     EXPECT_EQ(got.mode, FixMode::k2D);
     EXPECT_EQ(got.time, expected.time);
@@ -54,12 +57,11 @@ TEST(SimulatedSentencesTest, AReceiverReadsThemAsThePosition) {
   }
 }
 
-TEST(SimulatedSentencesTest, NoneForAPositionOfAnotherForm) {
-  for (const char* text : {"", "E9,99363 N53,55034 0", "E9,99363 N53,55034 0 x",
-                           "E9,99363 N53,55034 0 100", "X9,99363 N53,55034 0 8"}) {
-    SCOPED_TRACE(text);
-    EXPECT_TRUE(SimulatedSentences(text, kNow_ms).empty());
-  }
+// The form takes up to three digits, GGA's field only two.
+TEST(SimulatedSentencesTest, NoneForMoreSatellitesThanGgaHolds) {
+  EXPECT_EQ(SimulatedSentences(SimulatedFix{9.99363, 53.55034, 0, 99}, kNow_ms).size(), 2u);
+  EXPECT_TRUE(SimulatedSentences(SimulatedFix{9.99363, 53.55034, 0, 100}, kNow_ms).empty());
+  EXPECT_TRUE(SimulatedSentences(*ParseSimulatedPosition("E9,99363 N53,55034 0 999"), kNow_ms).empty());
 }
 
 }  // namespace

@@ -301,11 +301,12 @@ void GpsdJsonService::SetReceiverOpen(bool open) {
 void GpsdJsonService::onSimulationTimeout() {
   const int64_t now_ms = config_.utc_clock_ms();
   // Sentence watchers (a map program that reads only NMEA) get the position too.
-  for (const std::string& sentence : SimulatedSentences(config_.simulated_position, now_ms)) {
+  if (!config_.simulated_position) return;
+  for (const std::string& sentence : SimulatedSentences(*config_.simulated_position, now_ms)) {
     SendToWatchers(sentence, Audience::kSentences);
   }
-  simulated_ = SimulatedPosition(config_.simulated_position, now_ms);
-  if (simulated_) SendPosition(*simulated_);
+  simulated_ = SimulatedPosition(*config_.simulated_position, now_ms);
+  SendPosition(*simulated_);
 }
 
 void GpsdJsonService::onHousekeeping() {

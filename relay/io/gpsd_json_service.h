@@ -63,6 +63,7 @@
 #include "relay/core/fix_model.h"
 #include "relay/core/gpsd_json.h"
 #include "relay/core/output_stall.h"
+#include "relay/core/relay_protocol.h"
 #include "relay/core/request_lines.h"
 #include "relay/io/gpsd_request.h"
 #include "relay/io/listening_port.h"
@@ -91,7 +92,7 @@ class GpsdJsonService : public QObject {
     std::string device;   // the receiver's path
     int bps = 4800;
     bool simulation = false;
-    std::string simulated_position;  // as RelaySettings holds it
+    std::optional<SimulatedFix> simulated_position;  // none: nothing is simulated
     int simulation_interval_ms = 2000;
     qint64 max_unsent_bytes = 64 * 1024;
     int64_t max_stall_ms = 30000;

@@ -130,7 +130,7 @@ void RelayService::StartJsonService() {
   json.device = settings.device;
   json.bps = BaudRateBitsPerSecond(settings.baud_rate);
   json.simulation = config_.simulation;
-  json.simulated_position = settings.simulated_position;
+  json.simulated_position = ParseSimulatedPosition(settings.simulated_position);
   json.simulation_interval_ms = config_.beacon_interval_ms;
   json.max_unsent_bytes = config_.max_unsent_bytes;
   json.max_stall_ms = config_.max_stall_ms;
