@@ -160,14 +160,20 @@ bool GpsdJsonService::Send(Client* client, const std::string& bytes) {
   if (client->released) return false;
   QTcpSocket* socket = client->socket;
   // Measured before this piece: a reader has taken what it was sent.
-  if (DropIfStopped(client, UnsentBytes(*socket))) return false;
+  const int64_t unsent_before = UnsentBytes(*socket);
+  if (DropIfStopped(client, unsent_before)) return false;
   socket->write(bytes.data(), static_cast<qint64>(bytes.size()));
   // Into the kernel at once rather than at the event loop's next turn: a
   // report reaches every watcher while the sentence that made it is new.
   // The flush can find the connection closed and release the client.
   socket->flush();
   if (client->released) return false;
-  if (UnsentBytes(*socket) <= config_.max_unsent_bytes) return true;
+  // Once the kernel took the piece whole, what waits grew by its size at
+  // most: the kernel need not be asked again.
+  const int64_t unsent = socket->bytesToWrite() == 0
+                             ? unsent_before + static_cast<int64_t>(bytes.size())
+                             : UnsentBytes(*socket);
+  if (unsent <= config_.max_unsent_bytes) return true;
   Release(client, QStringLiteral("stopped reading"));
   return false;
 }
