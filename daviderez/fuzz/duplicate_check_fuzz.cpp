@@ -50,8 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   common::IniDocument saved;
   FUZZ_CHECK(saved.Load(list.string()).ok());
-  FUZZ_CHECK(saved.NotIniReason().empty());
+  // A list whose every site was deleted keeps what stood before its first
+  // section; when that holds a line other than a comment, the list left
+  // reads as text without a section. Any other saved list is INI text.
+  FUZZ_CHECK(saved.NotIniReason().empty() || saved.SectionNames().empty());
   std::vector<daviderez::DuplicateConflict> conflicts;
-  FUZZ_CHECK(daviderez::ListDuplicateConflicts(list.string(), conflicts).ok());
+  FUZZ_CHECK(daviderez::ListDuplicateConflicts(list.string(), conflicts).ok() ==
+             saved.NotIniReason().empty());
   return 0;
 }
