@@ -311,12 +311,17 @@ void RelayService::SendToClients(const std::string& bytes) {
     QTcpSocket* socket = clients_[slot].socket;
     if (socket == nullptr) continue;
     // Measured before this line: a reader has taken what it was sent.
-    if (clients_[slot].stall.Stopped(UnsentBytes(*socket), clock_.elapsed())) {
+    const int64_t unsent = UnsentBytes(*socket);
+    if (clients_[slot].stall.Stopped(unsent, clock_.elapsed())) {
       DropStalled(slot, socket);
       continue;
     }
+    // The line waits in the socket's queue until the event loop's next turn,
+    // so what waits now is what waited before and the line.
     Write(socket, bytes);
-    if (UnsentBytes(*socket) > config_.max_unsent_bytes) DropStalled(slot, socket);
+    if (unsent + static_cast<int64_t>(bytes.size()) > config_.max_unsent_bytes) {
+      DropStalled(slot, socket);
+    }
   }
 }
 
