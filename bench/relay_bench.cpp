@@ -67,7 +67,7 @@ using bench::Ms;
 using bench::StatusKib;
 using bench::Verdict;
 
-constexpr int kPollingDelayMs = relay::kPollingDelayInitial_ms;
+constexpr int kPollingDelayMs = relay::kPollingDelayInitialMs;
 constexpr double kCpuTargetPercent = 1.0;
 constexpr double kMemoryTargetMb = 12.0;
 constexpr double kLatencyTargetMs = kPollingDelayMs + 5.0;

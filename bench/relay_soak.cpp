@@ -104,7 +104,7 @@ using bench::Verdict;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-constexpr int kPollingDelayMs = relay::kPollingDelayInitial_ms;
+constexpr int kPollingDelayMs = relay::kPollingDelayInitialMs;
 constexpr int kSlots = relay::kMaxConnections;
 constexpr int kRateHz = 10;
 constexpr long kNominalMs = 1000 / kRateHz;

@@ -28,7 +28,7 @@ void SpeedUpClockForTests(display::PositionClient::Options& options) {
   if (speed < 2 || speed > 1000) return;
   options.watchdog_interval_ms = 1000 / speed;
   options.tick_count_ms = [speed] {
-    return display::SteadyTickCount_ms() * static_cast<uint32_t>(speed);
+    return display::SteadyTickCountMs() * static_cast<uint32_t>(speed);
   };
 }
 

@@ -10,7 +10,7 @@
 namespace relay {
 namespace {
 
-int64_t SteadyNow_ms() {
+int64_t SteadyNowMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
@@ -83,7 +83,7 @@ bool GpsConnector::ApplyLineSettings() {
 
 size_t GpsConnector::SendInitCommand() {
   if (!IsOpen()) return 0;
-  return WriteUntilStalled(port_, kInitCommand, kInitStall_ms, SteadyNow_ms);
+  return WriteUntilStalled(port_, kInitCommand, kInitStallMs, SteadyNowMs);
 }
 
 void GpsConnector::SetPort(PortNumber port) {

@@ -162,7 +162,7 @@ class GpsConnector : public QObject {
   QString port_name_ = QString::fromLatin1(kDefaultPortName);
   relay::BaudRate baud_rate_ = relay::BaudRate::k4800;
   uint32_t read_buffer_size_ = kReadBufferSizeInitial;
-  uint16_t polling_delay_ms_ = kPollingDelayInitial_ms;
+  uint16_t polling_delay_ms_ = kPollingDelayInitialMs;
 
   SerialPort port_;
   common::Status open_status_;

@@ -15,7 +15,7 @@ std::string NoSuchDevice(const std::string& path) {
   return ErrorObject("No such device as " + path);
 }
 
-int64_t SystemUtc_ms() {
+int64_t SystemUtcMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
@@ -24,11 +24,11 @@ int64_t SystemUtc_ms() {
 
 GpsdJsonService::GpsdJsonService(Config config, QObject* parent)
     : QObject(parent), config_(std::move(config)) {
-  if (!config_.utc_clock_ms) config_.utc_clock_ms = SystemUtc_ms;
+  if (!config_.utc_clock_ms) config_.utc_clock_ms = SystemUtcMs;
   simulation_timer_.setInterval(config_.simulation_interval_ms);
   connect(&simulation_timer_, &QTimer::timeout, this, &GpsdJsonService::onSimulationTimeout);
   close_timer_.setSingleShot(true);
-  close_timer_.setInterval(kCloseTimeout_ms);
+  close_timer_.setInterval(kCloseTimeoutMs);
   connect(&close_timer_, &QTimer::timeout, this, &GpsdJsonService::FinishShutdown);
   housekeeping_timer_.setInterval(config_.housekeeping_interval_ms);
   connect(&housekeeping_timer_, &QTimer::timeout, this, &GpsdJsonService::onHousekeeping);
@@ -87,7 +87,7 @@ void GpsdJsonService::AcceptPendingClients() {
     client->socket = socket;
     client->peer = peer;
     client->stall = OutputStall({config_.max_unsent_bytes, config_.max_stall_ms});
-    client->last_request_ms = Now_ms();
+    client->last_request_ms = NowMs();
     connect(socket, &QTcpSocket::readyRead, this, [this, client] { ReadRequests(client); });
     connect(socket, &QTcpSocket::disconnected, this,
             [this, client] { Release(client, QStringLiteral("closed")); });
@@ -103,7 +103,7 @@ void GpsdJsonService::AcceptPendingClients() {
 
 namespace {
 
-// Closes `socket` once its output is written, or cuts it kCloseTimeout_ms
+// Closes `socket` once its output is written, or cuts it kCloseTimeoutMs
 // later if the peer does not read it; the socket then deletes itself.
 void LetGo(QTcpSocket* socket, int close_timeout_ms) {
   QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -118,7 +118,7 @@ void GpsdJsonService::Refuse(QTcpSocket* socket, const QString& peer) {
                                         std::to_string(kMaxClients) + " at a time");
   socket->write(error.data(), static_cast<qint64>(error.size()));
   emit clientRefused(peer);
-  LetGo(socket, kCloseTimeout_ms);
+  LetGo(socket, kCloseTimeoutMs);
 }
 
 void GpsdJsonService::Release(Client* client, const QString& reason, bool let_output_out) {
@@ -135,7 +135,7 @@ void GpsdJsonService::Release(Client* client, const QString& reason, bool let_ou
   released_.push_back(std::move(*found));
   clients_.erase(found);
   if (let_output_out) {
-    LetGo(socket, kCloseTimeout_ms);
+    LetGo(socket, kCloseTimeoutMs);
   } else {
     if (socket->state() != QAbstractSocket::UnconnectedState) socket->abort();
     socket->deleteLater();
@@ -151,7 +151,7 @@ void GpsdJsonService::Dismiss(Client* client, const std::string& error, const QS
 }
 
 bool GpsdJsonService::DropIfStopped(Client* client, int64_t unsent_bytes) {
-  if (!client->stall.Stopped(unsent_bytes, Now_ms())) return false;
+  if (!client->stall.Stopped(unsent_bytes, NowMs())) return false;
   Release(client, QStringLiteral("stopped reading"));
   return true;
 }
@@ -196,7 +196,7 @@ void GpsdJsonService::ReadRequests(Client* client) {
   while (!client->released) {
     const qint64 got = client->socket->read(piece, sizeof piece);
     if (got <= 0) return;
-    const int64_t now_ms = Now_ms();
+    const int64_t now_ms = NowMs();
     const std::vector<RequestLines::Line> lines =
         client->lines.Append(std::string_view(piece, static_cast<size_t>(got)));
     // A request's time runs from its first byte.
@@ -316,7 +316,7 @@ void GpsdJsonService::onSimulationTimeout() {
 }
 
 void GpsdJsonService::onHousekeeping() {
-  const int64_t now_ms = Now_ms();
+  const int64_t now_ms = NowMs();
   std::vector<Client*> clients;
   for (const std::unique_ptr<Client>& client : clients_) clients.push_back(client.get());
   for (Client* client : clients) {

@@ -76,7 +76,7 @@ class GpsdJsonService : public QObject {
  public:
   static constexpr int kMaxClients = 32;
   static constexpr qint64 kReadPiece = 4096;
-  static constexpr int kCloseTimeout_ms = 2000;
+  static constexpr int kCloseTimeoutMs = 2000;
   // Places kept for newcomers: idle clients give them up.
   static constexpr int kSparePlaces = 4;
 
@@ -124,7 +124,7 @@ class GpsdJsonService : public QObject {
   void SetReceiverOpen(bool open);
 
   // Stops listening and closes every connection once its output is
-  // written; what is open kCloseTimeout_ms later is cut. finished() follows
+  // written; what is open kCloseTimeoutMs later is cut. finished() follows
   // from the event loop when none is left. A second call does nothing.
   void Shutdown();
   bool IsFinished() const { return finished_; }
@@ -166,13 +166,13 @@ class GpsdJsonService : public QObject {
   void SendPosition(const PositionReport& position);
   // Frees the client's place and tells so. Its socket is cut, or with
   // `let_output_out` closed once its output is written (for at most
-  // kCloseTimeout_ms); the object itself is deleted at the event loop's next
+  // kCloseTimeoutMs); the object itself is deleted at the event loop's next
   // turn. Releasing a released client does nothing.
   void Release(Client* client, const QString& reason, bool let_output_out = false);
   // Sends `error` and closes the connection after it.
   void Dismiss(Client* client, const std::string& error, const QString& reason);
   void onHousekeeping();
-  int64_t Now_ms() const { return clock_.elapsed(); }
+  int64_t NowMs() const { return clock_.elapsed(); }
   void onSimulationTimeout();
   void FinishShutdown();
   DeviceDescription Device() const;

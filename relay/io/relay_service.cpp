@@ -27,13 +27,13 @@ RelayService::RelayService(Config config, QObject* parent)
   receiver_->SetBaudRate(settings.baud_rate);
   receiver_->SetRawMode(settings.mode == RelayMode::kRaw);
   receiver_->SetSentences(SentenceSelection::kBoth);
-  receiver_->SetPollingDelay(kPollingDelayInitial_ms);
+  receiver_->SetPollingDelay(kPollingDelayInitialMs);
   connect(receiver_.get(), &GpsConnector::newGpsData, this, &RelayService::onNewGpsData);
   connect(receiver_.get(), &GpsConnector::newGpsSentence, this, &RelayService::onNewGpsSentence);
   beacon_.setInterval(config_.beacon_interval_ms);
   connect(&beacon_, &QTimer::timeout, this, &RelayService::onBeaconTimeout);
   close_timer_.setSingleShot(true);
-  close_timer_.setInterval(kCloseTimeout_ms);
+  close_timer_.setInterval(kCloseTimeoutMs);
   connect(&close_timer_, &QTimer::timeout, this, &RelayService::FinishShutdown);
   connect(&listening_, &ListeningPort::newConnection, this, &RelayService::AcceptPendingClients);
   clock_.start();
@@ -293,7 +293,7 @@ void RelayService::Refuse(QTcpSocket* socket, const QString& peer) {
   emit clientRefused(peer);
   connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
   // A client that does not read its refusal is not waited for long.
-  QTimer::singleShot(kCloseTimeout_ms, socket, [socket] { socket->abort(); });
+  QTimer::singleShot(kCloseTimeoutMs, socket, [socket] { socket->abort(); });
   socket->disconnectFromHost();
 }
 

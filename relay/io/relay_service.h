@@ -13,7 +13,7 @@
 //
 // Clients: slots are filled lowest index first; an eleventh client gets the
 // refusal lines and is closed gracefully (its lines are flushed first, for
-// at most kCloseTimeout_ms). Whatever a client sends is read and dropped,
+// at most kCloseTimeoutMs). Whatever a client sends is read and dropped,
 // at most kClientReadBufferSize bytes at a time.
 // No line waits for a slow client: a client that has stopped reading
 // (relay/core/output_stall.h: more than max_unsent_bytes waiting for it in
@@ -73,7 +73,7 @@ class RelayService : public QObject {
   Q_OBJECT
 
  public:
-  static constexpr int kCloseTimeout_ms = 2000;
+  static constexpr int kCloseTimeoutMs = 2000;
   // What the relay takes in from a client at a time before dropping it.
   static constexpr qint64 kClientReadBufferSize = 4096;
 
@@ -146,7 +146,7 @@ class RelayService : public QObject {
 
   // Stops listening, the beacon and the receiver, sends the closing line to
   // every client and closes each connection once its lines are flushed;
-  // whatever is still open kCloseTimeout_ms later is cut. Returns at once;
+  // whatever is still open kCloseTimeoutMs later is cut. Returns at once;
   // finished() follows from the event loop when the last connection has
   // closed (also with no client at all). A second call does nothing.
   void Shutdown();

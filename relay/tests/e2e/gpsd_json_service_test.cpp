@@ -39,7 +39,7 @@ const std::string kRmc =
 // The next second begins: the cycle of kGga and kRmc is complete.
 const std::string kNextGga = "$GPGGA,123520,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*4D\r\n";
 // 2026-12-16 09:30:00 UTC.
-constexpr int64_t kNow_ms = 1797413400000;
+constexpr int64_t kNowMs = 1797413400000;
 
 // A client of the JSON port, which reads its lines as JSON objects too.
 class JsonClient : public LineClient {
@@ -86,7 +86,7 @@ class GpsdJsonServiceTest : public ::testing::Test {
     config.json_on_any_free_port = true;
     config.decimal_separator = common::SystemDecimalSeparator();
     config.clock = [] { return 46372.0; };
-    config.utc_clock_ms = [] { return kNow_ms; };
+    config.utc_clock_ms = [] { return kNowMs; };
     config.beacon_interval_ms = 300;
     return config;
   }
