@@ -13,7 +13,7 @@
 //
 // Clients: slots are filled lowest index first; an eleventh client gets the
 // refusal lines and is closed gracefully (its lines are flushed first, for
-// at most kCloseTimeoutMs). Whatever a client sends is read and dropped,
+// at most ClientSet::kCloseTimeoutMs: relay/io/client_set.h). Whatever a client sends is read and dropped,
 // at most kClientReadBufferSize bytes at a time.
 // No line waits for a slow client: a client that has stopped reading
 // (relay/core/output_stall.h: more than max_unsent_bytes waiting for it in
@@ -43,13 +43,11 @@
 // Lives on one thread, whose event loop delivers timers, serial polls and
 // socket events one at a time.
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -63,6 +61,7 @@
 #include "relay/core/output_stall.h"
 #include "relay/core/relay_protocol.h"
 #include "relay/core/relay_settings.h"
+#include "relay/io/client_set.h"
 #include "relay/io/gps_connector.h"
 #include "relay/io/gpsd_json_service.h"
 #include "relay/io/listening_port.h"
@@ -73,7 +72,6 @@ class RelayService : public QObject {
   Q_OBJECT
 
  public:
-  static constexpr int kCloseTimeoutMs = 2000;
   // What the relay takes in from a client at a time before dropping it.
   static constexpr qint64 kClientReadBufferSize = 4096;
 
@@ -146,7 +144,7 @@ class RelayService : public QObject {
 
   // Stops listening, the beacon and the receiver, sends the closing line to
   // every client and closes each connection once its lines are flushed;
-  // whatever is still open kCloseTimeoutMs later is cut. Returns at once;
+  // whatever is still open ClientSet::kCloseTimeoutMs later is cut. Returns at once;
   // finished() follows from the event loop when the last connection has
   // closed (also with no client at all). A second call does nothing.
   void Shutdown();
@@ -190,24 +188,12 @@ class RelayService : public QObject {
   void finished();
 
  private:
-  // A connected client; a free slot has no socket.
-  struct ClientRecord {
-    QTcpSocket* socket = nullptr;
-    QString peer;  // "127.0.0.1:50312", kept for the messages after it left
-    OutputStall stall{OutputStall::Limits{}};
-  };
-
   void AcceptPendingClients();
-  void Greet(QTcpSocket* socket, const QString& peer, int slot);
+  void Greet(QTcpSocket* socket, const QString& peer);
   void Refuse(QTcpSocket* socket, const QString& peer);
-  // Frees the slot, if `socket` still holds it, and tells so; the socket is
-  // deleted later.
-  void ReleaseClient(int slot, QTcpSocket* socket, const QString& reason);
-  // Frees the slot without a word (the relay is shutting down).
-  void ForgetClient(int slot);
+  // Logs and tells that a client left.
+  void NoteReleased(const ClientConnection& client, const QString& reason);
   void SendToClients(const std::string& bytes);
-  // Disconnects the client in `slot` for not reading.
-  void DropStalled(int slot, QTcpSocket* socket);
   void SendData();
   void NoteReceiverState();
   void onBeaconTimeout();
@@ -233,9 +219,7 @@ class RelayService : public QObject {
   ClientEventThrottle client_events_;
   ListeningPort listening_;
   QTimer beacon_;
-  QTimer close_timer_;  // bounds Shutdown
-  QElapsedTimer clock_;  // for the clients' stalls
-  std::array<ClientRecord, kMaxConnections> clients_;  // index = slot
+  ClientSet clients_;  // after listening_: cut before the servers go
   bool shutting_down_ = false;
   bool finished_ = false;
   bool receiver_open_ = false;
