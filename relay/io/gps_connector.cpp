@@ -18,12 +18,14 @@ int64_t SteadyNowMs() {
 }  // namespace
 
 GpsConnector::GpsConnector(QObject* parent)
-    : GpsConnector(common::SystemDecimalSeparator(), LocalNowDays, parent) {}
+    : GpsConnector(common::SystemDecimalSeparator(), LocalNowDays, kReadBufferSizeInitial, parent) {}
 
-GpsConnector::GpsConnector(char decimal_separator, LocalClock clock, QObject* parent)
+GpsConnector::GpsConnector(char decimal_separator, LocalClock clock, uint32_t read_buffer_size,
+                           QObject* parent)
     : QObject(parent),
+      read_buffer_size_(ClampReadBufferSize(read_buffer_size)),
       decoder_(decimal_separator, std::move(clock)),
-      framer_(&decoder_, kReadBufferSizeInitial),
+      framer_(&decoder_, read_buffer_size_),
       emitter_(this),
       read_framer_(&emitter_, kReadBufferSizeMin),
       poll_timer_(this) {
@@ -86,29 +88,14 @@ size_t GpsConnector::SendInitCommand() {
   return WriteUntilStalled(port_, kInitCommand, kInitStallMs, SteadyNowMs);
 }
 
-void GpsConnector::SetPort(PortNumber port) {
-  if (IsOpen()) return;
-  port_number_ = port;
-  if (port != PortNumber::kCustom) {
-    port_name_ = QString::fromStdString(PortDeviceName(static_cast<uint8_t>(port)));
-  }
-}
-
 void GpsConnector::SetPortName(const QString& name) {
   if (IsOpen()) return;
   port_name_ = name;
-  port_number_ = PortNumber::kCustom;
 }
 
 void GpsConnector::SetBaudRate(relay::BaudRate rate) {
   baud_rate_ = rate;
   if (IsOpen()) (void)ApplyLineSettings();
-}
-
-void GpsConnector::SetReadBufferSize(uint32_t size) {
-  if (IsOpen()) return;
-  read_buffer_size_ = ClampReadBufferSize(size);
-  framer_.ResizeReadBuffer(read_buffer_size_);
 }
 
 void GpsConnector::SetPollingDelay(uint16_t delay_ms) {

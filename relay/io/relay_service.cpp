@@ -32,7 +32,7 @@ RelayService::RelayService(Config config, QObject* parent)
   receiver_->SetBaudRate(settings.baud_rate);
   receiver_->SetRawMode(settings.mode == RelayMode::kRaw);
   receiver_->SetSentences(SentenceSelection::kBoth);
-  receiver_->SetPollingDelay(kPollingDelayInitialMs);
+  receiver_->SetPollingDelay(config_.receiver_polling_delay_ms);
   connect(receiver_.get(), &GpsConnector::newGpsData, this, &RelayService::onNewGpsData);
   connect(receiver_.get(), &GpsConnector::newGpsSentence, this, &RelayService::onNewGpsSentence);
   beacon_.setInterval(config_.beacon_interval_ms);

@@ -84,6 +84,8 @@ class RelayService : public QObject {
     char decimal_separator = '.';
     LocalClock clock = LocalNowDays;
     int beacon_interval_ms = 2000;
+    // How often the receiver is polled (GpsConnector::SetPollingDelay).
+    uint16_t receiver_polling_delay_ms = kPollingDelayInitialMs;
     qint64 max_unsent_bytes = 64 * 1024;
     int64_t max_stall_ms = 30000;
     // The JSON port on a free port the system picks (JsonServerPort() says
@@ -149,8 +151,10 @@ class RelayService : public QObject {
   // closed (also with no client at all). A second call does nothing.
   void Shutdown();
 
-  // The receiver: its device name for messages; for tests, e.g. to poll it
-  // faster.
+  // The receiver: its device name for messages, its state for tests.
+  const GpsConnector& Receiver() const { return *receiver_; }
+  // For a fuzz target that feeds the receiver bytes as if it had read them
+  // (GpsConnector::ProcessInput).
   GpsConnector& Receiver() { return *receiver_; }
   quint16 ServerPort() const { return listening_.Port(); }
   // Where the relay's own port listens: "any" (every address), or each
