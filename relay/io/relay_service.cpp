@@ -113,12 +113,26 @@ void RelayService::StartJsonService() {
                          " (\"jsonaddress\" is an address, a host name or \"any\")";
     return;
   }
+  json_ = std::make_unique<GpsdJsonService>(JsonServiceConfig(*addresses, *port));
+  const common::Status status = json_->Listen();
+  if (!status.ok()) {
+    json_listen_error_ = status.message();
+    json_.reset();
+    return;
+  }
+  json_->SetReceiverOpen(receiver_->IsOpen());
+  ConnectJsonService();
+}
+
+GpsdJsonService::Config RelayService::JsonServiceConfig(std::vector<QHostAddress> addresses,
+                                                        uint16_t port) const {
+  const RelaySettings& settings = config_.settings;
   GpsdJsonService::Config json;
-  json.addresses = *addresses;
   // Of the loopback pair or a name's addresses, those of a family the
   // machine lacks are skipped; an address named alone must listen.
-  json.skip_missing_family = addresses->size() > 1;
-  json.port = *port;
+  json.skip_missing_family = addresses.size() > 1;
+  json.addresses = std::move(addresses);
+  json.port = port;
   json.release = kRelayVersion;
   json.device = settings.device;
   json.bps = BaudRateBitsPerSecond(settings.baud_rate);
@@ -131,14 +145,10 @@ void RelayService::StartJsonService() {
   json.idle_timeout_ms = config_.json_idle_timeout_ms;
   json.housekeeping_interval_ms = config_.json_housekeeping_interval_ms;
   json.utc_clock_ms = config_.utc_clock_ms;
-  json_ = std::make_unique<GpsdJsonService>(std::move(json));
-  const common::Status status = json_->Listen();
-  if (!status.ok()) {
-    json_listen_error_ = status.message();
-    json_.reset();
-    return;
-  }
-  json_->SetReceiverOpen(receiver_->IsOpen());
+  return json;
+}
+
+void RelayService::ConnectJsonService() {
   connect(receiver_.get(), &GpsConnector::sentenceRead, json_.get(), [this](const QByteArray& s) {
     json_->ReadSentence(std::string_view(s.constData(), static_cast<size_t>(s.size())));
   });

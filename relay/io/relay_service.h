@@ -43,6 +43,7 @@
 // Lives on one thread, whose event loop delivers timers, serial polls and
 // socket events one at a time.
 
+#include <QHostAddress>
 #include <QObject>
 #include <QString>
 #include <QTcpServer>
@@ -53,6 +54,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/core/status.h"
 #include "relay/core/client_event_throttle.h"
@@ -206,6 +208,12 @@ class RelayService : public QObject {
   // The relay's own port, as Start() returns its outcome.
   common::Status ListenForClients();
   void StartJsonService();
+  // What the JSON service is made of: the settings and the Config's limits.
+  GpsdJsonService::Config JsonServiceConfig(std::vector<QHostAddress> addresses,
+                                            uint16_t port) const;
+  // Feeds the JSON service the receiver's sentences and passes its client
+  // events on, logged.
+  void ConnectJsonService();
   // Finishes the shutdown once no connection of either port is left.
   void FinishShutdownWhenClosed();
   // The last closing connection is gone, or the close timer ran out.
