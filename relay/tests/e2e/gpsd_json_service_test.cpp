@@ -518,5 +518,28 @@ TEST_F(GpsdJsonServiceTest, ShutdownClosesTheJsonClientsToo) {
   ASSERT_TRUE(WaitFor([&] { return finished.count() == 1; }));
 }
 
+TEST_F(GpsdJsonServiceTest, ShutdownFinishesDespiteAJsonClientThatStoppedReading) {
+  RelayService::Config config = Config();
+  config.max_unsent_bytes = qint64{1} << 30;  // the stalled client is kept
+  Start(std::move(config));
+  ASSERT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
+  // A small receive window and never a read; then more sentences than the
+  // kernel buffers for it, so that they wait in the relay when it shuts down.
+  StalledClient stalled(service_->JsonServerPort());
+  ASSERT_TRUE(stalled.connected());
+  ASSERT_TRUE(stalled.Send("?WATCH={\"enable\":true,\"nmea\":true};\n"));
+  ASSERT_TRUE(WaitFor([&] { return service_->JsonClientCount() == 1; }));
+  QTest::qWait(100);  // the watch is answered
+  std::string stream;
+  for (int i = 0; i < 60000; ++i) stream += kGga;
+  receiver_.Send(stream);
+  QTest::qWait(500);  // the relay reads what is left in the pty
+  ASSERT_EQ(service_->JsonClientCount(), 1) << "the stalled client was dropped before the shutdown";
+  QSignalSpy finished(service_.get(), &RelayService::finished);
+  service_->Shutdown();
+  ASSERT_TRUE(WaitFor([&] { return finished.count() == 1; })) << "Shutdown never finished";
+  EXPECT_EQ(service_->JsonClientCount(), 0);
+}
+
 }  // namespace
 }  // namespace relay
