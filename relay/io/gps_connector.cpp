@@ -42,7 +42,7 @@ common::Status GpsConnector::Open() {
   if (IsOpen()) return common::Status::Ok();
   open_status_ = port_.Open(QFile::encodeName(port_name_).toStdString());
   if (!open_status_.ok()) return open_status_;
-  if (!ApplyLineSettings()) {
+  if (!ApplyLineSettings().ok()) {
     Close();
     open_status_ = common::Status::IoError("cannot apply the line settings");
     return open_status_;
@@ -79,7 +79,7 @@ void GpsConnector::SentenceEmitter::DispatchSentence(std::string_view sentence) 
       QByteArray(sentence.data(), static_cast<qsizetype>(sentence.size())));
 }
 
-bool GpsConnector::ApplyLineSettings() {
+common::Status GpsConnector::ApplyLineSettings() {
   return port_.ApplyLineSettings(BaudRateBitsPerSecond(baud_rate_), /*dtr_on=*/true);
 }
 

@@ -81,8 +81,9 @@ class GpsConnector : public QObject {
   // 8N1 at BaudRate, no flow control, DTR raised (a receiver powered from
   // it starts), RTS off,
   // both queues purged. A device without modem lines does not make it fail.
-  // False when closed or when the line cannot be configured.
-  bool ApplyLineSettings();
+  // An IoError with the reason when closed or when the line cannot be
+  // configured.
+  common::Status ApplyLineSettings();
   // Writes "AT^SGPSS=1,1" CR; gives up after 4000 ms without progress.
   // Returns the bytes written, 0 when closed.
   size_t SendInitCommand();

@@ -66,7 +66,7 @@ TEST(GpsConnectorTest, DevicesThatCannotBeOpenedLeaveItClosed) {
     gps.SetPortName(QString::fromStdString(path));
     gps.Open();
     EXPECT_FALSE(gps.IsOpen());
-    EXPECT_FALSE(gps.ApplyLineSettings());
+    EXPECT_FALSE(gps.ApplyLineSettings().ok());
     EXPECT_EQ(gps.SendInitCommand(), 0u);
     gps.Close();  // safe when closed
     EXPECT_FALSE(gps.IsOpen());
