@@ -191,7 +191,7 @@ double Percentile(const std::vector<double>& sorted, double fraction) {
 RunResult Run(const RunSpec& spec, double seconds, const std::string& program) {
   RunResult result;
   bench::RelayRig rig;
-  if (!rig.Start(program, "relay-bench", result.error)) return result;
+  if (!rig.Start(program, result.error)) return result;
   bench::RelayProcess& relay = rig.relay();
   const bench::Pty& pty = rig.pty();
   const uint16_t port = rig.port();
@@ -397,7 +397,7 @@ bench::WatchRun MeasureGpsd(const std::string& gpsd, int rate_hz, double seconds
 bench::WatchRun MeasureRelayJson(const std::string& program, int rate_hz, double seconds) {
   bench::WatchRun result;
   bench::RelayRig rig;
-  if (!rig.Start(program, "relay-bench-json", result.error, true)) return result;
+  if (!rig.Start(program, result.error, true)) return result;
   return bench::MeasureWatchers(rig.pty(), rig.json_port(), rig.relay().pid(), rate_hz, seconds);
 }
 

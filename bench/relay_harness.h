@@ -35,7 +35,7 @@
 #include <utility>
 #include <vector>
 
-#include "bench/child_process.h"
+#include "common/core/testing/temp_folder.h"
 
 namespace bench {
 
@@ -399,11 +399,9 @@ class RelayRig {
   static constexpr auto kStartTimeout = std::chrono::seconds(10);
   static constexpr int kJsonAttempts = 5;
 
-  bool Start(const std::string& program, const char* scratch_name, std::string& error,
-             bool json = false) {
-    folder_.path = MakeScratchFolder(scratch_name);
+  bool Start(const std::string& program, std::string& error, bool json = false) {
     if (!pty_.Open(error)) return false;
-    const std::string device = folder_.path + "/ttyGPS";
+    const std::string device = folder_.File("ttyGPS");
     std::filesystem::create_symlink(pty_.name, device);
     for (int attempt = 1;; ++attempt) {
       bool port_taken = false;
@@ -420,14 +418,14 @@ class RelayRig {
  private:
   bool StartRelay(const std::string& program, const std::string& device, uint16_t json_port,
                   bool& port_taken, std::string& error) {
-    const std::string config = folder_.path + "/monitor.ini";
+    const std::string config = folder_.File("monitor.ini");
     {
       std::ofstream ini(config, std::ios::binary);
       ini << "[gpsd]\r\ndevice=" << device << "\r\nipport=0\r\nrawmode=no\r\njsonport=" << json_port
           << "\r\n";
     }
     relay_.emplace();  // a relay of an attempt before is stopped first
-    if (!relay_->Start(program, config, folder_.path, error)) return false;
+    if (!relay_->Start(program, config, folder_.path().string(), error)) return false;
     const auto listening = relay_->WaitForLine(
         [](const std::string& l) { return l.find("listening on TCP port ") != std::string::npos; },
         kStartTimeout);
@@ -457,14 +455,8 @@ class RelayRig {
     return true;
   }
 
-  struct Folder {
-    std::string path;
-    ~Folder() {
-      if (!path.empty()) std::filesystem::remove_all(path);
-    }
-  };
   // Destroyed in reverse: the relay stops before its pty and folder go.
-  Folder folder_;
+  common::testing::TempFolder folder_;
   Pty pty_;
   std::optional<RelayProcess> relay_;
   uint16_t port_ = 0;

@@ -825,7 +825,7 @@ void Soak::PrintSample(const Sample& s) {
 
 bool Soak::Run() {
   ::signal(SIGPIPE, SIG_IGN);
-  if (!rig_.Start(options_.program, "relay-soak", error_, true)) return false;
+  if (!rig_.Start(options_.program, error_, true)) return false;
 
   // Pairs with times of their own; spaced one polling delay / pair count
   // longer than the nominal period, so the write phase walks once through
