@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -17,6 +18,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdarg>
@@ -35,11 +37,20 @@
 #include <utility>
 #include <vector>
 
+#include "common/core/status.h"
 #include "common/core/testing/temp_folder.h"
+#include "relay/core/receiver_settings.h"
 
 namespace bench {
 
 using Clock = std::chrono::steady_clock;
+
+// The relay reads the receiver every kPollingDelayMs and drops a client
+// whose unsent bytes pass kRelayQueueLimit.
+constexpr int kPollingDelayMs = relay::kPollingDelayInitial_ms;
+constexpr long kRelayQueueLimit = 64 * 1024;
+// The time of day of the benches' first measured pair: 10:00:00.000 UTC.
+constexpr long kFirstPairMs = 10L * 3600 * 1000;
 
 inline double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 inline double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -110,11 +121,10 @@ struct Pty {
   Pty(const Pty&) = delete;
   Pty& operator=(const Pty&) = delete;
 
-  bool Open(std::string& error) {
+  common::Status Open() {
     char path[256] = {};
     if (::openpty(&master, &slave, path, nullptr, nullptr) != 0) {
-      error = std::string("openpty: ") + std::strerror(errno);
-      return false;
+      return common::Status::IoError(std::string("openpty: ") + std::strerror(errno));
     }
     name = path;
     termios tio{};
@@ -124,7 +134,7 @@ struct Pty {
     ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
     ::fcntl(master, F_SETFD, FD_CLOEXEC);
     ::fcntl(slave, F_SETFD, FD_CLOEXEC);
-    return true;
+    return common::Status::Ok();
   }
   // Reads and drops what the relay wrote to the receiver (its init command).
   void Drain() const {
@@ -156,6 +166,33 @@ inline std::string DescribeWaitStatus(int status) {
   return "wait status " + std::to_string(status);
 }
 
+// Starts `args` (args[0] a path) as a server under measure: standard input
+// and output on /dev/null, standard error to `stderr_fd` (-1: /dev/null),
+// LC_ALL=C (a decimal point, whatever the caller's locale). It gets SIGTERM
+// when the bench ends, so a bench that is killed leaves no server behind,
+// and stays in the bench's process group, so Ctrl-C reaches it too. Its
+// pid, or the error of fork().
+inline common::StatusOr<pid_t> StartServer(const std::vector<std::string>& args, int stderr_fd) {
+  std::fflush(nullptr);  // nothing buffered may be written twice
+  const pid_t pid = ::fork();
+  if (pid < 0) return common::Status::IoError(std::string("fork: ") + std::strerror(errno));
+  if (pid > 0) return pid;
+  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+  const int null = ::open("/dev/null", O_RDWR);
+  if (null >= 0) {
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+  }
+  ::dup2(stderr_fd >= 0 ? stderr_fd : null, 2);
+  ::setenv("LC_ALL", "C", 1);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  ::execv(argv[0], argv.data());
+  std::fprintf(stderr, "%s: cannot run: %s\n", args[0].c_str(), std::strerror(errno));
+  _exit(127);
+}
+
 class RelayProcess {
  public:
   RelayProcess() = default;
@@ -163,41 +200,23 @@ class RelayProcess {
   RelayProcess& operator=(const RelayProcess&) = delete;
   ~RelayProcess() { Stop(); }
 
-  bool Start(const std::string& program, const std::string& config, const std::string& log_dir,
-             std::string& error) {
+  common::Status Start(const std::string& program, const std::string& config, const std::string& log_dir) {
     int pipe_fds[2];
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
-      error = std::string("pipe: ") + std::strerror(errno);
-      return false;
+      return common::Status::IoError(std::string("pipe: ") + std::strerror(errno));
     }
-    std::fflush(nullptr);
-    pid_ = ::fork();
-    if (pid_ < 0) {
-      error = std::string("fork: ") + std::strerror(errno);
-      return false;
+    const common::StatusOr<pid_t> pid =
+        StartServer({program, "--headless", "--config", config, "--log-dir", log_dir}, pipe_fds[1]);
+    if (!pid.ok()) {
+      ::close(pipe_fds[0]);
+      ::close(pipe_fds[1]);
+      return pid.status();
     }
-    if (pid_ == 0) {
-      ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // a bench that is killed leaves no relay behind
-      ::dup2(pipe_fds[1], 2);
-      const int null = ::open("/dev/null", O_RDWR);
-      if (null >= 0) {
-        ::dup2(null, 0);
-        ::dup2(null, 1);
-      }
-      ::setenv("LC_ALL", "C", 1);  // a decimal point, whatever the caller's locale
-      std::vector<std::string> args = {program, "--headless", "--config", config,
-                                       "--log-dir", log_dir};
-      std::vector<char*> argv;
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::execv(argv[0], argv.data());
-      std::fprintf(stderr, "fixrelay: cannot run %s: %s\n", program.c_str(), std::strerror(errno));
-      _exit(127);
-    }
+    pid_ = *pid;
     ::close(pipe_fds[1]);
     err_fd_ = pipe_fds[0];
     ::fcntl(err_fd_, F_SETFL, ::fcntl(err_fd_, F_GETFL) | O_NONBLOCK);
-    return true;
+    return common::Status::Ok();
   }
 
   pid_t pid() const { return pid_; }
@@ -342,6 +361,32 @@ inline long StatusKib(pid_t pid, const std::string& key) {
   return -1;
 }
 
+// What a process used over a stretch of a bench.
+struct ProcessUsage {
+  double wall_s = 0;
+  double cpu_s = 0;   // its CPU time in that stretch
+  long hwm_kib = 0;   // its peak resident memory at the end
+};
+
+// Measures process `pid` from construction to Stop().
+class UsageMeter {
+ public:
+  explicit UsageMeter(pid_t pid) : pid_(pid), cpu_start_s_(CpuSeconds(pid)), start_(Clock::now()) {}
+  Clock::time_point start() const { return start_; }
+  ProcessUsage Stop() const {
+    ProcessUsage usage;
+    usage.wall_s = Seconds(Clock::now() - start_);
+    usage.cpu_s = CpuSeconds(pid_) - cpu_start_s_;
+    usage.hwm_kib = StatusKib(pid_, "VmHWM");
+    return usage;
+  }
+
+ private:
+  pid_t pid_;
+  double cpu_start_s_;
+  Clock::time_point start_;
+};
+
 // The open descriptors of a process and what each refers to
 // ("socket:[123]", "/dev/pts/3", "anon_inode:[eventfd]"); empty when the
 // process is gone.
@@ -399,14 +444,14 @@ class RelayRig {
   static constexpr auto kStartTimeout = std::chrono::seconds(10);
   static constexpr int kJsonAttempts = 5;
 
-  bool Start(const std::string& program, std::string& error, bool json = false) {
-    if (!pty_.Open(error)) return false;
+  common::Status Start(const std::string& program, bool json = false) {
+    if (common::Status opened = pty_.Open(); !opened.ok()) return opened;
     const std::string device = folder_.File("ttyGPS");
     std::filesystem::create_symlink(pty_.name, device);
     for (int attempt = 1;; ++attempt) {
       bool port_taken = false;
-      if (StartRelay(program, device, json ? UnusedLoopbackPort() : 0, port_taken, error)) return true;
-      if (!port_taken || attempt == kJsonAttempts) return false;
+      common::Status started = StartRelay(program, device, json ? UnusedLoopbackPort() : 0, port_taken);
+      if (started.ok() || !port_taken || attempt == kJsonAttempts) return started;
     }
   }
 
@@ -416,8 +461,10 @@ class RelayRig {
   uint16_t json_port() const { return json_port_; }  // 0: none
 
  private:
-  bool StartRelay(const std::string& program, const std::string& device, uint16_t json_port,
-                  bool& port_taken, std::string& error) {
+  // The relay started on `device`; `port_taken` when it failed because
+  // another program listens on `json_port`.
+  common::Status StartRelay(const std::string& program, const std::string& device, uint16_t json_port,
+                            bool& port_taken) {
     const std::string config = folder_.File("monitor.ini");
     {
       std::ofstream ini(config, std::ios::binary);
@@ -425,34 +472,34 @@ class RelayRig {
           << "\r\n";
     }
     relay_.emplace();  // a relay of an attempt before is stopped first
-    if (!relay_->Start(program, config, folder_.path().string(), error)) return false;
+    if (common::Status started = relay_->Start(program, config, folder_.path().string()); !started.ok()) {
+      return started;
+    }
     const auto listening = relay_->WaitForLine(
         [](const std::string& l) { return l.find("listening on TCP port ") != std::string::npos; },
         kStartTimeout);
     if (!listening) {
-      error = "fixrelay did not start listening; it said:";
-      for (const StderrLine& l : relay_->lines()) error += "\n  " + l.text;
-      return false;
+      std::string said = "fixrelay did not start listening; it said:";
+      for (const StderrLine& l : relay_->lines()) said += "\n  " + l.text;
+      return common::Status::IoError(said);
     }
     for (const StderrLine& l : relay_->lines()) {
       if (l.text.find("receiver") != std::string::npos && l.text.find("not open") != std::string::npos) {
-        error = "the relay did not open the pseudo-terminal: " + l.text;
-        return false;
+        return common::Status::IoError("the relay did not open the pseudo-terminal: " + l.text);
       }
     }
     port_ = static_cast<uint16_t>(
         std::atoi(listening->c_str() + listening->find("TCP port ") + std::strlen("TCP port ")));
-    if (json_port == 0) return true;
+    if (json_port == 0) return common::Status::Ok();
     const auto json = relay_->WaitForLine(
         [](const std::string& l) { return l.find("for JSON clients on ") != std::string::npos; },
         kStartTimeout);
     if (!json || json->find("listening for JSON clients on ") == std::string::npos) {
-      error = json ? *json : "fixrelay did not say whether it listens for JSON clients";
       port_taken = json && json->find("in use") != std::string::npos;
-      return false;
+      return common::Status::IoError(json ? *json : "fixrelay did not say whether it listens for JSON clients");
     }
     json_port_ = static_cast<uint16_t>(std::atoi(json->c_str() + json->rfind(" port ") + std::strlen(" port ")));
-    return true;
+    return common::Status::Ok();
   }
 
   // Destroyed in reverse: the relay stops before its pty and folder go.
@@ -465,32 +512,70 @@ class RelayRig {
 
 // ---- clients ---------------------------------------------------------------
 
-// A TCP connection to 127.0.0.1:`port`, non-blocking once connected, with
-// SO_RCVBUF set first when `receive_buffer` > 0.
-inline int ConnectTo(uint16_t port, int receive_buffer, uint16_t& local_port, std::string& error) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
-    error = std::string("socket: ") + std::strerror(errno);
-    return -1;
-  }
-  if (receive_buffer > 0) {
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
-  }
+// A TCP connection of a client to 127.0.0.1.
+struct LoopbackConnection {
+  int fd = -1;
+  uint16_t local_port = 0;
+  bool connected = false;  // false: still on its way (poll for POLLOUT, then SocketError)
+};
+
+// A client's TCP socket, SO_RCVBUF `receive_buffer` and TCP_MAXSEG
+// `segment` set where > 0; `flags` as for socket(2)'s type.
+inline common::StatusOr<int> ClientSocket(int flags, int receive_buffer, int segment) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | flags, 0);
+  if (fd < 0) return common::Status::IoError(std::string("socket: ") + std::strerror(errno));
+  if (receive_buffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+  if (segment > 0) ::setsockopt(fd, IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof segment);
+  return fd;
+}
+
+// Connects `fd` to 127.0.0.1:`port`: the connection, established or, on a
+// non-blocking socket, on its way; the error (and `fd` closed) when the
+// connect failed at once.
+inline common::StatusOr<LoopbackConnection> ConnectLoopback(int fd, uint16_t port) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    error = std::string("connect: ") + std::strerror(errno);
+  const int result = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  if (result != 0 && errno != EINPROGRESS) {
+    const int error = errno;
     ::close(fd);
-    return -1;
+    return common::Status::IoError(std::string("connect: ") + std::strerror(error));
   }
   sockaddr_in mine{};
   socklen_t size = sizeof mine;
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&mine), &size);
-  local_port = ntohs(mine.sin_port);
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-  return fd;
+  return LoopbackConnection{fd, ntohs(mine.sin_port), result == 0};
+}
+
+// A TCP connection to 127.0.0.1:`port`, established and non-blocking from
+// then on, with SO_RCVBUF set first when `receive_buffer` > 0.
+inline common::StatusOr<LoopbackConnection> ConnectTo(uint16_t port, int receive_buffer = 0) {
+  const common::StatusOr<int> fd = ClientSocket(0, receive_buffer, 0);
+  if (!fd.ok()) return fd.status();
+  common::StatusOr<LoopbackConnection> connection = ConnectLoopback(*fd, port);
+  if (connection.ok()) ::fcntl(*fd, F_SETFL, ::fcntl(*fd, F_GETFL) | O_NONBLOCK);
+  return connection;
+}
+
+// A non-blocking TCP connection to 127.0.0.1:`port` begun (or, on the
+// loopback interface, at times made at once); the socket options as for
+// ClientSocket.
+inline common::StatusOr<LoopbackConnection> StartConnect(uint16_t port, int receive_buffer = 0,
+                                                         int segment = 0) {
+  const common::StatusOr<int> fd = ClientSocket(SOCK_NONBLOCK, receive_buffer, segment);
+  if (!fd.ok()) return fd.status();
+  return ConnectLoopback(*fd, port);
+}
+
+// The pending error of a socket (SO_ERROR), 0 for none: for a connection
+// StartConnect began, once poll says it is writable, 0 when it is made.
+inline int SocketError(int fd) {
+  int error = 0;
+  socklen_t size = sizeof error;
+  ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size);
+  return error;
 }
 
 // Receives what `fd` has, without waiting, and hands each complete line
@@ -520,6 +605,15 @@ inline long ReceiveLines(int fd, std::string_view line_end, std::string& pending
   }
 }
 
+// Waits in ppoll on `fds` until one is ready or `wake` has come; ppoll's
+// result.
+inline int PollUntil(std::vector<pollfd>& fds, Clock::time_point wake) {
+  const auto wait_ns = std::max<long long>(
+      0, std::chrono::duration_cast<std::chrono::nanoseconds>(wake - Clock::now()).count());
+  timespec timeout{static_cast<time_t>(wait_ns / 1000000000), static_cast<long>(wait_ns % 1000000000)};
+  return ::ppoll(fds.data(), fds.size(), &timeout, nullptr);
+}
+
 // The bench's schedule: calls `write(k)` for k = 0 .. count - 1 as soon as
 // `due(k)` has come, then lets `drain` pass. Meanwhile it waits in ppoll on
 // `fds` and calls `on_ready` whenever one of them is ready (their revents
@@ -537,10 +631,7 @@ inline bool WriteOnSchedule(int count, const std::function<Clock::time_point(int
       continue;
     }
     if (next == count && now >= drain_end) return true;
-    const Clock::time_point wake = next < count ? due(next) : drain_end;
-    const auto wait_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wake - now).count();
-    timespec timeout{static_cast<time_t>(wait_ns / 1000000000), static_cast<long>(wait_ns % 1000000000)};
-    if (::ppoll(fds.data(), fds.size(), &timeout, nullptr) > 0) on_ready();
+    if (PollUntil(fds, next < count ? due(next) : drain_end) > 0) on_ready();
   }
 }
 

@@ -825,7 +825,10 @@ void Soak::PrintSample(const Sample& s) {
 
 bool Soak::Run() {
   ::signal(SIGPIPE, SIG_IGN);
-  if (!rig_.Start(options_.program, error_, true)) return false;
+  if (const common::Status started = rig_.Start(options_.program, true); !started.ok()) {
+    error_ = started.message();
+    return false;
+  }
 
   // Pairs with times of their own; spaced one polling delay / pair count
   // longer than the nominal period, so the write phase walks once through
@@ -850,10 +853,13 @@ bool Soak::Run() {
   // relay sets up on its first connection is there before the figures at
   // rest are taken.
   for (const uint16_t port : {rig_.port(), rig_.json_port()}) {
-    uint16_t local_port = 0;
-    const int fd = bench::ConnectTo(port, 0, local_port, error_);
-    if (fd < 0) return false;
-    const std::string peer = Format(":%u ", local_port);
+    const common::StatusOr<bench::LoopbackConnection> connection = bench::ConnectTo(port);
+    if (!connection.ok()) {
+      error_ = connection.status().message();
+      return false;
+    }
+    const int fd = connection->fd;
+    const std::string peer = Format(":%u ", connection->local_port);
     const bool greeted = relay().WaitForLine(
         [&](const std::string& l) { return l.find(peer + "connected") != std::string::npos; },
         bench::RelayRig::kStartTimeout).has_value();

@@ -23,8 +23,6 @@
 // that left before the relay took it from its queue has no address by then,
 // and the relay names it ":0": such lines are counted apart.
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -259,37 +257,21 @@ class SoakJsonClients {
 // ---- clients ---------------------------------------------------------------
 
 inline SoakJsonClients::JsonClient* SoakJsonClients::Start(Kind kind) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
+  const bool staller = kind == Kind::kStaller;
+  const common::StatusOr<LoopbackConnection> connection =
+      StartConnect(port_, staller ? kStallerReceiveBuffer : 0, staller ? kStallerSegment : 0);
+  if (!connection.ok()) {
     ++connect_failures_;
-    connect_failure_text_ = std::string("socket: ") + std::strerror(errno);
-    return nullptr;
-  }
-  if (kind == Kind::kStaller) {
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kStallerReceiveBuffer, sizeof kStallerReceiveBuffer);
-    ::setsockopt(fd, IPPROTO_TCP, TCP_MAXSEG, &kStallerSegment, sizeof kStallerSegment);
-  }
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port_);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const int result = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  if (result != 0 && errno != EINPROGRESS) {
-    ++connect_failures_;
-    connect_failure_text_ = std::string("connect: ") + std::strerror(errno);
-    ::close(fd);
+    connect_failure_text_ = connection.status().message();
     return nullptr;
   }
   auto owned = std::make_unique<JsonClient>();
   JsonClient& c = *owned;
   c.id = static_cast<int>(clients_.size()) + 1;
   c.kind = kind;
-  c.fd = fd;
+  c.fd = connection->fd;
   c.started = Clock::now();
-  sockaddr_in mine{};
-  socklen_t size = sizeof mine;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&mine), &size);
-  c.port = ntohs(mine.sin_port);
+  c.port = connection->local_port;
   if (kind == Kind::kChurner) {
     c.end = static_cast<ChurnEnd>(UniformInt(0, 3));
     c.request = UniformInt(0, static_cast<int>(kRequests.size()) - 1);
@@ -305,7 +287,7 @@ inline SoakJsonClients::JsonClient* SoakJsonClients::Start(Kind kind) {
   on_port.push_back(&c);
   clients_.push_back(std::move(owned));
   open_.push_back(&c);
-  if (result == 0) OnConnected(c, c.started);
+  if (connection->connected) OnConnected(c, c.started);
   return &c;
 }
 
@@ -528,10 +510,7 @@ inline void SoakJsonClients::Polled(const std::vector<pollfd>& fds, Clock::time_
     const short revents = fds[polled_from_ + i].revents;
     if (revents == 0 || c.done) continue;
     if (c.connecting) {
-      int error = 0;
-      socklen_t size = sizeof error;
-      ::getsockopt(c.fd, SOL_SOCKET, SO_ERROR, &error, &size);
-      if (error != 0) {
+      if (const int error = SocketError(c.fd); error != 0) {
         ++connect_failures_;
         connect_failure_text_ = std::string("connect: ") + std::strerror(error);
         std::erase(by_port_[c.port], &c);
