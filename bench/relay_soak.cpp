@@ -59,7 +59,8 @@
 //
 // The parts: bench/soak_harness.h runs the load and the phases after it,
 // bench/soak_record_clients.h and bench/soak_json_clients.h are the clients
-// of each port, bench/soak_report.h prints the rows and the figures.
+// of each port, bench/soak_report.h prints the rows and the figures (the
+// JSON port's in soak_json_report.cpp).
 
 #include <cstdio>
 #include <cstdlib>
