@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "bench/measured_run.h"
-#include "common/core/testing/temp_folder.h"
 #include "bench/street_drive.h"
+#include "common/core/testing/temp_folder.h"
 
 namespace {
 

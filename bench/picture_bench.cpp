@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "bench/measured_run.h"
-#include "common/core/testing/temp_folder.h"
 #include "bench/street_drive.h"
+#include "common/core/testing/temp_folder.h"
 #include "daviderez/core/coverage_points.h"
 #include "daviderez/core/coverage_summary.h"
 #include "daviderez/picture/coverage_picture.h"

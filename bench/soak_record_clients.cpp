@@ -538,7 +538,7 @@ SoakProbe SoakRecordClients::probe() const {
   SoakProbe probe;
   if (probe_ == nullptr) return probe;
   probe.answered = probe_->slot;
-  probe.ms = Ms(probe_->greeted - probe_->started);
+  probe.answer_ms = Ms(probe_->greeted - probe_->started);
   probe.text = probe_->slot ? "greeting" : probe_->refused ? "refusal" : probe_->done ? "closed" : "nothing";
   return probe;
 }

@@ -110,7 +110,7 @@ struct SoakTally {
 struct SoakProbe {
   bool answered = false;  // greeted
   std::string text;       // "greeting", "refusal", "closed", "nothing"; empty: never started
-  double ms = 0;          // from its connect to the greeting
+  double answer_ms = 0;   // from its connect to the greeting
 };
 
 class SoakRecordClients {

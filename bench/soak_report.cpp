@@ -280,7 +280,7 @@ void PrintEnd(const End& e, const SoakOutcome& outcome) {
   const SoakProbe& probe = outcome.probe;
   std::printf("end: relay %s after the load; a new client got %s%s\n", e.alive ? "alive" : "GONE",
               probe.text.empty() ? "no chance" : probe.text.c_str(),
-              probe.answered ? Format(" after %.1f ms", probe.ms).c_str() : "");
+              probe.answered ? Format(" after %.1f ms", probe.answer_ms).c_str() : "");
   if (!e.alive) return;
   std::printf("  SIGTERM: %s after %.0f ms; closing line \"199 ...\" at %ld of %ld readers%s\n",
               outcome.exit_status ? DescribeWaitStatus(*outcome.exit_status).c_str() : "NOT ENDED within 10 s",
