@@ -512,10 +512,13 @@ TEST_F(GpsdJsonServiceTest, ShutdownClosesTheJsonClientsToo) {
   LineClient record(service_->ServerPort());
   ASSERT_TRUE(record.WaitForLines(2));
   QSignalSpy finished(service_.get(), &RelayService::finished);
+  QSignalSpy disconnected(service_.get(), &RelayService::jsonClientDisconnected);
   service_->Shutdown();
   ASSERT_TRUE(json->WaitForClose());
   ASSERT_TRUE(record.WaitForClose());
   ASSERT_TRUE(WaitFor([&] { return finished.count() == 1; }));
+  EXPECT_EQ(service_->JsonClientCount(), 0);
+  EXPECT_TRUE(disconnected.isEmpty()) << "the clients' going at shutdown is no news";
 }
 
 TEST_F(GpsdJsonServiceTest, ShutdownFinishesDespiteAJsonClientThatStoppedReading) {
