@@ -33,7 +33,8 @@ void TellEvents(RelayService& service, int beacon_interval_ms) {
   for (const PortEvents& port : ports) {
     const QString clients = QString::fromLatin1(port.clients);
     QObject::connect(&service, port.accepted, [clients](const QString& peer, int active) {
-      SayOnStandardError(QStringLiteral("%1 %2 connected (%3 active)").arg(clients, peer).arg(active));
+      SayOnStandardError(
+          QStringLiteral("%1 %2 connected (%3 active)").arg(clients, peer).arg(active));
     });
     QObject::connect(&service, port.refused, [clients, places = port.places](const QString& peer) {
       SayOnStandardError(

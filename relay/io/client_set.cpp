@@ -122,7 +122,9 @@ void ClientSet::CloseAll(std::string_view last_bytes, std::function<void()> clos
   close_timer_.start();
   for (ClientConnection* client : Clients()) {
     QTcpSocket* socket = client->socket;
-    if (!last_bytes.empty()) socket->write(last_bytes.data(), static_cast<qint64>(last_bytes.size()));
+    if (!last_bytes.empty()) {
+      socket->write(last_bytes.data(), static_cast<qint64>(last_bytes.size()));
+    }
     if (socket->state() != QAbstractSocket::ConnectedState) {
       Release(client, QString());
       continue;
