@@ -123,8 +123,9 @@ class GpsdJsonService : public QObject {
   void SetReceiverOpen(bool open);
 
   // Stops listening and closes every connection once its output is
-  // written; what is open ClientSet::kCloseTimeoutMs later is cut. finished() follows
-  // from the event loop when none is left. A second call does nothing.
+  // written; what is open ClientSet::kCloseTimeoutMs later is cut.
+  // finished() follows from the event loop when none is left. A second call
+  // does nothing.
   void Shutdown();
   bool IsFinished() const { return finished_; }
 

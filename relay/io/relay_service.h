@@ -11,10 +11,11 @@
 // through its signals and read through CurrentState(), and the window or the
 // headless runner turns that into labels or lines on standard error.
 //
-// Clients: slots are filled lowest index first; an eleventh client gets the
-// refusal lines and is closed gracefully (its lines are flushed first, for
-// at most ClientSet::kCloseTimeoutMs: relay/io/client_set.h). Whatever a client sends is read and dropped,
-// at most kClientReadBufferSize bytes at a time.
+// Clients (relay/io/client_set.h): slots are filled lowest index first; an
+// eleventh client gets the refusal lines and is closed gracefully (its lines
+// are flushed first, for at most ClientSet::kCloseTimeoutMs). Whatever a
+// client sends is read and dropped, at most kClientReadBufferSize bytes at a
+// time.
 // No line waits for a slow client: a client that has stopped reading
 // (relay/core/output_stall.h: more than max_unsent_bytes waiting for it in
 // the relay and the kernel, or a backlog that has not shrunk for
