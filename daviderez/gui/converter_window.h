@@ -85,7 +85,9 @@ class ConverterWindow : public QMainWindow {
   bool RunUnderWay() const;
   // Closes the window if a close waits for the last run to end.
   void CloseIfPending();
-  void FormShow();
+  // At each show that is no restore: the default paths, mode and colour,
+  // and the second page's start-up state.
+  void ApplyStartupState();
   QWidget* BuildCellSitePage();
   // Runs the shared file dialog; true and `path` set when a file was chosen.
   bool ChooseFile(QString& path);
@@ -103,16 +105,16 @@ class ConverterWindow : public QMainWindow {
   QTabWidget* pages_;
   GpsOverlayPage* gps_page_;
   QFileDialog* file_dialog_ = nullptr;
-  QLabel* lb_sourcefile_;
-  QLabel* lb_destfile_;
-  QPushButton* bt_selectsource_;
-  QPushButton* bt_selecttarget_;
-  QComboBox* ConvertOptions_;
-  QCheckBox* cbWithId_;
-  ColourComboBox* colorselect_;
-  QLabel* lb_counter_;
-  QPushButton* bt_makeoverlay_;
-  QPushButton* bt_integritycheck_;
+  QLabel* source_label_;
+  QLabel* target_label_;
+  QPushButton* select_source_button_;
+  QPushButton* select_target_button_;
+  QComboBox* mode_list_;
+  QCheckBox* with_id_box_;
+  ColourComboBox* marker_colour_list_;
+  QLabel* status_label_;
+  QPushButton* make_overlay_button_;
+  QPushButton* check_button_;
 
   // Last: its job uses the members above.
   WorkerRun site_run_{this};
