@@ -1,5 +1,6 @@
 #include "daviderez/gui/gps_overlay_page.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +19,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <initializer_list>
 
 #include "common/core/decimal_separator.h"
 #include "common/qt/control_enabled.h"
@@ -48,6 +50,34 @@ QCheckBox* ActivateBox(const char* name) {
   return box;
 }
 
+QPushButton* Button(const char* text, const char* name) {
+  auto* button = new QPushButton(QString::fromLatin1(text));
+  button->setObjectName(name);
+  return button;
+}
+
+// A border bar, its minimum at the top.
+QSlider* BorderBar(int number) {
+  auto* bar = new QSlider(Qt::Vertical);
+  bar->setObjectName(QStringLiteral("tb%1").arg(number));
+  bar->setInvertedAppearance(true);
+  bar->setSingleStep(1);
+  bar->setPageStep(1);
+  bar->setRange(0, 10);
+  bar->setMinimumHeight(120);
+  return bar;
+}
+
+// The networks offered; any other code may be typed.
+QComboBox* NetworkCodeList() {
+  auto* list = new QComboBox;
+  list->setObjectName("cb_netfilter");
+  list->setEditable(true);
+  list->addItems({"26201", "26202", "26203", "26207"});
+  list->setCurrentIndex(-1);
+  return list;
+}
+
 QGroupBox* Group(const char* caption, QWidget* first, QWidget* second = nullptr) {
   auto* group = new QGroupBox(QString::fromLatin1(caption));
   auto* layout = new QHBoxLayout(group);
@@ -74,28 +104,27 @@ class SharedTrackSettings : public TrackSettingsSource {
 
 GpsOverlayPage::GpsOverlayPage(ConversionLock& lock, QWidget* parent)
     : QWidget(parent), lock_(lock) {
-  // Borders, swatches and scheme.
+  colour_menu_ = new ColourPopup(this);
+  QGroupBox* borders = BuildBordersGroup();
+  QLayout* settings = BuildSettingsColumn();
+  auto* page = new QHBoxLayout(this);
+  page->addWidget(borders, 1);
+  page->addLayout(settings);
+  ConnectControls();
+  ConnectRecordControls();
+  convert_button_->setEnabled(!lock_.busy());
+}
+
+QGroupBox* GpsOverlayPage::BuildBordersGroup() {
   auto* borders = new QGroupBox(QStringLiteral(" select borders between colors "));
   auto* grid = new QGridLayout(borders);
-  colour_menu_ = new ColourPopup(this);
   for (int k = 0; k < 7; ++k) {
     swatches_[k] = new ColourSwatch;
     swatches_[k]->setObjectName(QStringLiteral("lb_cl%1").arg(k + 1));
     grid->addWidget(swatches_[k], 0, 2 * k, Qt::AlignCenter);
-    connect(swatches_[k], &ColourSwatch::colourMenuRequested, this,
-            [this](ColourSwatch* swatch, const QPoint& where) {
-              menu_swatch_ = swatch;
-              colour_menu_->popup(where);
-            });
   }
   for (int k = 0; k < 6; ++k) {
-    bars_[k] = new QSlider(Qt::Vertical);
-    bars_[k]->setObjectName(QStringLiteral("tb%1").arg(k + 1));
-    bars_[k]->setInvertedAppearance(true);  // the minimum at the top
-    bars_[k]->setSingleStep(1);
-    bars_[k]->setPageStep(1);
-    bars_[k]->setRange(0, 10);
-    bars_[k]->setMinimumHeight(120);
+    bars_[k] = BorderBar(k + 1);
     grid->addWidget(bars_[k], 1, 2 * k + 1, Qt::AlignHCenter);
     bar_labels_[k] = new QLabel(QStringLiteral("..."));
     bar_labels_[k]->setObjectName(QStringLiteral("lb_tb%1").arg(k + 1));
@@ -108,8 +137,10 @@ GpsOverlayPage::GpsOverlayPage(ConversionLock& lock, QWidget* parent)
   scheme_row->addWidget(new QLabel(QStringLiteral("select scheme:")));
   scheme_row->addWidget(scheme_list_, 1);
   grid->addLayout(scheme_row, 3, 0, 1, 13);
+  return borders;
+}
 
-  // Data source.
+QGroupBox* GpsOverlayPage::BuildDataSourceGroup() {
   rxlev_button_ = new QRadioButton(QStringLiteral("RxLev"));
   rxlev_button_->setObjectName("rb_userxl");
   rxlev_button_->setChecked(true);
@@ -119,71 +150,70 @@ GpsOverlayPage::GpsOverlayPage(ConversionLock& lock, QWidget* parent)
   timing_advance_button_->setObjectName("rb_useta");
   timing_advance_button_->setEnabled(false);
   auto* source = new QGroupBox(QStringLiteral(" data source "));
-  auto* source_layout = new QVBoxLayout(source);
-  source_layout->addWidget(rxlev_button_);
-  source_layout->addWidget(rxqual_button_);
-  source_layout->addWidget(timing_advance_button_);
+  auto* layout = new QVBoxLayout(source);
+  for (QRadioButton* button : {rxlev_button_, rxqual_button_, timing_advance_button_})
+    layout->addWidget(button);
+  return source;
+}
 
-  // Hysteresis, filters, sizes, status, button.
+QLayout* GpsOverlayPage::BuildSettingsColumn() {
+  auto* column = new QVBoxLayout;
+  column->addWidget(BuildDataSourceGroup());
   hysteresis_box_ = ActivateBox("cb_hysteresis");
   hysteresis_length_box_ = SpinBox("se_hysteresis", 0, 10, 3);
+  column->addWidget(Group(" hysteresis ", hysteresis_box_, hysteresis_length_box_));
   position_filter_box_ = ActivateBox("cb_posfilter");
   filter_distance_box_ = SpinBox("se_filter", 0, 50, 18);
+  column->addWidget(Group(" pos. filter ", position_filter_box_, filter_distance_box_));
   network_filter_box_ = ActivateBox("cb_mncfilter");
-  network_code_list_ = new QComboBox;
-  network_code_list_->setObjectName("cb_netfilter");
-  network_code_list_->setEditable(true);
-  network_code_list_->addItems({"26201", "26202", "26203", "26207"});
-  network_code_list_->setCurrentIndex(-1);
+  network_code_list_ = NetworkCodeList();
+  column->addWidget(Group(" netw. filter ", network_filter_box_, network_code_list_));
   symbol_size_box_ = SpinBox("se_dotsize", 1, 40, 16);
   max_symbols_box_ = SpinBox("se_maxpointsinovl", 0, 9999, 500);
-  status_label_ = new QLabel(QStringLiteral("xxxx / x"));
-  status_label_->setObjectName("lb_numobjs");
-  convert_button_ = new QPushButton(QStringLiteral("convert..."));
-  convert_button_->setObjectName("bt_startgps2ovl");
-  show_picture_button_ = new QPushButton(QStringLiteral("show picture"));
-  show_picture_button_->setObjectName("bt_showpicture");
-  show_picture_button_->setEnabled(false);
-  report_button_ = new QPushButton(QStringLiteral("report"));
-  report_button_->setObjectName("bt_report");
-  report_button_->setEnabled(false);
-  export_button_ = new QPushButton(QStringLiteral("export..."));
-  export_button_->setObjectName("bt_export");
-  export_button_->setToolTip(QStringLiteral("write the run's points as a GeoPackage beside the log, "
-                                        "coloured by class in QGIS"));
-  export_button_->setEnabled(false);
-
-  auto* settings = new QVBoxLayout;
-  settings->addWidget(source);
-  settings->addWidget(Group(" hysteresis ", hysteresis_box_, hysteresis_length_box_));
-  settings->addWidget(Group(" pos. filter ", position_filter_box_, filter_distance_box_));
-  settings->addWidget(Group(" netw. filter ", network_filter_box_, network_code_list_));
   auto* sizes = new QHBoxLayout;
   sizes->addWidget(Group(" symbol size ", symbol_size_box_));
   sizes->addWidget(Group(" max ovl size ", max_symbols_box_));
-  settings->addLayout(sizes);
-  settings->addWidget(Group(" status ", status_label_));
-  settings->addWidget(convert_button_);
-  auto* after_run = new QHBoxLayout;
-  after_run->addWidget(show_picture_button_);
-  after_run->addWidget(report_button_);
-  after_run->addWidget(export_button_);
-  settings->addLayout(after_run);
-  settings->addStretch(1);
+  column->addLayout(sizes);
+  status_label_ = new QLabel(QStringLiteral("xxxx / x"));
+  status_label_->setObjectName("lb_numobjs");
+  column->addWidget(Group(" status ", status_label_));
+  convert_button_ = Button("convert...", "bt_startgps2ovl");
+  column->addWidget(convert_button_);
+  column->addLayout(BuildAfterRunButtons());
+  column->addStretch(1);
+  return column;
+}
 
-  auto* page = new QHBoxLayout(this);
-  page->addWidget(borders, 1);
-  page->addLayout(settings);
+QLayout* GpsOverlayPage::BuildAfterRunButtons() {
+  show_picture_button_ = Button("show picture", "bt_showpicture");
+  report_button_ = Button("report", "bt_report");
+  export_button_ = Button("export...", "bt_export");
+  export_button_->setToolTip(QStringLiteral("write the run's points as a GeoPackage beside the log, "
+                                            "coloured by class in QGIS"));
+  auto* row = new QHBoxLayout;
+  for (QPushButton* button : {show_picture_button_, report_button_, export_button_}) {
+    button->setEnabled(false);  // until a run has converted
+    row->addWidget(button);
+  }
+  return row;
+}
 
+void GpsOverlayPage::ConnectControls() {
+  for (ColourSwatch* swatch : swatches_)
+    connect(swatch, &ColourSwatch::colourMenuRequested, this,
+            [this](ColourSwatch* asking, const QPoint& where) {
+              menu_swatch_ = asking;
+              colour_menu_->popup(where);
+            });
+  connect(colour_menu_, &ColourPopup::colourChosen, this, [this](int code) {
+    if (menu_swatch_ != nullptr) menu_swatch_->SetCode(code);
+  });
   for (QSlider* bar : bars_) connect(bar, &QSlider::valueChanged, this, [this] { onBorderBarMoved(); });
   connect(scheme_list_, &QComboBox::currentIndexChanged, this, [this] { onColourSetChanged(); });
   for (QRadioButton* button : {rxlev_button_, rxqual_button_, timing_advance_button_})
     connect(button, &QRadioButton::toggled, this, [this](bool checked) {
       if (checked) onDataSourceClicked();
     });
-  connect(colour_menu_, &ColourPopup::colourChosen, this, [this](int code) {
-    if (menu_swatch_ != nullptr) menu_swatch_->SetCode(code);
-  });
   for (QCheckBox* box : {hysteresis_box_, position_filter_box_, network_filter_box_})
     connect(box, &QCheckBox::toggled, this, [this] { UpdateInputsEnabled(); });
   connect(network_code_list_, &QComboBox::currentTextChanged, this,
@@ -194,7 +224,33 @@ GpsOverlayPage::GpsOverlayPage(ConversionLock& lock, QWidget* parent)
   connect(export_button_, &QPushButton::clicked, this, [this] { onExportClicked(); });
   connect(&lock_, &ConversionLock::busyChanged, convert_button_,
           [this](bool busy) { convert_button_->setEnabled(!busy); });
-  convert_button_->setEnabled(!lock_.busy());
+}
+
+// Connected after the controls' own handlers: a change reaches the run once
+// they have all done their part (a scheme moves six bars and seven swatches).
+void GpsOverlayPage::ConnectRecordControls() {
+  const auto changed = [this] { onRecordControlChanged(); };
+  for (QSlider* bar : bars_) connect(bar, &QSlider::valueChanged, this, changed);
+  for (ColourSwatch* swatch : swatches_) connect(swatch, &ColourSwatch::codeChanged, this, changed);
+  for (QAbstractButton* control : std::initializer_list<QAbstractButton*>{
+           rxlev_button_, rxqual_button_, timing_advance_button_, hysteresis_box_,
+           position_filter_box_, network_filter_box_})
+    connect(control, &QAbstractButton::toggled, this, changed);
+  connect(network_code_list_, &QComboBox::currentTextChanged, this, changed);
+  connect(symbol_size_box_, &QSpinBox::valueChanged, this, changed);
+}
+
+void GpsOverlayPage::onRecordControlChanged() {
+  if (!run_.running() || record_handover_queued_) return;
+  // Once the user's action has been handled whole, never halfway through it.
+  record_handover_queued_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        record_handover_queued_ = false;
+        if (run_.running()) run_settings_.Set(ReadRecordSettings());
+      },
+      Qt::QueuedConnection);
 }
 
 void GpsOverlayPage::ApplyStartupState() {
@@ -232,7 +288,7 @@ void GpsOverlayPage::onBorderBarMoved() {
     const QSignalBlocker blocker(bars_[k]);
     bars_[k]->setValue(ordered[k]);
   }
-  const DataSource source = rxlev_button_->isChecked() ? DataSource::kRxLev : DataSource::kRxQual;
+  const DataSource source = CurrentDataSource();
   for (int k = 0; k < 6; ++k)
     bar_labels_[k]->setText(QString::fromStdString(BorderLabelText(bars_[k]->value(), source)));
 }
@@ -265,7 +321,7 @@ void GpsOverlayPage::UpdateInputsEnabled() {
   common::SetControlEnabled(network_code_list_, network_filter_box_->isChecked());
 }
 
-TrackRecordSettings GpsOverlayPage::CurrentSettings() const {
+TrackRecordSettings GpsOverlayPage::ReadRecordSettings() const {
   TrackRecordSettings s;
   s.position_filter = position_filter_box_->isChecked();
   s.network_filter = network_filter_box_->isChecked();
@@ -321,7 +377,7 @@ void GpsOverlayPage::onStartGpsToOverlayClicked() {
   run.hysteresis_length = hysteresis_length_box_->value();
   run.distance_threshold_m = filter_distance_box_->value();
   run.hysteresis_changes = hysteresis_changes_;
-  run_settings_.Set(CurrentSettings());
+  run_settings_.Set(ReadRecordSettings());
 
   run_.Start(
       [this, run] {
@@ -329,12 +385,7 @@ void GpsOverlayPage::onStartGpsToOverlayClicked() {
         SharedTrackSettings settings(run_settings_);
         TrackRunHooks hooks;
         hooks.progress = [this](const TrackProgress& progress) {
-          // The controls are read here, on the page's thread, and reach
-          // the run at its next record.
-          run_.PostLatest([this, progress] {
-            ShowStatus(progress);
-            run_settings_.Set(CurrentSettings());
-          });
+          run_.PostLatest([this, progress] { ShowStatus(progress); });
         };
         hooks.on_dot = [&](const TrackDot& dot) {
           output.points->Add(dot.record.lon_text, dot.record.lat_text, dot.colour_class, dot.colour_code);
@@ -370,7 +421,7 @@ void GpsOverlayPage::ShowRunResult(const TrackRunSettings& run, RunOutput& outpu
       ShowStatus(result.progress);
       last_points_ = std::move(output.points);
       last_run_ = {run.log_path, result.file_prefix, result.progress.file_number, run,
-                   CurrentSettings()};
+                   ReadRecordSettings()};
       show_picture_button_->setEnabled(true);
       report_button_->setEnabled(true);
       export_button_->setEnabled(true);

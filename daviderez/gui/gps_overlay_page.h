@@ -11,11 +11,12 @@
 // pm_colors). A run goes on on a worker thread (worker_run.h) while the
 // page stays live: the "convert..." button is disabled and the status shows
 // the progress. The run takes the symbol limit, the hysteresis length and
-// the filter distance when it starts; the borders, colours, data source,
-// filter and hysteresis switches and the symbol size the page reads again
-// each time it shows progress, and hands them to the run, which applies
-// them from its next record, so changes made during a run take effect
-// within moments.
+// the filter distance when it starts. The borders, colours, data source,
+// filter and hysteresis switches and the symbol size it takes then too, as
+// one TrackRecordSettings read from the controls; when the user changes one
+// of them during the run, the page reads them again once the change has
+// been handled and hands them over, and the run applies them from its next
+// record, so changes made during a run take effect within moments.
 //
 // A run asked to stop (StopRun) ends at its next record: the overlay file
 // being written is dropped, one of its name on disk stays as it was, and
@@ -42,7 +43,9 @@
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
+class QLayout;
 class QPushButton;
 class QRadioButton;
 class QSlider;
@@ -97,9 +100,20 @@ class GpsOverlayPage : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // The groups of the page, each with its controls, and the wiring.
+  QGroupBox* BuildBordersGroup();
+  QGroupBox* BuildDataSourceGroup();
+  QLayout* BuildSettingsColumn();
+  QLayout* BuildAfterRunButtons();
+  void ConnectControls();
+  void ConnectRecordControls();
+
   // What a run reads per record, as the controls stand.
-  TrackRecordSettings CurrentSettings() const;
+  TrackRecordSettings ReadRecordSettings() const;
+  // The checked data source button's source.
   DataSource CurrentDataSource() const;
+  // During a run: queues one handover of ReadRecordSettings to it.
+  void onRecordControlChanged();
   void onBorderBarMoved();
   void onColourSetChanged();
   void onDataSourceClicked();
@@ -125,6 +139,7 @@ class GpsOverlayPage : public QWidget {
   // The converter-wide change counter of the hysteresis: it outlives runs.
   int hysteresis_changes_ = 0;
   bool startup_applied_ = false;
+  bool record_handover_queued_ = false;
   std::string network_code_;
   // The per-record settings a run under way reads.
   SharedValue<TrackRecordSettings> run_settings_;

@@ -288,7 +288,21 @@ class GpsOverlayPageTest : public QObject {
     QVERIFY(first.find("XKoord=10.101000\r\nYKoord=53.500500\r\nText=note") != std::string::npos);
   }
 
+  // A control the run reads per record, changed once the run shows
+  // progress: the file has the old value's text before the new one's.
+  void controlsChangedDuringARunApplyFromTheNextRecord_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("swatch recoloured") << "lb_cl2" << 9 << "Col=6\r\n" << "Col=9\r\n";
+    QTest::newRow("symbol size") << "se_dotsize" << 5 << "Width=16\r\n" << "Width=5\r\n";
+  }
   void controlsChangedDuringARunApplyFromTheNextRecord() {
+    QFETCH(QString, control);
+    QFETCH(int, value);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
     common::testing::WriteBytes("trace_covsm.log", LogOf(300000));
     page_->ApplyStartupState();
     page_->findChild<QSpinBox*>("se_maxpointsinovl")->setValue(0);
@@ -303,16 +317,23 @@ class GpsOverlayPageTest : public QObject {
       watch.stop();
       status_seen = status->text();
       button_enabled = page_->findChild<QPushButton*>("bt_startgps2ovl")->isEnabled();
-      page_->findChild<ColourSwatch*>("lb_cl2")->SetCode(9);
+      if (auto* swatch = page_->findChild<ColourSwatch*>(control)) {
+        swatch->SetCode(value);
+      } else {
+        page_->findChild<QSpinBox*>(control)->setValue(value);
+      }
     });
     watch.start();
     QVERIFY(RunToEnd(*page_, [&] { page_->findChild<QPushButton*>("bt_startgps2ovl")->click(); }));
     QVERIFY2(status_seen.endsWith(" / 1"), qPrintable(status_seen));
     QVERIFY(status_seen != "300000 / 1");
     QVERIFY(!button_enabled);
-    std::string text = common::testing::ReadBytes("P1 - 26202 - 01.ovl");
-    QVERIFY(text.find("Col=6\r\n") < text.find("Col=9\r\n"));
-    QVERIFY(text.find("Col=9\r\n") != std::string::npos);
+    const std::string text = common::testing::ReadBytes("P1 - 26202 - 01.ovl");
+    const size_t old_at = text.find(before.toStdString());
+    const size_t new_at = text.find(after.toStdString());
+    QVERIFY(old_at != std::string::npos);
+    QVERIFY(new_at != std::string::npos);
+    QVERIFY(old_at < new_at);
     QCOMPARE(status->text(), QString("300000 / 1"));
   }
 
