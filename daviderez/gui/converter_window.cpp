@@ -74,36 +74,8 @@ void ConverterWindow::SetCheckWindow(CheckWindow* check_window) {
 
 QWidget* ConverterWindow::BuildCellSitePage() {
   auto* page = Named(new QWidget, "DOZOVureruzu");
-
-  auto* files = new QGroupBox(" files ", page);
-  source_label_ = Named(new QLabel(files), "lb_sourcefile");
-  target_label_ = Named(new QLabel(files), "lb_destfile");
-  select_source_button_ = Named(new QPushButton("...", files), "bt_selectsource");
-  select_target_button_ = Named(new QPushButton("...", files), "bt_selecttarget");
-  auto* files_layout = new QGridLayout(files);
-  files_layout->addWidget(new QLabel("source file :", files), 0, 0);
-  files_layout->addWidget(source_label_, 0, 1);
-  files_layout->addWidget(select_source_button_, 0, 2);
-  files_layout->addWidget(new QLabel("destination file :", files), 1, 0);
-  files_layout->addWidget(target_label_, 1, 1);
-  files_layout->addWidget(select_target_button_, 1, 2);
-  files_layout->setColumnStretch(1, 1);
-  files_layout->setVerticalSpacing(2);
-  for (QLabel* label : {source_label_, target_label_}) label->setMinimumWidth(191);
-  for (QPushButton* button : {select_source_button_, select_target_button_}) {
-    button->setFixedSize(24, 20);
-  }
-
-  auto* options = new QGroupBox(" options ", page);
-  mode_list_ = Named(new QComboBox(options), "ConvertOptions");
-  mode_list_->setEditable(true);
-  mode_list_->setInsertPolicy(QComboBox::NoInsert);
-  for (const char* mode : kConversionModes) mode_list_->addItem(mode);
-  mode_list_->setMinimumWidth(231);
-  with_id_box_ = Named(new QCheckBox("with ID", options), "cbWithId");
-  auto* options_layout = new QHBoxLayout(options);
-  options_layout->addWidget(mode_list_, 1);
-  options_layout->addWidget(with_id_box_);
+  QGroupBox* files = BuildFilesGroup(page);
+  QGroupBox* options = BuildOptionsGroup(page);
 
   auto* colours = new QGroupBox(" color of mapmarkers ", page);
   marker_colour_list_ = Named(new ColourComboBox(colours), "colorselect");
@@ -115,18 +87,11 @@ QWidget* ConverterWindow::BuildCellSitePage() {
   status_label_ = Named(new QLabel("-", status), "lb_counter");
   auto* status_layout = new QHBoxLayout(status);
   status_layout->addWidget(status_label_);
-
-  make_overlay_button_ = Named(new QPushButton("make overlay file", page), "bt_makeoverlay");
-  check_button_ = Named(new QPushButton("check source file", page), "bt_integritycheck");
-  for (QPushButton* button : {make_overlay_button_, check_button_}) button->setMinimumSize(106, 31);
+  QLayout* buttons = BuildRunButtons(page);
 
   auto* lower = new QHBoxLayout;
   lower->addWidget(colours, 1);
   lower->addWidget(status, 1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(make_overlay_button_);
-  buttons->addWidget(check_button_);
-  buttons->addStretch();
   auto* layout = new QVBoxLayout(page);
   layout->setContentsMargins(4, 4, 4, 4);
   layout->addWidget(files);
@@ -134,12 +99,57 @@ QWidget* ConverterWindow::BuildCellSitePage() {
   layout->addLayout(lower);
   layout->addLayout(buttons);
   layout->addStretch();
+  return page;
+}
 
+QGroupBox* ConverterWindow::BuildFilesGroup(QWidget* page) {
+  auto* files = new QGroupBox(" files ", page);
+  source_label_ = Named(new QLabel(files), "lb_sourcefile");
+  target_label_ = Named(new QLabel(files), "lb_destfile");
+  select_source_button_ = Named(new QPushButton("...", files), "bt_selectsource");
+  select_target_button_ = Named(new QPushButton("...", files), "bt_selecttarget");
+  auto* layout = new QGridLayout(files);
+  layout->addWidget(new QLabel("source file :", files), 0, 0);
+  layout->addWidget(source_label_, 0, 1);
+  layout->addWidget(select_source_button_, 0, 2);
+  layout->addWidget(new QLabel("destination file :", files), 1, 0);
+  layout->addWidget(target_label_, 1, 1);
+  layout->addWidget(select_target_button_, 1, 2);
+  layout->setColumnStretch(1, 1);
+  layout->setVerticalSpacing(2);
+  for (QLabel* label : {source_label_, target_label_}) label->setMinimumWidth(191);
+  for (QPushButton* button : {select_source_button_, select_target_button_}) button->setFixedSize(24, 20);
   connect(select_source_button_, &QPushButton::clicked, this, &ConverterWindow::onSelectSourceClicked);
   connect(select_target_button_, &QPushButton::clicked, this, &ConverterWindow::onSelectTargetClicked);
+  return files;
+}
+
+QGroupBox* ConverterWindow::BuildOptionsGroup(QWidget* page) {
+  auto* options = new QGroupBox(" options ", page);
+  mode_list_ = Named(new QComboBox(options), "ConvertOptions");
+  mode_list_->setEditable(true);
+  mode_list_->setInsertPolicy(QComboBox::NoInsert);
+  for (const char* mode : kConversionModes) mode_list_->addItem(mode);
+  mode_list_->setMinimumWidth(231);
+  with_id_box_ = Named(new QCheckBox("with ID", options), "cbWithId");
+  auto* layout = new QHBoxLayout(options);
+  layout->addWidget(mode_list_, 1);
+  layout->addWidget(with_id_box_);
+  return options;
+}
+
+QLayout* ConverterWindow::BuildRunButtons(QWidget* page) {
+  make_overlay_button_ = Named(new QPushButton("make overlay file", page), "bt_makeoverlay");
+  check_button_ = Named(new QPushButton("check source file", page), "bt_integritycheck");
+  auto* buttons = new QHBoxLayout;
+  for (QPushButton* button : {make_overlay_button_, check_button_}) {
+    button->setMinimumSize(106, 31);
+    buttons->addWidget(button);
+  }
+  buttons->addStretch();
   connect(make_overlay_button_, &QPushButton::clicked, this, &ConverterWindow::onMakeOverlayClicked);
   connect(check_button_, &QPushButton::clicked, this, &ConverterWindow::onIntegrityCheckClicked);
-  return page;
+  return buttons;
 }
 
 void ConverterWindow::showEvent(QShowEvent* event) {

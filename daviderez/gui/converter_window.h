@@ -31,7 +31,9 @@
 class QCheckBox;
 class QComboBox;
 class QFileDialog;
+class QGroupBox;
 class QLabel;
+class QLayout;
 class QPushButton;
 class QTabWidget;
 
@@ -88,7 +90,11 @@ class ConverterWindow : public QMainWindow {
   // At each show that is no restore: the default paths, mode and colour,
   // and the second page's start-up state.
   void ApplyStartupState();
+  // The first page and its groups, each with its controls and their wiring.
   QWidget* BuildCellSitePage();
+  QGroupBox* BuildFilesGroup(QWidget* page);
+  QGroupBox* BuildOptionsGroup(QWidget* page);
+  QLayout* BuildRunButtons(QWidget* page);
   // Runs the shared file dialog; true and `path` set when a file was chosen.
   bool ChooseFile(QString& path);
   void onConversionBusyChanged(bool busy);
