@@ -432,15 +432,15 @@ void GpsOverlayPage::ShowRunResult(const TrackRunSettings& run, RunOutput& outpu
 
 void GpsOverlayPage::onShowPictureClicked() {
   if (!last_points_) return;
-  QImage picture;
-  common::Status drawn = DrawCoveragePicture(*last_points_, last_run_, PictureSize{}, picture);
-  if (!drawn.ok()) {
+  const common::StatusOr<QImage> picture =
+      DrawCoveragePicture(*last_points_, last_run_, PictureSize{});
+  if (!picture.ok()) {
     QMessageBox::critical(this, QApplication::applicationDisplayName(),
-                          QString::fromLocal8Bit(drawn.message()));
+                          QString::fromLocal8Bit(picture.status().message()));
     return;
   }
   if (coverage_window_ == nullptr) coverage_window_ = new CoverageWindow(this);
-  coverage_window_->ShowPicture(picture);
+  coverage_window_->ShowPicture(*picture);
 }
 
 void GpsOverlayPage::onReportClicked() {

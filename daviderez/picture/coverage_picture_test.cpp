@@ -116,12 +116,11 @@ Spot SpotOf(const QImage& image, QRgb colour, QRect& map) {
 }
 
 QImage Draw(const CoveragePoints& points, PictureSize size = {800, 600}) {
-  QImage image;
   TrackRunSummary summary;
   summary.log_path = "./trace_covsm.log";
-  Status s = DrawCoveragePicture(points, summary, size, image);
-  EXPECT_TRUE(s.ok()) << s.message();
-  return image.convertToFormat(QImage::Format_RGB32);
+  const common::StatusOr<QImage> image = DrawCoveragePicture(points, summary, size);
+  EXPECT_TRUE(image.ok()) << image.status().message();
+  return image.ok() ? image->convertToFormat(QImage::Format_RGB32) : QImage();
 }
 
 TEST(CoveragePictureTest, DotsLandNorthUpEastRightInTheirColours) {
@@ -165,6 +164,22 @@ TEST(CoveragePictureTest, NothingPlacedLeavesTheMapEmpty) {
   const QImage image = Draw(points);
   EXPECT_EQ(SpotOf(image, 0xFFFF0000, map).pixels, 0);
   EXPECT_GT(map.width(), 300);
+}
+
+// Dots that could not be kept (their spill folder lies under a regular
+// file, which root cannot get round) give no picture but the reason.
+TEST(CoveragePictureTest, DotsLostToAFailedSpillGiveTheErrorNotAPicture) {
+  TempFolder folder;
+  WriteBytes(folder.File("file"), "x");
+  const std::string spill_folder = folder.File("file") + "/spill";
+  CoveragePoints points(spill_folder);
+  for (size_t k = 0; k <= CoveragePoints::kPointsInMemory; ++k) points.Add("9,9", "53,5", 1, 1);
+  ASSERT_FALSE(points.status().ok());
+  TrackRunSummary summary;
+  const common::StatusOr<QImage> image = DrawCoveragePicture(points, summary, PictureSize{});
+  ASSERT_FALSE(image.ok());
+  EXPECT_EQ(image.status().message(), points.status().message());
+  EXPECT_NE(image.status().message().find(spill_folder), std::string::npos);
 }
 
 TEST(CoveragePictureTest, SizesAtTheEdgesOfTheRange) {
