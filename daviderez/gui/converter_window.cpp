@@ -176,7 +176,7 @@ void ConverterWindow::ApplyStartupState() {
   }
 }
 
-bool ConverterWindow::ChooseFile(QString& path) {
+std::optional<QString> ConverterWindow::ChooseFile() {
   if (file_dialog_ == nullptr) {
     // One dialog for both buttons: it keeps the last chosen name and folder.
     file_dialog_ = new QFileDialog(this);
@@ -187,36 +187,35 @@ bool ConverterWindow::ChooseFile(QString& path) {
   }
   while (file_dialog_->exec() == QDialog::Accepted) {
     const QStringList chosen = file_dialog_->selectedFiles();
-    if (chosen.isEmpty()) return false;
+    if (chosen.isEmpty()) return std::nullopt;
     file_dialog_->selectFile(chosen.front());
     if (QFileInfo::exists(chosen.front()) ||
         QMessageBox::question(this, QCoreApplication::applicationName(),
                               chosen.front() + "\nThis file does not exist yet. Use this name?") ==
             QMessageBox::Yes) {
       // Kept exactly as chosen: file names differ in letter case here.
-      path = chosen.front();
-      return true;
+      return chosen.front();
     }
   }
-  return false;
+  return std::nullopt;
 }
 
 void ConverterWindow::onSelectSourceClicked() {
-  QString path;
-  if (!ChooseFile(path)) return;
-  source_path_ = path;
-  source_label_->setText(ShortenPath(path));
-  source_label_->setToolTip(path);
+  const std::optional<QString> path = ChooseFile();
+  if (!path) return;
+  source_path_ = *path;
+  source_label_->setText(ShortenPath(*path));
+  source_label_->setToolTip(*path);
   emit sourcePathChanged();
 }
 
 void ConverterWindow::onSelectTargetClicked() {
-  QString path;
-  if (!ChooseFile(path)) return;
-  target_path_ = path;
+  const std::optional<QString> path = ChooseFile();
+  if (!path) return;
+  target_path_ = *path;
   run_target_.Set(FileSystemPath(target_path_));
-  target_label_->setText(ShortenPath(path));
-  target_label_->setToolTip(path);
+  target_label_->setText(ShortenPath(*path));
+  target_label_->setToolTip(*path);
 }
 
 void ConverterWindow::onConversionBusyChanged(bool busy) { make_overlay_button_->setEnabled(!busy); }

@@ -23,6 +23,8 @@
 
 #include <QMainWindow>
 
+#include <optional>
+
 #include "daviderez/core/site_conversion.h"
 #include "daviderez/gui/conversion_lock.h"
 #include "daviderez/gui/shared_value.h"
@@ -95,8 +97,8 @@ class ConverterWindow : public QMainWindow {
   QGroupBox* BuildFilesGroup(QWidget* page);
   QGroupBox* BuildOptionsGroup(QWidget* page);
   QLayout* BuildRunButtons(QWidget* page);
-  // Runs the shared file dialog; true and `path` set when a file was chosen.
-  bool ChooseFile(QString& path);
+  // Runs the shared file dialog: the file chosen, or none when cancelled.
+  std::optional<QString> ChooseFile();
   void onConversionBusyChanged(bool busy);
 
   ConversionLock lock_;
