@@ -14,7 +14,7 @@ int RunConverterWindow(int argc, char** argv) {
 
   // All three windows exist from the start; only the main window is shown.
   ConverterWindow converter_window;
-  CheckWindow check_window([&converter_window] { return converter_window.SourcePath(); });
+  CheckWindow check_window([&converter_window] { return converter_window.source_path(); });
   DuplicateChoiceDialog choice_dialog;
   check_window.SetChoiceDialog(&choice_dialog);
   converter_window.SetCheckWindow(&check_window);

@@ -57,8 +57,8 @@ class ConverterWindow : public QMainWindow {
   void SetCheckWindow(CheckWindow* check_window);
 
   // The cell-site list's path as chosen (the default "./trace_dozo221.log").
-  QString SourcePath() const { return source_path_; }
-  QString TargetPath() const { return target_path_; }
+  const QString& source_path() const { return source_path_; }
+  const QString& target_path() const { return target_path_; }
 
   ConversionLock& conversion_lock() { return lock_; }
   // True from the start of a cell-site run until its result is shown.

@@ -63,8 +63,8 @@ class ConverterWindowTest : public QObject {
     for (QGroupBox* box : pages->widget(0)->findChildren<QGroupBox*>()) groups << box->title();
     QCOMPARE(groups, (QStringList{" files ", " options ", " color of mapmarkers ", " status "}));
 
-    QCOMPARE(window.SourcePath(), QString("./trace_dozo221.log"));
-    QCOMPARE(window.TargetPath(), QString("./viagovl.ovl"));
+    QCOMPARE(window.source_path(), QString("./trace_dozo221.log"));
+    QCOMPARE(window.target_path(), QString("./viagovl.ovl"));
     QCOMPARE(Child<QLabel>(window, "lb_sourcefile")->text(), QString("./trace_dozo221.log"));
     QCOMPARE(Child<QLabel>(window, "lb_destfile")->text(), QString("./viagovl.ovl"));
     QCOMPARE(Child<QPushButton>(window, "bt_selectsource")->text(), QString("..."));
@@ -285,16 +285,16 @@ class ConverterWindowTest : public QObject {
       }
     });
     window.onSelectSourceClicked();
-    QCOMPARE(window.SourcePath(), chosen);
+    QCOMPARE(window.source_path(), chosen);
     QCOMPARE(Child<QLabel>(window, "lb_sourcefile")->text(), ShortenPath(chosen));
-    QCOMPARE(window.TargetPath(), QString("./viagovl.ovl"));
+    QCOMPARE(window.target_path(), QString("./viagovl.ovl"));
 
     accept = false;
     window.onSelectTargetClicked();
     window.onSelectSourceClicked();
     QCOMPARE(answer.count(), 3);
-    QCOMPARE(window.SourcePath(), chosen);
-    QCOMPARE(window.TargetPath(), QString("./viagovl.ovl"));
+    QCOMPARE(window.source_path(), chosen);
+    QCOMPARE(window.target_path(), QString("./viagovl.ovl"));
     QCOMPARE(Child<QLabel>(window, "lb_destfile")->text(), QString("./viagovl.ovl"));
   }
 
@@ -308,7 +308,7 @@ class ConverterWindowTest : public QObject {
     WriteBytes("trace_dozo221.log", pair);
     ConverterWindow window;
     DuplicateChoiceDialog dialog;
-    CheckWindow check([&] { return window.SourcePath(); }, &dialog);
+    CheckWindow check([&] { return window.source_path(); }, &dialog);
     window.SetCheckWindow(&check);
     window.show();
     check.show();
@@ -410,7 +410,7 @@ class ConverterWindowTest : public QObject {
     WriteBytes("trace_dozo221.log", three);
     ConverterWindow window;
     DuplicateChoiceDialog dialog;
-    CheckWindow check([&] { return window.SourcePath(); }, &dialog);
+    CheckWindow check([&] { return window.source_path(); }, &dialog);
     window.SetCheckWindow(&check);
     window.show();
     check.show();
@@ -438,7 +438,7 @@ class ConverterWindowTest : public QObject {
 
   void ShowsTheCheckWindowBesideIt() {
     ConverterWindow window;
-    CheckWindow check([&] { return window.SourcePath(); });
+    CheckWindow check([&] { return window.source_path(); });
     window.SetCheckWindow(&check);
     window.show();
     QVERIFY(!check.isVisible());
