@@ -15,11 +15,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/core/testing/child_process.h"
 #include "common/core/testing/temp_folder.h"
+#include "daviderez/picture/testing/lost_points.h"
 
 namespace daviderez {
 namespace {
@@ -170,16 +172,12 @@ TEST(CoveragePictureTest, NothingPlacedLeavesTheMapEmpty) {
 // file, which root cannot get round) give no picture but the reason.
 TEST(CoveragePictureTest, DotsLostToAFailedSpillGiveTheErrorNotAPicture) {
   TempFolder folder;
-  WriteBytes(folder.File("file"), "x");
-  const std::string spill_folder = folder.File("file") + "/spill";
-  CoveragePoints points(spill_folder);
-  for (size_t k = 0; k <= CoveragePoints::kPointsInMemory; ++k) points.Add("9,9", "53,5", 1, 1);
-  ASSERT_FALSE(points.status().ok());
-  TrackRunSummary summary;
-  const common::StatusOr<QImage> image = DrawCoveragePicture(points, summary, PictureSize{});
+  const std::unique_ptr<CoveragePoints> points = daviderez::testing::PointsLostToAFailedSpill(folder);
+  ASSERT_FALSE(points->status().ok());
+  const common::StatusOr<QImage> image = DrawCoveragePicture(*points, TrackRunSummary{}, PictureSize{});
   ASSERT_FALSE(image.ok());
-  EXPECT_EQ(image.status().message(), points.status().message());
-  EXPECT_NE(image.status().message().find(spill_folder), std::string::npos);
+  EXPECT_EQ(image.status().message(), points->status().message());
+  EXPECT_NE(image.status().message().find(folder.File("file") + "/spill"), std::string::npos);
 }
 
 TEST(CoveragePictureTest, SizesAtTheEdgesOfTheRange) {
@@ -187,7 +185,7 @@ TEST(CoveragePictureTest, SizesAtTheEdgesOfTheRange) {
   CoveragePoints points(folder.path().string());
   points.Add("9,9", "53,5", 1, 1);
   for (PictureSize size : {kSmallestPicture, PictureSize{}, PictureSize{3000, 400}, PictureSize{400, 2000}}) {
-    SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
+    SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height);
     const QImage image = Draw(points, size);
     EXPECT_EQ(image.size(), QSize(size.width, size.height));
     QRect map;
