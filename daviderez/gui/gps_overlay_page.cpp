@@ -321,6 +321,15 @@ void GpsOverlayPage::UpdateInputsEnabled() {
   common::SetControlEnabled(network_code_list_, network_filter_box_->isChecked());
 }
 
+TrackRunSettings GpsOverlayPage::ReadRunSettings() const {
+  TrackRunSettings run;
+  run.max_symbols_per_file = max_symbols_box_->value();
+  run.hysteresis_length = hysteresis_length_box_->value();
+  run.distance_threshold_m = filter_distance_box_->value();
+  run.hysteresis_changes = hysteresis_changes_;
+  return run;
+}
+
 TrackRecordSettings GpsOverlayPage::ReadRecordSettings() const {
   TrackRecordSettings s;
   s.position_filter = position_filter_box_->isChecked();
@@ -372,11 +381,7 @@ void GpsOverlayPage::onStartGpsToOverlayClicked() {
   status_label_->setToolTip({});
   last_points_.reset();
   last_scheme_index_ = std::max(0, scheme_list_->currentIndex());
-  TrackRunSettings run;
-  run.max_symbols_per_file = max_symbols_box_->value();
-  run.hysteresis_length = hysteresis_length_box_->value();
-  run.distance_threshold_m = filter_distance_box_->value();
-  run.hysteresis_changes = hysteresis_changes_;
+  const TrackRunSettings run = ReadRunSettings();
   run_settings_.Set(ReadRecordSettings());
 
   run_.Start(

@@ -108,7 +108,9 @@ class GpsOverlayPage : public QWidget {
   void ConnectControls();
   void ConnectRecordControls();
 
-  // What a run reads per record, as the controls stand.
+  // What a run takes when it starts, and what it reads per record, as the
+  // controls stand.
+  TrackRunSettings ReadRunSettings() const;
   TrackRecordSettings ReadRecordSettings() const;
   // The checked data source button's source.
   DataSource CurrentDataSource() const;
