@@ -19,12 +19,13 @@
 #include <string_view>
 #include <vector>
 
+#include "common/core/json_text.h"
 #include "common/core/testing/fuzz_check.h"
 #include "common/core/utf8_text.h"
 #include "relay/core/gpsd_json.h"
 #include "relay/core/request_lines.h"
 #include "relay/fuzz/json_line_check.h"
-#include "relay/io/gpsd_request.h"
+#include "relay/core/gpsd_request.h"
 
 namespace {
 
@@ -44,20 +45,10 @@ std::string WithoutLineEnds(std::string_view stream) {
 
 // Whether every ";" of `text` but a last one stands inside a JSON string.
 bool SemicolonsOnlyAtTheEndOrInStrings(std::string_view text) {
-  bool in_string = false;
+  common::JsonStringScan scan;
   for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (in_string) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        in_string = false;
-      }
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == ';' && i + 1 < text.size()) {
-      return false;
-    }
+    if (text[i] == ';' && !scan.InString() && i + 1 < text.size()) return false;
+    scan.Take(text[i]);
   }
   return true;
 }

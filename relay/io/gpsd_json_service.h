@@ -4,7 +4,7 @@
 // programs, cgps, gpspipe, Python's gps module) share the receiver.
 //
 // A client gets VERSION on connect, then answers to its requests
-// (relay/io/gpsd_request.h): VERSION, DEVICES, DEVICE (the receiver; its
+// (relay/core/gpsd_request.h): VERSION, DEVICES, DEVICE (the receiver; its
 // settings are not changed), POLL, and WATCH, which starts or stops its
 // reports: DEVICES and WATCH at once, then TPV and SKY (with json) as the
 // fix model completes a cycle, and the receiver's own sentences byte for
@@ -62,10 +62,10 @@
 #include "common/core/status.h"
 #include "relay/core/fix_model.h"
 #include "relay/core/gpsd_json.h"
+#include "relay/core/gpsd_request.h"
 #include "relay/core/output_stall.h"
 #include "relay/core/relay_protocol.h"
 #include "relay/core/request_lines.h"
-#include "relay/io/gpsd_request.h"
 #include "relay/io/listening_port.h"
 
 namespace relay {

@@ -1,13 +1,16 @@
-#include "relay/io/gpsd_request.h"
+#include "relay/core/gpsd_request.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonParseError>
 #include <algorithm>
 #include <cctype>
 
+#include <nlohmann/json.hpp>
+
+#include "common/core/json_text.h"
+
 namespace relay {
 namespace {
+
+using Json = nlohmann::json;
 
 GpsdRequest Error(std::string message) {
   GpsdRequest request;
@@ -21,65 +24,57 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 // brace, braces inside strings not counted; npos when it never closes.
 size_t ObjectLength(std::string_view text) {
   int depth = 0;
-  bool in_string = false;
+  common::JsonStringScan scan;
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (in_string) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        in_string = false;
+    if (!scan.InString()) {
+      if (c == '{') {
+        ++depth;
+      } else if (c == '}' && --depth == 0) {
+        return i + 1;
       }
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '{') {
-      ++depth;
-    } else if (c == '}' && --depth == 0) {
-      return i + 1;
     }
+    scan.Take(c);
   }
   return std::string_view::npos;
 }
 
 // `json` as an object, or an error for `command` ("WATCH").
-std::optional<QJsonObject> ReadObject(std::string_view json, const std::string& command,
-                                      GpsdRequest& error) {
-  QJsonParseError parse_error;
-  const QJsonDocument document = QJsonDocument::fromJson(
-      QByteArray(json.data(), static_cast<qsizetype>(json.size())), &parse_error);
-  if (document.isObject()) return document.object();
+std::optional<Json> ReadObject(std::string_view json, const std::string& command,
+                               GpsdRequest& error) {
+  Json document = Json::parse(json, nullptr, /*allow_exceptions=*/false);
+  if (document.is_object()) return document;
   error = Error("Invalid " + command + ": " +
-                (parse_error.error != QJsonParseError::NoError ? parse_error.errorString().toStdString()
-                                                               : std::string("not an object")));
+                (document.is_discarded() ? "no valid JSON" : "not an object"));
   return std::nullopt;
 }
 
 GpsdRequest ReadWatchArgument(std::string_view json) {
   GpsdRequest request;
-  const std::optional<QJsonObject> object = ReadObject(json, "WATCH", request);
+  const std::optional<Json> object = ReadObject(json, "WATCH", request);
   if (!object) return request;
   request.kind = GpsdRequest::Kind::kWatch;
   request.has_argument = true;
-  for (auto member = object->begin(); member != object->end(); ++member) {
-    const std::string name = member.key().toStdString();
-    const QJsonValue value = member.value();
+  for (const auto& [name, value] : object->items()) {
     std::optional<bool>* known = name == "enable" ? &request.enable
                                  : name == "json" ? &request.json
                                  : name == "nmea" ? &request.nmea
                                                   : nullptr;
     if (known != nullptr) {
-      if (!value.isBool()) return Error("Invalid WATCH: \"" + name + "\" must be true or false");
-      *known = value.toBool();
+      if (!value.is_boolean()) return Error("Invalid WATCH: \"" + name + "\" must be true or false");
+      *known = value.get<bool>();
     } else if (name == "raw") {
       // A map program sends true; the protocol's numbers are 0, 1 and 2.
-      const double raw = value.isBool() ? value.toBool() : value.toDouble(-1);
+      const double raw = value.is_boolean()  ? value.get<bool>()
+                         : value.is_number() ? value.get<double>()
+                                             : -1;
       if (raw != 0 && raw != 1 && raw != 2) {
         return Error("Invalid WATCH: \"raw\" must be 0, 1 or 2");
       }
       request.raw = static_cast<int>(raw);
     } else if (name == "device") {
-      if (!value.isString()) return Error("Invalid WATCH: \"device\" must be a string");
-      request.device = value.toString().toStdString();
+      if (!value.is_string()) return Error("Invalid WATCH: \"device\" must be a string");
+      request.device = value.get<std::string>();
     } else {
       request.other_members.push_back(name);
     }
@@ -89,13 +84,13 @@ GpsdRequest ReadWatchArgument(std::string_view json) {
 
 GpsdRequest ReadDeviceArgument(std::string_view json) {
   GpsdRequest request;
-  const std::optional<QJsonObject> object = ReadObject(json, "DEVICE", request);
+  const std::optional<Json> object = ReadObject(json, "DEVICE", request);
   if (!object) return request;
   request.kind = GpsdRequest::Kind::kDevice;
   request.has_argument = true;
-  if (const QJsonValue path = object->value("path"); !path.isUndefined()) {
-    if (!path.isString()) return Error("Invalid DEVICE: \"path\" must be a string");
-    request.device = path.toString().toStdString();
+  if (const auto path = object->find("path"); path != object->end()) {
+    if (!path->is_string()) return Error("Invalid DEVICE: \"path\" must be a string");
+    request.device = path->get<std::string>();
   }
   return request;
 }

@@ -13,7 +13,7 @@
 // device is no string, a DEVICE whose path is no string. Other members are
 // accepted; WATCH collects their names.
 //
-// Qt Core only (QJsonDocument); pure, any thread.
+// Qt-free; pure, any thread.
 
 #include <optional>
 #include <string>

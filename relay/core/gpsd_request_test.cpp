@@ -1,9 +1,10 @@
 // Request lines of JSON service clients, well-formed and not.
 
-#include "relay/io/gpsd_request.h"
+#include "relay/core/gpsd_request.h"
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <string>
 
 namespace relay {
@@ -84,7 +85,14 @@ TEST(GpsdRequestTest, ABadRequestIsAnErrorAndEndsTheLine) {
       {"?POLL;?NOPE;?VERSION;", {"POLL", "ERROR Unrecognized request '?NOPE'"}},
       {"hello", {"ERROR Unrecognized request: a request begins with '?'"}},
       {std::string("\0\xff\x01", 3), {"ERROR Unrecognized request: a request begins with '?'"}},
-      {R"(?WATCH={"enable":tru};)", {"ERROR Invalid WATCH: illegal value"}},
+      {R"(?WATCH={"enable":tru};)", {"ERROR Invalid WATCH: no valid JSON"}},
+      // JSON as its RFC has it: no unknown escape, no raw control byte in a
+      // string, no number without a digit on each side of its point, no
+      // lone half of a surrogate pair.
+      {R"(?WATCH={"enable":true,"x":"\q"};)", {"ERROR Invalid WATCH: no valid JSON"}},
+      {"?WATCH={\"enable\":true,\"x\":\"a\tb\"};", {"ERROR Invalid WATCH: no valid JSON"}},
+      {R"(?WATCH={"raw":1.};)", {"ERROR Invalid WATCH: no valid JSON"}},
+      {R"(?DEVICE={"path":"\ud800"};)", {"ERROR Invalid DEVICE: no valid JSON"}},
       {R"(?WATCH={"enable":true)", {"ERROR Invalid WATCH: the object does not end"}},
       {R"(?WATCH={"enable":"yes"};)", {"ERROR Invalid WATCH: \"enable\" must be true or false"}},
       {R"(?WATCH={"json":1};)", {"ERROR Invalid WATCH: \"json\" must be true or false"}},
@@ -104,6 +112,21 @@ TEST(GpsdRequestTest, ABadRequestIsAnErrorAndEndsTheLine) {
     SCOPED_TRACE(c.line.substr(0, 40));
     EXPECT_EQ(Parse(c.line), c.requests);
   }
+}
+
+// A reader that took numbers with the C library's strtod would read "1.5"
+// as 1 under a decimal comma, and let it pass as raw 1.
+TEST(GpsdRequestTest, ReadsNumbersAlikeUnderADecimalComma) {
+  const std::string saved = std::setlocale(LC_ALL, nullptr);
+  // Without the comma locale the test would prove nothing: fail, never skip.
+  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "no de_DE.UTF-8 locale";
+  const bool comma = std::string(std::localeconv()->decimal_point) == ",";
+  const std::vector<std::string> fraction = Parse(R"(?WATCH={"raw":1.5};)");
+  const std::vector<std::string> whole = Parse(R"(?WATCH={"raw":2.0,"x":1.25e1};)");
+  std::setlocale(LC_ALL, saved.c_str());
+  ASSERT_TRUE(comma) << "de_DE.UTF-8 gives no decimal comma";
+  EXPECT_EQ(fraction, std::vector<std::string>{"ERROR Invalid WATCH: \"raw\" must be 0, 1 or 2"});
+  EXPECT_EQ(whole, std::vector<std::string>{"WATCH= raw=2 x"});
 }
 
 }  // namespace
