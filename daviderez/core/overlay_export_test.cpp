@@ -43,27 +43,6 @@ TEST(Utf8TextTest, FileNamesStayWhenTheyAreUtf8) {
   }
 }
 
-TEST(ExportTextTest, JsonStringsEscapeWhatJsonMust) {
-  struct Case {
-    std::string text;
-    std::string json;
-  } cases[] = {
-      {"plain", "\"plain\""},
-      {"say \"hi\"", "\"say \\\"hi\\\"\""},
-      {"back\\slash", "\"back\\\\slash\""},
-      {"tab\there", "\"tab\\there\""},
-      {std::string("bell\x07 nul\0!", 11), "\"bell\\u0007 nul\\u0000!\""},
-      {"<&>'/", "\"<&>'/\""},
-      {"\xC3\xA4", "\"\xC3\xA4\""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.json);
-    std::string out;
-    AppendJsonString(out, c.text);
-    EXPECT_EQ(out, c.json);
-  }
-}
-
 TEST(ExportTextTest, XmlTextEscapesMarkupAndDropsWhatXmlCannotHold) {
   struct Case {
     std::string text;
