@@ -6,11 +6,17 @@
 #include <nlohmann/json.hpp>
 
 #include "common/core/json_text.h"
+#include "common/core/utf8_text.h"
 
 namespace relay {
 namespace {
 
 using Json = nlohmann::json;
+
+// A string of the client's JSON, Unicode in UTF-8, as the relay's 8-bit
+// text, which is compared with the settings' device and written back as
+// Latin-1.
+std::string EightBitText(std::string_view utf8) { return common::Utf8ToLatin1(utf8); }
 
 GpsdRequest Error(std::string message) {
   GpsdRequest request;
@@ -74,9 +80,9 @@ GpsdRequest ReadWatchArgument(std::string_view json) {
       request.raw = static_cast<int>(raw);
     } else if (name == "device") {
       if (!value.is_string()) return Error("Invalid WATCH: \"device\" must be a string");
-      request.device = value.get<std::string>();
+      request.device = EightBitText(value.get_ref<const std::string&>());
     } else {
-      request.other_members.push_back(name);
+      request.other_members.push_back(EightBitText(name));
     }
   }
   return request;
@@ -90,7 +96,7 @@ GpsdRequest ReadDeviceArgument(std::string_view json) {
   request.has_argument = true;
   if (const auto path = object->find("path"); path != object->end()) {
     if (!path->is_string()) return Error("Invalid DEVICE: \"path\" must be a string");
-    request.device = path->get<std::string>();
+    request.device = EightBitText(path->get_ref<const std::string&>());
   }
   return request;
 }

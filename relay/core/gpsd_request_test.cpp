@@ -7,6 +7,8 @@
 #include <clocale>
 #include <string>
 
+#include "relay/core/gpsd_json.h"
+
 namespace relay {
 namespace {
 
@@ -111,6 +113,44 @@ TEST(GpsdRequestTest, ABadRequestIsAnErrorAndEndsTheLine) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line.substr(0, 40));
     EXPECT_EQ(Parse(c.line), c.requests);
+  }
+}
+
+// A client's strings are Unicode; the relay holds and writes back 8-bit
+// text read as Latin-1. Each was once written back from its UTF-8 bytes,
+// "é" as "\u00c3\u00a9", and a client's device path never matched the
+// settings' one.
+TEST(GpsdRequestTest, TheClientsStringsComeBackAsItWroteThem) {
+  const struct {
+    std::string line;
+    std::string device;  // DEVICE's path or WATCH's device, as the relay holds it
+    std::string answer;  // the WATCH answer, or the ERROR of a DEVICE
+  } cases[] = {
+      {"?WATCH={\"\xC3\xA9t\xC3\xA9\":true};", "",  // was "\u00c3\u00a9t\u00c3\u00a9"
+       R"({"class":"WATCH","enable":false,"json":false,"nmea":false,"raw":0,"scaled":false,)"
+       R"("timing":false,"split24":false,"pps":false,"\u00e9t\u00e9":false})"},
+      {R"(?WATCH={"\u00e9t\u00e9":true};)", "",  // was "\u00c3\u00a9t\u00c3\u00a9"
+       R"({"class":"WATCH","enable":false,"json":false,"nmea":false,"raw":0,"scaled":false,)"
+       R"("timing":false,"split24":false,"pps":false,"\u00e9t\u00e9":false})"},
+      {"?WATCH={\"\xE2\x82\xAC\":true,\"device\":\"/dev/tty\xC3\xA9\"};", "/dev/tty\xE9",
+       // was "\u00e2\u0082\u00ac" and "/dev/tty\u00c3\u00a9"
+       R"({"class":"WATCH","enable":false,"json":false,"nmea":false,"raw":0,"scaled":false,)"
+       R"("timing":false,"split24":false,"pps":false,"device":"/dev/tty\u00e9","?":false})"},
+      {"?DEVICE={\"path\":\"/dev/tty\xC3\xA9\"};", "/dev/tty\xE9",  // was "/dev/tty\u00c3\u00a9"
+       R"({"class":"ERROR","message":"No such device as /dev/tty\u00e9"})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::vector<GpsdRequest> requests = ParseGpsdRequestLine(c.line);
+    ASSERT_EQ(requests.size(), 1u);
+    const GpsdRequest& r = requests[0];
+    EXPECT_EQ(r.device.value_or(""), c.device);
+    const std::string answer =
+        r.kind == GpsdRequest::Kind::kDevice
+            ? ErrorObject("No such device as " + r.device.value_or(""))
+            : WatchObject({r.enable.value_or(false), r.json.value_or(false), r.nmea.value_or(false),
+                           r.raw.value_or(0), r.device.value_or(""), r.other_members});
+    EXPECT_EQ(answer, c.answer + "\r\n");
   }
 }
 

@@ -1,0 +1,32 @@
+#include "common/core/utf8_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace common {
+namespace {
+
+TEST(Utf8TextTest, Utf8BecomesLatin1WhereLatin1HasTheCharacter) {
+  const struct {
+    const char* name;
+    std::string utf8;
+    std::string latin1;
+  } cases[] = {
+      {"ascii", "/dev/ttyUSB0", "/dev/ttyUSB0"},
+      {"accents", "\xC3\xA9t\xC3\xA9 Stra\xC3\x9F" "e", "\xE9t\xE9 Stra\xDF" "e"},
+      {"first and last of two bytes", "\xC2\x80\xC3\xBF", "\x80\xFF"},
+      {"past U+00FF", "\xC4\x80 \xE2\x82\xAC \xF0\x9F\x98\x80", "? ? ?"},
+      {"invalid bytes, one '?' each", "a\xC3 \xFF\xC0\xAF", "a? ???"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Utf8ToLatin1(c.utf8), c.latin1);
+  }
+  std::string all_bytes;
+  for (int byte = 0; byte < 256; ++byte) all_bytes += static_cast<char>(byte);
+  EXPECT_EQ(Utf8ToLatin1(Latin1ToUtf8(all_bytes)), all_bytes);
+}
+
+}  // namespace
+}  // namespace common
