@@ -17,12 +17,27 @@
 //
 // Qt-free; pure, any thread.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/core/line_splitter.h"
+
 namespace relay {
+
+// How the bytes a client sends are cut into the request texts read below:
+// a text ends at ';' (kept) or at LF (dropped, and a CR before it), a ';'
+// inside a JSON string ending nothing, and an empty one gives nothing; so
+//   ?WATCH={"enable":true};?POLL;\r\n   gives ?WATCH={"enable":true}; and ?POLL;
+// and a WATCH without a line end is read at once. A text longer than
+// kMaxRequestLength bytes is reported once as overlong and thrown away
+// through its ';' or LF.
+inline constexpr size_t kMaxRequestLength = 8192;
+inline constexpr common::LineSplitter::Rules kRequestTextRules{
+    kMaxRequestLength, common::LineSplitter::LineEnd::kLf, common::LineSplitter::Overlong::kReport,
+    /*skip_empty=*/true, /*end_outside_strings=*/';'};
 
 struct GpsdRequest {
   enum class Kind { kVersion, kDevices, kDevice, kWatch, kPoll, kError };

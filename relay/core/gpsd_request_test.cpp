@@ -116,6 +116,32 @@ TEST(GpsdRequestTest, ABadRequestIsAnErrorAndEndsTheLine) {
   }
 }
 
+// The request texts a client's bytes are cut into hold at most 8 KiB; the
+// line end is no part of them (a CR LF after the longest text once made it
+// overlong).
+TEST(GpsdRequestTest, RequestTextsHoldAtMostTheirLimit) {
+  const std::string longest(kMaxRequestLength, 'y');
+  const struct {
+    const char* name;
+    std::string stream;
+    std::vector<std::string> texts;  // "!" for an overlong one
+  } cases[] = {
+      {"the longest, ended by CR LF", longest + "\r\n?POLL;", {longest, "?POLL;"}},
+      {"the longest, its ';' included", longest.substr(1) + ";?POLL;", {longest.substr(1) + ";", "?POLL;"}},
+      {"one byte more, thrown away through its LF", longest + "y\r\n?POLL;", {"!", "?POLL;"}},
+      {"one byte more, thrown away through its ';'", longest + ";?POLL;", {"!", "?POLL;"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    common::LineSplitter splitter(kRequestTextRules);
+    std::vector<std::string> texts;
+    for (const common::LineSplitter::Line& line : splitter.Append(c.stream)) {
+      texts.push_back(line.overlong ? "!" : line.text);
+    }
+    EXPECT_EQ(texts, c.texts);
+  }
+}
+
 // A client's strings are Unicode; the relay holds and writes back 8-bit
 // text read as Latin-1. Each was once written back from its UTF-8 bytes,
 // "é" as "\u00c3\u00a9", and a client's device path never matched the
