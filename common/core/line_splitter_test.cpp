@@ -58,16 +58,19 @@ TEST(LineSplitterTest, CutsLinesAtTheirEndsInAnyPieces) {
        {"101 a\r", "\n102 b\r\n"}, {"|", "101 a", "102 b", "|"}, ""},
       {"two lines in one piece, in order", kCrLfLines, {"101 a\r\n102 b\r\n"},
        {"101 a", "102 b", "|"}, ""},
-      {"a lone CR and a lone LF stay in the line", kCrLfLines, {"a\rb\nc\r\n"}, {"a\rb\nc", "|"}, ""},
+      {"a lone CR and a lone LF stay in the line", kCrLfLines, {"a\rb\nc\r\n"}, {"a\rb\nc", "|"},
+       ""},
       {"LF CR is no line end", kCrLfLines, {"a\n\rb"}, {"|"}, "a\n\rb"},
       {"CR CR LF leaves one CR in the line", kCrLfLines, {"a\r\r\n"}, {"a\r", "|"}, ""},
       {"empty lines", kCrLfLines, {"\r\n\r\n"}, {"", "", "|"}, ""},
       {"an unfinished line waits", kCrLfLines, {"200 12", "3"}, {"|", "|"}, "200 123"},
-      {"NUL and high bytes are ordinary", kCrLfLines, {"a\0\xFF\xB0\r\n"s}, {"a\0\xFF\xB0"s, "|"}, ""},
+      {"NUL and high bytes are ordinary", kCrLfLines, {"a\0\xFF\xB0\r\n"s}, {"a\0\xFF\xB0"s, "|"},
+       ""},
       {"an empty piece", kCrLfLines, {""}, {"|"}, ""},
       // A LF ends a line, most often with a CR before it.
       {"CR LF", kLfLines, {"{\"a\":1}\r\n{}\r\n"}, {"{\"a\":1}", "{}", "|"}, ""},
-      {"LF alone", kLfLines, {"{\"a\":1}\n{\"b\"", ":2}\n"}, {"{\"a\":1}", "|", "{\"b\":2}", "|"}, ""},
+      {"LF alone", kLfLines, {"{\"a\":1}\n{\"b\"", ":2}\n"}, {"{\"a\":1}", "|", "{\"b\":2}", "|"},
+       ""},
       {"CR ending one piece, LF starting the next", kLfLines, {"{}\r", "\n"}, {"|", "{}", "|"}, ""},
       {"a CR elsewhere stays", kLfLines, {"a\rb\r\r\n"}, {"a\rb\r", "|"}, ""},
       {"an empty line", kLfLines, {"\r\n\n"}, {"", "", "|"}, ""},
@@ -78,7 +81,8 @@ TEST(LineSplitterTest, CutsLinesAtTheirEndsInAnyPieces) {
       {"several on one line", kRequests, {"?W={};?P; ?V\n"}, {"?W={};", "?P;", " ?V", "|"}, ""},
       {"a semicolon inside a string ends nothing", kRequests,
        {R"({"a;\";"};)"}, {R"({"a;\";"};)", "|"}, ""},
-      {"a string never runs past a line end", kRequests, {"?X\"a;\n?P;"}, {"?X\"a;", "?P;", "|"}, ""},
+      {"a string never runs past a line end", kRequests, {"?X\"a;\n?P;"},
+       {"?X\"a;", "?P;", "|"}, ""},
       {"a request in pieces", kRequests, {"?WA", "TCH={}", ";\r", "\n?PO"},
        {"|", "|", "?WATCH={};", "|", "|"}, "?PO"},
       {"empty requests give nothing", kRequests, {"\n\r\n;"}, {";", "|"}, ""},
@@ -141,7 +145,9 @@ TEST(LineSplitterTest, APeerThatNeverEndsALineCannotExhaustMemory) {
     LineSplitter splitter(rules);
     std::vector<std::string> events;
     for (int i = 0; i < 1000; ++i) {
-      for (LineSplitter::Line& line : splitter.Append("xxxx\r")) events.push_back(line.overlong ? "!" : line.text);
+      for (LineSplitter::Line& line : splitter.Append("xxxx\r")) {
+        events.push_back(line.overlong ? "!" : line.text);
+      }
       ASSERT_LE(splitter.pending().size(), kMax + 1);
     }
     EXPECT_TRUE(splitter.discarding());

@@ -45,29 +45,35 @@ size_t ObjectLength(std::string_view text) {
   return std::string_view::npos;
 }
 
-// `json` as an object, or an error for `command` ("WATCH").
-std::optional<Json> ReadObject(std::string_view json, const std::string& command,
-                               GpsdRequest& error) {
+// The argument `json` of `command` ("WATCH") as an object, `request` made
+// a `kind` with an argument; or nullopt, `request` made an error.
+std::optional<Json> ReadArgument(std::string_view json, const std::string& command,
+                                 GpsdRequest::Kind kind, GpsdRequest& request) {
   Json document = Json::parse(json, nullptr, /*allow_exceptions=*/false);
-  if (document.is_object()) return document;
-  error = Error("Invalid " + command + ": " +
-                (document.is_discarded() ? "no valid JSON" : "not an object"));
-  return std::nullopt;
+  if (!document.is_object()) {
+    request = Error("Invalid " + command + ": " +
+                    (document.is_discarded() ? "no valid JSON" : "not an object"));
+    return std::nullopt;
+  }
+  request.kind = kind;
+  request.has_argument = true;
+  return document;
 }
 
 GpsdRequest ReadWatchArgument(std::string_view json) {
   GpsdRequest request;
-  const std::optional<Json> object = ReadObject(json, "WATCH", request);
+  const std::optional<Json> object =
+      ReadArgument(json, "WATCH", GpsdRequest::Kind::kWatch, request);
   if (!object) return request;
-  request.kind = GpsdRequest::Kind::kWatch;
-  request.has_argument = true;
   for (const auto& [name, value] : object->items()) {
     std::optional<bool>* known = name == "enable" ? &request.enable
                                  : name == "json" ? &request.json
                                  : name == "nmea" ? &request.nmea
                                                   : nullptr;
     if (known != nullptr) {
-      if (!value.is_boolean()) return Error("Invalid WATCH: \"" + name + "\" must be true or false");
+      if (!value.is_boolean()) {
+        return Error("Invalid WATCH: \"" + name + "\" must be true or false");
+      }
       *known = value.get<bool>();
     } else if (name == "raw") {
       // A map program sends true; the protocol's numbers are 0, 1 and 2.
@@ -90,10 +96,9 @@ GpsdRequest ReadWatchArgument(std::string_view json) {
 
 GpsdRequest ReadDeviceArgument(std::string_view json) {
   GpsdRequest request;
-  const std::optional<Json> object = ReadObject(json, "DEVICE", request);
+  const std::optional<Json> object =
+      ReadArgument(json, "DEVICE", GpsdRequest::Kind::kDevice, request);
   if (!object) return request;
-  request.kind = GpsdRequest::Kind::kDevice;
-  request.has_argument = true;
   if (const auto path = object->find("path"); path != object->end()) {
     if (!path->is_string()) return Error("Invalid DEVICE: \"path\" must be a string");
     request.device = EightBitText(path->get_ref<const std::string&>());

@@ -127,7 +127,8 @@ TEST(GpsdRequestTest, RequestTextsHoldAtMostTheirLimit) {
     std::vector<std::string> texts;  // "!" for an overlong one
   } cases[] = {
       {"the longest, ended by CR LF", longest + "\r\n?POLL;", {longest, "?POLL;"}},
-      {"the longest, its ';' included", longest.substr(1) + ";?POLL;", {longest.substr(1) + ";", "?POLL;"}},
+      {"the longest, its ';' included", longest.substr(1) + ";?POLL;",
+       {longest.substr(1) + ";", "?POLL;"}},
       {"one byte more, thrown away through its LF", longest + "y\r\n?POLL;", {"!", "?POLL;"}},
       {"one byte more, thrown away through its ';'", longest + ";?POLL;", {"!", "?POLL;"}},
   };
