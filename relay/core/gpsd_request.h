@@ -8,12 +8,13 @@
 // A line may hold several commands ("?WATCH={...};?POLL;"); the ";" after
 // the last may be missing. Anything else is an error, and reading stops at
 // the first one: a line not starting with "?", an unknown command, an
-// argument that is no JSON object, a WATCH whose enable, json or nmea is no
-// true/false, whose raw is no 0, 1, 2 or true/false (true is 1), or whose
-// device is no string, a DEVICE whose path is no string. Other members are
-// accepted; WATCH collects their names. Names and strings come as the
-// relay's 8-bit text, Latin-1 ('?' for a character past U+00FF), as the
-// settings' device is and as relay/core/gpsd_json.h writes strings back.
+// argument that is no JSON object (RFC 8259 read strictly), a WATCH whose
+// enable, json or nmea is no true/false, whose raw is no 0, 1, 2 or
+// true/false (true is 1), or whose device is no string, a DEVICE whose path
+// is no string. Other members are accepted; WATCH collects their names.
+// Names and strings come as the relay's 8-bit text, Latin-1 ('?' for a
+// character past U+00FF), as the settings' device is and as
+// relay/core/gpsd_json.h writes strings back.
 //
 // Qt-free; pure, any thread.
 
