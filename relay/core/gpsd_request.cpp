@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -45,27 +46,9 @@ size_t ObjectLength(std::string_view text) {
   return std::string_view::npos;
 }
 
-// The argument `json` of `command` ("WATCH") as an object, `request` made
-// a `kind` with an argument; or nullopt, `request` made an error.
-std::optional<Json> ReadArgument(std::string_view json, const std::string& command,
-                                 GpsdRequest::Kind kind, GpsdRequest& request) {
-  Json document = Json::parse(json, nullptr, /*allow_exceptions=*/false);
-  if (!document.is_object()) {
-    request = Error("Invalid " + command + ": " +
-                    (document.is_discarded() ? "no valid JSON" : "not an object"));
-    return std::nullopt;
-  }
-  request.kind = kind;
-  request.has_argument = true;
-  return document;
-}
-
-GpsdRequest ReadWatchArgument(std::string_view json) {
-  GpsdRequest request;
-  const std::optional<Json> object =
-      ReadArgument(json, "WATCH", GpsdRequest::Kind::kWatch, request);
-  if (!object) return request;
-  for (const auto& [name, value] : object->items()) {
+// The members of a WATCH's object.
+GpsdRequest ReadWatchMembers(const Json& object, GpsdRequest request) {
+  for (const auto& [name, value] : object.items()) {
     std::optional<bool>* known = name == "enable" ? &request.enable
                                  : name == "json" ? &request.json
                                  : name == "nmea" ? &request.nmea
@@ -94,16 +77,28 @@ GpsdRequest ReadWatchArgument(std::string_view json) {
   return request;
 }
 
-GpsdRequest ReadDeviceArgument(std::string_view json) {
-  GpsdRequest request;
-  const std::optional<Json> object =
-      ReadArgument(json, "DEVICE", GpsdRequest::Kind::kDevice, request);
-  if (!object) return request;
-  if (const auto path = object->find("path"); path != object->end()) {
+// The members of a DEVICE's object.
+GpsdRequest ReadDeviceMembers(const Json& object, GpsdRequest request) {
+  if (const auto path = object.find("path"); path != object.end()) {
     if (!path->is_string()) return Error("Invalid DEVICE: \"path\" must be a string");
     request.device = EightBitText(path->get_ref<const std::string&>());
   }
   return request;
+}
+
+// `json`, the argument of command `name` ("WATCH"), as a request of its
+// `kind`, its members read by `read_members`; or an error.
+GpsdRequest ReadArgument(std::string_view json, const std::string& name, GpsdRequest::Kind kind,
+                         GpsdRequest (*read_members)(const Json&, GpsdRequest)) {
+  const Json object = Json::parse(json, nullptr, /*allow_exceptions=*/false);
+  if (!object.is_object()) {
+    return Error("Invalid " + name + ": " +
+                 (object.is_discarded() ? "no valid JSON" : "not an object"));
+  }
+  GpsdRequest request;
+  request.kind = kind;
+  request.has_argument = true;
+  return read_members(object, std::move(request));
 }
 
 }  // namespace
@@ -139,7 +134,9 @@ std::vector<GpsdRequest> ParseGpsdRequestLine(std::string_view line) {
         return requests;
       }
       const std::string_view argument = line.substr(1, length);
-      request = name == "WATCH" ? ReadWatchArgument(argument) : ReadDeviceArgument(argument);
+      request = name == "WATCH"
+                    ? ReadArgument(argument, name, GpsdRequest::Kind::kWatch, ReadWatchMembers)
+                    : ReadArgument(argument, name, GpsdRequest::Kind::kDevice, ReadDeviceMembers);
       line.remove_prefix(1 + length);
     } else if (name == "WATCH") {
       request.kind = GpsdRequest::Kind::kWatch;
