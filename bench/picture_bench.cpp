@@ -51,8 +51,8 @@ void MeasureDrawing(long records) {
   summary.file_count = 1;
 
   auto start = std::chrono::steady_clock::now();
-  QImage image;
-  common::Status drawn = daviderez::DrawCoveragePicture(points, summary, {}, image);
+  const common::StatusOr<QImage> drawn = daviderez::DrawCoveragePicture(points, summary, {});
+  const QImage image = drawn.ok() ? *drawn : QImage();
   double draw_seconds = SecondsSince(start);
   const char* keep = std::getenv("PICTURE_BENCH_KEEP");  // a path: keep the picture there
   const common::testing::TempFolder scratch;  // the picture's, unless it is kept
