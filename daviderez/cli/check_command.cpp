@@ -32,13 +32,12 @@ const CommandSpec kCheckCommand = {
     }};
 
 int ListConflicts(const std::string& path) {
-  std::vector<DuplicateConflict> conflicts;
-  common::Status status = ListDuplicateConflicts(path, conflicts);
-  if (!status.ok()) {
-    std::cerr << "daviderez check: " << status.message() << "\n";
+  common::StatusOr<std::vector<DuplicateConflict>> conflicts = ListDuplicateConflicts(path);
+  if (!conflicts.ok()) {
+    std::cerr << "daviderez check: " << conflicts.status().message() << "\n";
     return kExitFileError;
   }
-  for (const DuplicateConflict& c : conflicts) std::cout << c.first << " " << c.second << "\n";
+  for (const DuplicateConflict& c : *conflicts) std::cout << c.first << " " << c.second << "\n";
   return kExitOk;
 }
 

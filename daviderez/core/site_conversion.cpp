@@ -190,11 +190,11 @@ SiteConversionResult RunSiteConversion(const SiteConversionSettings& settings,
   if (common::SameFile(settings.target_path, settings.source_path))
     return fail(Status::FileError("Cannot write file", settings.target_path,
                                   "it is the cell-site list the run reads"));
-  common::IniDocument source;
-  Status s = LoadCellSiteList(source, settings.source_path);
-  if (!s.ok()) return fail(s);
+  common::StatusOr<common::IniDocument> loaded = LoadCellSiteList(settings.source_path);
+  if (!loaded.ok()) return fail(loaded.status());
+  const common::IniDocument& source = *loaded;
   SiteOverlaySet overlays;
-  s = overlays.OpenForAppend(settings.target_path);
+  Status s = overlays.OpenForAppend(settings.target_path);
   if (!s.ok()) return fail(s);
 
   auto stopped = [&] {

@@ -24,8 +24,9 @@ void Place(SitePoint& point, const CellPosition& position) {
 
 Status ForEachSitePoint(const SitePointSettings& settings, const SitePointCallback& on_point,
                         int64_t& sites) {
-  common::IniDocument list;
-  if (Status s = LoadCellSiteList(list, settings.source_path); !s.ok()) return s;
+  common::StatusOr<common::IniDocument> loaded = LoadCellSiteList(settings.source_path);
+  if (!loaded.ok()) return loaded.status();
+  const common::IniDocument& list = *loaded;
   static constexpr const char* kCellNames[3] = {"A", "B", "C"};
   SitePoint point;
   for (const std::string& site_id : list.SectionNames()) {
