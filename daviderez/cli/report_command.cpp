@@ -67,7 +67,11 @@ int RunReportCommand(std::span<const std::string> args) {
   int hole_metres = 200;
   std::optional<int> ended = StartCommand(kReportCommand, args, options, [&] {
     common::Status status = ReadTrackSettings(options, track);
-    if (status.ok()) status = common::ReadIntOption(options, "hole-metres", 0, 100000, hole_metres);
+    if (status.ok()) {
+      common::StatusOr<int> holes = common::ReadIntOption(options, "hole-metres", 0, 100000, 200);
+      status = holes.status();
+      if (holes.ok()) hole_metres = *holes;
+    }
     static constexpr std::string_view kPageEndings[] = {".html", ".htm"};
     if (status.ok() && options.Has("output"))
       status = CheckOutputFile("output", options.Value("output"), kPageEndings,

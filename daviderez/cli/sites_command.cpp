@@ -41,8 +41,13 @@ int RunSitesCommand(std::span<const std::string> args) {
   ParsedOptions options;
   SiteConversionSettings settings;
   std::optional<int> ended = StartCommand(kSitesCommand, args, options, [&] {
-    Status status = ReadIntOption(options, "mode", 0, 3, settings.mode);
-    if (status.ok()) status = ReadIntOption(options, "colour", 0, 5, settings.colour_index);
+    common::StatusOr<int> mode = ReadIntOption(options, "mode", 0, 3, settings.mode);
+    if (!mode.ok()) return mode.status();
+    settings.mode = *mode;
+    common::StatusOr<int> colour = ReadIntOption(options, "colour", 0, 5, settings.colour_index);
+    if (!colour.ok()) return colour.status();
+    settings.colour_index = *colour;
+    Status status;
     settings.source_path = options.Value("source", settings.source_path);
     settings.target_path = options.Value("target", settings.target_path);
     if (status.ok() && common::SameFile(settings.target_path, settings.source_path))

@@ -97,12 +97,25 @@ common::Status ReadTrackSettings(const ParsedOptions& options, TrackCommandSetti
   TrackRunSettings& run = settings.run;
   TrackRecordSettings& record = settings.record;
   int scheme = 0;
-  common::Status status = ReadIntOption(options, "max-symbols", 0, 9999, run.max_symbols_per_file);
-  if (status.ok()) status = ReadIntOption(options, "symbol-size", 1, 40, record.symbol_size);
-  if (status.ok()) status = ReadIntOption(options, "scheme", 0, 3, scheme);
-  if (status.ok()) status = ReadIntOption(options, "hysteresis", 0, 10, run.hysteresis_length);
-  if (status.ok()) status = ReadIntOption(options, "pos-filter", 0, 50, run.distance_threshold_m);
-  if (!status.ok()) return status;
+  // The whole-number options, in the order their errors are told.
+  const struct {
+    std::string_view name;
+    int min;
+    int max;
+    int* value;
+  } whole_numbers[] = {
+      {"max-symbols", 0, 9999, &run.max_symbols_per_file},
+      {"symbol-size", 1, 40, &record.symbol_size},
+      {"scheme", 0, 3, &scheme},
+      {"hysteresis", 0, 10, &run.hysteresis_length},
+      {"pos-filter", 0, 50, &run.distance_threshold_m},
+  };
+  for (const auto& option : whole_numbers) {
+    common::StatusOr<int> read = ReadIntOption(options, option.name, option.min, option.max,
+                                               *option.value);
+    if (!read.ok()) return read.status();
+    *option.value = *read;
+  }
 
   if (options.Has("data-source")) {
     // The parser took only these two words.
