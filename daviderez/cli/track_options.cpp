@@ -93,39 +93,35 @@ const std::vector<OptionSpec>& TrackOptions() {
   return options;
 }
 
-common::Status ReadTrackSettings(const ParsedOptions& options, TrackCommandSettings& settings) {
-  TrackRunSettings& run = settings.run;
-  TrackRecordSettings& record = settings.record;
-  int scheme = 0;
-  // The whole-number options, in the order their errors are told.
+namespace {
+
+// The whole-number options, read in this order: the first one out of its
+// range is the error told.
+common::Status ReadWholeNumbers(const ParsedOptions& options, TrackCommandSettings& settings,
+                                int& scheme) {
   const struct {
     std::string_view name;
     int min;
     int max;
     int* value;
   } whole_numbers[] = {
-      {"max-symbols", 0, 9999, &run.max_symbols_per_file},
-      {"symbol-size", 1, 40, &record.symbol_size},
+      {"max-symbols", 0, 9999, &settings.run.max_symbols_per_file},
+      {"symbol-size", 1, 40, &settings.record.symbol_size},
       {"scheme", 0, 3, &scheme},
-      {"hysteresis", 0, 10, &run.hysteresis_length},
-      {"pos-filter", 0, 50, &run.distance_threshold_m},
+      {"hysteresis", 0, 10, &settings.run.hysteresis_length},
+      {"pos-filter", 0, 50, &settings.run.distance_threshold_m},
   };
   for (const auto& option : whole_numbers) {
-    common::StatusOr<int> read = ReadIntOption(options, option.name, option.min, option.max,
-                                               *option.value);
+    common::StatusOr<int> read =
+        ReadIntOption(options, option.name, option.min, option.max, *option.value);
     if (!read.ok()) return read.status();
     *option.value = *read;
   }
+  return common::Status::Ok();
+}
 
-  if (options.Has("data-source")) {
-    // The parser took only these two words.
-    record.data_source =
-        options.Value("data-source") == "rxqual" ? DataSource::kRxQual : DataSource::kRxLev;
-  }
-  settings.scheme = &BuiltInSchemes()[scheme];
-  record.borders = SchemeBorders(*settings.scheme, record.data_source);
-  record.class_colours = settings.scheme->class_colours;
-
+// --borders and --colours, which replace the scheme's.
+common::Status ReadClassOptions(const ParsedOptions& options, TrackRecordSettings& record) {
   if (options.Has("borders")) {
     auto values = ParseIntList(options.Value("borders"), 6);
     std::optional<Borders> borders;
@@ -143,6 +139,28 @@ common::Status ReadTrackSettings(const ParsedOptions& options, TrackCommandSetti
           "option '--colours' takes seven colour codes (1-6, 8, 9 or 0) separated by commas");
     std::copy(values->begin(), values->end(), record.class_colours.begin());
   }
+  return common::Status::Ok();
+}
+
+}  // namespace
+
+common::StatusOr<TrackCommandSettings> ReadTrackSettings(const ParsedOptions& options) {
+  TrackCommandSettings settings;
+  TrackRunSettings& run = settings.run;
+  TrackRecordSettings& record = settings.record;
+  int scheme = 0;
+  if (common::Status read = ReadWholeNumbers(options, settings, scheme); !read.ok()) return read;
+
+  if (options.Has("data-source")) {
+    // The parser took only these two words.
+    record.data_source =
+        options.Value("data-source") == "rxqual" ? DataSource::kRxQual : DataSource::kRxLev;
+  }
+  settings.scheme = &BuiltInSchemes()[scheme];
+  record.borders = SchemeBorders(*settings.scheme, record.data_source);
+  record.class_colours = settings.scheme->class_colours;
+  if (common::Status read = ReadClassOptions(options, record); !read.ok()) return read;
+
   if (options.Has("picture-size")) {
     std::optional<PictureSize> size = ParsePictureSize(options.Value("picture-size"));
     if (!size)
@@ -156,7 +174,7 @@ common::Status ReadTrackSettings(const ParsedOptions& options, TrackCommandSetti
   record.position_filter = options.Has("pos-filter");
   record.network_filter = options.Has("net-filter");
   record.network_code = options.Value("net-filter");
-  return common::Status::Ok();
+  return settings;
 }
 
 std::string NoInputText(const std::string& log_path) {
