@@ -115,23 +115,26 @@ void ReportSkipped(const std::string& input, const OverlayReadCounts& counts) {
               << " that are no symbol (another name, or a repeated one) skipped\n";
 }
 
-Status RunJob(ExportFormat format, const ExportJob& job, int64_t& written) {
+// Writes the job's output; the symbols written.
+common::StatusOr<int64_t> RunJob(ExportFormat format, const ExportJob& job) {
   OverlayExportWriter writer(format);
   Status s = writer.Open(job.output);
   for (size_t i = 0; s.ok() && i < job.inputs.size(); ++i) {
     const std::string& input = job.inputs[i];
-    OverlayReadCounts counts;
     s = writer.BeginOverlay(FileName(input));
-    if (s.ok())
-      s = ReadOverlaySymbols(input, [&](const PlacedSymbol& symbol) { return writer.Write(symbol); },
-                             counts);
+    if (!s.ok()) break;
+    common::StatusOr<OverlayReadCounts> counts = ReadOverlaySymbols(
+        input, [&](const PlacedSymbol& symbol) { return writer.Write(symbol); });
+    s = counts.status();
     if (s.ok()) s = writer.EndOverlay();
-    if (s.ok()) ReportSkipped(input, counts);
+    if (s.ok()) ReportSkipped(input, *counts);
   }
   if (s.ok()) s = writer.Commit();
-  if (!s.ok()) writer.Abort();
-  written = writer.symbols_written();
-  return s;
+  if (!s.ok()) {
+    writer.Abort();
+    return s;
+  }
+  return writer.symbols_written();
 }
 
 // What an export of overlay files writes: the format, and the outputs with
@@ -230,10 +233,9 @@ common::StatusOr<ExportSettings> ReadExportSettings(const ParsedOptions& options
 
 int RunOverlayExport(const OverlayExportSettings& settings) {
   for (const ExportJob& job : settings.jobs) {
-    int64_t written = 0;
-    if (Status s = RunJob(settings.format, job, written); !s.ok())
-      return ReportFileError("export", s.message());
-    std::cout << common::CountOf(written, "symbol", "symbols") << " written to " << job.output
+    common::StatusOr<int64_t> written = RunJob(settings.format, job);
+    if (!written.ok()) return ReportFileError("export", written.status().message());
+    std::cout << common::CountOf(*written, "symbol", "symbols") << " written to " << job.output
               << "\n";
   }
   return kExitOk;

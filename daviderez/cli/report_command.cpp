@@ -84,8 +84,7 @@ common::StatusOr<DriveReportSettings> ReadReportSettings(const ParsedOptions& op
 }
 
 // Writes the report with its progress on the terminal.
-DriveReportResult WriteOnTerminal(const DriveReportSettings& settings, const std::string& output,
-                                  std::string& saved_path) {
+DriveReportResult WriteOnTerminal(const DriveReportSettings& settings, const std::string& output) {
   TerminalProgress terminal;
   // The report writes no overlay: its progress is the log's lines read.
   uint32_t lines = 0;
@@ -98,7 +97,7 @@ DriveReportResult WriteOnTerminal(const DriveReportSettings& settings, const std
   CoverageReportPainter coverage_painter;
   painter = &coverage_painter;
 #endif
-  DriveReportResult result = WriteDriveReport(settings, output, hooks, painter, saved_path);
+  DriveReportResult result = WriteDriveReport(settings, output, hooks, painter);
   terminal.Finish();
   return result;
 }
@@ -113,9 +112,7 @@ int RunReportCommand(std::span<const std::string> args) {
     return ReportFileError("report", folder.message());
 
   const DriveReportSettings& settings = started.settings;
-  std::string saved_path;
-  DriveReportResult result =
-      WriteOnTerminal(settings, started.options.Value("output"), saved_path);
+  const DriveReportResult result = WriteOnTerminal(settings, started.options.Value("output"));
   switch (result.run.outcome) {
     case TrackRunResult::Outcome::kNoInput:
       return ReportFileError("report", NoInputText(settings.run.log_path));
@@ -125,7 +122,7 @@ int RunReportCommand(std::span<const std::string> args) {
       return ReportFileError("report", "stopped before the end; no report written");
     case TrackRunResult::Outcome::kConverted: break;
   }
-  std::cout << saved_path << "\n";
+  std::cout << result.saved_path << "\n";
   return kExitOk;
 }
 

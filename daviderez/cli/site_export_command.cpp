@@ -51,12 +51,15 @@ int RunSiteExport(const SiteExportSettings& settings) {
   SiteExportWriter writer(settings.format);
   int64_t sites = 0, points = 0, unclear = 0;
   Status s = writer.Open(settings.output);
-  if (s.ok())
-    s = ForEachSitePoint(settings.input, [&](const SitePoint& point) {
+  if (s.ok()) {
+    common::StatusOr<int64_t> read = ForEachSitePoint(settings.input, [&](const SitePoint& point) {
       ++points;
       if (point.unclear && point.cell.empty()) ++unclear;
       return writer.Write(point);
-    }, sites);
+    });
+    s = read.status();
+    if (read.ok()) sites = *read;
+  }
   if (s.ok()) s = writer.Commit();
   if (!s.ok()) {
     writer.Abort();

@@ -77,11 +77,10 @@ Status RecountAll(SiteOverlaySet& overlays, std::vector<std::string>& warnings) 
   for (const std::string& path : paths) listed.insert(fs::weakly_canonical(path, ec));
   for (const std::string& path : OverlayFilesOfWorkingFolder())
     if (listed.insert(fs::weakly_canonical(path, ec)).second) paths.push_back(path);
-  std::string warning;
   for (const std::string& path : paths) {
-    Status s = overlays.SymbolRecount(path, warning);
-    if (!s.ok()) return s;
-    if (!warning.empty()) warnings.push_back(warning);
+    common::StatusOr<std::string> warning = overlays.SymbolRecount(path);
+    if (!warning.ok()) return warning.status();
+    if (!warning->empty()) warnings.push_back(std::move(*warning));
   }
   return Status::Ok();
 }
