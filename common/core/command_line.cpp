@@ -62,14 +62,10 @@ std::string Alternatives(std::span<const std::string_view> words) {
 
 // The value of an option that takes one of a few words, in the spelling of
 // its table, or the error that names the words it takes.
-Status MatchWord(const CommandSpec& spec, std::string_view name, const OptionSpec& option,
-                 std::string& value) {
-  for (std::string_view word : option.words) {
-    if (EqualsIgnoringCase(word, value)) {
-      value = std::string(word);
-      return Status::Ok();
-    }
-  }
+StatusOr<std::string> MatchWord(const CommandSpec& spec, std::string_view name,
+                                const OptionSpec& option, const std::string& value) {
+  for (std::string_view word : option.words)
+    if (EqualsIgnoringCase(word, value)) return std::string(word);
   return Status::InvalidArgument("option " + Quoted(spec, name) + " takes " +
                                  Alternatives(option.words) + ", not \"" + value + "\"" +
                                  DidYouMean(value, option.words));
@@ -179,8 +175,8 @@ Status StoreOption(const CommandSpec& spec, const Word& word, std::span<const st
   if (!value.ok()) return value.status();
   if (!option.words.empty() &&
       !(option.kind == OptionSpec::Kind::kOptionalValue && value->empty())) {
-    if (Status matched = MatchWord(spec, word.name, option, *value); !matched.ok())
-      return matched;
+    value = MatchWord(spec, word.name, option, *value);
+    if (!value.ok()) return value.status();
   }
   out.Set(option.name, std::move(*value));
   return Status::Ok();
