@@ -12,11 +12,6 @@
 
 namespace daviderez::cli {
 
-using common::CommandSpec;
-using common::kExitOk;
-using common::OptionSpec;
-using common::ParsedOptions;
-
 namespace {
 
 const CommandSpec kCheckCommand = {
@@ -37,12 +32,12 @@ struct CheckSettings {
   bool list_only = false;
 };
 
-common::StatusOr<CheckSettings> ReadCheckSettings(const ParsedOptions& options) {
+StatusOr<CheckSettings> ReadCheckSettings(const ParsedOptions& options) {
   return CheckSettings{options.Value("source", kDefaultCellSiteListPath), options.Has("list")};
 }
 
 int ListConflicts(const std::string& path) {
-  common::StatusOr<std::vector<DuplicateConflict>> conflicts = ListDuplicateConflicts(path);
+  StatusOr<std::vector<DuplicateConflict>> conflicts = ListDuplicateConflicts(path);
   if (!conflicts.ok()) return ReportFileError("check", conflicts.status().message());
   for (const DuplicateConflict& c : *conflicts) std::cout << c.first << " " << c.second << "\n";
   return kExitOk;

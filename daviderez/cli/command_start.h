@@ -16,6 +16,15 @@
 
 namespace daviderez::cli {
 
+// The command-line names every command file uses.
+using common::CommandSpec;
+using common::kExitFileError;
+using common::kExitOk;
+using common::OptionSpec;
+using common::ParsedOptions;
+using common::Status;
+using common::StatusOr;
+
 // A command's options and the settings its reader made of them; when
 // `ended` is set the command is over and returns that exit code.
 template <typename Settings>

@@ -13,11 +13,6 @@
 
 namespace daviderez::cli {
 
-using common::kExitOk;
-using common::OptionSpec;
-using common::ParsedOptions;
-using common::Status;
-
 std::vector<OptionSpec> DriveExportOptions() {
   std::vector<OptionSpec> options;
   for (const OptionSpec& option : TrackOptions())
@@ -29,7 +24,7 @@ std::vector<OptionSpec> DriveExportOptions() {
 
 bool IsDriveExport(const ParsedOptions& options) { return options.Has("source"); }
 
-common::StatusOr<DriveExportSettings> ReadDriveExport(const ParsedOptions& options) {
+StatusOr<DriveExportSettings> ReadDriveExport(const ParsedOptions& options) {
   DriveExportSettings settings;
   std::optional<MapFormat> format = MapFormatNamed(options.Value("to"));
   if (!format)
@@ -37,7 +32,7 @@ common::StatusOr<DriveExportSettings> ReadDriveExport(const ParsedOptions& optio
   settings.format = *format;
   if (!options.operands().empty())
     return Status::InvalidArgument("'--source' exports a log: no overlay file may be given too");
-  common::StatusOr<TrackCommandSettings> track = ReadTrackSettings(options);
+  StatusOr<TrackCommandSettings> track = ReadTrackSettings(options);
   if (!track.ok()) return track.status();
   settings.input = std::move(*track);
   settings.output = MapExportOutput(options, "source", settings.format);

@@ -19,15 +19,9 @@
 
 namespace daviderez::cli {
 
-using common::CommandSpec;
-using common::kExitOk;
-using common::OptionSpec;
-using common::ParsedOptions;
-
 namespace {
 
 namespace fs = std::filesystem;
-using common::Status;
 
 // The overlay export's options, then the log's.
 std::vector<OptionSpec> ExportOptions() {
@@ -116,14 +110,14 @@ void ReportSkipped(const std::string& input, const OverlayReadCounts& counts) {
 }
 
 // Writes the job's output; the symbols written.
-common::StatusOr<int64_t> RunJob(ExportFormat format, const ExportJob& job) {
+StatusOr<int64_t> RunJob(ExportFormat format, const ExportJob& job) {
   OverlayExportWriter writer(format);
   Status s = writer.Open(job.output);
   for (size_t i = 0; s.ok() && i < job.inputs.size(); ++i) {
     const std::string& input = job.inputs[i];
     s = writer.BeginOverlay(FileName(input));
     if (!s.ok()) break;
-    common::StatusOr<OverlayReadCounts> counts = ReadOverlaySymbols(
+    StatusOr<OverlayReadCounts> counts = ReadOverlaySymbols(
         input, [&](const PlacedSymbol& symbol) { return writer.Write(symbol); });
     s = counts.status();
     if (s.ok()) s = writer.EndOverlay();
@@ -161,7 +155,7 @@ Status RefuseOptionsOf(const ParsedOptions& options,
 
 // The outputs of an export of `inputs`, each refused when it would replace
 // an overlay or take the output of another.
-common::StatusOr<std::vector<ExportJob>> OverlayExportJobs(const ParsedOptions& options,
+StatusOr<std::vector<ExportJob>> OverlayExportJobs(const ParsedOptions& options,
                                                            ExportFormat format,
                                                            const std::vector<std::string>& inputs) {
   std::vector<ExportJob> jobs;
@@ -190,7 +184,7 @@ common::StatusOr<std::vector<ExportJob>> OverlayExportJobs(const ParsedOptions& 
   return jobs;
 }
 
-common::StatusOr<OverlayExportSettings> ReadOverlayExport(const ParsedOptions& options) {
+StatusOr<OverlayExportSettings> ReadOverlayExport(const ParsedOptions& options) {
   if (Status s = RefuseOptionsOf(options, DriveExportOptions(), "'--source'"); !s.ok()) return s;
   if (Status s = RefuseOptionsOf(options, SiteExportOptions(), "'--sites'"); !s.ok()) return s;
   OverlayExportSettings settings;
@@ -201,7 +195,7 @@ common::StatusOr<OverlayExportSettings> ReadOverlayExport(const ParsedOptions& o
   if (inputs.empty()) return Status::InvalidArgument("no overlay file given");
   for (const std::string& input : inputs)
     if (input.empty()) return Status::InvalidArgument("an empty file name was given");
-  common::StatusOr<std::vector<ExportJob>> jobs = OverlayExportJobs(options, *format, inputs);
+  StatusOr<std::vector<ExportJob>> jobs = OverlayExportJobs(options, *format, inputs);
   if (!jobs.ok()) return jobs.status();
   settings.jobs = std::move(*jobs);
   return settings;
@@ -209,12 +203,12 @@ common::StatusOr<OverlayExportSettings> ReadOverlayExport(const ParsedOptions& o
 
 // Reads one kind of export's settings into the variant.
 template <typename Settings>
-common::StatusOr<ExportSettings> AsExport(common::StatusOr<Settings> settings) {
+StatusOr<ExportSettings> AsExport(StatusOr<Settings> settings) {
   if (!settings.ok()) return settings.status();
   return ExportSettings(std::move(*settings));
 }
 
-common::StatusOr<ExportSettings> ReadExportSettings(const ParsedOptions& options) {
+StatusOr<ExportSettings> ReadExportSettings(const ParsedOptions& options) {
   if (!options.Has("to")) return Status::InvalidArgument("option '--to' is required");
   if (IsDriveExport(options) && IsSiteExport(options))
     return Status::InvalidArgument("options '--source' and '--sites' cannot be given together");
@@ -233,7 +227,7 @@ common::StatusOr<ExportSettings> ReadExportSettings(const ParsedOptions& options
 
 int RunOverlayExport(const OverlayExportSettings& settings) {
   for (const ExportJob& job : settings.jobs) {
-    common::StatusOr<int64_t> written = RunJob(settings.format, job);
+    StatusOr<int64_t> written = RunJob(settings.format, job);
     if (!written.ok()) return ReportFileError("export", written.status().message());
     std::cout << common::CountOf(*written, "symbol", "symbols") << " written to " << job.output
               << "\n";

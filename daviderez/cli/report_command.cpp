@@ -17,11 +17,6 @@
 
 namespace daviderez::cli {
 
-using common::CommandSpec;
-using common::kExitOk;
-using common::OptionSpec;
-using common::ParsedOptions;
-
 namespace {
 
 // The track command's options, less its picture file (the picture goes
@@ -61,17 +56,16 @@ Borders OtherBorders(const TrackCommandSettings& track) {
 
 // The report's settings from the track options and its own; an
 // InvalidArgument for a usage error.
-common::StatusOr<DriveReportSettings> ReadReportSettings(const ParsedOptions& options) {
-  common::StatusOr<TrackCommandSettings> track = ReadTrackSettings(options);
+StatusOr<DriveReportSettings> ReadReportSettings(const ParsedOptions& options) {
+  StatusOr<TrackCommandSettings> track = ReadTrackSettings(options);
   if (!track.ok()) return track.status();
   DriveReportSettings settings;
-  common::StatusOr<int> hole_metres =
-      common::ReadIntOption(options, "hole-metres", 0, 100000, 200);
+  StatusOr<int> hole_metres = common::ReadIntOption(options, "hole-metres", 0, 100000, 200);
   if (!hole_metres.ok()) return hole_metres.status();
   static constexpr std::string_view kPageEndings[] = {".html", ".htm"};
   if (options.Has("output"))
-    if (common::Status status = CheckOutputFile("output", options.Value("output"), kPageEndings,
-                                                std::span(&track->run.log_path, 1));
+    if (Status status = CheckOutputFile("output", options.Value("output"), kPageEndings,
+                                        std::span(&track->run.log_path, 1));
         !status.ok())
       return status;
   settings.run = track->run;
@@ -108,7 +102,7 @@ int RunReportCommand(std::span<const std::string> args) {
   StartedCommand started = StartCommand(kReportCommand, args, ReadReportSettings);
   if (started.ended) return *started.ended;
   // The page names the overlay files a track run would write there.
-  if (const common::Status folder = CheckOutputFolder(started.options); !folder.ok())
+  if (const Status folder = CheckOutputFolder(started.options); !folder.ok())
     return ReportFileError("report", folder.message());
 
   const DriveReportSettings& settings = started.settings;

@@ -12,11 +12,6 @@
 
 namespace daviderez::cli {
 
-using common::kExitOk;
-using common::OptionSpec;
-using common::ParsedOptions;
-using common::Status;
-
 std::vector<OptionSpec> SiteExportOptions() {
   return {
       {"sites", OptionSpec::Kind::kFile, "LIST",
@@ -29,7 +24,7 @@ std::vector<OptionSpec> SiteExportOptions() {
 
 bool IsSiteExport(const ParsedOptions& options) { return options.Has("sites"); }
 
-common::StatusOr<SiteExportSettings> ReadSiteExport(const ParsedOptions& options) {
+StatusOr<SiteExportSettings> ReadSiteExport(const ParsedOptions& options) {
   SiteExportSettings settings;
   std::optional<MapFormat> format = MapFormatNamed(options.Value("to"));
   if (!format)
@@ -52,7 +47,7 @@ int RunSiteExport(const SiteExportSettings& settings) {
   int64_t sites = 0, points = 0, unclear = 0;
   Status s = writer.Open(settings.output);
   if (s.ok()) {
-    common::StatusOr<int64_t> read = ForEachSitePoint(settings.input, [&](const SitePoint& point) {
+    StatusOr<int64_t> read = ForEachSitePoint(settings.input, [&](const SitePoint& point) {
       ++points;
       if (point.unclear && point.cell.empty()) ++unclear;
       return writer.Write(point);

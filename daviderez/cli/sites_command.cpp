@@ -10,12 +10,6 @@
 
 namespace daviderez::cli {
 
-using common::CommandSpec;
-using common::kExitOk;
-using common::OptionSpec;
-using common::ParsedOptions;
-using common::Status;
-
 namespace {
 
 const CommandSpec kSitesCommand = {
@@ -37,13 +31,12 @@ const CommandSpec kSitesCommand = {
 
 // The run's settings from the options; a target that is the list itself
 // would be spoilt by the symbols appended to it.
-common::StatusOr<SiteConversionSettings> ReadSitesSettings(const ParsedOptions& options) {
+StatusOr<SiteConversionSettings> ReadSitesSettings(const ParsedOptions& options) {
   SiteConversionSettings settings;
-  common::StatusOr<int> mode = common::ReadIntOption(options, "mode", 0, 3, settings.mode);
+  StatusOr<int> mode = common::ReadIntOption(options, "mode", 0, 3, settings.mode);
   if (!mode.ok()) return mode.status();
   settings.mode = *mode;
-  common::StatusOr<int> colour =
-      common::ReadIntOption(options, "colour", 0, 5, settings.colour_index);
+  StatusOr<int> colour = common::ReadIntOption(options, "colour", 0, 5, settings.colour_index);
   if (!colour.ok()) return colour.status();
   settings.colour_index = *colour;
   settings.source_path = options.Value("source", settings.source_path);

@@ -24,12 +24,6 @@
 
 namespace daviderez::cli {
 
-using common::CommandSpec;
-using common::kExitFileError;
-using common::kExitOk;
-using common::ParsedOptions;
-using common::Status;
-
 namespace {
 
 const CommandSpec kTrackCommand = {
@@ -48,8 +42,8 @@ struct TrackCommand {
 
 // The command's settings and the picture file's checks; an InvalidArgument
 // for a usage error.
-common::StatusOr<TrackCommand> ReadSettings(const ParsedOptions& options) {
-  common::StatusOr<TrackCommandSettings> track = ReadTrackSettings(options);
+StatusOr<TrackCommand> ReadSettings(const ParsedOptions& options) {
+  StatusOr<TrackCommandSettings> track = ReadTrackSettings(options);
   if (!track.ok()) return track.status();
   TrackCommand command{std::move(*track), std::nullopt};
   if (options.Has("picture") && !PictureFormatOf(options.Value("picture")))
@@ -153,8 +147,8 @@ int FinishConvertedRun(const TrackCommand& command, const TrackRunResult& result
     const TrackRunSettings& run = command.track.run;
     TrackRunSummary summary{run.log_path, result.file_prefix, result.progress.file_number, run,
                             used};
-    common::Status drawn = WriteCoveragePicture(tally.points, summary, command.track.picture_size,
-                                                *command.picture_path);
+    Status drawn = WriteCoveragePicture(tally.points, summary, command.track.picture_size,
+                                        *command.picture_path);
     if (!drawn.ok()) return ReportFileError("track", drawn.message());
   }
 #endif
