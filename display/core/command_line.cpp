@@ -48,9 +48,9 @@ const common::CommandSpec& ViewerCommandSpec() {
 
 common::Status ParseCommandLine(std::span<const std::string> args, CommandLine& out) {
   out = CommandLine();
-  common::ParsedOptions options;
-  common::Status status = common::ParseOptions(ViewerCommandSpec(), args, options);
-  if (!status.ok()) return status;
+  common::StatusOr<common::ParsedOptions> parsed = common::ParseOptions(ViewerCommandSpec(), args);
+  if (!parsed.ok()) return parsed.status();
+  const common::ParsedOptions& options = *parsed;
   out.help = options.Has("help");
   out.print = options.Has("print");
   out.decimal = options.Has("decimal");
