@@ -62,14 +62,10 @@ std::string Alternatives(std::span<const std::string_view> words) {
 
 // The value of an option that takes one of a few words, in the spelling of
 // its table, or the error that names the words it takes.
-Status MatchWord(const CommandSpec& spec, std::string_view name, const OptionSpec& option,
-                 std::string& value) {
-  for (std::string_view word : option.words) {
-    if (EqualsIgnoringCase(word, value)) {
-      value = std::string(word);
-      return Status::Ok();
-    }
-  }
+StatusOr<std::string> MatchWord(const CommandSpec& spec, std::string_view name,
+                                const OptionSpec& option, const std::string& value) {
+  for (std::string_view word : option.words)
+    if (EqualsIgnoringCase(word, value)) return std::string(word);
   return Status::InvalidArgument("option " + Quoted(spec, name) + " takes " +
                                  Alternatives(option.words) + ", not \"" + value + "\"" +
                                  DidYouMean(value, option.words));
@@ -88,95 +84,138 @@ std::string Row(std::string left, size_t column, std::string_view text) {
   return row + "\n";
 }
 
+// A word of the command line as the parser met it.
+struct Word {
+  enum class Role { kOption, kHelp, kOperand };
+  Role role = Role::kOperand;
+  const OptionSpec* option = nullptr;  // for kOption
+  std::string_view name;               // the option as error texts show it
+  std::optional<std::string> inline_value;  // "--name=value"
+};
+
+// What `word` is: an option of `spec`, "--help", or an operand; an
+// InvalidArgument for an unknown option or a stray word.
+StatusOr<Word> ReadWord(const CommandSpec& spec, std::string_view word) {
+  const bool takes_operands = !spec.operands.empty();
+  Word read;
+  if (word.substr(0, 2) == "--") {
+    std::string_view long_name = word.substr(2);
+    if (size_t eq = long_name.find('='); eq != std::string_view::npos) {
+      read.inline_value = std::string(long_name.substr(eq + 1));
+      long_name = long_name.substr(0, eq);
+    }
+    if (long_name == "help") {
+      read.role = Word::Role::kHelp;
+      return read;
+    }
+    read.option = FindLong(spec, long_name);
+    read.name = word.substr(0, 2 + long_name.size());
+    if (read.option == nullptr) return Status::InvalidArgument(UnknownOption(spec, read.name));
+    read.role = Word::Role::kOption;
+    return read;
+  }
+  const char short_name = ShortName(word);
+  if (short_name != '\0' && short_name == spec.help_short_name) {
+    read.role = Word::Role::kHelp;
+  } else if (short_name != '\0' && FindShort(spec, short_name) != nullptr) {
+    read.role = Word::Role::kOption;
+    read.option = FindShort(spec, short_name);
+    read.name = word;
+  } else if (takes_operands) {
+    read.role = Word::Role::kOperand;
+  } else if (spec.wording == CommandSpec::Wording::kPlain && word.starts_with("-")) {
+    return Status::InvalidArgument("unknown option " + std::string(word));
+  } else {
+    return Status::InvalidArgument("unexpected argument " + Quoted(spec, word));
+  }
+  return read;
+}
+
+// The value of option `word`: its inline value, or the next word of `args`
+// (at `next`, which is then moved past it) when the option takes one.
+StatusOr<std::string> OptionValue(const CommandSpec& spec, const Word& word,
+                                  std::span<const std::string> args, size_t& next) {
+  const OptionSpec& option = *word.option;
+  switch (option.kind) {
+    case OptionSpec::Kind::kFlag:
+      if (word.inline_value)
+        return Status::InvalidArgument("option " + Quoted(spec, word.name) + " takes no value");
+      return std::string();
+    case OptionSpec::Kind::kValue:
+    case OptionSpec::Kind::kFile: {
+      std::string value;
+      if (word.inline_value) {
+        value = *word.inline_value;
+      } else if (next < args.size()) {
+        value = args[next++];
+      } else if (option.kind == OptionSpec::Kind::kFile &&
+                 spec.wording == CommandSpec::Wording::kPlain) {
+        return Status::InvalidArgument("option " + Quoted(spec, word.name) + " needs a file name");
+      } else {
+        return Status::InvalidArgument("option " + Quoted(spec, word.name) + " needs a value");
+      }
+      if (option.kind == OptionSpec::Kind::kFile && value.empty())
+        return Status::InvalidArgument("option " + Quoted(spec, word.name) + " needs a file name");
+      return value;
+    }
+    case OptionSpec::Kind::kOptionalValue:
+      if (word.inline_value) return *word.inline_value;
+      if (next < args.size() && args[next].substr(0, 2) != "--") return args[next++];
+      return std::string();
+  }
+  return std::string();
+}
+
+// Stores option `word` with its value into `out`, the value in its table's
+// spelling when the option takes one of a few words.
+Status StoreOption(const CommandSpec& spec, const Word& word, std::span<const std::string> args,
+                   size_t& next, ParsedOptions& out) {
+  const OptionSpec& option = *word.option;
+  StatusOr<std::string> value = OptionValue(spec, word, args, next);
+  if (!value.ok()) return value.status();
+  if (!option.words.empty() &&
+      !(option.kind == OptionSpec::Kind::kOptionalValue && value->empty())) {
+    value = MatchWord(spec, word.name, option, *value);
+    if (!value.ok()) return value.status();
+  }
+  out.Set(option.name, std::move(*value));
+  return Status::Ok();
+}
+
 }  // namespace
 
-Status ParseOptions(const CommandSpec& spec, std::span<const std::string> args,
-                    ParsedOptions& out) {
+StatusOr<ParsedOptions> ParseOptions(const CommandSpec& spec, std::span<const std::string> args) {
+  ParsedOptions out;
+  const bool takes_operands = !spec.operands.empty();
   bool options_ended = false;
   for (size_t i = 0; i < args.size(); ++i) {
-    std::string_view word = args[i];
-    const bool takes_operands = !spec.operands.empty();
-    if (takes_operands && !options_ended && word == "--") {
+    const std::string& text = args[i];
+    if (takes_operands && !options_ended && text == "--") {
       options_ended = true;
       continue;
     }
     if (takes_operands && options_ended) {
-      out.AddOperand(std::string(word));
+      out.AddOperand(text);
       continue;
     }
-
-    const OptionSpec* option = nullptr;
-    std::string_view name;  // as the error texts show it
-    std::optional<std::string> inline_value;
-    if (word.substr(0, 2) == "--") {
-      std::string_view long_name = word.substr(2);
-      if (size_t eq = long_name.find('='); eq != std::string_view::npos) {
-        inline_value = std::string(long_name.substr(eq + 1));
-        long_name = long_name.substr(0, eq);
-      }
-      if (long_name == "help") {
+    StatusOr<Word> word = ReadWord(spec, text);
+    if (!word.ok()) return word.status();
+    switch (word->role) {
+      case Word::Role::kHelp:
         out.Set("help", "");
-        continue;
+        break;
+      case Word::Role::kOperand:
+        out.AddOperand(text);
+        break;
+      case Word::Role::kOption: {
+        size_t next = i + 1;
+        if (Status stored = StoreOption(spec, *word, args, next, out); !stored.ok()) return stored;
+        i = next - 1;
+        break;
       }
-      option = FindLong(spec, long_name);
-      name = word.substr(0, 2 + long_name.size());
-      if (option == nullptr) return Status::InvalidArgument(UnknownOption(spec, name));
-    } else if (const char short_name = ShortName(word);
-               short_name != '\0' && short_name == spec.help_short_name) {
-      out.Set("help", "");
-      continue;
-    } else if (short_name != '\0' && FindShort(spec, short_name) != nullptr) {
-      option = FindShort(spec, short_name);
-      name = word;
-    } else if (takes_operands) {
-      out.AddOperand(std::string(word));
-      continue;
-    } else if (spec.wording == CommandSpec::Wording::kPlain && word.starts_with("-")) {
-      return Status::InvalidArgument("unknown option " + std::string(word));
-    } else {
-      return Status::InvalidArgument("unexpected argument " + Quoted(spec, word));
-    }
-
-    const std::string key(option->name);
-    switch (option->kind) {
-      case OptionSpec::Kind::kFlag:
-        if (inline_value)
-          return Status::InvalidArgument("option " + Quoted(spec, name) + " takes no value");
-        out.Set(key, "");
-        break;
-      case OptionSpec::Kind::kValue:
-      case OptionSpec::Kind::kFile:
-        if (inline_value) {
-          out.Set(key, *inline_value);
-        } else if (i + 1 < args.size()) {
-          out.Set(key, args[++i]);
-        } else if (option->kind == OptionSpec::Kind::kFile &&
-                   spec.wording == CommandSpec::Wording::kPlain) {
-          return Status::InvalidArgument("option " + Quoted(spec, name) + " needs a file name");
-        } else {
-          return Status::InvalidArgument("option " + Quoted(spec, name) + " needs a value");
-        }
-        if (option->kind == OptionSpec::Kind::kFile && out.Value(key).empty())
-          return Status::InvalidArgument("option " + Quoted(spec, name) + " needs a file name");
-        break;
-      case OptionSpec::Kind::kOptionalValue:
-        if (inline_value) {
-          out.Set(key, *inline_value);
-        } else if (i + 1 < args.size() && args[i + 1].substr(0, 2) != "--") {
-          out.Set(key, args[++i]);
-        } else {
-          out.Set(key, "");
-        }
-        break;
-    }
-    if (!option->words.empty() && !(option->kind == OptionSpec::Kind::kOptionalValue &&
-                                    out.Value(key).empty())) {
-      std::string value = out.Value(key);
-      if (Status status = MatchWord(spec, name, *option, value); !status.ok()) return status;
-      out.Set(key, std::move(value));
     }
   }
-  return Status::Ok();
+  return out;
 }
 
 std::string UsageText(const CommandSpec& spec) {
@@ -239,26 +278,27 @@ std::optional<int32_t> ParseWholeNumberWord(std::string_view text) {
 
 std::optional<int> StartCommand(const CommandSpec& spec, std::span<const std::string> args,
                                 ParsedOptions& options, const std::function<Status()>& check) {
-  Status status = ParseOptions(spec, args, options);
-  if (status.ok() && options.Has("help")) {
+  StatusOr<ParsedOptions> parsed = ParseOptions(spec, args);
+  if (!parsed.ok()) return ReportUsageError(spec, parsed.status().message());
+  options = std::move(*parsed);
+  if (options.Has("help")) {
     std::cout << UsageText(spec);
     return kExitOk;
   }
-  if (status.ok() && check) status = check();
-  if (status.ok()) return std::nullopt;
-  return ReportUsageError(spec, status.message());
+  if (Status checked = check ? check() : Status::Ok(); !checked.ok())
+    return ReportUsageError(spec, checked.message());
+  return std::nullopt;
 }
 
-Status ReadIntOption(const ParsedOptions& options, std::string_view name, int min, int max,
-                     int& value) {
-  if (!options.Has(name)) return Status::Ok();
+StatusOr<int> ReadIntOption(const ParsedOptions& options, std::string_view name, int min, int max,
+                            int fallback) {
+  if (!options.Has(name)) return fallback;
   auto parsed = ParseWholeNumberWord(options.Value(name));
   if (!parsed || *parsed < min || *parsed > max)
     return Status::InvalidArgument("option '--" + std::string(name) +
                                    "' takes a whole number from " + std::to_string(min) + " to " +
                                    std::to_string(max));
-  value = *parsed;
-  return Status::Ok();
+  return *parsed;
 }
 
 }  // namespace common

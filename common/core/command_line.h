@@ -103,13 +103,11 @@ class ParsedOptions {
   std::vector<std::string> operands_;
 };
 
-// Fills `out` from `args` (the words after the program or command name); an
+// The options of `args` (the words after the program or command name); an
 // option given twice keeps its last value. An unknown option, a missing
 // value or a stray word (an operand of a command that takes none) is an
-// InvalidArgument whose message says so; `out` then holds what was read
-// before it.
-Status ParseOptions(const CommandSpec& spec, std::span<const std::string> args,
-                    ParsedOptions& out);
+// InvalidArgument whose message says so.
+StatusOr<ParsedOptions> ParseOptions(const CommandSpec& spec, std::span<const std::string> args);
 
 // "usage: daviderez sites [--source FILE] ...", the summary, one line per
 // option (continuation lines indented below the first), then the settings
@@ -143,11 +141,10 @@ std::string DidYouMean(std::string_view word, std::span<const std::string_view> 
 // meaning, so it is taken for a typo, as any other stray character is.
 std::optional<int32_t> ParseWholeNumberWord(std::string_view text);
 
-// Reads a whole number (ParseWholeNumberWord) within [min, max] for option
-// `name` into `value`, or gives an InvalidArgument ("option '--name' takes
-// a whole number from MIN to MAX") and leaves `value` as it was. An option
-// not given is no error.
-Status ReadIntOption(const ParsedOptions& options, std::string_view name, int min, int max,
-                     int& value);
+// The whole number (ParseWholeNumberWord) within [min, max] given for
+// option `name`, `fallback` when the option is not given, or an
+// InvalidArgument ("option '--name' takes a whole number from MIN to MAX").
+StatusOr<int> ReadIntOption(const ParsedOptions& options, std::string_view name, int min, int max,
+                            int fallback);
 
 }  // namespace common

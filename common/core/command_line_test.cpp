@@ -47,8 +47,9 @@ struct Accepted {
 
 void ExpectAccepted(const CommandSpec& spec, const Accepted& c) {
   SCOPED_TRACE(c.name);
-  ParsedOptions parsed;
-  EXPECT_TRUE(ParseOptions(spec, c.args, parsed).ok());
+  StatusOr<ParsedOptions> read = ParseOptions(spec, c.args);
+  ASSERT_TRUE(read.ok()) << read.status().message();
+  const ParsedOptions& parsed = *read;
   for (const auto& [name, value] : c.values) {
     EXPECT_TRUE(parsed.Has(name)) << name;
     EXPECT_EQ(parsed.Value(name, "unset"), value) << name;
@@ -132,11 +133,10 @@ TEST(CommandLineTest, RefusesWhatItCannotTakeNamingTheWord) {
   };
   for (const Refused& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
-    ParsedOptions parsed;
-    const Status quoted = ParseOptions(CopyCommand(), c.args, parsed);
+    const Status quoted = ParseOptions(CopyCommand(), c.args).status();
     EXPECT_EQ(quoted.kind(), Status::Kind::kInvalidArgument);
     EXPECT_EQ(quoted.message(), c.quoted);
-    EXPECT_EQ(ParseOptions(BareProgram(), c.args, parsed).message(), c.bare);
+    EXPECT_EQ(ParseOptions(BareProgram(), c.args).status().message(), c.bare);
   }
   // Without operands, any other word is a stray one, or in plain wording an
   // unknown option when it looks like one.
@@ -148,12 +148,11 @@ TEST(CommandLineTest, RefusesWhatItCannotTakeNamingTheWord) {
   };
   for (const auto& [word, error] : strays) {
     SCOPED_TRACE(word);
-    ParsedOptions parsed;
-    EXPECT_EQ(ParseOptions(BareProgram(), std::vector<std::string>{"-v", word}, parsed).message(),
+    EXPECT_EQ(ParseOptions(BareProgram(), std::vector<std::string>{"-v", word}).status().message(),
               error);
     CommandSpec quoted = BareProgram();
     quoted.wording = CommandSpec::Wording::kQuoted;
-    EXPECT_EQ(ParseOptions(quoted, std::vector<std::string>{"-v", word}, parsed).message(),
+    EXPECT_EQ(ParseOptions(quoted, std::vector<std::string>{"-v", word}).status().message(),
               "unexpected argument '" + word + "'");
   }
 }
@@ -210,20 +209,19 @@ TEST(CommandLineTest, ReadsWholeNumbersWithinTheirRange) {
     SCOPED_TRACE(c.text);
     ParsedOptions options;
     options.Set("count", c.text);
-    int value = 99;
-    const Status status = ReadIntOption(options, "count", -5, 11, value);
+    const StatusOr<int> value = ReadIntOption(options, "count", -5, 11, 99);
     if (c.value) {
-      EXPECT_TRUE(status.ok());
-      EXPECT_EQ(value, *c.value);
+      ASSERT_TRUE(value.ok());
+      EXPECT_EQ(*value, *c.value);
     } else {
-      EXPECT_EQ(status.message(), "option '--count' takes a whole number from -5 to 11");
-      EXPECT_EQ(value, 99);
+      EXPECT_EQ(value.status().message(), "option '--count' takes a whole number from -5 to 11");
     }
   }
+  // An option not given is its fallback, even one outside the range.
   ParsedOptions none;
-  int value = 99;
-  EXPECT_TRUE(ReadIntOption(none, "count", 0, 1, value).ok());
-  EXPECT_EQ(value, 99);
+  const StatusOr<int> value = ReadIntOption(none, "count", 0, 1, 99);
+  ASSERT_TRUE(value.ok());
+  EXPECT_EQ(*value, 99);
 }
 
 }  // namespace

@@ -6,16 +6,11 @@
 
 #include "common/core/number_text.h"
 #include "common/core/command_line.h"
+#include "daviderez/cli/command_start.h"
 #include "daviderez/core/cell_site_list.h"
 #include "daviderez/core/duplicate_check.h"
 
 namespace daviderez::cli {
-
-using common::CommandSpec;
-using common::kExitFileError;
-using common::kExitOk;
-using common::OptionSpec;
-using common::ParsedOptions;
 
 namespace {
 
@@ -31,14 +26,20 @@ const CommandSpec kCheckCommand = {
          "only print each conflict as \"P Q\" (two site ids) and change nothing"},
     }};
 
+// What the command does: the list it checks, and whether it only lists.
+struct CheckSettings {
+  std::string path;
+  bool list_only = false;
+};
+
+StatusOr<CheckSettings> ReadCheckSettings(const ParsedOptions& options) {
+  return CheckSettings{options.Value("source", kDefaultCellSiteListPath), options.Has("list")};
+}
+
 int ListConflicts(const std::string& path) {
-  std::vector<DuplicateConflict> conflicts;
-  common::Status status = ListDuplicateConflicts(path, conflicts);
-  if (!status.ok()) {
-    std::cerr << "daviderez check: " << status.message() << "\n";
-    return kExitFileError;
-  }
-  for (const DuplicateConflict& c : conflicts) std::cout << c.first << " " << c.second << "\n";
+  StatusOr<std::vector<DuplicateConflict>> conflicts = ListDuplicateConflicts(path);
+  if (!conflicts.ok()) return ReportFileError("check", conflicts.status().message());
+  for (const DuplicateConflict& c : *conflicts) std::cout << c.first << " " << c.second << "\n";
   return kExitOk;
 }
 
@@ -80,10 +81,10 @@ DuplicateChoice AskOnTerminal(const DuplicateConflict& conflict, std::istream& i
 }
 
 int RunCheckCommand(std::span<const std::string> args) {
-  ParsedOptions options;
-  if (std::optional<int> ended = StartCommand(kCheckCommand, args, options)) return *ended;
-  const std::string path = options.Value("source", kDefaultCellSiteListPath);
-  if (options.Has("list")) return ListConflicts(path);
+  StartedCommand started = StartCommand(kCheckCommand, args, ReadCheckSettings);
+  if (started.ended) return *started.ended;
+  const std::string& path = started.settings.path;
+  if (started.settings.list_only) return ListConflicts(path);
 
   const bool echo = ::isatty(STDIN_FILENO) == 0;
   DuplicateCheckCallbacks callbacks;
@@ -93,10 +94,7 @@ int RunCheckCommand(std::span<const std::string> args) {
     return choice;
   };
   DuplicateCheckResult result = RunDuplicateCheck(path, callbacks);
-  if (!result.status.ok()) {
-    std::cerr << "daviderez check: " << result.status.message() << "\n";
-    return kExitFileError;
-  }
+  if (!result.status.ok()) return ReportFileError("check", result.status.message());
   std::cout << DuplicateCheckSummary(result, path) << "\n";
   return kExitOk;
 }

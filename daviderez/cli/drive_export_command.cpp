@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "common/core/plural.h"
+#include "daviderez/cli/command_start.h"
 #include "daviderez/cli/output_guard.h"
 #include "daviderez/cli/termination.h"
 #include "daviderez/cli/track_options.h"
@@ -11,20 +12,6 @@
 #include "daviderez/ogr/drive_export.h"
 
 namespace daviderez::cli {
-
-using common::kExitFileError;
-using common::kExitOk;
-using common::OptionSpec;
-using common::ParsedOptions;
-using common::Status;
-
-namespace {
-
-std::string OutputOf(const ParsedOptions& options, MapFormat format) {
-  return options.Value("output", ExportBesideLog(options.Value("source"), format));
-}
-
-}  // namespace
 
 std::vector<OptionSpec> DriveExportOptions() {
   std::vector<OptionSpec> options;
@@ -37,48 +24,49 @@ std::vector<OptionSpec> DriveExportOptions() {
 
 bool IsDriveExport(const ParsedOptions& options) { return options.Has("source"); }
 
-Status CheckDriveExport(const ParsedOptions& options) {
+StatusOr<DriveExportSettings> ReadDriveExport(const ParsedOptions& options) {
+  DriveExportSettings settings;
   std::optional<MapFormat> format = MapFormatNamed(options.Value("to"));
   if (!format)
     return Status::InvalidArgument("option '--to' takes gpkg, geojson, kml, gpx or csv with '--source'");
+  settings.format = *format;
   if (!options.operands().empty())
     return Status::InvalidArgument("'--source' exports a log: no overlay file may be given too");
-  TrackCommandSettings settings;
-  if (Status s = ReadTrackSettings(options, settings); !s.ok()) return s;
+  StatusOr<TrackCommandSettings> track = ReadTrackSettings(options);
+  if (!track.ok()) return track.status();
+  settings.input = std::move(*track);
+  settings.output = MapExportOutput(options, "source", settings.format);
   const std::string log = options.Value("source");
-  return CheckOutputFile("output", OutputOf(options, *format), MapFormatEndings(*format),
-                         std::span(&log, 1));
+  if (Status s = CheckOutputFile("output", settings.output, MapFormatEndings(settings.format),
+                                 std::span(&log, 1));
+      !s.ok())
+    return s;
+  return settings;
 }
 
-int RunDriveExport(const ParsedOptions& options) {
-  const MapFormat format = *MapFormatNamed(options.Value("to"));
-  TrackCommandSettings settings;
-  ReadTrackSettings(options, settings);  // checked by CheckDriveExport
-  const std::string output = OutputOf(options, format);
+int RunDriveExport(const DriveExportSettings& settings) {
   StopOnTermination stop;
-  DriveExportResult result =
-      WriteDriveExport(settings.run, settings.record, format, output, [&] { return stop.Requested(); });
+  DriveExportResult result = WriteDriveExport(settings.input.run, settings.input.record,
+                                              settings.format, settings.output,
+                                              [&] { return stop.Requested(); });
   switch (result.run.outcome) {
     case TrackRunResult::Outcome::kNoInput:
-      std::cerr << "daviderez export: " << NoInputText(settings.run.log_path) << "\n";
-      return kExitFileError;
+      return ReportFileError("export", NoInputText(settings.input.run.log_path));
     case TrackRunResult::Outcome::kStopped:
       if (!stop.Requested()) break;  // a write error stopped the run
-      std::cerr << "daviderez export: stopped by " << stop.SignalName() << "\n";
+      ReportWarning("export", std::string("stopped by ") + stop.SignalName());
       EndBySignal();
-      return kExitFileError;
+      return common::kExitFileError;
     default: break;
   }
-  if (!result.status.ok()) {
-    std::cerr << "daviderez export: " << result.status.message() << "\n";
-    return kExitFileError;
-  }
+  if (!result.status.ok()) return ReportFileError("export", result.status.message());
   const DrivePointCounts& counts = result.counts;
   if (counts.without_position > 0)
-    std::cerr << "daviderez export: " << counts.without_position
-              << " drawn records left out: their coordinates are no degrees on the globe\n";
-  std::cout << common::CountOf(counts.points, "point", "points") << " written to " << output
-            << "\n";
+    ReportWarning("export", std::to_string(counts.without_position) +
+                                " drawn records left out: their coordinates are no degrees on "
+                                "the globe");
+  std::cout << common::CountOf(counts.points, "point", "points") << " written to "
+            << settings.output << "\n";
   // A signal that came while the file was closed: it is whole, and the
   // program still ends by the signal.
   std::cout.flush();

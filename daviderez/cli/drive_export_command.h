@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "common/core/command_line.h"
+#include "common/core/status.h"
+#include "daviderez/cli/track_options.h"
+#include "daviderez/cli/map_export_settings.h"
 
 namespace daviderez::cli {
 
@@ -14,9 +17,13 @@ namespace daviderez::cli {
 std::vector<common::OptionSpec> DriveExportOptions();
 // True when `options` asks for an export of a log rather than of overlays.
 bool IsDriveExport(const common::ParsedOptions& options);
-// The usage checks of such an export; Ok, or an InvalidArgument.
-common::Status CheckDriveExport(const common::ParsedOptions& options);
+
+// An export of a log: the track run's settings.
+using DriveExportSettings = MapExportSettings<TrackCommandSettings>;
+// The export's settings from `options`, or an InvalidArgument for a usage
+// error.
+common::StatusOr<DriveExportSettings> ReadDriveExport(const common::ParsedOptions& options);
 // Runs it; the exit code.
-int RunDriveExport(const common::ParsedOptions& options);
+int RunDriveExport(const DriveExportSettings& settings);
 
 }  // namespace daviderez::cli

@@ -3,12 +3,14 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "common/core/command_line.h"
 #include "common/core/plural.h"
 #include "common/core/same_file.h"
 #include "common/core/text_case.h"
+#include "daviderez/cli/command_start.h"
 #include "daviderez/cli/drive_export_command.h"
 #include "daviderez/cli/output_guard.h"
 #include "daviderez/cli/site_export_command.h"
@@ -17,16 +19,9 @@
 
 namespace daviderez::cli {
 
-using common::CommandSpec;
-using common::kExitFileError;
-using common::kExitOk;
-using common::OptionSpec;
-using common::ParsedOptions;
-
 namespace {
 
 namespace fs = std::filesystem;
-using common::Status;
 
 // The overlay export's options, then the log's.
 std::vector<OptionSpec> ExportOptions() {
@@ -114,99 +109,142 @@ void ReportSkipped(const std::string& input, const OverlayReadCounts& counts) {
               << " that are no symbol (another name, or a repeated one) skipped\n";
 }
 
-Status RunJob(ExportFormat format, const ExportJob& job, int64_t& written) {
+// Writes the job's output; the symbols written.
+StatusOr<int64_t> RunJob(ExportFormat format, const ExportJob& job) {
   OverlayExportWriter writer(format);
   Status s = writer.Open(job.output);
   for (size_t i = 0; s.ok() && i < job.inputs.size(); ++i) {
     const std::string& input = job.inputs[i];
-    OverlayReadCounts counts;
     s = writer.BeginOverlay(FileName(input));
-    if (s.ok())
-      s = ReadOverlaySymbols(input, [&](const PlacedSymbol& symbol) { return writer.Write(symbol); },
-                             counts);
+    if (!s.ok()) break;
+    StatusOr<OverlayReadCounts> counts = ReadOverlaySymbols(
+        input, [&](const PlacedSymbol& symbol) { return writer.Write(symbol); });
+    s = counts.status();
     if (s.ok()) s = writer.EndOverlay();
-    if (s.ok()) ReportSkipped(input, counts);
+    if (s.ok()) ReportSkipped(input, *counts);
   }
   if (s.ok()) s = writer.Commit();
-  if (!s.ok()) writer.Abort();
-  written = writer.symbols_written();
-  return s;
+  if (!s.ok()) {
+    writer.Abort();
+    return s;
+  }
+  return writer.symbols_written();
+}
+
+// What an export of overlay files writes: the format, and the outputs with
+// the overlays that go into each.
+struct OverlayExportSettings {
+  ExportFormat format = ExportFormat::kGeoJson;
+  std::vector<ExportJob> jobs;
+};
+
+// The export the options ask for: of overlays, of a log, or of a list.
+using ExportSettings = std::variant<OverlayExportSettings, DriveExportSettings, SiteExportSettings>;
+
+// An InvalidArgument naming the first of `options_of_another` given: an
+// option of another kind of export, which `needs` (the option that asks for
+// that kind).
+Status RefuseOptionsOf(const ParsedOptions& options,
+                       const std::vector<OptionSpec>& options_of_another, std::string_view needs) {
+  for (const OptionSpec& option : options_of_another)
+    if (options.Has(option.name))
+      return Status::InvalidArgument("option '--" + std::string(option.name) + "' needs " +
+                                     std::string(needs));
+  return Status::Ok();
+}
+
+// The outputs of an export of `inputs`, each refused when it would replace
+// an overlay or take the output of another.
+StatusOr<std::vector<ExportJob>> OverlayExportJobs(const ParsedOptions& options,
+                                                           ExportFormat format,
+                                                           const std::vector<std::string>& inputs) {
+  std::vector<ExportJob> jobs;
+  if (options.Has("output")) {
+    jobs.push_back({options.Value("output"), inputs});
+    for (const std::string& input : inputs)
+      if (common::SameFile(jobs[0].output, input))
+        return Status::InvalidArgument("the output " + jobs[0].output +
+                                       " would replace the overlay " + input);
+    if (Status s = CheckOutputFile("output", jobs[0].output, OutputEndings(format), inputs);
+        !s.ok())
+      return s;
+  } else {
+    for (const std::string& input : inputs)
+      jobs.push_back({OutputBeside(input, ExportExtension(format)), {input}});
+  }
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    for (const std::string& input : inputs)
+      if (common::SameFile(jobs[i].output, input))
+        return Status::InvalidArgument("the output " + jobs[i].output +
+                                       " would replace the overlay " + input);
+    for (size_t k = 0; k < i; ++k)
+      if (common::SameFile(jobs[i].output, jobs[k].output))
+        return Status::InvalidArgument("two overlays would both be written to " + jobs[i].output);
+  }
+  return jobs;
+}
+
+StatusOr<OverlayExportSettings> ReadOverlayExport(const ParsedOptions& options) {
+  if (Status s = RefuseOptionsOf(options, DriveExportOptions(), "'--source'"); !s.ok()) return s;
+  if (Status s = RefuseOptionsOf(options, SiteExportOptions(), "'--sites'"); !s.ok()) return s;
+  OverlayExportSettings settings;
+  std::optional<ExportFormat> format = ExportFormatNamed(options.Value("to"));
+  if (!format) return Status::InvalidArgument("option '--to' takes geojson, kml or gpx");
+  settings.format = *format;
+  const std::vector<std::string>& inputs = options.operands();
+  if (inputs.empty()) return Status::InvalidArgument("no overlay file given");
+  for (const std::string& input : inputs)
+    if (input.empty()) return Status::InvalidArgument("an empty file name was given");
+  StatusOr<std::vector<ExportJob>> jobs = OverlayExportJobs(options, *format, inputs);
+  if (!jobs.ok()) return jobs.status();
+  settings.jobs = std::move(*jobs);
+  return settings;
+}
+
+// Reads one kind of export's settings into the variant.
+template <typename Settings>
+StatusOr<ExportSettings> AsExport(StatusOr<Settings> settings) {
+  if (!settings.ok()) return settings.status();
+  return ExportSettings(std::move(*settings));
+}
+
+StatusOr<ExportSettings> ReadExportSettings(const ParsedOptions& options) {
+  if (!options.Has("to")) return Status::InvalidArgument("option '--to' is required");
+  if (IsDriveExport(options) && IsSiteExport(options))
+    return Status::InvalidArgument("options '--source' and '--sites' cannot be given together");
+  if (IsSiteExport(options)) {
+    if (Status s = RefuseOptionsOf(options, DriveExportOptions(), "'--source', not '--sites'");
+        !s.ok())
+      return s;
+    return AsExport(ReadSiteExport(options));
+  }
+  if (IsDriveExport(options)) {
+    if (Status s = RefuseOptionsOf(options, SiteExportOptions(), "'--sites'"); !s.ok()) return s;
+    return AsExport(ReadDriveExport(options));
+  }
+  return AsExport(ReadOverlayExport(options));
+}
+
+int RunOverlayExport(const OverlayExportSettings& settings) {
+  for (const ExportJob& job : settings.jobs) {
+    StatusOr<int64_t> written = RunJob(settings.format, job);
+    if (!written.ok()) return ReportFileError("export", written.status().message());
+    std::cout << common::CountOf(*written, "symbol", "symbols") << " written to " << job.output
+              << "\n";
+  }
+  return kExitOk;
 }
 
 }  // namespace
 
 int RunExportCommand(std::span<const std::string> args) {
-  ParsedOptions options;
-  std::optional<ExportFormat> format;
-  std::vector<ExportJob> jobs;
-  std::optional<int> ended = StartCommand(kExportCommand, args, options, [&]() -> Status {
-    if (!options.Has("to")) return Status::InvalidArgument("option '--to' is required");
-    if (IsDriveExport(options) && IsSiteExport(options))
-      return Status::InvalidArgument("options '--source' and '--sites' cannot be given together");
-    if (IsSiteExport(options))
-      for (const OptionSpec& option : DriveExportOptions())
-        if (options.Has(option.name))
-          return Status::InvalidArgument("option '--" + std::string(option.name) +
-                                         "' needs '--source', not '--sites'");
-    if (IsDriveExport(options)) {
-      for (const OptionSpec& option : SiteExportOptions())
-        if (options.Has(option.name))
-          return Status::InvalidArgument("option '--" + std::string(option.name) + "' needs '--sites'");
-      return CheckDriveExport(options);
-    }
-    if (IsSiteExport(options)) return CheckSiteExport(options);
-    for (const OptionSpec& option : DriveExportOptions())
-      if (options.Has(option.name))
-        return Status::InvalidArgument("option '--" + std::string(option.name) +
-                                       "' needs '--source'");
-    for (const OptionSpec& option : SiteExportOptions())
-      if (options.Has(option.name))
-        return Status::InvalidArgument("option '--" + std::string(option.name) + "' needs '--sites'");
-    format = ExportFormatNamed(options.Value("to"));
-    if (!format) return Status::InvalidArgument("option '--to' takes geojson, kml or gpx");
-    const std::vector<std::string>& inputs = options.operands();
-    if (inputs.empty()) return Status::InvalidArgument("no overlay file given");
-    for (const std::string& input : inputs)
-      if (input.empty()) return Status::InvalidArgument("an empty file name was given");
-    if (options.Has("output")) {
-      jobs.push_back({options.Value("output"), inputs});
-      for (const std::string& input : inputs)
-        if (common::SameFile(jobs[0].output, input))
-          return Status::InvalidArgument("the output " + jobs[0].output +
-                                         " would replace the overlay " + input);
-      if (Status s = CheckOutputFile("output", jobs[0].output, OutputEndings(*format), inputs);
-          !s.ok())
-        return s;
-    } else {
-      for (const std::string& input : inputs)
-        jobs.push_back({OutputBeside(input, ExportExtension(*format)), {input}});
-    }
-    for (size_t i = 0; i < jobs.size(); ++i) {
-      for (const std::string& input : inputs)
-        if (common::SameFile(jobs[i].output, input))
-          return Status::InvalidArgument("the output " + jobs[i].output +
-                                         " would replace the overlay " + input);
-      for (size_t k = 0; k < i; ++k)
-        if (common::SameFile(jobs[i].output, jobs[k].output))
-          return Status::InvalidArgument("two overlays would both be written to " +
-                                         jobs[i].output);
-    }
-    return Status::Ok();
-  });
-  if (ended) return *ended;
-  if (IsDriveExport(options)) return RunDriveExport(options);
-  if (IsSiteExport(options)) return RunSiteExport(options);
-
-  for (const ExportJob& job : jobs) {
-    int64_t written = 0;
-    Status s = RunJob(*format, job, written);
-    if (!s.ok()) {
-      std::cerr << "daviderez export: " << s.message() << "\n";
-      return kExitFileError;
-    }
-    std::cout << common::CountOf(written, "symbol", "symbols") << " written to " << job.output << "\n";
-  }
-  return kExitOk;
+  StartedCommand started = StartCommand(kExportCommand, args, ReadExportSettings);
+  if (started.ended) return *started.ended;
+  if (const auto* drive = std::get_if<DriveExportSettings>(&started.settings))
+    return RunDriveExport(*drive);
+  if (const auto* sites = std::get_if<SiteExportSettings>(&started.settings))
+    return RunSiteExport(*sites);
+  return RunOverlayExport(std::get<OverlayExportSettings>(started.settings));
 }
 
 }  // namespace daviderez::cli

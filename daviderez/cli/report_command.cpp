@@ -6,6 +6,7 @@
 
 #include "common/core/command_line.h"
 #include "common/core/decimal_separator.h"
+#include "daviderez/cli/command_start.h"
 #include "daviderez/cli/output_guard.h"
 #include "daviderez/cli/terminal_progress.h"
 #include "daviderez/cli/track_options.h"
@@ -15,12 +16,6 @@
 #endif
 
 namespace daviderez::cli {
-
-using common::CommandSpec;
-using common::kExitFileError;
-using common::kExitOk;
-using common::OptionSpec;
-using common::ParsedOptions;
 
 namespace {
 
@@ -59,36 +54,31 @@ Borders OtherBorders(const TrackCommandSettings& track) {
   return SchemeBorders(*track.scheme, other);
 }
 
-}  // namespace
-
-int RunReportCommand(std::span<const std::string> args) {
-  ParsedOptions options;
-  TrackCommandSettings track;
-  int hole_metres = 200;
-  std::optional<int> ended = StartCommand(kReportCommand, args, options, [&] {
-    common::Status status = ReadTrackSettings(options, track);
-    if (status.ok()) status = common::ReadIntOption(options, "hole-metres", 0, 100000, hole_metres);
-    static constexpr std::string_view kPageEndings[] = {".html", ".htm"};
-    if (status.ok() && options.Has("output"))
-      status = CheckOutputFile("output", options.Value("output"), kPageEndings,
-                               std::span(&track.run.log_path, 1));
-    return status;
-  });
-  if (ended) return *ended;
-  // The page names the overlay files a track run would write there.
-  if (const common::Status folder = CheckOutputFolder(options); !folder.ok()) {
-    std::cerr << "daviderez report: " << folder.message() << "\n";
-    return kExitFileError;
-  }
-
+// The report's settings from the track options and its own; an
+// InvalidArgument for a usage error.
+StatusOr<DriveReportSettings> ReadReportSettings(const ParsedOptions& options) {
+  StatusOr<TrackCommandSettings> track = ReadTrackSettings(options);
+  if (!track.ok()) return track.status();
   DriveReportSettings settings;
-  settings.run = track.run;
-  settings.record = track.record;
-  settings.other_borders = OtherBorders(track);
-  settings.hole_metres = hole_metres;
-  settings.picture_size = track.picture_size;
+  StatusOr<int> hole_metres = common::ReadIntOption(options, "hole-metres", 0, 100000, 200);
+  if (!hole_metres.ok()) return hole_metres.status();
+  static constexpr std::string_view kPageEndings[] = {".html", ".htm"};
+  if (options.Has("output"))
+    if (Status status = CheckOutputFile("output", options.Value("output"), kPageEndings,
+                                        std::span(&track->run.log_path, 1));
+        !status.ok())
+      return status;
+  settings.run = track->run;
+  settings.record = track->record;
+  settings.other_borders = OtherBorders(*track);
+  settings.hole_metres = *hole_metres;
+  settings.picture_size = track->picture_size;
   settings.decimal_point = common::SystemDecimalSeparator();
+  return settings;
+}
 
+// Writes the report with its progress on the terminal.
+DriveReportResult WriteOnTerminal(const DriveReportSettings& settings, const std::string& output) {
   TerminalProgress terminal;
   // The report writes no overlay: its progress is the log's lines read.
   uint32_t lines = 0;
@@ -101,23 +91,32 @@ int RunReportCommand(std::span<const std::string> args) {
   CoverageReportPainter coverage_painter;
   painter = &coverage_painter;
 #endif
-  std::string saved_path;
-  DriveReportResult result = WriteDriveReport(settings, options.Value("output"), hooks, painter, saved_path);
+  DriveReportResult result = WriteDriveReport(settings, output, hooks, painter);
   terminal.Finish();
+  return result;
+}
 
+}  // namespace
+
+int RunReportCommand(std::span<const std::string> args) {
+  StartedCommand started = StartCommand(kReportCommand, args, ReadReportSettings);
+  if (started.ended) return *started.ended;
+  // The page names the overlay files a track run would write there.
+  if (const Status folder = CheckOutputFolder(started.options); !folder.ok())
+    return ReportFileError("report", folder.message());
+
+  const DriveReportSettings& settings = started.settings;
+  const DriveReportResult result = WriteOnTerminal(settings, started.options.Value("output"));
   switch (result.run.outcome) {
     case TrackRunResult::Outcome::kNoInput:
-      std::cerr << "daviderez report: " << NoInputText(settings.run.log_path) << "\n";
-      return kExitFileError;
+      return ReportFileError("report", NoInputText(settings.run.log_path));
     case TrackRunResult::Outcome::kFailed:
-      std::cerr << "daviderez report: " << result.run.status.message() << "\n";
-      return kExitFileError;
+      return ReportFileError("report", result.run.status.message());
     case TrackRunResult::Outcome::kStopped:  // only a window asks to stop; kept for completeness
-      std::cerr << "daviderez report: stopped before the end; no report written\n";
-      return kExitFileError;
+      return ReportFileError("report", "stopped before the end; no report written");
     case TrackRunResult::Outcome::kConverted: break;
   }
-  std::cout << saved_path << "\n";
+  std::cout << result.saved_path << "\n";
   return kExitOk;
 }
 

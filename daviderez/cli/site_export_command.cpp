@@ -4,27 +4,13 @@
 #include <iostream>
 
 #include "common/core/plural.h"
+#include "daviderez/cli/command_start.h"
 #include "daviderez/cli/output_guard.h"
 #include "daviderez/core/site_points.h"
 #include "daviderez/ogr/drive_export.h"
 #include "daviderez/ogr/site_export.h"
 
 namespace daviderez::cli {
-
-using common::kExitFileError;
-using common::kExitOk;
-using common::OptionSpec;
-using common::ParsedOptions;
-using common::Status;
-
-namespace {
-
-// The list's name with the format's ending, unless --output names another.
-std::string OutputOf(const ParsedOptions& options, MapFormat format) {
-  return options.Value("output", ExportBesideLog(options.Value("sites"), format));
-}
-
-}  // namespace
 
 std::vector<OptionSpec> SiteExportOptions() {
   return {
@@ -38,42 +24,49 @@ std::vector<OptionSpec> SiteExportOptions() {
 
 bool IsSiteExport(const ParsedOptions& options) { return options.Has("sites"); }
 
-Status CheckSiteExport(const ParsedOptions& options) {
+StatusOr<SiteExportSettings> ReadSiteExport(const ParsedOptions& options) {
+  SiteExportSettings settings;
   std::optional<MapFormat> format = MapFormatNamed(options.Value("to"));
   if (!format)
     return Status::InvalidArgument("option '--to' takes gpkg, geojson, kml, gpx or csv with '--sites'");
+  settings.format = *format;
   if (!options.operands().empty())
     return Status::InvalidArgument("'--sites' exports a cell-site list: no overlay file may be given too");
-  const std::string list = options.Value("sites");
-  return CheckOutputFile("output", OutputOf(options, *format), MapFormatEndings(*format),
-                         std::span(&list, 1));
+  settings.input = {options.Value("sites"), options.Has("detailed"), options.Has("with-id")};
+  // The list's name with the format's ending, unless --output names another.
+  settings.output = MapExportOutput(options, "sites", settings.format);
+  if (Status s = CheckOutputFile("output", settings.output, MapFormatEndings(settings.format),
+                                 std::span(&settings.input.source_path, 1));
+      !s.ok())
+    return s;
+  return settings;
 }
 
-int RunSiteExport(const ParsedOptions& options) {
-  const MapFormat format = *MapFormatNamed(options.Value("to"));
-  const std::string output = OutputOf(options, format);
-  SitePointSettings settings{options.Value("sites"), options.Has("detailed"), options.Has("with-id")};
-  SiteExportWriter writer(format);
+int RunSiteExport(const SiteExportSettings& settings) {
+  SiteExportWriter writer(settings.format);
   int64_t sites = 0, points = 0, unclear = 0;
-  Status s = writer.Open(output);
-  if (s.ok())
-    s = ForEachSitePoint(settings, [&](const SitePoint& point) {
+  Status s = writer.Open(settings.output);
+  if (s.ok()) {
+    StatusOr<int64_t> read = ForEachSitePoint(settings.input, [&](const SitePoint& point) {
       ++points;
       if (point.unclear && point.cell.empty()) ++unclear;
       return writer.Write(point);
-    }, sites);
+    });
+    s = read.status();
+    if (read.ok()) sites = *read;
+  }
   if (s.ok()) s = writer.Commit();
   if (!s.ok()) {
     writer.Abort();
-    std::cerr << "daviderez export: " << s.message() << "\n";
-    return kExitFileError;
+    return ReportFileError("export", s.message());
   }
   if (unclear > 0)
-    std::cerr << "daviderez export: " << unclear
-              << (unclear == 1 ? " site has" : " sites have")
-              << " a cell value that is not two 7-digit numbers (field unclear)\n";
+    ReportWarning("export", std::to_string(unclear) +
+                                (unclear == 1 ? " site has" : " sites have") +
+                                " a cell value that is not two 7-digit numbers (field unclear)");
   std::cout << common::CountOf(points, "point", "points") << " of "
-            << common::CountOf(sites, "site", "sites") << " written to " << output << "\n";
+            << common::CountOf(sites, "site", "sites") << " written to " << settings.output
+            << "\n";
   return kExitOk;
 }
 

@@ -8,6 +8,7 @@
 
 #include "common/core/number_text.h"
 #include "common/core/command_line.h"
+#include "daviderez/cli/command_start.h"
 #include "daviderez/cli/output_guard.h"
 #include "daviderez/cli/terminal_progress.h"
 #include "daviderez/cli/termination.h"
@@ -23,12 +24,6 @@
 
 namespace daviderez::cli {
 
-using common::CommandSpec;
-using common::kExitFileError;
-using common::kExitOk;
-using common::ParsedOptions;
-using common::Status;
-
 namespace {
 
 const CommandSpec kTrackCommand = {
@@ -38,26 +33,37 @@ const CommandSpec kTrackCommand = {
         " into numbered track overlay files in the current folder.",
     .options = TrackOptions()};
 
-// The track settings, and the picture file's checks, which only this
-// command has; an InvalidArgument for a usage error.
-Status ReadSettings(const ParsedOptions& options, TrackCommandSettings& settings) {
-  if (Status status = ReadTrackSettings(options, settings); !status.ok()) return status;
+// What the command runs: the track settings, and the picture file, which
+// only this command draws.
+struct TrackCommand {
+  TrackCommandSettings track;
+  std::optional<std::string> picture_path;
+};
+
+// The command's settings and the picture file's checks; an InvalidArgument
+// for a usage error.
+StatusOr<TrackCommand> ReadSettings(const ParsedOptions& options) {
+  StatusOr<TrackCommandSettings> track = ReadTrackSettings(options);
+  if (!track.ok()) return track.status();
+  TrackCommand command{std::move(*track), std::nullopt};
   if (options.Has("picture") && !PictureFormatOf(options.Value("picture")))
     return Status::InvalidArgument(
         "option '--picture' takes a file name ending in .png, .jpg or .jpeg");
   if (options.Has("picture-size") && !options.Has("picture"))
     return Status::InvalidArgument("option '--picture-size' needs '--picture'");
   static constexpr std::string_view kPictureEndings[] = {".png", ".jpg", ".jpeg"};
-  if (options.Has("picture"))
+  if (options.Has("picture")) {
     if (Status status = CheckOutputFile("picture", options.Value("picture"), kPictureEndings,
-                                        std::span(&settings.run.log_path, 1));
+                                        std::span(&command.track.run.log_path, 1));
         !status.ok())
       return status;
+    command.picture_path = options.Value("picture");
+  }
 #ifndef SUITE_WITH_PICTURE
   if (options.Has("picture"))
     return Status::InvalidArgument("this daviderez was built without Qt and draws no pictures");
 #endif
-  return Status::Ok();
+  return command;
 }
 
 // What a run that ended early leaves: the numbered files it wrote, and
@@ -78,29 +84,18 @@ std::vector<std::string> EarlyEndText(const TrackRunResult& result) {
   return lines;
 }
 
-}  // namespace
-
-int RunTrackCommand(std::span<const std::string> args) {
-  ParsedOptions options;
-  TrackCommandSettings settings;
-  std::optional<int> ended =
-      StartCommand(kTrackCommand, args, options, [&] { return ReadSettings(options, settings); });
-  if (ended) return *ended;
-  if (const Status folder = CheckOutputFolder(options); !folder.ok()) {
-    std::cerr << "daviderez track: " << folder.message() << "\n";
-    return kExitFileError;
-  }
-  TrackRunSettings& run = settings.run;
-  TrackRecordSettings& record = settings.record;
-  [[maybe_unused]] const PictureSize picture_size = settings.picture_size;
-
-  const TrackRecordSettings used = record;
-  FixedTrackSettings record_settings(std::move(record));
-  // Every dot written is counted per class for the table, and kept for the
-  // picture when one is asked for.
-  CoveragePoints points;
-  const bool picture = options.Has("picture");
+// What a run's hooks gather: the dots written per class for the table,
+// and their positions for the picture when one is asked for.
+struct DotTally {
   std::array<int64_t, 7> class_counts{};
+  CoveragePoints points;
+  bool keep_points = false;
+};
+
+// Runs the conversion with its progress on the terminal; `stop` ends it.
+TrackRunResult RunOnTerminal(const TrackCommandSettings& settings, const StopOnTermination& stop,
+                             DotTally& tally) {
+  FixedTrackSettings record_settings(settings.record);
   TerminalProgress terminal;
   // One run per process: the hysteresis counter starts at 0, as run's does.
   uint32_t lines = 0;
@@ -109,51 +104,78 @@ int RunTrackCommand(std::span<const std::string> args) {
     if ((++lines & 0xFFF) == 0) terminal.Show(TrackStatusText(progress.total, progress.file_number));
   };
   hooks.on_dot = [&](const TrackDot& dot) {
-    ++class_counts[dot.colour_class - 1];
-    if (picture) points.Add(dot.record.lon_text, dot.record.lat_text, dot.colour_class, dot.colour_code);
+    ++tally.class_counts[dot.colour_class - 1];
+    if (tally.keep_points)
+      tally.points.Add(dot.record.lon_text, dot.record.lat_text, dot.colour_class, dot.colour_code);
   };
-  StopOnTermination stop;
   hooks.stop_requested = [&] { return stop.Requested(); };
-  TrackRunResult result = MakeTrackOverlay(run, record_settings, hooks);
+  TrackRunResult result = MakeTrackOverlay(settings.run, record_settings, hooks);
   terminal.Finish();
+  return result;
+}
 
-  if (result.outcome == TrackRunResult::Outcome::kNoInput) {
-    std::cerr << "daviderez track: " << NoInputText(run.log_path) << "\n";
-    return kExitFileError;
-  }
-  // What stands on disk, also after a run that ended early.
-  if (result.saved.file_number > 0 || result.outcome == TrackRunResult::Outcome::kConverted)
-    std::cout << TrackStatusText(result.saved.total, result.saved.file_number) << "\n";
-  if (result.outcome != TrackRunResult::Outcome::kConverted) {
-    if (result.outcome == TrackRunResult::Outcome::kFailed)
-      std::cerr << "daviderez track: " << result.status.message() << "\n";
-    else
-      std::cerr << "daviderez track: stopped by " << stop.SignalName() << "\n";
-    // A run that never started a file ended before it began.
-    if (result.progress.file_number > 0)
-      for (const std::string& line : EarlyEndText(result)) std::cerr << "daviderez track: " << line << "\n";
-    std::cout.flush();
-    EndBySignal();
-    return kExitFileError;
-  }
+// Tells why a run ended before the end of its log and what it left; ends
+// by the signal that stopped it, if one did. The exit code.
+int ReportEarlyEnd(const TrackRunResult& result, const StopOnTermination& stop) {
+  if (result.outcome == TrackRunResult::Outcome::kFailed)
+    ReportWarning("track", result.status.message());
+  else
+    ReportWarning("track", std::string("stopped by ") + stop.SignalName());
+  // A run that never started a file ended before it began.
+  if (result.progress.file_number > 0)
+    for (const std::string& line : EarlyEndText(result)) ReportWarning("track", line);
+  std::cout.flush();
+  EndBySignal();
+  return kExitFileError;
+}
+
+// After a whole run: the files an earlier run left, the table of classes
+// for a person at a terminal, and the picture when one is asked for.
+int FinishConvertedRun(const TrackCommand& command, const TrackRunResult& result,
+                       const DotTally& tally) {
   for (const std::string& leftover :
        LeftoverNumberedFiles(result.file_prefix, result.progress.file_number))
-    std::cerr << "daviderez track: left by an earlier run, not written now: " << leftover << "\n";
-  // A person at a terminal also sees the records per class; a script
-  // reading the output gets the status line alone.
+    ReportWarning("track", "left by an earlier run, not written now: " + leftover);
+  const TrackRecordSettings& used = command.track.record;
+  // A script reading the output gets the status line alone.
   if (::isatty(STDOUT_FILENO))
-    std::cout << "\n" << ClassCountTable(class_counts, used.borders, used.class_colours, used.data_source);
+    std::cout << "\n"
+              << ClassCountTable(tally.class_counts, used.borders, used.class_colours,
+                                 used.data_source);
 #ifdef SUITE_WITH_PICTURE
-  if (picture) {
-    TrackRunSummary summary{run.log_path, result.file_prefix, result.progress.file_number, run, used};
-    common::Status drawn = WriteCoveragePicture(points, summary, picture_size, options.Value("picture"));
-    if (!drawn.ok()) {
-      std::cerr << "daviderez track: " << drawn.message() << "\n";
-      return kExitFileError;
-    }
+  if (command.picture_path) {
+    const TrackRunSettings& run = command.track.run;
+    TrackRunSummary summary{run.log_path, result.file_prefix, result.progress.file_number, run,
+                            used};
+    Status drawn = WriteCoveragePicture(tally.points, summary, command.track.picture_size,
+                                        *command.picture_path);
+    if (!drawn.ok()) return ReportFileError("track", drawn.message());
   }
 #endif
   return kExitOk;
+}
+
+}  // namespace
+
+int RunTrackCommand(std::span<const std::string> args) {
+  StartedCommand started = StartCommand(kTrackCommand, args, ReadSettings);
+  if (started.ended) return *started.ended;
+  if (const Status folder = CheckOutputFolder(started.options); !folder.ok())
+    return ReportFileError("track", folder.message());
+  const TrackCommand& command = started.settings;
+
+  DotTally tally;
+  tally.keep_points = command.picture_path.has_value();
+  // Lives until the end: a signal while the picture is drawn only asks to stop.
+  StopOnTermination stop;
+  const TrackRunResult result = RunOnTerminal(command.track, stop, tally);
+  if (result.outcome == TrackRunResult::Outcome::kNoInput)
+    return ReportFileError("track", NoInputText(command.track.run.log_path));
+  // What stands on disk, also after a run that ended early.
+  if (result.saved.file_number > 0 || result.outcome == TrackRunResult::Outcome::kConverted)
+    std::cout << TrackStatusText(result.saved.total, result.saved.file_number) << "\n";
+  if (result.outcome != TrackRunResult::Outcome::kConverted) return ReportEarlyEnd(result, stop);
+  return FinishConvertedRun(command, result, tally);
 }
 
 }  // namespace daviderez::cli

@@ -93,16 +93,62 @@ const std::vector<OptionSpec>& TrackOptions() {
   return options;
 }
 
-common::Status ReadTrackSettings(const ParsedOptions& options, TrackCommandSettings& settings) {
+namespace {
+
+// The borders --borders gives instead of `scheme_borders`.
+common::StatusOr<Borders> ReadBorders(const ParsedOptions& options, DataSource source,
+                                      const Borders& scheme_borders) {
+  if (!options.Has("borders")) return scheme_borders;
+  auto values = ParseIntList(options.Value("borders"), 6);
+  std::optional<Borders> borders;
+  if (values) borders = BordersFromCommandLine(*values, source);
+  if (!borders) return common::Status::InvalidArgument(BordersUsage(source));
+  return *borders;
+}
+
+// The class colours --colours gives instead of `scheme_colours`.
+common::StatusOr<ClassColours> ReadColours(const ParsedOptions& options,
+                                           const ClassColours& scheme_colours) {
+  if (!options.Has("colours")) return scheme_colours;
+  auto values = ParseIntList(options.Value("colours"), 7);
+  bool offered = values.has_value();
+  if (values)
+    for (int32_t code : *values) offered = offered && IsOfferedColourCode(code);
+  if (!offered)
+    return common::Status::InvalidArgument(
+        "option '--colours' takes seven colour codes (1-6, 8, 9 or 0) separated by commas");
+  ClassColours colours;
+  std::copy(values->begin(), values->end(), colours.begin());
+  return colours;
+}
+
+}  // namespace
+
+common::StatusOr<TrackCommandSettings> ReadTrackSettings(const ParsedOptions& options) {
+  TrackCommandSettings settings;
   TrackRunSettings& run = settings.run;
   TrackRecordSettings& record = settings.record;
   int scheme = 0;
-  common::Status status = ReadIntOption(options, "max-symbols", 0, 9999, run.max_symbols_per_file);
-  if (status.ok()) status = ReadIntOption(options, "symbol-size", 1, 40, record.symbol_size);
-  if (status.ok()) status = ReadIntOption(options, "scheme", 0, 3, scheme);
-  if (status.ok()) status = ReadIntOption(options, "hysteresis", 0, 10, run.hysteresis_length);
-  if (status.ok()) status = ReadIntOption(options, "pos-filter", 0, 50, run.distance_threshold_m);
-  if (!status.ok()) return status;
+  // The whole-number options, read in this order: the first one out of its
+  // range is the error told.
+  const struct {
+    std::string_view name;
+    int min;
+    int max;
+    int* value;
+  } whole_numbers[] = {
+      {"max-symbols", 0, 9999, &run.max_symbols_per_file},
+      {"symbol-size", 1, 40, &record.symbol_size},
+      {"scheme", 0, 3, &scheme},
+      {"hysteresis", 0, 10, &run.hysteresis_length},
+      {"pos-filter", 0, 50, &run.distance_threshold_m},
+  };
+  for (const auto& option : whole_numbers) {
+    common::StatusOr<int> read =
+        ReadIntOption(options, option.name, option.min, option.max, *option.value);
+    if (!read.ok()) return read.status();
+    *option.value = *read;
+  }
 
   if (options.Has("data-source")) {
     // The parser took only these two words.
@@ -110,26 +156,14 @@ common::Status ReadTrackSettings(const ParsedOptions& options, TrackCommandSetti
         options.Value("data-source") == "rxqual" ? DataSource::kRxQual : DataSource::kRxLev;
   }
   settings.scheme = &BuiltInSchemes()[scheme];
-  record.borders = SchemeBorders(*settings.scheme, record.data_source);
-  record.class_colours = settings.scheme->class_colours;
+  common::StatusOr<Borders> borders =
+      ReadBorders(options, record.data_source, SchemeBorders(*settings.scheme, record.data_source));
+  if (!borders.ok()) return borders.status();
+  record.borders = *borders;
+  common::StatusOr<ClassColours> colours = ReadColours(options, settings.scheme->class_colours);
+  if (!colours.ok()) return colours.status();
+  record.class_colours = *colours;
 
-  if (options.Has("borders")) {
-    auto values = ParseIntList(options.Value("borders"), 6);
-    std::optional<Borders> borders;
-    if (values) borders = BordersFromCommandLine(*values, record.data_source);
-    if (!borders) return common::Status::InvalidArgument(BordersUsage(record.data_source));
-    record.borders = *borders;
-  }
-  if (options.Has("colours")) {
-    auto values = ParseIntList(options.Value("colours"), 7);
-    bool offered = values.has_value();
-    if (values)
-      for (int32_t code : *values) offered = offered && IsOfferedColourCode(code);
-    if (!offered)
-      return common::Status::InvalidArgument(
-          "option '--colours' takes seven colour codes (1-6, 8, 9 or 0) separated by commas");
-    std::copy(values->begin(), values->end(), record.class_colours.begin());
-  }
   if (options.Has("picture-size")) {
     std::optional<PictureSize> size = ParsePictureSize(options.Value("picture-size"));
     if (!size)
@@ -143,7 +177,7 @@ common::Status ReadTrackSettings(const ParsedOptions& options, TrackCommandSetti
   record.position_filter = options.Has("pos-filter");
   record.network_filter = options.Has("net-filter");
   record.network_code = options.Value("net-filter");
-  return common::Status::Ok();
+  return settings;
 }
 
 std::string NoInputText(const std::string& log_path) {

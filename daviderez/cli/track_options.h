@@ -26,11 +26,10 @@ struct TrackCommandSettings {
 // The track command's options, in the order its usage lists them.
 const std::vector<common::OptionSpec>& TrackOptions();
 
-// Fills `settings` from `options` (names from TrackOptions; any not given
+// The settings `options` give (names from TrackOptions; any not given
 // keep their defaults); an InvalidArgument for a value out of its range or
 // of the wrong form. The picture's file is the caller's to check.
-common::Status ReadTrackSettings(const common::ParsedOptions& options,
-                                 TrackCommandSettings& settings);
+common::StatusOr<TrackCommandSettings> ReadTrackSettings(const common::ParsedOptions& options);
 
 // Why a run found nothing to read: kNoInputMessage, with the log's name
 // (and that it is a folder, when it is one).

@@ -5,11 +5,13 @@
 
 namespace daviderez {
 
-common::Status LoadCellSiteList(common::IniDocument& document, const std::string& path) {
+common::StatusOr<common::IniDocument> LoadCellSiteList(const std::string& path) {
   std::error_code ec;
   if (path.empty() || !std::filesystem::exists(path, ec))
     return common::Status::NotFound("Cannot open file " + path + ": " + common::ErrnoText(ENOENT));
-  return common::LoadIniText(document, path);
+  common::IniDocument document;
+  if (common::Status loaded = common::LoadIniText(document, path); !loaded.ok()) return loaded;
+  return document;
 }
 
 }  // namespace daviderez

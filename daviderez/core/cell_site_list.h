@@ -21,10 +21,10 @@ inline constexpr std::string_view kCellKeys[3] = {"CellA", "CellB", "CellC"};
 // Where the list is looked for unless another is chosen.
 inline constexpr std::string_view kDefaultCellSiteListPath = "./trace_dozo221.log";
 
-// Loads the list at `path` into `document`. A list that is not there is a
+// Loads the list at `path`. A list that is not there is a
 // NotFound error ("Cannot open file PATH: No such file or directory"); one that
 // cannot be read or is no INI text (common::LoadIniText): a run on it would
 // report nothing found where the user chose the wrong file.
-common::Status LoadCellSiteList(common::IniDocument& document, const std::string& path);
+common::StatusOr<common::IniDocument> LoadCellSiteList(const std::string& path);
 
 }  // namespace daviderez

@@ -78,8 +78,7 @@ DriveReportResult MakeDriveReport(const DriveReportSettings& settings, const Dri
 }
 
 DriveReportResult WriteDriveReport(const DriveReportSettings& settings, std::string path,
-                                   const DriveReportHooks& hooks, ReportPainter* painter,
-                                   std::string& saved_path) {
+                                   const DriveReportHooks& hooks, ReportPainter* painter) {
   DriveReportResult result = MakeDriveReport(settings, hooks, painter);
   if (result.run.outcome != TrackRunResult::Outcome::kConverted) return result;
   if (path.empty()) path = result.default_path;
@@ -97,7 +96,7 @@ DriveReportResult WriteDriveReport(const DriveReportSettings& settings, std::str
     result.run.status = s;
     return result;
   }
-  saved_path = path;
+  result.saved_path = path;
   return result;
 }
 

@@ -67,6 +67,7 @@ struct DriveReportResult {
   TrackRunResult run;
   std::string html;          // the page, when converted
   std::string default_path;  // DefaultReportPath of the run, when converted
+  std::string saved_path;    // the file WriteDriveReport wrote, when it saved one
 };
 
 // Makes the page. `painter` may be null: no picture.
@@ -74,12 +75,11 @@ DriveReportResult MakeDriveReport(const DriveReportSettings& settings, const Dri
                                   ReportPainter* painter);
 
 // Makes the page and saves it at `path` (empty: its default path) through
-// the safe save (atomic_file.h); `saved_path` names the file written. A
-// failed save leaves the file as it was and names it in the result's status;
-// so does a path that is the log itself.
+// the safe save (atomic_file.h); the result's saved_path names the file
+// written. A failed save leaves the file as it was and names it in the
+// result's status; so does a path that is the log itself.
 DriveReportResult WriteDriveReport(const DriveReportSettings& settings, std::string path,
-                                   const DriveReportHooks& hooks, ReportPainter* painter,
-                                   std::string& saved_path);
+                                   const DriveReportHooks& hooks, ReportPainter* painter);
 
 // Where a report goes unless told otherwise: beside the log, named after
 // the log's file name without its ending ("monday.log": "monday - report.html"),

@@ -117,41 +117,39 @@ TEST_F(DriveReportTest, SavedBesideTheLogOrWhereTold) {
   WriteBytes("trace_covsm.log", Drive());
   DriveReportSettings settings = Settings();
   settings.run.log_path = "./trace_covsm.log";
-  std::string saved;
-  DriveReportResult result = WriteDriveReport(settings, "", {}, nullptr, saved);
+  DriveReportResult result = WriteDriveReport(settings, "", {}, nullptr);
   ASSERT_EQ(result.run.outcome, TrackRunResult::Outcome::kConverted) << result.run.status.message();
-  EXPECT_EQ(saved, "./trace_covsm - report.html");
-  EXPECT_EQ(ReadBytes(saved), result.html);
+  EXPECT_EQ(result.saved_path, "./trace_covsm - report.html");
+  EXPECT_EQ(ReadBytes(result.saved_path), result.html);
 
-  result = WriteDriveReport(settings, "out.html", {}, nullptr, saved);
-  EXPECT_EQ(saved, "out.html");
+  result = WriteDriveReport(settings, "out.html", {}, nullptr);
+  EXPECT_EQ(result.saved_path, "out.html");
   EXPECT_EQ(ReadBytes("out.html"), result.html);
 
   // A folder in the way: the error names the file, nothing is left behind.
   WriteBytes("file", "x");
-  saved.clear();
-  result = WriteDriveReport(settings, "file/report.html", {}, nullptr, saved);
+  result = WriteDriveReport(settings, "file/report.html", {}, nullptr);
   EXPECT_EQ(result.run.outcome, TrackRunResult::Outcome::kFailed);
   EXPECT_EQ(result.run.status.message(), "Cannot write file file/report.html: Not a directory");
-  EXPECT_TRUE(saved.empty());
+  EXPECT_TRUE(result.saved_path.empty());
   EXPECT_EQ(ReadBytes("file"), "x");
 
   // The log itself, by any name, stays the log.
   result = WriteDriveReport(settings, "../" + folder_.path().filename().string() + "/trace_covsm.log", {},
-                            nullptr, saved);
+                            nullptr);
   EXPECT_EQ(result.run.outcome, TrackRunResult::Outcome::kFailed);
   EXPECT_TRUE(result.run.status.message().ends_with(": it is the log the report reads"))
       << result.run.status.message();
+  EXPECT_TRUE(result.saved_path.empty());
   EXPECT_EQ(ReadBytes("trace_covsm.log"), Drive());
 }
 
 TEST_F(DriveReportTest, NoLogNoPage) {
   DriveReportSettings settings = Settings();
-  std::string saved;
-  const DriveReportResult result = WriteDriveReport(settings, "", {}, nullptr, saved);
+  const DriveReportResult result = WriteDriveReport(settings, "", {}, nullptr);
   EXPECT_EQ(result.run.outcome, TrackRunResult::Outcome::kNoInput);
   EXPECT_TRUE(result.html.empty());
-  EXPECT_TRUE(saved.empty());
+  EXPECT_TRUE(result.saved_path.empty());
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 0);
 }
 

@@ -10,6 +10,8 @@
 namespace daviderez {
 namespace {
 
+using common::StatusOr;
+
 constexpr size_t kPositionLength = 14;
 
 // Moves `from`'s cells into the empty cells of `into`, then erases `from`;
@@ -30,6 +32,15 @@ bool MoveCells(common::IniDocument& document, const std::string& from, const std
 
 void Tell(const std::function<void(int)>& callback, int value) {
   if (callback) callback(value);
+}
+
+void TellStep(const DuplicateCheckCallbacks& callbacks, DuplicateCheckStep step) {
+  if (callbacks.step) callbacks.step(step);
+}
+
+bool StopAsked(const DuplicateCheckCallbacks& callbacks, DuplicateCheckResult& result) {
+  result.stopped = callbacks.stop_requested && callbacks.stop_requested();
+  return result.stopped;
 }
 
 // Tells a conflict of two sites from one of a site with itself. Built once
@@ -54,6 +65,46 @@ class ConflictClassifier {
  private:
   std::unordered_map<std::string, int> sections_;
 };
+
+// A list as loaded, and the conflicts of its sorted cell keys.
+struct CheckedList {
+  common::IniDocument document;
+  size_t key_count = 0;
+  std::vector<DuplicateConflict> conflicts;
+};
+
+StatusOr<CheckedList> LoadCheckedList(const std::string& path) {
+  StatusOr<common::IniDocument> document = LoadCellSiteList(path);
+  if (!document.ok()) return document.status();
+  std::vector<std::string> keys = LoadCellKeys(*document);
+  SortCellKeys(keys);
+  CheckedList list;
+  list.key_count = keys.size();
+  list.conflicts = FindDuplicateConflicts(*document, keys);
+  list.document = std::move(*document);
+  return list;
+}
+
+// Asks about each conflict of the list and acts on the document; true when
+// a choice changed it. Progress goes over every key, a stop is asked for
+// before each; the conflicts met are counted into `result`.
+bool ResolveConflicts(CheckedList& list, const DuplicateCheckCallbacks& callbacks,
+                      DuplicateCheckResult& result) {
+  bool changed = false;
+  auto conflict = list.conflicts.cbegin();
+  for (size_t i = 0; i < list.key_count; ++i) {
+    if (StopAsked(callbacks, result)) return changed;
+    Tell(callbacks.position, static_cast<int>(i));
+    // The conflicts were found in the list as loaded: a choice that erased
+    // a site changes neither which pairs come next nor their order.
+    for (; conflict != list.conflicts.cend() && conflict->key_index == i; ++conflict) {
+      ++result.conflicts;
+      if (ApplyDuplicateChoice(list.document, *conflict, callbacks.decide(*conflict)))
+        changed = true;
+    }
+  }
+  return changed;
+}
 
 }  // namespace
 
@@ -141,10 +192,13 @@ std::vector<DuplicateConflict> FindDuplicateConflicts(const common::IniDocument&
   // Every key is at least one character long, so the empty start never matches.
   std::string_view previous_position;
   std::string_view previous_site;
-  for (const std::string& key : sorted_keys) {
-    std::string_view position = CellKeyPosition(key);
-    std::string_view site = CellKeySiteId(key);
-    if (position == previous_position) conflicts.push_back(classifier.Conflict(previous_site, site));
+  for (size_t i = 0; i < sorted_keys.size(); ++i) {
+    std::string_view position = CellKeyPosition(sorted_keys[i]);
+    std::string_view site = CellKeySiteId(sorted_keys[i]);
+    if (position == previous_position) {
+      conflicts.push_back(classifier.Conflict(previous_site, site));
+      conflicts.back().key_index = i;
+    }
     previous_position = position;
     previous_site = site;
   }
@@ -172,70 +226,39 @@ bool ApplyDuplicateChoice(common::IniDocument& document, const DuplicateConflict
 
 DuplicateCheckResult RunDuplicateCheck(const std::string& path,
                                        const DuplicateCheckCallbacks& callbacks) {
-  auto step = [&](DuplicateCheckStep s) {
-    if (callbacks.step) callbacks.step(s);
-  };
   DuplicateCheckResult result;
-
-  step(DuplicateCheckStep::kReadingAndSorting);
-  common::IniDocument document;
-  result.status = LoadCellSiteList(document, path);
+  TellStep(callbacks, DuplicateCheckStep::kReadingAndSorting);
+  StatusOr<CheckedList> list = LoadCheckedList(path);
   // A file that cannot be read must not be overwritten with what little
   // was read of it, nor a file that is no list at all.
-  if (!result.status.ok()) return result;
-  std::vector<std::string> keys = LoadCellKeys(document);
-  const ConflictClassifier classifier(document);
-  Tell(callbacks.position, 0);
-  SortCellKeys(keys);
-
-  Tell(callbacks.range, static_cast<int>(keys.size()) - 1);
-  step(DuplicateCheckStep::kSearching);
-  std::string previous_position;
-  std::string previous_site;
-  bool changed = false;
-  auto stopped = [&] {
-    result.stopped = callbacks.stop_requested && callbacks.stop_requested();
-    return result.stopped;
-  };
-  for (size_t i = 0; i < keys.size(); ++i) {
-    // The choices so far live in the document alone: dropping it saves nothing.
-    if (stopped()) return result;
-    Tell(callbacks.position, static_cast<int>(i));
-    std::string_view position = CellKeyPosition(keys[i]);
-    std::string_view site = CellKeySiteId(keys[i]);
-    if (position == previous_position) {
-      ++result.conflicts;
-      const DuplicateConflict conflict = classifier.Conflict(previous_site, site);
-      if (ApplyDuplicateChoice(document, conflict, callbacks.decide(conflict))) changed = true;
-    }
-    // Taken after every key, whatever was chosen, also when the previous
-    // site has just been erased.
-    previous_position.assign(position);
-    previous_site.assign(site);
+  if (!list.ok()) {
+    result.status = list.status();
+    return result;
   }
+  Tell(callbacks.position, 0);
+
+  Tell(callbacks.range, static_cast<int>(list->key_count) - 1);
+  TellStep(callbacks, DuplicateCheckStep::kSearching);
+  const bool changed = ResolveConflicts(*list, callbacks, result);
+  // The choices so far live in the document alone: dropping it saves nothing.
+  if (result.stopped || StopAsked(callbacks, result)) return result;
 
   // A list no choice has changed stays as it is, comments and line ends
   // included.
-  if (stopped()) return result;
   if (changed) {
-    step(DuplicateCheckStep::kSaving);
-    result.status = document.Save();
+    TellStep(callbacks, DuplicateCheckStep::kSaving);
+    result.status = list->document.Save();
     if (!result.status.ok()) return result;
     result.saved = true;
   }
-  step(DuplicateCheckStep::kReady);
+  TellStep(callbacks, DuplicateCheckStep::kReady);
   return result;
 }
 
-common::Status ListDuplicateConflicts(const std::string& path,
-                                      std::vector<DuplicateConflict>& conflicts) {
-  common::IniDocument document;
-  common::Status status = LoadCellSiteList(document, path);
-  if (!status.ok()) return status;
-  std::vector<std::string> keys = LoadCellKeys(document);
-  SortCellKeys(keys);
-  conflicts = FindDuplicateConflicts(document, keys);
-  return status;
+StatusOr<std::vector<DuplicateConflict>> ListDuplicateConflicts(const std::string& path) {
+  StatusOr<CheckedList> list = LoadCheckedList(path);
+  if (!list.ok()) return list.status();
+  return std::move(list->conflicts);
 }
 
 }  // namespace daviderez

@@ -41,7 +41,12 @@ struct DuplicateConflict {
   std::string first;
   std::string second;
   ConflictKind kind = ConflictKind::kTwoSites;
-  bool operator==(const DuplicateConflict&) const = default;
+  // Where the check meets it: the index of Q's key among the sorted keys.
+  size_t key_index = 0;
+  // Equal when the sites and the kind are; where it was met does not count.
+  bool operator==(const DuplicateConflict& other) const {
+    return first == other.first && second == other.second && kind == other.kind;
+  }
 };
 
 // True when the user is asked what to do: only for two different sites.
@@ -95,7 +100,8 @@ std::string_view CellKeyPosition(std::string_view key);
 std::string_view CellKeySiteId(std::string_view key);
 
 // The conflicts of `document`'s sorted keys, in the order the check meets
-// them, each with its kind.
+// them, each with its kind and its key. The one list both the interactive
+// check and the listing walk.
 std::vector<DuplicateConflict> FindDuplicateConflicts(const common::IniDocument& document,
                                                       const std::vector<std::string>& sorted_keys);
 
@@ -151,9 +157,9 @@ std::string DuplicateCheckSummary(const DuplicateCheckResult& result, std::strin
 DuplicateCheckResult RunDuplicateCheck(const std::string& path,
                                        const DuplicateCheckCallbacks& callbacks);
 
-// The conflicts of the list at `path` without asking or saving anything.
-// A missing file, or one that is no INI text, is an error.
-common::Status ListDuplicateConflicts(const std::string& path,
-                                      std::vector<DuplicateConflict>& conflicts);
+// The conflicts of the list at `path` without asking or saving anything:
+// those RunDuplicateCheck asks about, in its order. A missing file, or one
+// that is no INI text, is an error (LoadCellSiteList).
+common::StatusOr<std::vector<DuplicateConflict>> ListDuplicateConflicts(const std::string& path);
 
 }  // namespace daviderez

@@ -152,27 +152,45 @@ TEST(DuplicateCheckTest, FindsConflictsInSortedOrder) {
     const char* name;
     std::vector<std::string> keys;
     std::vector<DuplicateConflict> conflicts;
+    std::vector<size_t> met_at_key;  // the sorted key of each conflict's Q
   } cases[] = {
-      {"none", {p1 + "A", p2 + "B"}, {}},
-      {"empty list", {}, {}},
-      {"one pair, sites by byte order", {p1 + "a1", p1 + "B2"}, {{"B2", "a1"}}},
-      {"three sites make a chain", {p1 + "Z", p1 + "X", p1 + "Y"}, {{"X", "Y"}, {"Y", "Z"}}},
-      {"a site with itself", {p1 + "S", p1 + "S"}, {{"S", "S", Kind::kCellsOfOneSite}}},
+      {"none", {p1 + "A", p2 + "B"}, {}, {}},
+      {"empty list", {}, {}, {}},
+      {"one pair, sites by byte order", {p1 + "a1", p1 + "B2"}, {{"B2", "a1"}}, {1}},
+      {"three sites make a chain",
+       {p1 + "Z", p1 + "X", p1 + "Y"},
+       {{"X", "Y"}, {"Y", "Z"}},
+       {1, 2}},
+      {"a site with itself", {p1 + "S", p1 + "S"}, {{"S", "S", Kind::kCellsOfOneSite}}, {1}},
       {"names equal but for letter case are one site",
        {p1 + "ab", p1 + "AB"},
-       {{"AB", "ab", Kind::kCellsOfOneSite}}},
-      {"two groups", {p2 + "D", p1 + "B", p2 + "C", p1 + "A"}, {{"A", "B"}, {"C", "D"}}},
+       {{"AB", "ab", Kind::kCellsOfOneSite}},
+       {1}},
+      {"two groups",
+       {p2 + "D", p1 + "B", p2 + "C", p1 + "A"},
+       {{"A", "B"}, {"C", "D"}},
+       {1, 3}},
       {"case matters in positions", {"3570000594000a" + std::string("X"),
-                                     "3570000594000A" + std::string("Y")}, {}},
+                                     "3570000594000A" + std::string("Y")}, {}, {}},
       {"a short value shifts the split into the site id",
-       {"12345678901" + std::string("ABCE"), "12345678901" + std::string("ABCD")}, {{"D", "E"}}},
-      {"high bytes sort after ASCII", {p1 + "\xe4", p1 + "z"}, {{"z", "\xe4"}}},
+       {"12345678901" + std::string("ABCE"), "12345678901" + std::string("ABCD")},
+       {{"D", "E"}},
+       {1}},
+      {"high bytes sort after ASCII", {p1 + "\xe4", p1 + "z"}, {{"z", "\xe4"}}, {1}},
+      {"a lone key between two pairs",
+       {p1 + "A", p1 + "B", p2 + "C", kPos3 + std::string("D"), kPos3 + std::string("E")},
+       {{"A", "B"}, {"D", "E"}},
+       {1, 4}},
   };
   const common::IniDocument no_sections;
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
     SortCellKeys(c.keys);
-    EXPECT_EQ(FindDuplicateConflicts(no_sections, c.keys), c.conflicts);
+    const std::vector<DuplicateConflict> found = FindDuplicateConflicts(no_sections, c.keys);
+    EXPECT_EQ(found, c.conflicts);
+    std::vector<size_t> met_at_key;
+    for (const DuplicateConflict& conflict : found) met_at_key.push_back(conflict.key_index);
+    EXPECT_EQ(met_at_key, c.met_at_key);
   }
 }
 
@@ -312,24 +330,42 @@ TEST(DuplicateCheckTest, FileThatIsNoIniTextIsRefusedAndKept) {
   EXPECT_TRUE(run.asked.empty());
   EXPECT_FALSE(run.result.saved);
   EXPECT_EQ(ReadBytes(path), bytes);
-  std::vector<DuplicateConflict> conflicts;
-  EXPECT_FALSE(ListDuplicateConflicts(path, conflicts).ok());
+  EXPECT_FALSE(ListDuplicateConflicts(path).ok());
 }
 
 TEST(DuplicateCheckTest, ReportsStepsAndProgress) {
-  TempFolder folder;
-  const std::string path = folder.File("sites.log");
-  WriteBytes(path, Site("A", {"CellA=1", "CellB=2"}) + Site("B", {"CellA=3"}));
-  std::vector<std::string> events;
-  DuplicateCheckCallbacks callbacks;
-  callbacks.decide = [](const DuplicateConflict&) { return Choice::kNoChoice; };
-  callbacks.step = [&](DuplicateCheckStep s) { events.emplace_back(DuplicateCheckStepText(s)); };
-  callbacks.range = [&](int maximum) { events.push_back("max " + std::to_string(maximum)); };
-  callbacks.position = [&](int p) { events.push_back("at " + std::to_string(p)); };
-  ASSERT_TRUE(RunDuplicateCheck(path, callbacks).status.ok());
-  EXPECT_EQ(events, (std::vector<std::string>{"reading & sorting data", "at 0", "max 2",
-                                              "searching for doubled coordinates", "at 0",
-                                              "at 1", "at 2", "ready."}));
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<std::string> events;
+  } cases[] = {
+      {"no conflict",
+       Site("A", {"CellA=1", "CellB=2"}) + Site("B", {"CellA=3"}),
+       {"reading & sorting data", "at 0", "max 2", "searching for doubled coordinates", "at 0",
+        "at 1", "at 2", "ready."}},
+      {"a conflict is asked at its second key",
+       Site("A", {"CellA=" + std::string(kPos1), "CellB=" + std::string(kPos2)}) +
+           Site("B", {"CellA=" + std::string(kPos2)}) + Site("C", {"CellA=" + std::string(kPos3)}),
+       {"reading & sorting data", "at 0", "max 3", "searching for doubled coordinates", "at 0",
+        "at 1", "at 2", "asked A B", "at 3", "ready."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::string path = folder.File("sites.log");
+    WriteBytes(path, c.file);
+    std::vector<std::string> events;
+    DuplicateCheckCallbacks callbacks;
+    callbacks.decide = [&](const DuplicateConflict& conflict) {
+      events.push_back("asked " + conflict.first + " " + conflict.second);
+      return Choice::kNoChoice;
+    };
+    callbacks.step = [&](DuplicateCheckStep s) { events.emplace_back(DuplicateCheckStepText(s)); };
+    callbacks.range = [&](int maximum) { events.push_back("max " + std::to_string(maximum)); };
+    callbacks.position = [&](int p) { events.push_back("at " + std::to_string(p)); };
+    ASSERT_TRUE(RunDuplicateCheck(path, callbacks).status.ok());
+    EXPECT_EQ(events, c.events);
+  }
 }
 
 TEST(DuplicateCheckTest, FailedSaveKeepsTheListAndStopsAtSaving) {
@@ -419,12 +455,12 @@ TEST(DuplicateCheckTest, ListingChangesNothing) {
   const std::string original = "; comment\r\n" + Site("B", {"CellA=" + std::string(kPos1)}) +
                                Site("A", {"CellA=" + std::string(kPos1)});
   WriteBytes(path, original);
-  std::vector<DuplicateConflict> conflicts;
-  ASSERT_TRUE(ListDuplicateConflicts(path, conflicts).ok());
-  EXPECT_EQ(conflicts, (std::vector<DuplicateConflict>{{"A", "B"}}));
+  common::StatusOr<std::vector<DuplicateConflict>> conflicts = ListDuplicateConflicts(path);
+  ASSERT_TRUE(conflicts.ok());
+  EXPECT_EQ(*conflicts, (std::vector<DuplicateConflict>{{"A", "B"}}));
   EXPECT_EQ(ReadBytes(path), original);
 
-  EXPECT_EQ(ListDuplicateConflicts(folder.File("missing.log"), conflicts).kind(),
+  EXPECT_EQ(ListDuplicateConflicts(folder.File("missing.log")).status().kind(),
             common::Status::Kind::kNotFound);
   EXPECT_FALSE(std::filesystem::exists(folder.File("missing.log")));
 }

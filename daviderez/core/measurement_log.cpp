@@ -60,12 +60,13 @@ std::optional<GeoPosition> PositionOnTheGlobe(std::string_view lon_text, std::st
   return GeoPosition{*longitude, *latitude};
 }
 
-Status OpenLogFile(const std::string& path, std::unique_ptr<LogByteSource>& source) {
+common::StatusOr<std::unique_ptr<LogByteSource>> OpenLogFile(const std::string& path) {
+  std::unique_ptr<LogByteSource> source;
   common::OpenRefusal refusal = common::OpenRefusal::kNone;
   Status opened = common::OpenFileToRead(path, source, &refusal);
   // Only a device or FIFO is an error; anything else unreadable is no log.
   if (refusal == common::OpenRefusal::kNotRegular) return opened;
-  return Status::Ok();
+  return source;
 }
 
 }  // namespace daviderez

@@ -82,11 +82,11 @@ std::optional<GeoPosition> PositionOnTheGlobe(std::string_view lon_text, std::st
 // Where a log's bytes come from: the file, or memory in tests.
 using LogByteSource = common::ByteSource;
 
-// Opens `path` for reading into `source`. No such entry, a folder, or a file
-// that cannot be opened (no permission) is no log: Ok with `source` null. An
+// Opens `path` for reading. No such entry, a folder, or a file that cannot
+// be opened (no permission) is no log: a null source. An
 // entry that is no regular file (a device, a FIFO) is refused at once, with
 // an error naming it, since reading it might never end.
-common::Status OpenLogFile(const std::string& path, std::unique_ptr<LogByteSource>& source);
+common::StatusOr<std::unique_ptr<LogByteSource>> OpenLogFile(const std::string& path);
 
 // The longest line a log may hold, without its line end.
 inline constexpr size_t kMaxLogLineLength = 64 * 1024;

@@ -188,13 +188,14 @@ TEST(MeasurementLogTest, RewindStartsAgainAtTheFirstLine) {
 TEST(MeasurementLogTest, OpenLogFileReadsOnlyRegularFiles) {
   common::testing::TempFolder folder;
   const std::string path = folder.File("trace_covsm.log");
-  std::unique_ptr<LogByteSource> source;
   // No entry, or a folder: no log at all.
-  ASSERT_TRUE(OpenLogFile(path, source).ok());
-  EXPECT_EQ(source, nullptr);
+  common::StatusOr<std::unique_ptr<LogByteSource>> source = OpenLogFile(path);
+  ASSERT_TRUE(source.ok());
+  EXPECT_EQ(*source, nullptr);
   std::filesystem::create_directory(path);
-  ASSERT_TRUE(OpenLogFile(path, source).ok());
-  EXPECT_EQ(source, nullptr);
+  source = OpenLogFile(path);
+  ASSERT_TRUE(source.ok());
+  EXPECT_EQ(*source, nullptr);
   std::filesystem::remove(path);
 
   // A device would never end, and opening a FIFO without a writer would
@@ -202,22 +203,22 @@ TEST(MeasurementLogTest, OpenLogFileReadsOnlyRegularFiles) {
   // test should an open hang.
   ::alarm(20);
   std::filesystem::create_symlink("/dev/zero", path);
-  common::Status s = OpenLogFile(path, source);
-  EXPECT_FALSE(s.ok());
-  EXPECT_EQ(s.message(), "Cannot open file " + path + ": not a regular file");
-  EXPECT_EQ(source, nullptr);
+  source = OpenLogFile(path);
+  EXPECT_FALSE(source.ok());
+  EXPECT_EQ(source.status().message(), "Cannot open file " + path + ": not a regular file");
   std::filesystem::remove(path);
   ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-  s = OpenLogFile(path, source);
-  EXPECT_FALSE(s.ok());
-  EXPECT_NE(s.message().find(path), std::string::npos) << s.message();
-  EXPECT_EQ(source, nullptr);
+  source = OpenLogFile(path);
+  EXPECT_FALSE(source.ok());
+  EXPECT_NE(source.status().message().find(path), std::string::npos)
+      << source.status().message();
   ::alarm(0);
 
   common::testing::WriteBytes(folder.File("other.log"), "x 1\r\n");
-  ASSERT_TRUE(OpenLogFile(folder.File("other.log"), source).ok());
-  ASSERT_NE(source, nullptr);
-  MeasurementLogReader reader(std::move(source), "other.log");
+  source = OpenLogFile(folder.File("other.log"));
+  ASSERT_TRUE(source.ok());
+  ASSERT_NE(*source, nullptr);
+  MeasurementLogReader reader(std::move(*source), "other.log");
   EXPECT_EQ(AllLines(reader), (std::vector<std::string>{"x 1"}));
 }
 

@@ -83,9 +83,8 @@ std::optional<std::string> PlainDecimalText(std::string_view text) {
   return plain;
 }
 
-Status ReadOverlaySymbols(const std::string& path,
-                          const std::function<Status(const PlacedSymbol&)>& sink,
-                          OverlayReadCounts& counts) {
+common::StatusOr<OverlayReadCounts> ReadOverlaySymbols(
+    const std::string& path, const std::function<Status(const PlacedSymbol&)>& sink) {
   // The document treats a missing file as an empty one; an export must not.
   struct stat info;
   if (::stat(path.c_str(), &info) != 0)
@@ -98,6 +97,7 @@ Status ReadOverlaySymbols(const std::string& path,
 
   // Reading a key finds the last section of a name, so each name is read once.
   std::unordered_set<std::string> seen;
+  OverlayReadCounts counts;
   PlacedSymbol symbol;
   for (const std::string& name : document.SectionNames()) {
     if (common::EqualsIgnoringCase(name, kOverlaySection)) continue;
@@ -136,7 +136,7 @@ Status ReadOverlaySymbols(const std::string& path,
     if (!written.ok()) return written;
     ++counts.symbols;
   }
-  return Status::Ok();
+  return counts;
 }
 
 }  // namespace daviderez

@@ -55,13 +55,13 @@ struct OverlayReadCounts {
 };
 
 // Reads `path` and hands every marker and text with a usable position to
-// `sink`, in file order; a sink error ends the read and is returned. A
-// missing file, one that cannot be read, and one that is no INI text (a NUL
-// byte, text without any section) are errors naming the file; an empty file
-// is an overlay without symbols. Memory: about the file's size.
-common::Status ReadOverlaySymbols(const std::string& path,
-                                  const std::function<common::Status(const PlacedSymbol&)>& sink,
-                                  OverlayReadCounts& counts);
+// `sink`, in file order; what it passed on and left out. A sink error ends
+// the read and is returned. A missing file, one that cannot be read, and one
+// that is no INI text (a NUL byte, text without any section) are errors
+// naming the file; an empty file is an overlay without symbols. Memory:
+// about the file's size.
+common::StatusOr<OverlayReadCounts> ReadOverlaySymbols(
+    const std::string& path, const std::function<common::Status(const PlacedSymbol&)>& sink);
 
 // A decimal number with "." as its point written as JSON, XML Schema's
 // decimal and KML all accept it, without changing a digit: "+7.50" gives

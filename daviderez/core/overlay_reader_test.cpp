@@ -59,13 +59,13 @@ class OverlayReaderTest : public ::testing::Test {
   Status ReadPath(const std::string& path) {
     symbols_.clear();
     counts_ = {};
-    return ReadOverlaySymbols(
-        path,
-        [&](const PlacedSymbol& symbol) {
+    common::StatusOr<OverlayReadCounts> read =
+        ReadOverlaySymbols(path, [&](const PlacedSymbol& symbol) {
           symbols_.push_back(symbol);
           return Status::Ok();
-        },
-        counts_);
+        });
+    if (read.ok()) counts_ = *read;
+    return read.status();
   }
 
   TempFolder folder_;
@@ -186,16 +186,13 @@ TEST_F(OverlayReaderTest, FilesThatAreNoOverlayAreErrorsNamingThem) {
 TEST_F(OverlayReaderTest, SinkErrorEndsTheRead) {
   WriteBytes(folder_.File("in.ovl"), "[Symbol 1]\nTyp=6\nXKoord=1\nYKoord=1\n[Symbol 2]\nTyp=6\nXKoord=1\nYKoord=1\n");
   int calls = 0;
-  Status s = ReadOverlaySymbols(
-      folder_.File("in.ovl"),
-      [&](const PlacedSymbol&) {
+  common::StatusOr<OverlayReadCounts> read =
+      ReadOverlaySymbols(folder_.File("in.ovl"), [&](const PlacedSymbol&) {
         ++calls;
         return Status::IoError("Cannot write file out: No space left on device");
-      },
-      counts_);
-  EXPECT_EQ(s.message(), "Cannot write file out: No space left on device");
+      });
+  EXPECT_EQ(read.status().message(), "Cannot write file out: No space left on device");
   EXPECT_EQ(calls, 1);
-  EXPECT_EQ(counts_.symbols, 0);
 }
 
 }  // namespace

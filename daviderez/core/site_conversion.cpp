@@ -4,6 +4,7 @@
 #include "common/core/same_file.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -76,11 +77,10 @@ Status RecountAll(SiteOverlaySet& overlays, std::vector<std::string>& warnings) 
   for (const std::string& path : paths) listed.insert(fs::weakly_canonical(path, ec));
   for (const std::string& path : OverlayFilesOfWorkingFolder())
     if (listed.insert(fs::weakly_canonical(path, ec)).second) paths.push_back(path);
-  std::string warning;
   for (const std::string& path : paths) {
-    Status s = overlays.SymbolRecount(path, warning);
-    if (!s.ok()) return s;
-    if (!warning.empty()) warnings.push_back(warning);
+    common::StatusOr<std::string> warning = overlays.SymbolRecount(path);
+    if (!warning.ok()) return warning.status();
+    if (!warning->empty()) warnings.push_back(std::move(*warning));
   }
   return Status::Ok();
 }
@@ -173,86 +173,134 @@ std::string RegionFilePath(const std::string& target_path, std::string_view regi
   return path;
 }
 
+namespace {
+
+// One run of RunSiteConversion: the overlays it writes into and what it
+// has found so far, site by site.
+class SiteRun {
+ public:
+  SiteRun(const SiteConversionSettings& settings, SiteConversionResult& result)
+      : settings_(settings), result_(result) {
+    const int mode =
+        (settings.mode >= 0 && settings.mode <= 3) ? settings.mode : kNormalSingleFile;
+    per_region_ = mode == kNormalPerRegion || mode == kDetailedPerRegion;
+    detailed_ = mode == kDetailedSingleFile || mode == kDetailedPerRegion;
+    colour_code_ = std::to_string(std::clamp(settings.colour_index, 0, 5) + 1);
+  }
+
+  Status OpenTarget() { return overlays_.OpenForAppend(settings_.target_path); }
+  // Writes the markers of one site of `list` (in memory until the recount).
+  Status ConvertSite(const common::IniDocument& list, const std::string& site_id);
+  // One warning for each site id that got more than one marker.
+  void NoteRepeatedSites();
+  Status RecountFiles() { return RecountAll(overlays_, result_.warnings); }
+
+ private:
+  using SiteCells = std::array<CellPosition, 3>;
+
+  SiteCells ReadCells(const common::IniDocument& list, const std::string& site_id);
+  void WriteMarkers(const std::string& site_id, const SiteCells& cells);
+
+  const SiteConversionSettings& settings_;
+  SiteConversionResult& result_;
+  bool per_region_ = false;
+  bool detailed_ = false;
+  std::string colour_code_;
+  SiteOverlaySet overlays_;
+  // Markers written per site id; a repeated id is read the same each time.
+  std::map<std::string, int> markers_;
+};
+
+Status SiteRun::ConvertSite(const common::IniDocument& list, const std::string& site_id) {
+  const SiteCells cells = ReadCells(list, site_id);
+  if (per_region_) {
+    std::string target =
+        settings_.current_target ? settings_.current_target() : settings_.target_path;
+    if (Status s = overlays_.SwitchFile(RegionFilePath(target, RegionCode(site_id))); !s.ok())
+      return s;
+  }
+  WriteMarkers(site_id, cells);
+  return Status::Ok();
+}
+
+SiteRun::SiteCells SiteRun::ReadCells(const common::IniDocument& list,
+                                      const std::string& site_id) {
+  SiteCells cells;
+  for (int k = 0; k < 3; ++k) {
+    const std::string value = list.ReadString(site_id, kCellKeys[k], "");
+    cells[k] = ParseCellPosition(value);
+    if (!value.empty() && !IsPlainCellPosition(value))
+      result_.cell_warnings.push_back(CellPositionWarning(site_id, kCellKeys[k], value));
+  }
+  return cells;
+}
+
+void SiteRun::WriteMarkers(const std::string& site_id, const SiteCells& cells) {
+  if (detailed_) {
+    for (int k = 0; k < 3; ++k)
+      if (cells[k].easting != 0)
+        overlays_.WriteCellMarker(kCellLetters[k],
+                                  GaussKruegerToWgs84(cells[k].easting, cells[k].northing));
+  }
+  std::string_view label = SiteLabelText(site_id, settings_.with_id);
+  if (auto site = SitePosition(cells[0], cells[1], cells[2])) {
+    overlays_.WriteSiteSymbols(label, colour_code_,
+                               GaussKruegerToWgs84(site->easting, site->northing));
+    ++markers_[site_id];
+  } else if (cells[0].easting == 0 && cells[1].easting == 0 && cells[2].easting == 0) {
+    ++result_.sites_without_cells;
+    result_.site_warnings.push_back("site " + site_id + ": no marker, no cell position");
+  } else {
+    ++result_.sites_on_a_line;
+    result_.site_warnings.push_back("site " + site_id +
+                                    ": no marker, its cells stand on one line");
+  }
+}
+
+void SiteRun::NoteRepeatedSites() {
+  for (const auto& [site_id, count] : markers_) {
+    if (count < 2) continue;
+    ++result_.sites_repeated;
+    result_.site_warnings.push_back("site " + site_id + ": " + std::to_string(count) +
+                                    " markers, it stands " + std::to_string(count) +
+                                    " times in the list");
+  }
+}
+
+}  // namespace
+
 SiteConversionResult RunSiteConversion(const SiteConversionSettings& settings,
                                        const SiteProgress& progress) {
   SiteConversionResult result;
-  const int mode = (settings.mode >= 0 && settings.mode <= 3) ? settings.mode : kNormalSingleFile;
-  const bool per_region = mode == kNormalPerRegion || mode == kDetailedPerRegion;
-  const bool detailed = mode == kDetailedSingleFile || mode == kDetailedPerRegion;
-  const std::string colour_code = std::to_string(std::clamp(settings.colour_index, 0, 5) + 1);
-
   auto fail = [&](Status status) {
     result.status = std::move(status);
     return result;
+  };
+  auto stopped = [&] {
+    result.stopped = settings.stop_requested && settings.stop_requested();
+    return result.stopped;
   };
 
   // Symbols appended to the list itself would spoil it.
   if (common::SameFile(settings.target_path, settings.source_path))
     return fail(Status::FileError("Cannot write file", settings.target_path,
                                   "it is the cell-site list the run reads"));
-  common::IniDocument source;
-  Status s = LoadCellSiteList(source, settings.source_path);
-  if (!s.ok()) return fail(s);
-  SiteOverlaySet overlays;
-  s = overlays.OpenForAppend(settings.target_path);
-  if (!s.ok()) return fail(s);
+  common::StatusOr<common::IniDocument> list = LoadCellSiteList(settings.source_path);
+  if (!list.ok()) return fail(list.status());
+  SiteRun run(settings, result);
+  if (Status s = run.OpenTarget(); !s.ok()) return fail(s);
 
-  auto stopped = [&] {
-    result.stopped = settings.stop_requested && settings.stop_requested();
-    return result.stopped;
-  };
-  // Markers written per site id; a repeated id is read the same each time.
-  std::map<std::string, int> markers;
-  for (const std::string& site_id : source.SectionNames()) {
+  for (const std::string& site_id : list->SectionNames()) {
     // The documents are still in memory only: dropping them writes nothing.
     if (stopped()) return result;
-    CellPosition cells[3];
-    for (int k = 0; k < 3; ++k) {
-      const std::string value = source.ReadString(site_id, kCellKeys[k], "");
-      cells[k] = ParseCellPosition(value);
-      if (!value.empty() && !IsPlainCellPosition(value))
-        result.cell_warnings.push_back(CellPositionWarning(site_id, kCellKeys[k], value));
-    }
-
-    if (per_region) {
-      std::string target = settings.current_target ? settings.current_target() : settings.target_path;
-      std::string region_path = RegionFilePath(target, RegionCode(site_id));
-      s = overlays.SwitchFile(region_path);
-      if (!s.ok()) return fail(s);
-    }
-    if (detailed) {
-      for (int k = 0; k < 3; ++k)
-        if (cells[k].easting != 0)
-          overlays.WriteCellMarker(kCellLetters[k],
-                                 GaussKruegerToWgs84(cells[k].easting, cells[k].northing));
-    }
-    std::string_view label = SiteLabelText(site_id, settings.with_id);
-    if (auto site = SitePosition(cells[0], cells[1], cells[2])) {
-      overlays.WriteSiteSymbols(label, colour_code, GaussKruegerToWgs84(site->easting, site->northing));
-      ++markers[site_id];
-    } else if (cells[0].easting == 0 && cells[1].easting == 0 && cells[2].easting == 0) {
-      ++result.sites_without_cells;
-      result.site_warnings.push_back("site " + site_id + ": no marker, no cell position");
-    } else {
-      ++result.sites_on_a_line;
-      result.site_warnings.push_back("site " + site_id +
-                                     ": no marker, its cells stand on one line");
-    }
-
+    if (Status s = run.ConvertSite(*list, site_id); !s.ok()) return fail(s);
     ++result.objects;
     if (progress) progress(result.objects);
   }
+  run.NoteRepeatedSites();
 
-  for (const auto& [site_id, count] : markers) {
-    if (count < 2) continue;
-    ++result.sites_repeated;
-    result.site_warnings.push_back("site " + site_id + ": " + std::to_string(count) +
-                                   " markers, it stands " + std::to_string(count) +
-                                   " times in the list");
-  }
   if (stopped()) return result;
-  s = RecountAll(overlays, result.warnings);
-  if (!s.ok()) return fail(s);
+  if (Status s = run.RecountFiles(); !s.ok()) return fail(s);
   return result;
 }
 

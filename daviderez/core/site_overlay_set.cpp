@@ -102,8 +102,7 @@ void SiteOverlaySet::WriteSiteSymbols(std::string_view label_text, std::string_v
   WriteSymbol(symbol_lines_);
 }
 
-Status SiteOverlaySet::SymbolRecount(const std::string& path, std::string& warning) {
-  warning.clear();
+common::StatusOr<std::string> SiteOverlaySet::SymbolRecount(const std::string& path) {
   std::unique_ptr<common::IniDocument> document;
   auto held = index_.find(path);
   if (held != index_.end()) {
@@ -115,11 +114,9 @@ Status SiteOverlaySet::SymbolRecount(const std::string& path, std::string& warni
     document = std::make_unique<common::IniDocument>();
     Status s = document->Load(path);
     if (!s.ok()) return s;
-    if (!document->NotIniReason().empty()) {
-      warning = "Left unchanged " + path + ": not an INI text file (" +
-                document->NotIniReason() + ")";
-      return Status::Ok();
-    }
+    if (!document->NotIniReason().empty())
+      return "Left unchanged " + path + ": not an INI text file (" + document->NotIniReason() +
+             ")";
   }
   // Every "Overlay" section goes, so that the count is of the other sections
   // and the new one stands at the end even in a file that held two.
@@ -127,7 +124,8 @@ Status SiteOverlaySet::SymbolRecount(const std::string& path, std::string& warni
   symbol_lines_.clear();
   AppendOverlayLines(symbol_lines_, static_cast<int64_t>(document->SectionCount()));
   document->AppendSection(kOverlaySection, symbol_lines_);
-  return document->Save();
+  if (Status saved = document->Save(); !saved.ok()) return saved;
+  return std::string();
 }
 
 }  // namespace daviderez

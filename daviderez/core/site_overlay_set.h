@@ -56,10 +56,9 @@ class SiteOverlaySet {
   // the end with "Symbols" set to the number of the other sections, then
   // replaces the file with it. The document is the one held for `path`,
   // which is then released, or else the file loaded. A file that is no INI
-  // text (an overlay in a binary form, a note) is left as it is: the result
-  // is Ok and `warning` names the file and why; otherwise `warning` is
-  // emptied.
-  common::Status SymbolRecount(const std::string& path, std::string& warning);
+  // text (an overlay in a binary form, a note) is left as it is, and the
+  // result is a warning that names the file and why; otherwise it is empty.
+  common::StatusOr<std::string> SymbolRecount(const std::string& path);
 
   // The paths of the documents held, in the order they were first opened.
   std::vector<std::string> HeldPaths() const;

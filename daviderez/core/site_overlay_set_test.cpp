@@ -28,9 +28,9 @@ TEST(SiteOverlaySetTest, SiteSymbolsAndRecountSaveInTheFileFormat) {
   EXPECT_EQ(writer.symbol_number(), 1);
   writer.WriteSiteSymbols("0001", "1", kExample);
   EXPECT_EQ(writer.symbol_number(), 3);
-  std::string warning;
-  ASSERT_TRUE(writer.SymbolRecount(path, warning).ok());
-  EXPECT_EQ(warning, "");
+  common::StatusOr<std::string> warning = writer.SymbolRecount(path);
+  ASSERT_TRUE(warning.ok());
+  EXPECT_EQ(*warning, "");
   EXPECT_EQ(ReadBytes(path),
             "[Symbol 1]\r\nTyp=6\r\nWidth=14\r\nHeight=14\r\nCol=1\r\nArt=1\r\nZoom=1\r\n"
             "Size=101\r\nArea=2\r\nXKoord=10.05595569\r\nYKoord=53.58673053\r\n\r\n"
@@ -47,8 +47,7 @@ TEST(SiteOverlaySetTest, CellMarkersTakeTheirCellColour) {
   writer.WriteCellMarker('a', {7.5L, 7.5L});
   writer.WriteCellMarker('b', {7.5L, 7.5L});
   writer.WriteCellMarker('c', {7.5L, 7.5L});
-  std::string warning;
-  ASSERT_TRUE(writer.SymbolRecount(path, warning).ok());
+  ASSERT_TRUE(writer.SymbolRecount(path).ok());
   std::string text = ReadBytes(path);
   EXPECT_NE(text.find("[Symbol 1]\r\nTyp=6\r\nWidth=8\r\nHeight=8\r\nCol=3\r\nArt=1\r\nZoom=2\r\n"
                       "Size=3\r\nArea=2\r\nXKoord=7.50000000\r\nYKoord=7.50000000\r\n\r\n"),
@@ -113,8 +112,7 @@ TEST(SiteOverlaySetTest, NewSymbolNeverLandsInAnExistingSection) {
     SiteOverlaySet writer;
     ASSERT_TRUE((c.switch_file ? writer.SwitchFile(path) : writer.OpenForAppend(path)).ok());
     for (int i = 0; i < 3; ++i) writer.WriteCellMarker('a', kExample);
-    std::string warning;
-    ASSERT_TRUE(writer.SymbolRecount(path, warning).ok());
+    ASSERT_TRUE(writer.SymbolRecount(path).ok());
     common::IniDocument after;
     ASSERT_TRUE(after.Load(path).ok());
     // Every old symbol section is as it was, and each new one stands alone.
@@ -154,9 +152,8 @@ TEST(SiteOverlaySetTest, SwitchedFilesStayInMemoryUntilTheirRecount) {
   EXPECT_EQ(ReadBytes(b), b_before);
   EXPECT_EQ(writer.HeldPaths(), (std::vector<std::string>{a, b}));
 
-  std::string warning;
-  ASSERT_TRUE(writer.SymbolRecount(b, warning).ok());
-  ASSERT_TRUE(writer.SymbolRecount(a, warning).ok());
+  ASSERT_TRUE(writer.SymbolRecount(b).ok());
+  ASSERT_TRUE(writer.SymbolRecount(a).ok());
   EXPECT_TRUE(writer.HeldPaths().empty());
   EXPECT_NE(ReadBytes(a).find("[Symbol 2]\r\nTyp=6\r\nWidth=8\r\nHeight=8\r\nCol=2\r\n"),
             std::string::npos);
@@ -174,8 +171,7 @@ TEST(SiteOverlaySetTest, HugeCountsNumberOnWithoutOverflow) {
   ASSERT_TRUE(writer.OpenForAppend(path).ok());
   EXPECT_EQ(writer.symbol_number(), 2147483648ll);
   writer.WriteCellMarker('a', kExample);
-  std::string warning;
-  ASSERT_TRUE(writer.SymbolRecount(path, warning).ok());
+  ASSERT_TRUE(writer.SymbolRecount(path).ok());
   EXPECT_NE(ReadBytes(path).find("[Symbol 2147483648]"), std::string::npos);
 }
 
@@ -189,10 +185,10 @@ TEST(SiteOverlaySetTest, OutsideTextsStayOnTheirLine) {
   SiteOverlaySet writer;
   ASSERT_TRUE(writer.OpenForAppend(sites).ok());
   writer.WriteSiteSymbols("A\rB\0C"s, "1", kExample);
-  std::string warning;
-  ASSERT_TRUE(writer.SymbolRecount(sites, warning).ok());
+  common::StatusOr<std::string> warning = writer.SymbolRecount(sites);
+  ASSERT_TRUE(warning.ok());
   EXPECT_NE(ReadBytes(sites).find("Text=A B C\r\n"), std::string::npos);
-  EXPECT_EQ(warning, "");
+  EXPECT_EQ(*warning, "");
 }
 
 // A hand-edited file may hold a symbol numbered far beyond any count: the
@@ -204,8 +200,7 @@ TEST(SiteOverlaySetTest, NumbersOfEveryLengthAreWrittenWhole) {
   SiteOverlaySet writer;
   ASSERT_TRUE(writer.OpenForAppend(path).ok());
   writer.WriteCellMarker('a', kExample);
-  std::string warning;
-  ASSERT_TRUE(writer.SymbolRecount(path, warning).ok());
+  ASSERT_TRUE(writer.SymbolRecount(path).ok());
   EXPECT_NE(ReadBytes(path).find("[Symbol 12345678901234568]\r\nTyp=6\r\nWidth=8"),
             std::string::npos);
   EXPECT_EQ(SymbolSectionName(12345678901234568), "Symbol 12345678901234568");

@@ -22,12 +22,14 @@ void Place(SitePoint& point, const CellPosition& position) {
 
 }  // namespace
 
-Status ForEachSitePoint(const SitePointSettings& settings, const SitePointCallback& on_point,
-                        int64_t& sites) {
-  common::IniDocument list;
-  if (Status s = LoadCellSiteList(list, settings.source_path); !s.ok()) return s;
+common::StatusOr<int64_t> ForEachSitePoint(const SitePointSettings& settings,
+                                           const SitePointCallback& on_point) {
+  common::StatusOr<common::IniDocument> loaded = LoadCellSiteList(settings.source_path);
+  if (!loaded.ok()) return loaded.status();
+  const common::IniDocument& list = *loaded;
   static constexpr const char* kCellNames[3] = {"A", "B", "C"};
   SitePoint point;
+  int64_t sites = 0;
   for (const std::string& site_id : list.SectionNames()) {
     ++sites;
     CellPosition cells[3];
@@ -56,7 +58,7 @@ Status ForEachSitePoint(const SitePointSettings& settings, const SitePointCallba
     Place(point, *site);
     if (Status s = on_point(point); !s.ok()) return s;
   }
-  return Status::Ok();
+  return sites;
 }
 
 }  // namespace daviderez

@@ -35,9 +35,9 @@ struct SitePointSettings {
 using SitePointCallback = std::function<common::Status(const SitePoint&)>;
 
 // Reads the list (LoadCellSiteList's errors) and hands its points to
-// `on_point`; an error it returns ends the reading. `sites` counts the
-// sections read.
-common::Status ForEachSitePoint(const SitePointSettings& settings, const SitePointCallback& on_point,
-                                int64_t& sites);
+// `on_point`; the number of sites (sections) read. An error `on_point`
+// returns ends the reading.
+common::StatusOr<int64_t> ForEachSitePoint(const SitePointSettings& settings,
+                                           const SitePointCallback& on_point);
 
 }  // namespace daviderez

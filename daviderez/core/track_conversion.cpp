@@ -11,6 +11,7 @@ namespace daviderez {
 namespace {
 
 using common::Status;
+using common::StatusOr;
 
 constexpr double kEarthRadiusMetres = 6370000.0;
 // Above every border of every data source: class 1.
@@ -162,124 +163,202 @@ TrackRunResult MakeTrackOverlay(const TrackRunSettings& run, TrackSettingsSource
   return RunTrackConversion(run, settings, hooks, stream);
 }
 
-TrackRunResult RunTrackConversion(const TrackRunSettings& run, TrackSettingsSource& settings,
-                                  const TrackRunHooks& hooks, TrackSymbolSink& stream) {
-  TrackRunResult result;
-  result.hysteresis_changes = run.hysteresis_changes;
-  const int limit = run.max_symbols_per_file;  // below 1: no limit
+namespace {
 
-  TrackConversion conversion(run, settings, result.hysteresis_changes);
-  std::unique_ptr<LogByteSource> source;
-  if (hooks.open_log) {
-    source = hooks.open_log();
-  } else {
-    Status opened = OpenLogFile(run.log_path, source);
-    if (!opened.ok()) {
-      result.outcome = TrackRunResult::Outcome::kFailed;
-      result.status = opened;
-      return result;
-    }
+// One run of RunTrackConversion, in the steps it takes: open the log, draw
+// its records line by line, finish the last file. Once the run has ended
+// (stopped, or a file failed) no step does anything more.
+class TrackRun {
+ public:
+  TrackRun(const TrackRunSettings& run, TrackSettingsSource& settings,
+           const TrackRunHooks& hooks, TrackSymbolSink& sink)
+      : run_(run),
+        hooks_(hooks),
+        sink_(sink),
+        conversion_(run, settings, result_.hysteresis_changes) {
+    // The conversion keeps a reference to the counter and reads it first
+    // at the first record.
+    result_.hysteresis_changes = run.hysteresis_changes;
   }
-  if (Status opened = conversion.OpenMeasurementLog(std::move(source), run.log_path);
+
+  // Opens the log and names the run's files after its first line. False
+  // when the run ends here: no log (kNoInput) or one that cannot be read.
+  bool OpenLog();
+  // Reads the next log line, draws it and reports progress. False at the end
+  // of the log, or when the run ended on the way.
+  bool ConvertNextLine();
+  // Saves the file being written and tells how the run went.
+  TrackRunResult Finish();
+
+  TrackRunResult& result() { return result_; }
+
+ private:
+  // What a line drew: its class (0 when dropped) and the colour written.
+  struct DrawnRecord {
+    int colour_class = 0;
+    int colour = 0;
+  };
+
+  StatusOr<DrawnRecord> DrawRecord();
+  Status StartFirstFileAtAPosition();
+  Status CountSymbol();
+  Status FinishFile();
+  // Until the first record with a position no file is started; the status
+  // shows the first file meanwhile, as it will be written.
+  int FileShown() const { return next_file_number_ == 1 ? 1 : next_file_number_ - 1; }
+  // Ends the run; an unfinished file goes with the sink, the one on disk stays.
+  void Fail(Status status);
+  void Stop();
+
+  const TrackRunSettings& run_;
+  const TrackRunHooks& hooks_;
+  TrackSymbolSink& sink_;
+  TrackRunResult result_;
+  TrackConversion conversion_;
+  int next_file_number_ = 1;
+  bool ended_ = false;
+  std::string label_;
+};
+
+bool TrackRun::OpenLog() {
+  std::unique_ptr<LogByteSource> source;
+  if (hooks_.open_log) {
+    source = hooks_.open_log();
+  } else {
+    StatusOr<std::unique_ptr<LogByteSource>> opened = OpenLogFile(run_.log_path);
+    if (!opened.ok()) {
+      result_.outcome = TrackRunResult::Outcome::kFailed;
+      result_.status = opened.status();
+      return false;
+    }
+    source = std::move(*opened);
+  }
+  if (Status opened = conversion_.OpenMeasurementLog(std::move(source), run_.log_path);
       !opened.ok()) {
     // No log is no failure: the caller says so in its own words.
     const bool no_log = opened.kind() == Status::Kind::kNotFound;
-    result.outcome = no_log ? TrackRunResult::Outcome::kNoInput : TrackRunResult::Outcome::kFailed;
-    if (!no_log) result.status = std::move(opened);
-    return result;
+    result_.outcome = no_log ? TrackRunResult::Outcome::kNoInput : TrackRunResult::Outcome::kFailed;
+    if (!no_log) result_.status = std::move(opened);
+    return false;
   }
+  result_.file_prefix = TrackFilePrefix(run_.output_folder, conversion_.name_stem(),
+                                        conversion_.reference_network());
+  return true;
+}
 
-  int next_file_number = 1;
-  // An unfinished file goes with the stream; the one on disk stays.
-  auto fail = [&](Status status) {
-    conversion.CloseMeasurementLog();
-    if (next_file_number == 1) result.progress.file_number = 0;  // none started
-    result.outcome = TrackRunResult::Outcome::kFailed;
-    result.status = std::move(status);
-    return result;
-  };
-
-  const std::string prefix =
-      TrackFilePrefix(run.output_folder, conversion.name_stem(), conversion.reference_network());
-  result.file_prefix = prefix;
-  Status s;
-  // Until the first record with a position no file is started; the status
-  // shows the first file meanwhile, as it will be written.
-  auto file_shown = [&] { return next_file_number == 1 ? 1 : next_file_number - 1; };
-
-  // Finishes the file being written; what it holds is then on disk.
-  auto finish_file = [&]() -> Status {
-    Status finished = stream.FinishNumberedFile();
-    if (finished.ok()) result.saved = {result.progress.total, next_file_number - 1};
-    return finished;
-  };
-  // A full file is followed at once by the next, even when no symbol follows.
-  auto count_symbol = [&]() -> Status {
-    ++result.progress.total;
-    if (limit < 1 || stream.symbol_number() <= limit) return Status::Ok();
-    Status finished = finish_file();
-    return finished.ok() ? stream.StartNumberedFile(prefix, next_file_number++) : finished;
-  };
-
-  std::string label;
-  bool more;
-  do {
-    if (hooks.stop_requested && hooks.stop_requested()) {
-      // The unfinished file goes with the stream.
-      conversion.CloseMeasurementLog();
-      result.outcome = TrackRunResult::Outcome::kStopped;
-      result.progress.file_number = file_shown();
-      return result;
+bool TrackRun::ConvertNextLine() {
+  if (ended_) return false;
+  if (hooks_.stop_requested && hooks_.stop_requested()) {
+    Stop();
+    return false;
+  }
+  const bool more = conversion_.ReadMeasurementRecord();
+  if (more) {
+    StatusOr<DrawnRecord> drawn = DrawRecord();
+    if (!drawn.ok()) {
+      Fail(drawn.status());
+      return false;
     }
-    more = conversion.ReadMeasurementRecord();
-    if (more && next_file_number == 1 && !conversion.record().lon_text.empty() &&
-        !conversion.record().lat_text.empty()) {
-      s = stream.StartNumberedFile(prefix, next_file_number);
-      if (!s.ok()) return fail(s);
-      ++next_file_number;
-    }
-    int colour_class = 0;
-    int colour = 0;
-    if (more && conversion.PassesRecordFilters()) {
-      colour_class = ColourClassOf(conversion.record().measured_value, conversion.record_settings().borders);
-      colour = conversion.ClassColour();
-      if (colour != 0) {
-        const MeasurementRecord& record = conversion.record();
-        s = stream.WriteMeasurementDot(colour, conversion.record_settings().symbol_size,
+    if (hooks_.on_record)
+      hooks_.on_record({conversion_.record(), conversion_.dropped_by(),
+                        conversion_.other_network(), drawn->colour_class, drawn->colour});
+  }
+  result_.progress.file_number = FileShown();
+  if (hooks_.progress) hooks_.progress(result_.progress);
+  return more;
+}
+
+TrackRunResult TrackRun::Finish() {
+  if (ended_) return result_;
+  const Status read = conversion_.read_status();
+  if (conversion_.not_text()) {
+    Fail(read);
+  } else if (next_file_number_ == 1) {
+    Fail(read.ok() ? Status::IoError("no record with a position in " + run_.log_path) : read);
+  } else if (Status finished = FinishFile(); !finished.ok()) {
+    Fail(std::move(finished));
+  } else if (!read.ok()) {
+    // What was read before the error is saved.
+    Fail(read);
+  }
+  conversion_.CloseMeasurementLog();
+  return result_;
+}
+
+StatusOr<TrackRun::DrawnRecord> TrackRun::DrawRecord() {
+  if (Status started = StartFirstFileAtAPosition(); !started.ok()) return started;
+  DrawnRecord drawn;
+  if (!conversion_.PassesRecordFilters()) return drawn;
+  const MeasurementRecord& record = conversion_.record();
+  drawn.colour_class = ColourClassOf(record.measured_value, conversion_.record_settings().borders);
+  drawn.colour = conversion_.ClassColour();
+  if (drawn.colour == 0) return drawn;
+  Status s = sink_.WriteMeasurementDot(drawn.colour, conversion_.record_settings().symbol_size,
                                        record.lon_text, record.lat_text);
-        if (s.ok()) s = count_symbol();
-        if (!s.ok()) return fail(s);
-        if (hooks.on_dot) hooks.on_dot({record, colour_class, colour});
-        if (!record.fields[10].empty()) {
-          label.assign(record.fields[10]);
-          label += record.fields[11];
-          label += record.fields[12];
-          GeoPosition position = RecordPosition(record.lon_text, record.lat_text);
-          s = stream.WriteMeasurementLabel(label, colour, position.longitude, position.latitude);
-          if (s.ok()) s = count_symbol();
-          if (!s.ok()) return fail(s);
-        }
-      }
-    }
-    if (more && hooks.on_record)
-      hooks.on_record({conversion.record(), conversion.dropped_by(), conversion.other_network(),
-                       colour_class, colour});
-    result.progress.file_number = file_shown();
-    if (hooks.progress) hooks.progress(result.progress);
-  } while (more);
+  if (s.ok()) s = CountSymbol();
+  if (!s.ok()) return s;
+  if (hooks_.on_dot) hooks_.on_dot({record, drawn.colour_class, drawn.colour});
+  if (record.fields[10].empty()) return drawn;
+  label_.assign(record.fields[10]);
+  label_ += record.fields[11];
+  label_ += record.fields[12];
+  GeoPosition position = RecordPosition(record.lon_text, record.lat_text);
+  s = sink_.WriteMeasurementLabel(label_, drawn.colour, position.longitude, position.latitude);
+  if (s.ok()) s = CountSymbol();
+  if (!s.ok()) return s;
+  return drawn;
+}
 
-  Status read = conversion.read_status();
-  if (conversion.not_text()) return fail(read);
-  if (next_file_number == 1)
-    return fail(read.ok() ? Status::IoError("no record with a position in " + run.log_path) : read);
-  s = finish_file();
-  conversion.CloseMeasurementLog();
-  if (!s.ok()) return fail(s);
-  if (!read.ok()) {
-    result.outcome = TrackRunResult::Outcome::kFailed;
-    result.status = read;
+Status TrackRun::StartFirstFileAtAPosition() {
+  const MeasurementRecord& record = conversion_.record();
+  if (next_file_number_ != 1 || record.lon_text.empty() || record.lat_text.empty())
+    return Status::Ok();
+  Status started = sink_.StartNumberedFile(result_.file_prefix, next_file_number_);
+  if (started.ok()) ++next_file_number_;
+  return started;
+}
+
+// A full file is followed at once by the next, even when no symbol follows.
+Status TrackRun::CountSymbol() {
+  ++result_.progress.total;
+  const int limit = run_.max_symbols_per_file;  // below 1: no limit
+  if (limit < 1 || sink_.symbol_number() <= limit) return Status::Ok();
+  Status finished = FinishFile();
+  return finished.ok() ? sink_.StartNumberedFile(result_.file_prefix, next_file_number_++)
+                       : finished;
+}
+
+// Finishes the file being written; what it holds is then on disk.
+Status TrackRun::FinishFile() {
+  Status finished = sink_.FinishNumberedFile();
+  if (finished.ok()) result_.saved = {result_.progress.total, next_file_number_ - 1};
+  return finished;
+}
+
+void TrackRun::Fail(Status status) {
+  conversion_.CloseMeasurementLog();
+  if (next_file_number_ == 1) result_.progress.file_number = 0;  // none started
+  result_.outcome = TrackRunResult::Outcome::kFailed;
+  result_.status = std::move(status);
+  ended_ = true;
+}
+
+void TrackRun::Stop() {
+  conversion_.CloseMeasurementLog();
+  result_.outcome = TrackRunResult::Outcome::kStopped;
+  result_.progress.file_number = FileShown();
+  ended_ = true;
+}
+
+}  // namespace
+
+TrackRunResult RunTrackConversion(const TrackRunSettings& run, TrackSettingsSource& settings,
+                                  const TrackRunHooks& hooks, TrackSymbolSink& sink) {
+  TrackRun track_run(run, settings, hooks, sink);
+  if (!track_run.OpenLog()) return track_run.result();
+  while (track_run.ConvertNextLine()) {
   }
-  return result;
+  return track_run.Finish();
 }
 
 }  // namespace daviderez

@@ -52,9 +52,9 @@ class TrackConversionTest : public ::testing::Test {
  protected:
   void WriteLog(const std::string& text) { WriteBytes("trace_covsm.log", text); }
   std::unique_ptr<LogByteSource> LogFile() {
-    std::unique_ptr<LogByteSource> source;
-    EXPECT_TRUE(OpenLogFile("trace_covsm.log", source).ok());
-    return source;
+    common::StatusOr<std::unique_ptr<LogByteSource>> source = OpenLogFile("trace_covsm.log");
+    EXPECT_TRUE(source.ok());
+    return source.ok() ? std::move(*source) : nullptr;
   }
 
   TrackRunResult Run(const TrackRunSettings& run, TrackSettingsSource& settings,

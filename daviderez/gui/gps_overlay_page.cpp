@@ -475,7 +475,8 @@ void GpsOverlayPage::onReportClicked() {
           });
         };
         CoverageReportPainter painter;
-        output.result = WriteDriveReport(settings, "", hooks, &painter, output.saved_path);
+        output.result = WriteDriveReport(settings, "", hooks, &painter);
+        output.saved_path = output.result.saved_path;
         return output;
       },
       [this, log_path = settings.run.log_path](ReportOutput output) {

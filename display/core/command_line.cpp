@@ -47,9 +47,9 @@ const common::CommandSpec& ViewerCommandSpec() {
 }
 
 common::StatusOr<CommandLine> ParseCommandLine(std::span<const std::string> args) {
-  common::ParsedOptions options;
-  common::Status status = common::ParseOptions(ViewerCommandSpec(), args, options);
-  if (!status.ok()) return status;
+  common::StatusOr<common::ParsedOptions> parsed = common::ParseOptions(ViewerCommandSpec(), args);
+  if (!parsed.ok()) return parsed.status();
+  const common::ParsedOptions& options = *parsed;
   CommandLine out;
   out.help = options.Has("help");
   out.print = options.Has("print");

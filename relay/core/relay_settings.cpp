@@ -165,9 +165,9 @@ const common::CommandSpec& RelayCommandSpec() {
 
 common::StatusOr<RelayOptions> ParseRelayArguments(const std::vector<std::string>& args) {
   RelayOptions options;
-  common::ParsedOptions parsed;
-  if (common::Status status = common::ParseOptions(RelayCommandSpec(), args, parsed); !status.ok())
-    return status;
+  common::StatusOr<common::ParsedOptions> read = common::ParseOptions(RelayCommandSpec(), args);
+  if (!read.ok()) return read.status();
+  const common::ParsedOptions& parsed = *read;
   options.config_path = parsed.Value("config");
   options.log_directory = parsed.Value("log-dir");
   options.headless = parsed.Has("headless");
