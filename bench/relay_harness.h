@@ -37,7 +37,7 @@ namespace bench {
 
 // The relay reads the receiver every kPollingDelayMs and drops a client
 // whose unsent bytes pass kRelayQueueLimit.
-constexpr int kPollingDelayMs = relay::kPollingDelayInitial_ms;
+constexpr int kPollingDelayMs = relay::kPollingDelayInitialMs;
 constexpr long kRelayQueueLimit = 64 * 1024;
 
 // ---- the relay process ----------------------------------------------------

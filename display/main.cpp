@@ -28,47 +28,36 @@ void SpeedUpClockForTests(display::PositionClient::Options& options) {
   if (speed < 2 || speed > 1000) return;
   options.watchdog_interval_ms = 1000 / speed;
   options.tick_count_ms = [speed] {
-    return display::SteadyTickCount_ms() * static_cast<uint32_t>(speed);
+    return display::SteadyTickCountMs() * static_cast<uint32_t>(speed);
   };
 }
 
-}  // namespace
+// The settings of `source`. A file named with --config that cannot be used
+// is an error; one only found that cannot be read leaves the defaults, as
+// standard error says.
+common::StatusOr<display::ViewerSettings> SettingsToUse(
+    const relay_link::SettingsSource& source) {
+  common::StatusOr<display::ViewerSettings> settings = display::LoadViewerSettings(source);
+  if (settings.ok() || source.named) return settings;
+  std::cerr << "fixview: " << settings.status().message() << "\n"
+            << "fixview: using the default settings\n";
+  return display::ViewerSettings();
+}
 
-int main(int argc, char** argv) {
-  using namespace display;
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  CommandLine command_line;
-  if (const common::Status status = ParseCommandLine(args, command_line); !status.ok()) {
-    return common::ReportUsageError(ViewerCommandSpec(), status.message());
+// The usage, then the settings in use, indented.
+void PrintHelp(const std::string& note) {
+  std::string indented = "  " + note;
+  for (size_t at = indented.find('\n'); at != std::string::npos; at = indented.find('\n', at + 1)) {
+    indented.insert(at + 1, "  ");
   }
-  // A file named with --config must be there; one only found may not be
-  // readable, and then the defaults apply.
-  const relay_link::SettingsSource source =
-      relay_link::LocateSettings(command_line.config_path,
-                                 relay_link::SettingsPlacesFromEnvironment());
-  ViewerSettings settings;
-  const common::Status status = LoadViewerSettings(source, settings);
-  if (!status.ok()) {
-    std::cerr << "fixview: " << status.message() << "\n";
-    if (source.named) return common::kExitFileError;
-    std::cerr << "fixview: using the default settings\n";
-  }
-  // Without a window, the lines of the file not used are told on standard
-  // error; the window has them in its tool tip (the note).
-  if (command_line.print || command_line.help) {
-    for (const std::string& warning : settings.warnings)
-      std::cerr << "fixview: " << source.path << ": " << warning << "\n";
-  }
-  const std::string note = ViewerSettingsNote(source, settings);
-  if (command_line.help) {
-    std::string indented = "  " + note;
-    for (size_t at = indented.find('\n'); at != std::string::npos; at = indented.find('\n', at + 1)) {
-      indented.insert(at + 1, "  ");
-    }
-    std::cout << common::UsageText(ViewerCommandSpec()) << "\nIn use now:\n" << indented << "\n";
-    return common::kExitOk;
-  }
-  // A server the viewer could never reach ends it, as a file it cannot use does.
+  std::cout << common::UsageText(display::ViewerCommandSpec()) << "\nIn use now:\n" << indented
+            << "\n";
+}
+
+// Whether the settings name a server the viewer could reach; says why not
+// on standard error.
+bool ServerReachable(const display::ViewerSettings& settings,
+                     const relay_link::SettingsSource& source) {
   const std::string place = " in " + relay_link::SettingsSourceText(source);
   bool reachable = true;
   if (!relay_link::ParsePortNumber(settings.server_port)) {
@@ -81,14 +70,44 @@ int main(int argc, char** argv) {
               << " is no host name or address; no connection can be made\n";
     reachable = false;
   }
-  if (!reachable) return common::kExitFileError;
+  return reachable;
+}
 
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace display;
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const common::StatusOr<CommandLine> parsed = ParseCommandLine(args);
+  if (!parsed.ok()) return common::ReportUsageError(ViewerCommandSpec(), parsed.status().message());
+  const CommandLine& command_line = *parsed;
+  const relay_link::SettingsSource source =
+      relay_link::LocateSettings(command_line.config_path,
+                                 relay_link::SettingsPlacesFromEnvironment());
+  const common::StatusOr<ViewerSettings> loaded = SettingsToUse(source);
+  if (!loaded.ok()) {
+    std::cerr << "fixview: " << loaded.status().message() << "\n";
+    return common::kExitFileError;
+  }
+  const ViewerSettings& settings = *loaded;
+  // Without a window, the lines of the file not used are told on standard
+  // error; the window has them in its tool tip (the note).
+  if (command_line.print || command_line.help) {
+    for (const std::string& warning : settings.warnings)
+      std::cerr << "fixview: " << source.path << ": " << warning << "\n";
+  }
+  const std::string note = ViewerSettingsNote(source, settings);
+  if (command_line.help) {
+    PrintHelp(note);
+    return common::kExitOk;
+  }
+  // A server the viewer could never reach ends it, as a file it cannot use does.
+  if (!ServerReachable(settings, source)) return common::kExitFileError;
   // Qt would abort with a long message; say what to do instead.
   if (!command_line.print && !common::HasDisplay()) {
     std::cerr << "fixview: no display to open the window on; use --print in a terminal\n";
     return common::kExitUsage;
   }
-
   PositionClient::Options options;
   options.decimal_separator = common::SystemDecimalSeparator();
   options.decimal_degrees = command_line.decimal;

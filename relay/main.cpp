@@ -52,8 +52,12 @@ int main(int argc, char** argv) {
     return common::ReportUsageError(relay::RelayCommandSpec(), parsed.status().message());
   }
   const relay::RelayOptions& options = *parsed;
-  relay::StartUp start;
-  if (std::optional<int> exit_code = relay::PrepareStartUp(options, start)) return *exit_code;
+  const common::StatusOr<relay::StartUp> prepared = relay::PrepareStartUp(options);
+  if (!prepared.ok()) {
+    std::fprintf(stderr, "fixrelay: %s\n", prepared.status().message().c_str());
+    return common::kExitFileError;
+  }
+  const relay::StartUp& start = *prepared;
   if (options.help) {
     relay::PrintHelp(start);
     return common::kExitOk;

@@ -24,7 +24,7 @@ namespace {
 using common::testing::TempFolder;
 using common::testing::WriteBytes;
 
-constexpr int kWait_ms = 10000;  // only reached when a test fails
+constexpr int kWaitMs = 10000;  // only reached when a test fails
 
 class PrintModeTest : public ::testing::Test {
  protected:
@@ -66,23 +66,23 @@ class PrintModeTest : public ::testing::Test {
     fixview_.setProcessEnvironment(environment);
     fixview_.setWorkingDirectory(QString::fromStdString(folder_.path().string()));
     fixview_.start(FIXVIEW_PROGRAM, args);
-    ASSERT_TRUE(fixview_.waitForStarted(kWait_ms));
+    ASSERT_TRUE(fixview_.waitForStarted(kWaitMs));
   }
 
   // The next line fixview prints, without its line end; "" when none comes.
   std::string NextLine() {
-    if (!QTest::qWaitFor([&] { return fixview_.canReadLine(); }, kWait_ms)) return "";
+    if (!QTest::qWaitFor([&] { return fixview_.canReadLine(); }, kWaitMs)) return "";
     return fixview_.readLine().chopped(1).toStdString();
   }
 
   void Send(const char* bytes) {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return peer_ != nullptr; }, kWait_ms));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer_ != nullptr; }, kWaitMs));
     peer_->write(bytes);
     peer_->flush();
   }
 
   int WaitForExit() {
-    EXPECT_TRUE(fixview_.waitForFinished(kWait_ms));
+    EXPECT_TRUE(fixview_.waitForFinished(kWaitMs));
     EXPECT_EQ(fixview_.exitStatus(), QProcess::NormalExit);
     return fixview_.exitCode();
   }
@@ -239,7 +239,7 @@ TEST_F(PrintModeTest, StateFollowsWhatTheServerDoesNow) {
         case Do::kClosedByViewer:
           ASSERT_NE(peer_, nullptr);
           EXPECT_TRUE(QTest::qWaitFor(
-              [&] { return peer_->state() == QAbstractSocket::UnconnectedState; }, kWait_ms));
+              [&] { return peer_->state() == QAbstractSocket::UnconnectedState; }, kWaitMs));
           break;
         case Do::kQuietFor30s: {
           const int connections = connections_;

@@ -14,7 +14,7 @@ constexpr char kNoPositionServerText[] = "not a position server";
 
 }  // namespace
 
-uint32_t SteadyTickCount_ms() {
+uint32_t SteadyTickCountMs() {
   const auto since_boot = std::chrono::steady_clock::now().time_since_epoch();
   return static_cast<uint32_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(since_boot).count());
@@ -65,7 +65,7 @@ PositionClient::PositionClient(ViewerSettings settings, Options options, QObject
       tick_count_ms_(std::move(options.tick_count_ms)),
       socket_(this),
       watchdog_timer_(this) {
-  if (!tick_count_ms_) tick_count_ms_ = SteadyTickCount_ms;
+  if (!tick_count_ms_) tick_count_ms_ = SteadyTickCountMs;
   // Qt reads no more than this from the kernel ahead of us; a peer that
   // floods is held back by TCP itself, and each read event is short.
   socket_.setReadBufferSize(kSocketReadAhead);
@@ -151,7 +151,7 @@ void PositionClient::onSocketReadyRead() {
         changed = true;
       }
       changed = ShowLine(line) || changed;
-      if (server_.GetProtocol() == ServerReader::Protocol::kNoPositionServer) {
+      if (server_.protocol() == ServerReader::Protocol::kNoPositionServer) {
         DropServer();
         return;
       }

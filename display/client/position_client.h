@@ -63,7 +63,7 @@ namespace display {
 
 // Milliseconds of a steady clock, in 32 bits that wrap: the client's tick
 // count unless its options give another.
-uint32_t SteadyTickCount_ms();
+uint32_t SteadyTickCountMs();
 
 // Every text StateText() takes (so that a window can make room for each).
 inline constexpr const char* kStateTexts[] = {
@@ -87,7 +87,7 @@ class PositionClient : public QObject {
     char decimal_separator = '.';  // the host's, for positions in decimal degrees
     bool decimal_degrees = false;  // DecimalDegreesMode at start
     int watchdog_interval_ms = 1000;
-    // The millisecond tick count; unset: SteadyTickCount_ms. Tests pass
+    // The millisecond tick count; unset: SteadyTickCountMs. Tests pass
     // their own.
     std::function<uint32_t()> tick_count_ms;
   };
@@ -125,7 +125,7 @@ class PositionClient : public QObject {
   // is known: what the print mode shows.
   const std::string& StateTextWithCause() const;
   QAbstractSocket::SocketState SocketState() const { return socket_.state(); }
-  ServerReader::Protocol ServerProtocol() const { return server_.GetProtocol(); }
+  ServerReader::Protocol ServerProtocol() const { return server_.protocol(); }
   const common::LineSplitter& Lines() const { return server_.Lines(); }
   const Watchdog& WatchdogState() const { return watchdog_; }
 

@@ -25,7 +25,7 @@ namespace {
 
 using namespace std::string_literals;
 
-constexpr int kWait_ms = 5000;  // only reached when a test fails
+constexpr int kWaitMs = 5000;  // only reached when a test fails
 constexpr char kGreeting[] = "101 Fixrelay 0.72 ready.\r\n";
 constexpr char kWorkedLine[] = "200 123456 E8.12345 N50.12345 12 7\r\n";
 const ShownTexts kWorkedDms{"E 08\xB0" "07'24\"", "N 50\xB0" "07'24\"", "12", "123456", 7};
@@ -97,7 +97,7 @@ class ScriptedRelay {
     }
     peers_.clear();
   }
-  bool WaitForClient(int wait_ms = kWait_ms) {
+  bool WaitForClient(int wait_ms = kWaitMs) {
     return QTest::qWaitFor([this] { return !peers_.empty(); }, wait_ms);
   }
   void Send(const std::string& bytes) {
@@ -147,10 +147,10 @@ class PositionClientTest : public ::testing::Test {
   void StartClient() { StartClient({std::to_string(relay_.Port()), "127.0.0.1"}); }
 
   bool WaitForState(const std::string& text) {
-    return QTest::qWaitFor([&] { return client_->StateText() == text; }, kWait_ms);
+    return QTest::qWaitFor([&] { return client_->StateText() == text; }, kWaitMs);
   }
   bool WaitForShown(const ShownTexts& shown) {
-    return QTest::qWaitFor([&] { return client_->Shown() == shown; }, kWait_ms);
+    return QTest::qWaitFor([&] { return client_->Shown() == shown; }, kWaitMs);
   }
   void Connect() {
     StartClient();
@@ -216,17 +216,17 @@ TEST_F(PositionClientTest, ClosedRelayShowsTimeoutAndIsFoundAgain) {
 
   // Ten seconds after the last line: "timeout", again after every failed
   // attempt of the watchdog.
-  now_ms_ += Watchdog::kLineTimeout_ms;
+  now_ms_ += Watchdog::kLineTimeoutMs;
   QTest::qWait(50);
   EXPECT_EQ(Count("timeout"), 0u);
   now_ms_ += 1;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Count("timeout") >= 3; }, kWait_ms));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Count("timeout") >= 3; }, kWaitMs));
   EXPECT_GE(Count("trying connection"), 3u);
 
   // The relay is back: the next attempt finds it.
   ASSERT_TRUE(relay_.Listen(port));
   ASSERT_TRUE(relay_.WaitForClient());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Count("connected") == 2; }, kWait_ms));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Count("connected") == 2; }, kWaitMs));
   relay_.Send(kGreeting);
   relay_.Send(kWorkedLine);
   ASSERT_TRUE(WaitForShown(kWorkedDms));
@@ -236,7 +236,7 @@ TEST_F(PositionClientTest, ClosedRelayShowsTimeoutAndIsFoundAgain) {
   const size_t timeouts = Count("timeout");
   const size_t attempts = Count("trying connection");
   relay_.Stop();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Count("trying connection") >= attempts + 2; }, kWait_ms));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Count("trying connection") >= attempts + 2; }, kWaitMs));
   EXPECT_EQ(Count("timeout"), timeouts);
 }
 
@@ -244,7 +244,7 @@ TEST_F(PositionClientTest, FailedAttemptsLeaveTheSocketClosedForTheWatchdog) {
   const quint16 port = relay_.Port();
   relay_.Stop();
   StartClient({std::to_string(port), "127.0.0.1"});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Count("connection closed") >= 2; }, kWait_ms));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Count("connection closed") >= 2; }, kWaitMs));
   EXPECT_EQ(client_->SocketState(), QAbstractSocket::UnconnectedState);
   // First attempt at start, the next on tick 0, then one every ten ticks.
   EXPECT_EQ(states_[0], "trying connection");
@@ -278,7 +278,7 @@ TEST_F(PositionClientTest, SettingThatIsNoPortOrAddressFailsEveryAttempt) {
     EXPECT_EQ(client_->StateText(), "connection closed");
     const uint32_t ticks = client_->WatchdogState().WatchdogTicks();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return client_->WatchdogState().WatchdogTicks() > ticks + 20; }, kWait_ms));
+        [&] { return client_->WatchdogState().WatchdogTicks() > ticks + 20; }, kWaitMs));
     EXPECT_EQ(states_, std::vector<std::string>{"connection closed"});
     EXPECT_EQ(client_->SocketState(), QAbstractSocket::UnconnectedState);
     EXPECT_EQ(client_->StateTextWithCause(), c.cause);
@@ -336,7 +336,7 @@ class JsonServerTest : public PositionClientTest {
     ASSERT_NO_FATAL_FAILURE(Connect());
     relay_.Send(kVersion);
     ASSERT_TRUE(WaitForShown(PlaceholderTexts()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !relay_.Received().empty(); }, kWait_ms));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !relay_.Received().empty(); }, kWaitMs));
     EXPECT_EQ(relay_.Received(), kWatchCommand);
     EXPECT_EQ(client_->ServerProtocol(), ServerReader::Protocol::kGpsdJson);
   }
@@ -350,7 +350,7 @@ class JsonServerTest : public PositionClientTest {
 // silent relay, and the WATCH command is not sent again.
 TEST_F(JsonServerTest, VersionThenSilenceIsATimeout) {
   Greet();
-  now_ms_ += Watchdog::kLineTimeout_ms + 1;
+  now_ms_ += Watchdog::kLineTimeoutMs + 1;
   ASSERT_TRUE(WaitForState("timeout"));
   EXPECT_EQ(client_->Shown(), PlaceholderTexts());
   EXPECT_EQ(relay_.Received(), kWatchCommand);
@@ -417,12 +417,12 @@ TEST_F(JsonServerTest, IgnoredObjectsStillKeepTheWatchdogQuiet) {
   relay_.Send(kTpv);
   ASSERT_TRUE(WaitForShown(Shows("200 102128 E6.53818 N51.48437 11 0")));
   for (int i = 0; i < 3; ++i) {
-    now_ms_ += Watchdog::kLineTimeout_ms - 1000;
+    now_ms_ += Watchdog::kLineTimeoutMs - 1000;
     relay_.Send("{\"class\":\"PPS\",\"device\":\"/dev/pts/3\"}\r\n");
     QTest::qWait(50);
   }
   EXPECT_EQ(Count("timeout"), 0u);
-  now_ms_ += Watchdog::kLineTimeout_ms + 1;
+  now_ms_ += Watchdog::kLineTimeoutMs + 1;
   ASSERT_TRUE(WaitForState("timeout"));
 }
 

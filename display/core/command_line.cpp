@@ -46,16 +46,16 @@ const common::CommandSpec& ViewerCommandSpec() {
   return spec;
 }
 
-common::Status ParseCommandLine(std::span<const std::string> args, CommandLine& out) {
-  out = CommandLine();
+common::StatusOr<CommandLine> ParseCommandLine(std::span<const std::string> args) {
   common::StatusOr<common::ParsedOptions> parsed = common::ParseOptions(ViewerCommandSpec(), args);
   if (!parsed.ok()) return parsed.status();
   const common::ParsedOptions& options = *parsed;
+  CommandLine out;
   out.help = options.Has("help");
   out.print = options.Has("print");
   out.decimal = options.Has("decimal");
   if (options.Has("config")) out.config_path = options.Value("config");
-  return common::Status::Ok();
+  return out;
 }
 
 }  // namespace display

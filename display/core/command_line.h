@@ -29,8 +29,8 @@ struct CommandLine {
 // the usage text.
 const common::CommandSpec& ViewerCommandSpec();
 
-// Reads `args` (without the program name) into `out`. Anything not understood
-// is an InvalidArgument with a message for the user.
-common::Status ParseCommandLine(std::span<const std::string> args, CommandLine& out);
+// The command line of `args` (without the program name). Anything not
+// understood is an InvalidArgument with a message for the user.
+common::StatusOr<CommandLine> ParseCommandLine(std::span<const std::string> args);
 
 }  // namespace display

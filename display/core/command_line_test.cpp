@@ -35,9 +35,9 @@ TEST(ViewerCommandLineTest, AcceptsTheViewersOptions) {
   };
   for (const AcceptedCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
-    CommandLine parsed = Parsed(true, true, true, "old");
-    EXPECT_TRUE(ParseCommandLine(c.args, parsed).ok());
-    EXPECT_EQ(parsed, c.expected);
+    const common::StatusOr<CommandLine> parsed = ParseCommandLine(c.args);
+    ASSERT_TRUE(parsed.ok()) << parsed.status().message();
+    EXPECT_EQ(*parsed, c.expected);
   }
 }
 
@@ -48,8 +48,7 @@ TEST(ViewerCommandLineTest, RejectsWhatItDoesNotKnow) {
   };
   for (const std::vector<std::string>& args : rejected) {
     SCOPED_TRACE(testing::PrintToString(args));
-    CommandLine parsed;
-    const common::Status status = ParseCommandLine(args, parsed);
+    const common::Status status = ParseCommandLine(args).status();
     EXPECT_EQ(status.kind(), common::Status::Kind::kInvalidArgument);
     EXPECT_FALSE(status.message().empty());
   }

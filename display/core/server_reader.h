@@ -66,7 +66,7 @@ class ServerReader {
   // known a line is read as the relay's.
   std::optional<relay_link::Record> ReadLine(std::string_view line);
 
-  Protocol GetProtocol() const { return protocol_; }
+  Protocol protocol() const { return protocol_; }
   const common::LineSplitter& Lines() const { return lines_; }
 
  private:

@@ -86,7 +86,7 @@ TEST(ServerReaderTest, FirstLineTellsTheProtocol) {
     SCOPED_TRACE(c.name);
     ServerReader reader;
     EXPECT_EQ(Feed(reader, c.connections), c.events);
-    EXPECT_EQ(reader.GetProtocol(), c.protocol);
+    EXPECT_EQ(reader.protocol(), c.protocol);
   }
 }
 
@@ -113,7 +113,7 @@ TEST(ServerReaderTest, FirstLineOfEitherProtocolIsTaken) {
     const std::vector<std::string> lines = reader.Append(c.first_line + "\r\n");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(reader.ReadLine(lines[0]).has_value());
-    EXPECT_EQ(reader.GetProtocol(), c.protocol);
+    EXPECT_EQ(reader.protocol(), c.protocol);
   }
 }
 
@@ -145,7 +145,7 @@ TEST(ServerReaderTest, FirstLineOfNeitherProtocolMakesNoPositionServer) {
                       "\r\n200 1 E8.1 N50.1 3 7");
     ASSERT_EQ(lines.size(), 3u);
     for (const std::string& line : lines) EXPECT_FALSE(reader.ReadLine(line).has_value()) << line;
-    EXPECT_EQ(reader.GetProtocol(), Protocol::kNoPositionServer);
+    EXPECT_EQ(reader.protocol(), Protocol::kNoPositionServer);
     EXPECT_EQ(reader.TakeReply(), "");
     EXPECT_TRUE(reader.Append("\r\n200 1 E8.1 N50.1 3 7\r\n").empty());
     EXPECT_EQ(reader.Lines().pending(), "");
@@ -154,7 +154,7 @@ TEST(ServerReaderTest, FirstLineOfNeitherProtocolMakesNoPositionServer) {
     EXPECT_EQ(
         Feed(reader, {{"101 Fixrelay 0.72 ready.\r\n200 1 E8.1 N50.1 3 7\r\n"}}),
         (std::vector<std::string>{"101 Fixrelay 0.72 ready.  ", "200 1 E8.1 N50.1 3 7", "|"}));
-    EXPECT_EQ(reader.GetProtocol(), Protocol::kRelayLines);
+    EXPECT_EQ(reader.protocol(), Protocol::kRelayLines);
   }
 }
 
@@ -164,11 +164,11 @@ TEST(ServerReaderTest, OnlyTheFirstLineBegunOnTheConnectionIsJudged) {
   ServerReader reader;
   EXPECT_EQ(Feed(reader, {{"101 Fixrelay 0.72 ready.\r\nHTTP/1.1 200 OK\r\n"}}),
             (std::vector<std::string>{"101 Fixrelay 0.72 ready.  ", "0 200 OK   ", "|"}));
-  EXPECT_EQ(reader.GetProtocol(), Protocol::kRelayLines);
+  EXPECT_EQ(reader.protocol(), Protocol::kRelayLines);
 
   EXPECT_EQ(Feed(reader, {{"200 1234"}, {"56 E8.1 N50.1 12 7\r\nSSH-2.0-OpenSSH\r\n"}}),
             (std::vector<std::string>{"|", "200 123456 E8.1 N50.1 12 7", "ignored", "|"}));
-  EXPECT_EQ(reader.GetProtocol(), Protocol::kNoPositionServer);
+  EXPECT_EQ(reader.protocol(), Protocol::kNoPositionServer);
 }
 
 // An unfinished line outlives its connection: its first byte tells the
@@ -177,7 +177,7 @@ TEST(ServerReaderTest, UnfinishedLineCarriesOver) {
   ServerReader reader;
   EXPECT_EQ(Feed(reader, {{"200 1234"}, {"56 E8.1 N50.1 12 7\r\n"}}),
             (std::vector<std::string>{"|", "200 123456 E8.1 N50.1 12 7", "|"}));
-  EXPECT_EQ(reader.GetProtocol(), Protocol::kRelayLines);
+  EXPECT_EQ(reader.protocol(), Protocol::kRelayLines);
 }
 
 // Whatever a server sends, the reader holds no more than the line cap.

@@ -20,13 +20,11 @@ ViewerSettings ReadViewerSettings(const common::IniDocument& ini) {
   return settings;
 }
 
-common::Status LoadViewerSettings(const relay_link::SettingsSource& source,
-                                  ViewerSettings& settings) {
-  settings = ViewerSettings();
+common::StatusOr<ViewerSettings> LoadViewerSettings(const relay_link::SettingsSource& source) {
   common::IniDocument ini;
   const common::Status status = relay_link::LoadSettings(source, ini);
-  if (status.ok()) settings = ReadViewerSettings(ini);
-  return status;
+  if (!status.ok()) return status;
+  return ReadViewerSettings(ini);
 }
 
 std::string ViewerSettingsNote(const relay_link::SettingsSource& source,

@@ -49,11 +49,10 @@ struct ViewerSettings {
 // address can be used is for the caller: the viewer cannot run without.
 ViewerSettings ReadViewerSettings(const common::IniDocument& ini);
 
-// Reads the file of `source` into `settings` (relay_link::LoadSettings: a
-// file named with --config must exist and be INI text; a found one must be
-// readable). On error `settings` holds the defaults.
-common::Status LoadViewerSettings(const relay_link::SettingsSource& source,
-                                  ViewerSettings& settings);
+// The settings in the file of `source`, the defaults when it names none
+// (relay_link::LoadSettings: a file named with --config must exist and be
+// INI text; a found one must be readable).
+common::StatusOr<ViewerSettings> LoadViewerSettings(const relay_link::SettingsSource& source);
 
 // Which file and which server, a line each, for --help and the window's
 // tool tip, then the lines not used, if any:

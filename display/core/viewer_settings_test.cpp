@@ -39,10 +39,10 @@ TEST(ViewerSettingsTest, ReadsSectionMonitorWithDefaultsForMissingKeys) {
     TempFolder folder;
     const std::string path = folder.File("monitor.ini");
     if (c.ini != nullptr) WriteBytes(path, c.ini);
-    ViewerSettings settings{"x", "y", {}};
     const relay_link::SettingsSource source{c.ini != nullptr ? path : "", false};
-    EXPECT_TRUE(LoadViewerSettings(source, settings).ok());
-    EXPECT_EQ(settings, c.settings);
+    const common::StatusOr<ViewerSettings> settings = LoadViewerSettings(source);
+    ASSERT_TRUE(settings.ok()) << settings.status().message();
+    EXPECT_EQ(*settings, c.settings);
   }
 }
 
@@ -61,11 +61,9 @@ TEST(ViewerSettingsTest, FileThatMustExistOrCannotBeReadIsAnError) {
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ViewerSettings settings{"x", "y", {}};
-    const common::Status status = LoadViewerSettings({c.path, c.must_exist}, settings);
+    const common::Status status = LoadViewerSettings({c.path, c.must_exist}).status();
     EXPECT_FALSE(status.ok());
     EXPECT_NE(status.message().find(c.path), std::string::npos) << status.message();
-    EXPECT_EQ(settings, ViewerSettings());
   }
 }
 

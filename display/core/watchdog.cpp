@@ -9,7 +9,7 @@ Watchdog::Actions Watchdog::Tick(bool socket_closed, uint32_t now_ms) {
   // Unsigned subtraction: a tick count that wrapped since the line still
   // gives the true distance.
   actions.timeout =
-      counting_ && static_cast<uint32_t>(now_ms - silent_since_ms_) > kLineTimeout_ms;
+      counting_ && static_cast<uint32_t>(now_ms - silent_since_ms_) > kLineTimeoutMs;
   return actions;
 }
 

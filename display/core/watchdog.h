@@ -24,7 +24,7 @@ namespace display {
 class Watchdog {
  public:
   static constexpr uint32_t kAttemptEveryTicks = 10;
-  static constexpr uint32_t kLineTimeout_ms = 10000;
+  static constexpr uint32_t kLineTimeoutMs = 10000;
 
   // What one tick asks the owner to do.
   struct Actions {

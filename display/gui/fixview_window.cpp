@@ -52,6 +52,19 @@ int WidestTimeWidth(const QFontMetrics& metrics) {
   return widest;
 }
 
+// The satellites' LED bar: ten segments, red below 2, yellow below 4.
+common::LedMeter* MakeSatelliteMeter(QWidget* parent) {
+  auto* meter = new common::LedMeter(parent);
+  meter->setObjectName("lmNumSats");
+  meter->setSegments(10);
+  meter->setRange(0, 10);
+  meter->setZoneColours(Qt::red, Qt::yellow, QColor(0x32, 0xCD, 0x32));
+  meter->setZoneStarts(2, 4);
+  meter->setSeparatorColour(Qt::black);
+  meter->setFixedSize(143, 16);
+  return meter;
+}
+
 }  // namespace
 
 FixviewWindow::FixviewWindow(PositionClient* client, QWidget* parent)
@@ -62,9 +75,24 @@ FixviewWindow::FixviewWindow(PositionClient* client, QWidget* parent)
   setObjectName("fmFixview");
   setWindowTitle("Fixview");
   setWindowIcon(common::ProgramIcon(QStringLiteral("fixview")));
+  MakeValueLabels();
+  satellite_meter_ = MakeSatelliteMeter(this);
+  QLabel* state_caption = MakeLabel(nullptr, "State:", font(), this);
+  int state_width = 0;
+  for (const char* text : kStateTexts) {
+    state_width = std::max(state_width, fontMetrics().horizontalAdvance(QString::fromLatin1(text)));
+  }
+  state_label_ = MakeValueLabel("lbGpsState", client_->StateText(), font(), state_width, this);
+  LayOutWidgets(state_caption);
+  setFixedSize(sizeHint().expandedTo(QSize(151, 147)));
+  move(356, 120);
 
+  connect(client_, &PositionClient::shownChanged, this, &FixviewWindow::ShowClientState);
+  ShowClientState();
+}
+
+void FixviewWindow::MakeValueLabels() {
   const QFont value_font = ValueFont(true);
-  const QFont caption_font = ValueFont(false);
   const QFontMetrics value_metrics(value_font);
   const int position_width = value_metrics.horizontalAdvance(QString(12, QChar('W')));
   const int value_width = value_metrics.horizontalAdvance(QString(7, QChar('0')));
@@ -77,23 +105,10 @@ FixviewWindow::FixviewWindow(PositionClient* client, QWidget* parent)
   utc_label_ = MakeValueLabel("lbUtc", shown.utc, value_font, utc_width, this);
   longitude_label_->installEventFilter(this);
   latitude_label_->installEventFilter(this);
+}
 
-  satellite_meter_ = new common::LedMeter(this);
-  satellite_meter_->setObjectName("lmNumSats");
-  satellite_meter_->setSegments(10);
-  satellite_meter_->setRange(0, 10);
-  satellite_meter_->setZoneColours(Qt::red, Qt::yellow, QColor(0x32, 0xCD, 0x32));
-  satellite_meter_->setZoneStarts(2, 4);
-  satellite_meter_->setSeparatorColour(Qt::black);
-  satellite_meter_->setFixedSize(143, 16);
-
-  auto* state_caption = MakeLabel(nullptr, "State:", font(), this);
-  int state_width = 0;
-  for (const char* text : kStateTexts) {
-    state_width = std::max(state_width, fontMetrics().horizontalAdvance(QString::fromLatin1(text)));
-  }
-  state_label_ = MakeValueLabel("lbGpsState", client_->StateText(), font(), state_width, this);
-
+void FixviewWindow::LayOutWidgets(QLabel* state_caption) {
+  const QFont caption_font = ValueFont(false);
   auto* values = new QGridLayout;
   values->setContentsMargins(0, 0, 0, 0);
   values->setHorizontalSpacing(6);
@@ -119,12 +134,6 @@ FixviewWindow::FixviewWindow(PositionClient* client, QWidget* parent)
   column->addLayout(values);
   column->addWidget(satellite_meter_);
   column->addLayout(state);
-
-  setFixedSize(sizeHint().expandedTo(QSize(151, 147)));
-  move(356, 120);
-
-  connect(client_, &PositionClient::shownChanged, this, &FixviewWindow::ShowClientState);
-  ShowClientState();
 }
 
 void FixviewWindow::showEvent(QShowEvent* event) {

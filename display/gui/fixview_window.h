@@ -48,6 +48,11 @@ class FixviewWindow : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The labels of the position, the speed and the time, as wide as their
+  // widest text.
+  void MakeValueLabels();
+  // The values in a grid above the satellites' bar and the state.
+  void LayOutWidgets(QLabel* state_caption);
   void onFirstShown();
   // Moves the window inside its screen's available area when its place
   // (left 356, top 120) lies partly outside it, as on a small screen.

@@ -35,28 +35,30 @@ std::vector<std::string_view> TextLines(std::string_view text) {
   return lines;
 }
 
-// Opens `path` for appending. Returns -1 with `error` empty when the entry
-// is to be lost silently, or with `error` set when creating the file failed.
-// Without waiting: a FIFO in the log's place would block the open until a
-// reader came; only regular files and devices are written to.
-int OpenForAppend(const std::string& path, common::Status& error) {
+// Opens `path` for appending: the descriptor; nullopt when the entry is to
+// be lost silently; an error when creating the file failed. Without
+// waiting: a FIFO in the log's place would block the open until a reader
+// came; only regular files and devices are written to.
+common::StatusOr<std::optional<int>> OpenForAppend(const std::string& path) {
   int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd >= 0) {
     struct stat info;
     if (::fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISCHR(info.st_mode))) {
       ::close(fd);
-      return -1;
+      return std::optional<int>();
     }
-    return fd;
+    return std::optional(fd);
   }
-  if (errno != ENOENT) return -1;
+  if (errno != ENOENT) return std::optional<int>();
   // ENOENT also stands for a missing folder, which loses the entry silently.
   const std::filesystem::path parent = std::filesystem::path(path).parent_path();
   std::error_code ec;
-  if (!parent.empty() && !std::filesystem::is_directory(parent, ec)) return -1;
+  if (!parent.empty() && !std::filesystem::is_directory(parent, ec)) return std::optional<int>();
   fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
-  if (fd < 0) error = common::Status::FileError("Cannot create file", path, common::ErrnoText(errno));
-  return fd;
+  if (fd < 0) {
+    return common::Status::FileError("Cannot create file", path, common::ErrnoText(errno));
+  }
+  return std::optional(fd);
 }
 
 // A column of the first line: CR and LF would end the line early, so they
@@ -162,16 +164,17 @@ std::string TimestampText(LocalDays time) {
   return text;
 }
 
-int32_t GetFileSize(const std::string& path) {
+std::optional<int32_t> FileSize(const std::string& path) {
   struct stat info;
-  if (::stat(path.c_str(), &info) != 0) return -1;
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
   return info.st_size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(info.st_size);
 }
 
 common::Status AppendLineToFile(const std::string& path, std::string_view text) {
-  common::Status error;
-  const int fd = OpenForAppend(path, error);
-  if (fd < 0) return error;
+  const common::StatusOr<std::optional<int>> opened = OpenForAppend(path);
+  if (!opened.ok()) return opened.status();
+  if (!*opened) return common::Status::Ok();
+  const int fd = **opened;
   common::Status result;
   if (!text.empty()) {
     std::string line(text);
@@ -212,7 +215,7 @@ common::Status DebugLog::AppendEntry(std::string_view category, std::string_view
 }
 
 void DebugLog::RotateWhenTooLarge(const std::string& path) const {
-  if (GetFileSize(path) <= max_file_size_) return;
+  if (const std::optional<int32_t> size = FileSize(path); !size || *size <= max_file_size_) return;
   if (max_rotated_files_ > 0) {
     RotateKeepingTheNewest(path);
     return;

@@ -28,6 +28,7 @@
 // one thread logs.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,8 +50,8 @@ std::string EscapeControlBytes(std::string_view text);
 std::string TimestampText(LocalDays time);
 
 // The size of whatever is found under `path` (a folder too), at most
-// INT32_MAX; -1 when nothing is there.
-int32_t GetFileSize(const std::string& path);
+// INT32_MAX; nullopt when nothing is there.
+std::optional<int32_t> FileSize(const std::string& path);
 
 // Appends `text` and CR LF to the file at `path`, creating the file when it
 // does not exist. An empty text writes nothing at all. When the file cannot

@@ -100,7 +100,7 @@ TEST(DebugLogTest, RotatesOnlyPastTheLimitToTheFirstFreeNumber) {
   logger.SetMaxFileSize(1048576);
   WriteBytes(logger.DebugLogPath(), std::string(1048576 - entry.size(), 'a'));
   ASSERT_TRUE(logger.Debug("C", "A", "x").ok());
-  ASSERT_EQ(GetFileSize(logger.DebugLogPath()), 1048576) << "exactly the limit stays";
+  ASSERT_EQ(FileSize(logger.DebugLogPath()), 1048576) << "exactly the limit stays";
 
   WriteBytes(folder.File("debug00.log"), "zero");
   WriteBytes(folder.File("debug01.log"), "one");
@@ -256,9 +256,9 @@ TEST(DebugLogTest, TimestampAndFileSize) {
   EXPECT_EQ(TimestampText(kMorning), "20261216093005");
   EXPECT_EQ(TimestampText(45292.0), "20240101000000");
   TempFolder folder;
-  EXPECT_EQ(GetFileSize(folder.File("none")), -1);
+  EXPECT_FALSE(FileSize(folder.File("none")).has_value());
   WriteBytes(folder.File("five"), "12345");
-  EXPECT_EQ(GetFileSize(folder.File("five")), 5);
+  EXPECT_EQ(FileSize(folder.File("five")), 5);
 }
 
 }  // namespace

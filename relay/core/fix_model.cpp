@@ -368,8 +368,8 @@ void FixModel::SetClimb(PositionReport& position) {
     int64_t elapsed_ms = now_ms - last_altitude_->first;
     if (elapsed_ms < 0) elapsed_ms += kMsPerDay;  // past midnight
     // Fixes further apart than this are no rate any more.
-    constexpr int64_t kMaxGap_ms = 10000;
-    if (elapsed_ms > 0 && elapsed_ms <= kMaxGap_ms) {
+    constexpr int64_t kMaxGapMs = 10000;
+    if (elapsed_ms > 0 && elapsed_ms <= kMaxGapMs) {
       const double climb = (*position.alt_msl - last_altitude_->second) * 1000.0 / elapsed_ms;
       if (std::isfinite(climb)) position.climb = climb;
     }

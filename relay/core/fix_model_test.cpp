@@ -11,18 +11,12 @@
 
 #include "relay/core/nmea_framer.h"
 #include "relay/tests/capture_file.h"
+#include "relay/tests/receiver_sentence.h"
 
 namespace relay {
 namespace {
 
-// "$" + body + "*hh" + CR, with the correct checksum.
-std::string WithChecksum(const std::string& body) {
-  unsigned sum = 0;
-  for (unsigned char c : body) sum ^= c;
-  char tail[8];
-  std::snprintf(tail, sizeof tail, "*%02X\r", sum);
-  return "$" + body + tail;
-}
+using testing::WithChecksum;
 
 // A report in one line: mode, time ("-" without), then what is present.
 std::string Summary(const PositionReport& p) {

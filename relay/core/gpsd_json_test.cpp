@@ -9,7 +9,7 @@ namespace relay {
 namespace {
 
 // 2011-02-21T10:21:31.000Z
-constexpr int64_t kTime_ms = 1298283691000;
+constexpr int64_t kTimeMs = 1298283691000;
 
 TEST(GpsdJsonTest, ObjectsAsClientsReadThem) {
   PositionReport fix;
@@ -49,7 +49,7 @@ TEST(GpsdJsonTest, ObjectsAsClientsReadThem) {
   noise.orient = 68.9;
   noise.lat = 1.6;
   noise.lon = 1.2;
-  const DeviceDescription open{"/dev/ttyUSB0", 4800, kTime_ms};
+  const DeviceDescription open{"/dev/ttyUSB0", 4800, kTimeMs};
   const DeviceDescription closed{"/dev/ttyUSB0", 9600, std::nullopt};
 
   const struct {
@@ -99,9 +99,9 @@ TEST(GpsdJsonTest, ObjectsAsClientsReadThem) {
        R"({"class":"WATCH","enable":false,"json":false,"nmea":false,"raw":0,"scaled":false,)"
        R"("timing":false,"split24":false,"pps":false,"a\"b\\":false,"\u0000\u001f\u000d\u000a":false,)"
        R"("\u00e9t\u00e9":false})"},
-      {"poll with nothing yet", PollObject(kTime_ms, false, std::nullopt, std::nullopt, "/dev/ttyS0"),
+      {"poll with nothing yet", PollObject(kTimeMs, false, std::nullopt, std::nullopt, "/dev/ttyS0"),
        R"({"class":"POLL","time":"2011-02-21T10:21:31.000Z","active":0,"tpv":[],"sky":[]})"},
-      {"poll", PollObject(kTime_ms + 5, true, no_fix, SkyReport{}, "/dev/ttyS0"),
+      {"poll", PollObject(kTimeMs + 5, true, no_fix, SkyReport{}, "/dev/ttyS0"),
        R"({"class":"POLL","time":"2011-02-21T10:21:31.005Z","active":1,)"
        R"("tpv":[{"class":"TPV","device":"/dev/ttyS0","mode":1}],)"
        R"("sky":[{"class":"SKY","device":"/dev/ttyS0","nSat":0,"uSat":0,"satellites":[]}]})"},

@@ -3,7 +3,7 @@
 namespace relay {
 
 size_t WriteUntilStalled(ByteWriter& writer, std::string_view bytes, int64_t stall_ms,
-                         const TickClock_ms& clock_ms) {
+                         const TickClockMs& clock_ms) {
   size_t total = 0;
   int64_t last_progress = clock_ms();
   while (total < bytes.size()) {

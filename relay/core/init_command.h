@@ -13,7 +13,7 @@ namespace relay {
 inline constexpr std::string_view kInitCommand = "AT^SGPSS=1,1\r";
 
 // How long the write loop waits without a single byte going out.
-inline constexpr int64_t kInitStall_ms = 4000;
+inline constexpr int64_t kInitStallMs = 4000;
 
 // A device that takes bytes: a serial port, or a test fake.
 class ByteWriter {
@@ -26,13 +26,13 @@ class ByteWriter {
 };
 
 // Milliseconds from any fixed start; tests pass a stepping fake.
-using TickClock_ms = std::function<int64_t()>;
+using TickClockMs = std::function<int64_t()>;
 
 // Writes all of `bytes` to `writer`, calling it again while bytes remain.
 // Every call that takes a byte restarts the stall timer; the loop stops once
 // more than `stall_ms` have passed since the last progress (or the start),
 // and at once when the writer answers -1. Returns the number of bytes written.
 size_t WriteUntilStalled(ByteWriter& writer, std::string_view bytes, int64_t stall_ms,
-                         const TickClock_ms& clock_ms);
+                         const TickClockMs& clock_ms);
 
 }  // namespace relay

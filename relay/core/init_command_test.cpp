@@ -56,7 +56,7 @@ TEST(InitCommandTest, WritesUntilDoneOrStalled) {
     ScriptedWriter writer(c.answers);
     int64_t now = 0;
     const size_t written =
-        WriteUntilStalled(writer, kInitCommand, kInitStall_ms, [&now] { return now += 1000; });
+        WriteUntilStalled(writer, kInitCommand, kInitStallMs, [&now] { return now += 1000; });
     EXPECT_EQ(written, c.written);
     EXPECT_EQ(writer.received, kInitCommand.substr(0, c.written));
     if (c.calls != 0) {

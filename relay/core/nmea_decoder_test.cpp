@@ -2,21 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "relay/tests/receiver_sentence.h"
 
 namespace relay {
 namespace {
 
-// "$" + body + "*hh" + CR, with the correct checksum.
-std::string WithChecksum(const std::string& body) {
-  unsigned sum = 0;
-  for (unsigned char c : body) sum ^= c;
-  char tail[8];
-  std::snprintf(tail, sizeof tail, "*%02X\r", sum);
-  return "$" + body + tail;
-}
+using testing::WithChecksum;
 
 const std::string kGga = WithChecksum("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
 const std::string kRmc =

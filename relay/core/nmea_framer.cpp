@@ -23,10 +23,6 @@ class BusyGuard {
 NmeaFramer::NmeaFramer(SentenceSink* sink, size_t read_buffer_size)
     : sink_(sink), read_buffer_(read_buffer_size, 0) {}
 
-void NmeaFramer::ResizeReadBuffer(size_t size) {
-  std::vector<char>(size, 0).swap(read_buffer_);
-}
-
 NmeaFramer::PollResult NmeaFramer::PollPort(QueuedByteSource& source) {
   // A handler running a nested event loop must not get a second batch
   // before the first is finished; the bytes wait in the driver's queue.

@@ -77,8 +77,6 @@ class NmeaFramer {
   NmeaFramer(const NmeaFramer&) = delete;
   NmeaFramer& operator=(const NmeaFramer&) = delete;
 
-  // Frees ReadBuffer and allocates it anew, zero-filled, with `size` bytes.
-  void ResizeReadBuffer(size_t size);
   size_t ReadBufferSize() const { return read_buffer_.size(); }
 
   // One poll tick: unless busy, asks `source` what is queued and reads it,

@@ -232,9 +232,9 @@ TEST(NmeaFramerTest, PollReadsWhatIsQueuedUpToTheBufferSize) {
   EXPECT_EQ(source.queued.size(), 204u - 128u) << "one poll reads at most one buffer";
   EXPECT_EQ(sink.events, (std::vector<std::string>{"$A\r", "|"}));
 
-  framer.ResizeReadBuffer(8192);
-  EXPECT_EQ(framer.ReadBufferSize(), 8192u);
-  EXPECT_EQ(framer.PollPort(source), NmeaFramer::PollResult::kDelivered);
+  NmeaFramer larger(&sink, 8192);
+  EXPECT_EQ(larger.ReadBufferSize(), 8192u);
+  EXPECT_EQ(larger.PollPort(source), NmeaFramer::PollResult::kDelivered);
   EXPECT_TRUE(source.queued.empty());
 }
 

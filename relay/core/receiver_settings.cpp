@@ -30,7 +30,7 @@ uint32_t ClampReadBufferSize(uint32_t size) {
 }
 
 uint16_t ClampPollingDelay(uint16_t delay_ms) {
-  return std::max(delay_ms, kPollingDelayMin_ms);
+  return std::max(delay_ms, kPollingDelayMinMs);
 }
 
 }  // namespace relay

@@ -28,8 +28,8 @@ inline constexpr const char* kDefaultPortName = "/dev/ttyS0";
 inline constexpr uint32_t kReadBufferSizeMin = 128;
 inline constexpr uint32_t kReadBufferSizeMax = 8192;
 inline constexpr uint32_t kReadBufferSizeInitial = 2048;
-inline constexpr uint16_t kPollingDelayMin_ms = 5;
-inline constexpr uint16_t kPollingDelayInitial_ms = 100;
+inline constexpr uint16_t kPollingDelayMinMs = 5;
+inline constexpr uint16_t kPollingDelayInitialMs = 100;
 
 // The device path of a numbered port: "/dev/ttyS{n-1}", so 1 gives
 // "/dev/ttyS0" and 16 gives "/dev/ttyS15". Any number above 0 is accepted.

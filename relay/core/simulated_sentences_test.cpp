@@ -14,10 +14,10 @@ namespace relay {
 namespace {
 
 // 2026-12-16 09:30:00.120 UTC.
-constexpr int64_t kNow_ms = 1797413400120;
+constexpr int64_t kNowMs = 1797413400120;
 
 TEST(SimulatedSentencesTest, AGgaAndAnRmcOfThePosition) {
-  EXPECT_EQ(SimulatedSentences(*ParseSimulatedPosition("E9,99363 N53,55034 0 8"), kNow_ms),
+  EXPECT_EQ(SimulatedSentences(*ParseSimulatedPosition("E9,99363 N53,55034 0 8"), kNowMs),
             (std::vector<std::string>{
                 "$GPGGA,093000.12,5333.02040,N,00959.61780,E,1,08,,,M,,M,,*7E\r\n",
                 "$GPRMC,093000.12,A,5333.02040,N,00959.61780,E,0.000,,161226,,*19\r\n"}));
@@ -31,7 +31,7 @@ TEST(SimulatedSentencesTest, AReceiverReadsThemAsThePosition) {
                                 {-179.99999, 89.99999, 1, 99}};
   for (const SimulatedFix& fix : fixes) {
     SCOPED_TRACE(std::to_string(fix.lon) + " " + std::to_string(fix.lat));
-    const std::vector<std::string> sentences = SimulatedSentences(fix, kNow_ms);
+    const std::vector<std::string> sentences = SimulatedSentences(fix, kNowMs);
     ASSERT_EQ(sentences.size(), 2u);
     FixModel model;
     std::vector<CycleReport> reports;
@@ -43,11 +43,11 @@ TEST(SimulatedSentencesTest, AReceiverReadsThemAsThePosition) {
       }
     }
     // The RMC ends nothing yet: the next second's GGA does.
-    for (CycleReport& r : model.ReadSentence(SimulatedSentences(fix, kNow_ms + 1000)[0])) {
+    for (CycleReport& r : model.ReadSentence(SimulatedSentences(fix, kNowMs + 1000)[0])) {
       reports.push_back(std::move(r));
     }
     ASSERT_EQ(reports.size(), 1u);
-    const PositionReport expected = SimulatedPosition(fix, kNow_ms);
+    const PositionReport expected = SimulatedPosition(fix, kNowMs);
     const PositionReport& got = reports[0].position;
     EXPECT_EQ(got.mode, FixMode::k2D);
     EXPECT_EQ(got.time, expected.time);
@@ -59,9 +59,9 @@ TEST(SimulatedSentencesTest, AReceiverReadsThemAsThePosition) {
 
 // The form takes up to three digits, GGA's field only two.
 TEST(SimulatedSentencesTest, NoneForMoreSatellitesThanGgaHolds) {
-  EXPECT_EQ(SimulatedSentences(SimulatedFix{9.99363, 53.55034, 0, 99}, kNow_ms).size(), 2u);
-  EXPECT_TRUE(SimulatedSentences(SimulatedFix{9.99363, 53.55034, 0, 100}, kNow_ms).empty());
-  EXPECT_TRUE(SimulatedSentences(*ParseSimulatedPosition("E9,99363 N53,55034 0 999"), kNow_ms).empty());
+  EXPECT_EQ(SimulatedSentences(SimulatedFix{9.99363, 53.55034, 0, 99}, kNowMs).size(), 2u);
+  EXPECT_TRUE(SimulatedSentences(SimulatedFix{9.99363, 53.55034, 0, 100}, kNowMs).empty());
+  EXPECT_TRUE(SimulatedSentences(*ParseSimulatedPosition("E9,99363 N53,55034 0 999"), kNowMs).empty());
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ namespace {
 using nlohmann::json;
 
 constexpr std::string_view kDevice = "/dev/ttyUSB0";
-constexpr int64_t kNow_ms = 1298283691000;  // 2011-02-21T10:21:31.000Z
+constexpr int64_t kNowMs = 1298283691000;  // 2011-02-21T10:21:31.000Z
 
 void CheckTime(const json& time) {
   FUZZ_CHECK(time.is_string());
@@ -110,7 +110,7 @@ class JsonWriter : public relay::SentenceSink {
   }
 
   void Poll() const {
-    const std::string poll = relay::PollObject(kNow_ms, active_, model_.LatestPosition(),
+    const std::string poll = relay::PollObject(kNowMs, active_, model_.LatestPosition(),
                                                model_.LatestSky(), kDevice);
     CheckPoll(relay::fuzz::CheckJsonLine(poll), active_, model_);
   }

@@ -10,7 +10,7 @@
 namespace relay {
 namespace {
 
-int64_t SteadyNow_ms() {
+int64_t SteadyNowMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
@@ -18,12 +18,14 @@ int64_t SteadyNow_ms() {
 }  // namespace
 
 GpsConnector::GpsConnector(QObject* parent)
-    : GpsConnector(common::SystemDecimalSeparator(), LocalNowDays, parent) {}
+    : GpsConnector(common::SystemDecimalSeparator(), LocalNowDays, kReadBufferSizeInitial, parent) {}
 
-GpsConnector::GpsConnector(char decimal_separator, LocalClock clock, QObject* parent)
+GpsConnector::GpsConnector(char decimal_separator, LocalClock clock, uint32_t read_buffer_size,
+                           QObject* parent)
     : QObject(parent),
+      read_buffer_size_(ClampReadBufferSize(read_buffer_size)),
       decoder_(decimal_separator, std::move(clock)),
-      framer_(&decoder_, kReadBufferSizeInitial),
+      framer_(&decoder_, read_buffer_size_),
       emitter_(this),
       read_framer_(&emitter_, kReadBufferSizeMin),
       poll_timer_(this) {
@@ -40,7 +42,7 @@ common::Status GpsConnector::Open() {
   if (IsOpen()) return common::Status::Ok();
   open_status_ = port_.Open(QFile::encodeName(port_name_).toStdString());
   if (!open_status_.ok()) return open_status_;
-  if (!ApplyLineSettings()) {
+  if (!ApplyLineSettings().ok()) {
     Close();
     open_status_ = common::Status::IoError("cannot apply the line settings");
     return open_status_;
@@ -77,38 +79,23 @@ void GpsConnector::SentenceEmitter::DispatchSentence(std::string_view sentence) 
       QByteArray(sentence.data(), static_cast<qsizetype>(sentence.size())));
 }
 
-bool GpsConnector::ApplyLineSettings() {
+common::Status GpsConnector::ApplyLineSettings() {
   return port_.ApplyLineSettings(BaudRateBitsPerSecond(baud_rate_), /*dtr_on=*/true);
 }
 
 size_t GpsConnector::SendInitCommand() {
   if (!IsOpen()) return 0;
-  return WriteUntilStalled(port_, kInitCommand, kInitStall_ms, SteadyNow_ms);
-}
-
-void GpsConnector::SetPort(PortNumber port) {
-  if (IsOpen()) return;
-  port_number_ = port;
-  if (port != PortNumber::kCustom) {
-    port_name_ = QString::fromStdString(PortDeviceName(static_cast<uint8_t>(port)));
-  }
+  return WriteUntilStalled(port_, kInitCommand, kInitStallMs, SteadyNowMs);
 }
 
 void GpsConnector::SetPortName(const QString& name) {
   if (IsOpen()) return;
   port_name_ = name;
-  port_number_ = PortNumber::kCustom;
 }
 
 void GpsConnector::SetBaudRate(relay::BaudRate rate) {
   baud_rate_ = rate;
   if (IsOpen()) (void)ApplyLineSettings();
-}
-
-void GpsConnector::SetReadBufferSize(uint32_t size) {
-  if (IsOpen()) return;
-  read_buffer_size_ = ClampReadBufferSize(size);
-  framer_.ResizeReadBuffer(read_buffer_size_);
 }
 
 void GpsConnector::SetPollingDelay(uint16_t delay_ms) {

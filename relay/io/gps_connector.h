@@ -4,11 +4,9 @@
 // stream into NMEA sentences and decodes GGA and RMC into its read-only
 // values, or, in raw mode, hands every sentence on unchanged.
 //
-// Ports: `Port` n (1 to 255) stands for /dev/ttyS{n-1}, so the initial port 1
-// is "/dev/ttyS0", the initial `PortName`. `PortName` takes any device path
-// (/dev/ttyUSB0, /dev/ttyACM0, a pseudo-terminal) and sets `Port` to
-// PortNumber::kCustom. The device is driven through termios (see relay/io/serial_port.h
-// for why not QSerialPort).
+// Ports: `PortName` is any device path (/dev/ttyUSB0, /dev/ttyACM0, a
+// pseudo-terminal); the initial one is "/dev/ttyS0". The device is driven
+// through termios (see relay/io/serial_port.h for why not QSerialPort).
 //
 // Failures are silent, as the owner shows them only as "no receiver": a port
 // that cannot be opened leaves IsOpen() false; a device that goes away while
@@ -60,8 +58,10 @@ class GpsConnector : public QObject {
   // Reads the decimal separator from the user's locale and uses the
   // system's local time for LastFixTime.
   explicit GpsConnector(QObject* parent = nullptr);
-  // For tests: a fixed decimal separator and clock.
-  GpsConnector(char decimal_separator, LocalClock clock, QObject* parent = nullptr);
+  // With a fixed decimal separator and clock. A poll tick reads at most
+  // `read_buffer_size` bytes, clamped to 128 ... 8192 (ReadBufferSize()).
+  GpsConnector(char decimal_separator, LocalClock clock,
+               uint32_t read_buffer_size = kReadBufferSizeInitial, QObject* parent = nullptr);
   ~GpsConnector() override;  // closes the port
 
   // Opens PortName, applies the line settings, starts polling every
@@ -81,27 +81,22 @@ class GpsConnector : public QObject {
   // 8N1 at BaudRate, no flow control, DTR raised (a receiver powered from
   // it starts), RTS off,
   // both queues purged. A device without modem lines does not make it fail.
-  // False when closed or when the line cannot be configured.
-  bool ApplyLineSettings();
+  // An IoError with the reason when closed or when the line cannot be
+  // configured.
+  common::Status ApplyLineSettings();
   // Writes "AT^SGPSS=1,1" CR; gives up after 4000 ms without progress.
   // Returns the bytes written, 0 when closed.
   size_t SendInitCommand();
 
   // Settings. Each write follows its own rule:
-  //   Port, PortName, ReadBufferSize: ignored while open.
-  //   Port: a number other than PortNumber::kCustom also sets PortName to its device.
-  //   PortName: sets Port to PortNumber::kCustom.
+  //   PortName: ignored while open.
   //   BaudRate: while open, the line settings are applied at once.
-  //   ReadBufferSize: clamped to 128 ... 8192; the read buffer is made anew.
   //   PollingDelay: at least 5 ms; while open the timer restarts with it.
-  PortNumber Port() const { return port_number_; }
-  void SetPort(PortNumber port);
   QString PortName() const { return port_name_; }
   void SetPortName(const QString& name);
   relay::BaudRate BaudRate() const { return baud_rate_; }
   void SetBaudRate(relay::BaudRate rate);
   uint32_t ReadBufferSize() const { return read_buffer_size_; }
-  void SetReadBufferSize(uint32_t size);
   uint16_t PollingDelay() const { return polling_delay_ms_; }
   void SetPollingDelay(uint16_t delay_ms);
   bool RawMode() const { return decoder_.RawMode(); }
@@ -158,11 +153,10 @@ class GpsConnector : public QObject {
     GpsConnector* connector_;
   };
 
-  PortNumber port_number_ = PortNumber::kCom1;
   QString port_name_ = QString::fromLatin1(kDefaultPortName);
   relay::BaudRate baud_rate_ = relay::BaudRate::k4800;
-  uint32_t read_buffer_size_ = kReadBufferSizeInitial;
-  uint16_t polling_delay_ms_ = kPollingDelayInitial_ms;
+  uint32_t read_buffer_size_;
+  uint16_t polling_delay_ms_ = kPollingDelayInitialMs;
 
   SerialPort port_;
   common::Status open_status_;

@@ -19,7 +19,6 @@ const std::string kGga = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,
 TEST(GpsConnectorTest, StartsWithItsInitialValues) {
   GpsConnector gps('.', [] { return 45000.5; });
   EXPECT_FALSE(gps.IsOpen());
-  EXPECT_EQ(gps.Port(), PortNumber::kCom1);
   EXPECT_EQ(gps.PortName(), "/dev/ttyS0");
   EXPECT_EQ(gps.BaudRate(), BaudRate::k4800);
   EXPECT_EQ(gps.ReadBufferSize(), 2048u);
@@ -37,30 +36,16 @@ TEST(GpsConnectorTest, StartsWithItsInitialValues) {
   EXPECT_DOUBLE_EQ(gps.LastFixTime(), 45000.5 - 3.0);
 }
 
-TEST(GpsConnectorTest, PortAndPortNameFollowEachOther) {
-  GpsConnector gps;
-  gps.SetPort(PortNumber::kCom3);
-  EXPECT_EQ(gps.PortName(), "/dev/ttyS2");
-  gps.SetPortName("/dev/ttyUSB0");
-  EXPECT_EQ(gps.Port(), PortNumber::kCustom);
-  EXPECT_EQ(gps.PortName(), "/dev/ttyUSB0");
-  gps.SetPort(PortNumber::kCustom);
-  EXPECT_EQ(gps.PortName(), "/dev/ttyUSB0") << "PortNumber::kCustom keeps the name";
-  gps.SetPort(PortNumber::kCom16);
-  EXPECT_EQ(gps.PortName(), "/dev/ttyS15");
-  EXPECT_EQ(gps.Port(), PortNumber::kCom16);
-}
-
 TEST(GpsConnectorTest, ClampsBufferSizeAndPollingDelay) {
-  GpsConnector gps;
   const struct {
-    uint32_t written, stored;
+    uint32_t given, stored;
   } sizes[] = {{100, 128}, {10000, 8192}, {4096, 4096}};
   for (const auto& c : sizes) {
-    SCOPED_TRACE(c.written);
-    gps.SetReadBufferSize(c.written);
+    SCOPED_TRACE(c.given);
+    const GpsConnector gps('.', [] { return 45000.5; }, c.given);
     EXPECT_EQ(gps.ReadBufferSize(), c.stored);
   }
+  GpsConnector gps;
   for (uint16_t delay : {0, 1, 4}) {
     SCOPED_TRACE(delay);
     gps.SetPollingDelay(delay);
@@ -81,7 +66,7 @@ TEST(GpsConnectorTest, DevicesThatCannotBeOpenedLeaveItClosed) {
     gps.SetPortName(QString::fromStdString(path));
     gps.Open();
     EXPECT_FALSE(gps.IsOpen());
-    EXPECT_FALSE(gps.ApplyLineSettings());
+    EXPECT_FALSE(gps.ApplyLineSettings().ok());
     EXPECT_EQ(gps.SendInitCommand(), 0u);
     gps.Close();  // safe when closed
     EXPECT_FALSE(gps.IsOpen());

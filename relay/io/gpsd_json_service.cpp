@@ -5,7 +5,6 @@
 
 #include "relay/core/simulated_sentences.h"
 #include "relay/io/peer_text.h"
-#include "relay/io/unsent_bytes.h"
 
 namespace relay {
 namespace {
@@ -15,7 +14,7 @@ std::string NoSuchDevice(const std::string& path) {
   return ErrorObject("No such device as " + path);
 }
 
-int64_t SystemUtc_ms() {
+int64_t SystemUtcMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
@@ -23,27 +22,27 @@ int64_t SystemUtc_ms() {
 }  // namespace
 
 GpsdJsonService::GpsdJsonService(Config config, QObject* parent)
-    : QObject(parent), config_(std::move(config)) {
-  if (!config_.utc_clock_ms) config_.utc_clock_ms = SystemUtc_ms;
+    : QObject(parent),
+      config_(std::move(config)),
+      clients_(this,
+               {kMaxClients, {config_.max_unsent_bytes, config_.max_stall_ms},
+                // Into the kernel at once rather than at the event loop's
+                // next turn: a report reaches every watcher while the
+                // sentence that made it is new.
+                /*flush_each_send=*/true},
+               [this](const ClientConnection& client, const QString& reason) {
+                 emit clientDisconnected(client.peer, ClientCount(), reason);
+               }) {
+  if (!config_.utc_clock_ms) config_.utc_clock_ms = SystemUtcMs;
   simulation_timer_.setInterval(config_.simulation_interval_ms);
   connect(&simulation_timer_, &QTimer::timeout, this, &GpsdJsonService::onSimulationTimeout);
-  close_timer_.setSingleShot(true);
-  close_timer_.setInterval(kCloseTimeout_ms);
-  connect(&close_timer_, &QTimer::timeout, this, &GpsdJsonService::FinishShutdown);
   housekeeping_timer_.setInterval(config_.housekeeping_interval_ms);
   connect(&housekeeping_timer_, &QTimer::timeout, this, &GpsdJsonService::onHousekeeping);
   connect(&listening_, &ListeningPort::newConnection, this,
           &GpsdJsonService::AcceptPendingClients);
-  clock_.start();
 }
 
-GpsdJsonService::~GpsdJsonService() {
-  for (const std::unique_ptr<Client>& client : clients_) {
-    client->socket->disconnect(this);
-    client->socket->abort();
-    delete client->socket;
-  }
-}
+GpsdJsonService::~GpsdJsonService() = default;
 
 namespace {
 
@@ -78,115 +77,37 @@ void GpsdJsonService::AcceptPendingClients() {
     const QString peer = PeerText(*socket);
     // Qt reads no more than this ahead of ReadRequests.
     socket->setReadBufferSize(kReadPiece);
-    if (shutting_down_ || ClientCount() >= kMaxClients) {
+    if (shutting_down_ || clients_.Full()) {
       Refuse(socket, peer);
       continue;
     }
-    clients_.push_back(std::make_unique<Client>());
-    Client* client = clients_.back().get();
-    client->socket = socket;
-    client->peer = peer;
-    client->stall = OutputStall({config_.max_unsent_bytes, config_.max_stall_ms});
-    client->last_request_ms = Now_ms();
+    Client* client = clients_.Add<Client>(socket, peer);
+    client->last_request_ms = NowMs();
     connect(socket, &QTcpSocket::readyRead, this, [this, client] { ReadRequests(client); });
-    connect(socket, &QTcpSocket::disconnected, this,
-            [this, client] { Release(client, QStringLiteral("closed")); });
-    connect(socket, &QTcpSocket::errorOccurred, this, [this, client] {
-      if (!client->released && client->socket->state() == QAbstractSocket::UnconnectedState) {
-        Release(client, client->socket->errorString());
-      }
-    });
     emit clientAccepted(peer, ClientCount());
     Send(client, VersionObject(config_.release));
   }
 }
 
-namespace {
-
-// Closes `socket` once its output is written, or cuts it kCloseTimeout_ms
-// later if the peer does not read it; the socket then deletes itself.
-void LetGo(QTcpSocket* socket, int close_timeout_ms) {
-  QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-  QTimer::singleShot(close_timeout_ms, socket, [socket] { socket->abort(); });
-  socket->disconnectFromHost();
-}
-
-}  // namespace
-
 void GpsdJsonService::Refuse(QTcpSocket* socket, const QString& peer) {
-  const std::string error = ErrorObject("Too many clients: at most " +
-                                        std::to_string(kMaxClients) + " at a time");
-  socket->write(error.data(), static_cast<qint64>(error.size()));
+  ClientSet::Refuse(socket, ErrorObject("Too many clients: at most " +
+                                        std::to_string(kMaxClients) + " at a time"));
   emit clientRefused(peer);
-  LetGo(socket, kCloseTimeout_ms);
-}
-
-void GpsdJsonService::Release(Client* client, const QString& reason, bool let_output_out) {
-  if (client->released) return;
-  const auto found = std::ranges::find(clients_, client, &std::unique_ptr<Client>::get);
-  if (found == clients_.end()) return;
-  client->released = true;
-  QTcpSocket* socket = client->socket;
-  socket->disconnect(this);
-  // Deleted at the next turn, when no call for this client runs any more.
-  if (released_.empty()) {
-    QMetaObject::invokeMethod(this, [this] { released_.clear(); }, Qt::QueuedConnection);
-  }
-  released_.push_back(std::move(*found));
-  clients_.erase(found);
-  if (let_output_out) {
-    LetGo(socket, kCloseTimeout_ms);
-  } else {
-    if (socket->state() != QAbstractSocket::UnconnectedState) socket->abort();
-    socket->deleteLater();
-  }
-  if (!shutting_down_) emit clientDisconnected(client->peer, ClientCount(), reason);
-  if (shutting_down_ && clients_.empty()) {
-    QMetaObject::invokeMethod(this, &GpsdJsonService::FinishShutdown, Qt::QueuedConnection);
-  }
 }
 
 void GpsdJsonService::Dismiss(Client* client, const std::string& error, const QString& reason) {
-  if (Send(client, ErrorObject(error))) Release(client, reason, true);
-}
-
-bool GpsdJsonService::DropIfStopped(Client* client, int64_t unsent_bytes) {
-  if (!client->stall.Stopped(unsent_bytes, Now_ms())) return false;
-  Release(client, QStringLiteral("stopped reading"));
-  return true;
-}
-
-bool GpsdJsonService::Send(Client* client, const std::string& bytes) {
-  if (client->released) return false;
-  QTcpSocket* socket = client->socket;
-  // Measured before this piece: a reader has taken what it was sent.
-  const int64_t unsent_before = UnsentBytes(*socket);
-  if (DropIfStopped(client, unsent_before)) return false;
-  socket->write(bytes.data(), static_cast<qint64>(bytes.size()));
-  // Into the kernel at once rather than at the event loop's next turn: a
-  // report reaches every watcher while the sentence that made it is new.
-  // The flush can find the connection closed and release the client.
-  socket->flush();
-  if (client->released) return false;
-  // Once the kernel took the piece whole, what waits grew by its size at
-  // most: the kernel need not be asked again.
-  const int64_t unsent = socket->bytesToWrite() == 0
-                             ? unsent_before + static_cast<int64_t>(bytes.size())
-                             : UnsentBytes(*socket);
-  if (unsent <= config_.max_unsent_bytes) return true;
-  Release(client, QStringLiteral("stopped reading"));
-  return false;
+  if (Send(client, ErrorObject(error))) clients_.Release(client, reason, true);
 }
 
 void GpsdJsonService::SendToWatchers(const std::string& bytes, Audience audience) {
   // Send may drop a client, so walk a copy of the list.
   std::vector<Client*> watchers;
-  for (const std::unique_ptr<Client>& client : clients_) {
+  for (Client* client : clients_.Clients<Client>()) {
     const WatchPolicy& watch = client->watch;
     const bool wanted = audience == Audience::kJson        ? watch.json
                         : audience == Audience::kSentences ? watch.WantsSentences()
                                                            : true;
-    if (watch.enable && wanted) watchers.push_back(client.get());
+    if (watch.enable && wanted) watchers.push_back(client);
   }
   for (Client* client : watchers) Send(client, bytes);
 }
@@ -196,7 +117,7 @@ void GpsdJsonService::ReadRequests(Client* client) {
   while (!client->released) {
     const qint64 got = client->socket->read(piece, sizeof piece);
     if (got <= 0) return;
-    const int64_t now_ms = Now_ms();
+    const int64_t now_ms = NowMs();
     const std::vector<common::LineSplitter::Line> lines =
         client->lines.Append(std::string_view(piece, static_cast<size_t>(got)));
     // A request's time runs from its first byte.
@@ -316,9 +237,8 @@ void GpsdJsonService::onSimulationTimeout() {
 }
 
 void GpsdJsonService::onHousekeeping() {
-  const int64_t now_ms = Now_ms();
-  std::vector<Client*> clients;
-  for (const std::unique_ptr<Client>& client : clients_) clients.push_back(client.get());
+  const int64_t now_ms = NowMs();
+  std::vector<Client*> clients = clients_.Clients<Client>();
   for (Client* client : clients) {
     if (client->request_started_ms &&
         now_ms - *client->request_started_ms >= config_.partial_request_timeout_ms) {
@@ -349,28 +269,13 @@ void GpsdJsonService::Shutdown() {
   listening_.Close();
   simulation_timer_.stop();
   housekeeping_timer_.stop();
-  if (clients_.empty()) {
-    QMetaObject::invokeMethod(this, &GpsdJsonService::FinishShutdown, Qt::QueuedConnection);
-    return;
-  }
-  close_timer_.start();
-  // Qt closes each connection once its output is written; Release follows.
-  std::vector<QTcpSocket*> sockets;
-  for (const std::unique_ptr<Client>& client : clients_) sockets.push_back(client->socket);
-  for (QTcpSocket* socket : sockets) socket->disconnectFromHost();
+  clients_.CloseAll({}, [this] { FinishShutdown(); });
 }
 
 void GpsdJsonService::FinishShutdown() {
   if (finished_) return;
   finished_ = true;
-  close_timer_.stop();
-  while (!clients_.empty()) {
-    QTcpSocket* socket = clients_.back()->socket;
-    socket->disconnect(this);
-    socket->abort();
-    socket->deleteLater();
-    clients_.pop_back();
-  }
+  clients_.CutAll();
   emit finished();
 }
 

@@ -45,7 +45,6 @@
 // Tells what happens through its signals and prints nothing. Lives on one
 // thread, whose event loop serves its sockets and timers.
 
-#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
@@ -66,6 +65,7 @@
 #include "relay/core/gpsd_request.h"
 #include "relay/core/output_stall.h"
 #include "relay/core/relay_protocol.h"
+#include "relay/io/client_set.h"
 #include "relay/io/listening_port.h"
 
 namespace relay {
@@ -76,7 +76,6 @@ class GpsdJsonService : public QObject {
  public:
   static constexpr int kMaxClients = 32;
   static constexpr qint64 kReadPiece = 4096;
-  static constexpr int kCloseTimeout_ms = 2000;
   // Places kept for newcomers: idle clients give them up.
   static constexpr int kSparePlaces = 4;
 
@@ -116,7 +115,7 @@ class GpsdJsonService : public QObject {
   // address it skipped.
   std::vector<QString> ListeningAddresses() const { return listening_.Addresses(); }
   const std::vector<std::string>& ListenNotes() const { return listen_notes_; }
-  int ClientCount() const { return static_cast<int>(clients_.size()); }
+  int ClientCount() const { return clients_.Count(); }
 
   // A sentence of the receiver, "$" through CR, as soon as it is read.
   void ReadSentence(std::string_view sentence);
@@ -124,8 +123,9 @@ class GpsdJsonService : public QObject {
   void SetReceiverOpen(bool open);
 
   // Stops listening and closes every connection once its output is
-  // written; what is open kCloseTimeout_ms later is cut. finished() follows
-  // from the event loop when none is left. A second call does nothing.
+  // written; what is open ClientSet::kCloseTimeoutMs later is cut.
+  // finished() follows from the event loop when none is left. A second call
+  // does nothing.
   void Shutdown();
   bool IsFinished() const { return finished_; }
 
@@ -136,18 +136,14 @@ class GpsdJsonService : public QObject {
   void finished();
 
  private:
-  struct Client {
-    QTcpSocket* socket = nullptr;
-    QString peer;
+  // A client and what it asked for (relay/io/client_set.h keeps the rest).
+  struct Client : ClientConnection {
     WatchPolicy watch;
     common::LineSplitter lines{kRequestTextRules};
-    OutputStall stall{OutputStall::Limits{}};
-    int64_t last_request_ms = 0;                  // or when it connected
+    int64_t last_request_ms = 0;                // or when it connected
     std::optional<int64_t> request_started_ms;  // first byte of an unfinished request
-    bool released = false;  // gone; the object waits for the event loop
   };
 
-  // Binds every address to `port`; on a failure nothing stays bound.
   void AcceptPendingClients();
   void Refuse(QTcpSocket* socket, const QString& peer);
   void ReadRequests(Client* client);
@@ -157,22 +153,15 @@ class GpsdJsonService : public QObject {
   // Queues `bytes` for the client and hands them to the kernel; false when
   // the client is gone: released before, closed during the write, or
   // dropped now for not reading.
-  bool Send(Client* client, const std::string& bytes);
-  // Drops a client that has stopped reading; true when it did.
-  bool DropIfStopped(Client* client, int64_t unsent_bytes);
+  bool Send(Client* client, const std::string& bytes) { return clients_.Send(client, bytes); }
   // Who of the watching clients gets an object.
   enum class Audience { kEveryWatcher, kJson, kSentences };
   void SendToWatchers(const std::string& bytes, Audience audience = Audience::kEveryWatcher);
   void SendPosition(const PositionReport& position);
-  // Frees the client's place and tells so. Its socket is cut, or with
-  // `let_output_out` closed once its output is written (for at most
-  // kCloseTimeout_ms); the object itself is deleted at the event loop's next
-  // turn. Releasing a released client does nothing.
-  void Release(Client* client, const QString& reason, bool let_output_out = false);
   // Sends `error` and closes the connection after it.
   void Dismiss(Client* client, const std::string& error, const QString& reason);
   void onHousekeeping();
-  int64_t Now_ms() const { return clock_.elapsed(); }
+  int64_t NowMs() const { return clients_.NowMs(); }
   void onSimulationTimeout();
   void FinishShutdown();
   DeviceDescription Device() const;
@@ -181,11 +170,8 @@ class GpsdJsonService : public QObject {
   ListeningPort listening_;
   std::vector<std::string> listen_notes_;
   QTimer simulation_timer_;
-  QTimer close_timer_;
   QTimer housekeeping_timer_;
-  QElapsedTimer clock_;
-  std::vector<std::unique_ptr<Client>> clients_;
-  std::vector<std::unique_ptr<Client>> released_;  // deleted at the next turn
+  ClientSet clients_;  // after listening_: cut before the servers go
   FixModel model_;
   std::optional<PositionReport> simulated_;  // the latest simulated report
   std::optional<int64_t> activated_ms_;      // the receiver opened then

@@ -7,7 +7,6 @@
 
 #include "relay/io/listen_addresses.h"
 #include "relay/io/peer_text.h"
-#include "relay/io/unsent_bytes.h"
 
 namespace relay {
 namespace {
@@ -21,33 +20,27 @@ void Write(QTcpSocket* socket, const std::string& bytes) {
 RelayService::RelayService(Config config, QObject* parent)
     : QObject(parent),
       config_(std::move(config)),
-      receiver_(std::make_unique<GpsConnector>(config_.decimal_separator, config_.clock)) {
+      receiver_(std::make_unique<GpsConnector>(config_.decimal_separator, config_.clock)),
+      clients_(this,
+               {kMaxConnections, {config_.max_unsent_bytes, config_.max_stall_ms},
+                /*flush_each_send=*/false},
+               [this](const ClientConnection& client, const QString& reason) {
+                 NoteReleased(client, reason);
+               }) {
   const RelaySettings& settings = config_.settings;
   receiver_->SetPortName(QString::fromLocal8Bit(settings.device.c_str()));
   receiver_->SetBaudRate(settings.baud_rate);
   receiver_->SetRawMode(settings.mode == RelayMode::kRaw);
   receiver_->SetSentences(SentenceSelection::kBoth);
-  receiver_->SetPollingDelay(kPollingDelayInitial_ms);
+  receiver_->SetPollingDelay(config_.receiver_polling_delay_ms);
   connect(receiver_.get(), &GpsConnector::newGpsData, this, &RelayService::onNewGpsData);
   connect(receiver_.get(), &GpsConnector::newGpsSentence, this, &RelayService::onNewGpsSentence);
   beacon_.setInterval(config_.beacon_interval_ms);
   connect(&beacon_, &QTimer::timeout, this, &RelayService::onBeaconTimeout);
-  close_timer_.setSingleShot(true);
-  close_timer_.setInterval(kCloseTimeout_ms);
-  connect(&close_timer_, &QTimer::timeout, this, &RelayService::FinishShutdown);
   connect(&listening_, &ListeningPort::newConnection, this, &RelayService::AcceptPendingClients);
-  clock_.start();
 }
 
-RelayService::~RelayService() {
-  for (ClientRecord& client : clients_) {
-    if (client.socket == nullptr) continue;
-    client.socket->disconnect(this);
-    client.socket->abort();
-    delete client.socket;
-    client.socket = nullptr;
-  }
-}
+RelayService::~RelayService() = default;
 
 common::Status RelayService::Start() {
   DebugLog* log = config_.debug_log;
@@ -120,12 +113,26 @@ void RelayService::StartJsonService() {
                          " (\"jsonaddress\" is an address, a host name or \"any\")";
     return;
   }
+  json_ = std::make_unique<GpsdJsonService>(JsonServiceConfig(*addresses, *port));
+  const common::Status status = json_->Listen();
+  if (!status.ok()) {
+    json_listen_error_ = status.message();
+    json_.reset();
+    return;
+  }
+  json_->SetReceiverOpen(receiver_->IsOpen());
+  ConnectJsonService();
+}
+
+GpsdJsonService::Config RelayService::JsonServiceConfig(std::vector<QHostAddress> addresses,
+                                                        uint16_t port) const {
+  const RelaySettings& settings = config_.settings;
   GpsdJsonService::Config json;
-  json.addresses = *addresses;
   // Of the loopback pair or a name's addresses, those of a family the
   // machine lacks are skipped; an address named alone must listen.
-  json.skip_missing_family = addresses->size() > 1;
-  json.port = *port;
+  json.skip_missing_family = addresses.size() > 1;
+  json.addresses = std::move(addresses);
+  json.port = port;
   json.release = kRelayVersion;
   json.device = settings.device;
   json.bps = BaudRateBitsPerSecond(settings.baud_rate);
@@ -138,14 +145,10 @@ void RelayService::StartJsonService() {
   json.idle_timeout_ms = config_.json_idle_timeout_ms;
   json.housekeeping_interval_ms = config_.json_housekeeping_interval_ms;
   json.utc_clock_ms = config_.utc_clock_ms;
-  json_ = std::make_unique<GpsdJsonService>(std::move(json));
-  const common::Status status = json_->Listen();
-  if (!status.ok()) {
-    json_listen_error_ = status.message();
-    json_.reset();
-    return;
-  }
-  json_->SetReceiverOpen(receiver_->IsOpen());
+  return json;
+}
+
+void RelayService::ConnectJsonService() {
   connect(receiver_.get(), &GpsConnector::sentenceRead, json_.get(), [this](const QByteArray& s) {
     json_->ReadSentence(std::string_view(s.constData(), static_cast<size_t>(s.size())));
   });
@@ -172,32 +175,9 @@ void RelayService::Shutdown() {
   listening_.Close();
   receiver_->Close();
   if (json_ != nullptr) json_->Shutdown();
-  const std::string line = WithLineEnd(ShutdownLine(config_.settings.mode));
-  for (int slot = 0; slot < kMaxConnections; ++slot) {
-    QTcpSocket* socket = clients_[slot].socket;
-    if (socket == nullptr) continue;
-    // From here on a client's going is no news: no signal, no log entry.
-    socket->disconnect(this);
-    Write(socket, line);
-    if (socket->state() != QAbstractSocket::ConnectedState) {
-      socket->abort();
-      ForgetClient(slot);
-      continue;
-    }
-    // Qt closes the connection once the queued lines are written.
-    connect(socket, &QTcpSocket::disconnected, this, [this, slot] {
-      ForgetClient(slot);
-      if (ActiveConnections() == 0) {
-        QMetaObject::invokeMethod(this, &RelayService::FinishShutdownWhenClosed,
-                                  Qt::QueuedConnection);
-      }
-    });
-    socket->disconnectFromHost();
-  }
-  close_timer_.start();
-  if (ActiveConnections() == 0) {
-    QMetaObject::invokeMethod(this, &RelayService::FinishShutdownWhenClosed, Qt::QueuedConnection);
-  }
+  // From here on a client's going is no news: no signal, no log entry.
+  clients_.CloseAll(WithLineEnd(ShutdownLine(config_.settings.mode)),
+                    [this] { FinishShutdownWhenClosed(); });
 }
 
 void RelayService::FinishShutdownWhenClosed() {
@@ -207,28 +187,11 @@ void RelayService::FinishShutdownWhenClosed() {
 void RelayService::FinishShutdown() {
   if (finished_) return;
   finished_ = true;
-  close_timer_.stop();
-  for (int slot = 0; slot < kMaxConnections; ++slot) {
-    QTcpSocket* socket = clients_[slot].socket;
-    if (socket == nullptr) continue;
-    ForgetClient(slot);  // deleted later: cutting it is still safe
-    socket->abort();
-  }
+  clients_.CutAll();
   emit finished();
 }
 
-void RelayService::ForgetClient(int slot) {
-  QTcpSocket* socket = clients_[slot].socket;
-  if (socket == nullptr) return;
-  clients_[slot] = ClientRecord{};
-  socket->disconnect(this);
-  socket->deleteLater();
-}
-
-int RelayService::ActiveConnections() const {
-  return static_cast<int>(std::ranges::count_if(
-      clients_, [](const ClientRecord& client) { return client.socket != nullptr; }));
-}
+int RelayService::ActiveConnections() const { return clients_.Count(); }
 
 RelayService::ReportState RelayService::CurrentState() const {
   ReportState state;
@@ -242,9 +205,8 @@ RelayService::ReportState RelayService::CurrentState() const {
 }
 
 int RelayService::SlotOfClientPort(quint16 peer_port) const {
-  for (int slot = 0; slot < kMaxConnections; ++slot) {
-    const QTcpSocket* socket = clients_[slot].socket;
-    if (socket != nullptr && socket->peerPort() == peer_port) return slot;
+  for (const ClientConnection* client : clients_.Clients()) {
+    if (client->socket->peerPort() == peer_port) return client->slot;
   }
   return -1;
 }
@@ -257,26 +219,16 @@ void RelayService::AcceptPendingClients() {
     socket->setReadBufferSize(kClientReadBufferSize);
     connect(socket, &QTcpSocket::readyRead, socket,
             [socket] { socket->skip(socket->bytesAvailable()); });
-    const auto free_slot = std::ranges::find_if(
-        clients_, [](const ClientRecord& client) { return client.socket == nullptr; });
-    if (shutting_down_ || free_slot == clients_.end()) {
+    if (shutting_down_ || clients_.Full()) {
       Refuse(socket, peer);
     } else {
-      Greet(socket, peer, static_cast<int>(free_slot - clients_.begin()));
+      Greet(socket, peer);
     }
   }
 }
 
-void RelayService::Greet(QTcpSocket* socket, const QString& peer, int slot) {
-  clients_[slot] = ClientRecord{socket, peer,
-                                OutputStall({config_.max_unsent_bytes, config_.max_stall_ms})};
-  connect(socket, &QTcpSocket::disconnected, this,
-          [this, slot, socket] { ReleaseClient(slot, socket, QStringLiteral("closed")); });
-  connect(socket, &QTcpSocket::errorOccurred, this, [this, slot, socket] {
-    if (socket->state() == QAbstractSocket::UnconnectedState) {
-      ReleaseClient(slot, socket, socket->errorString());
-    }
-  });
+void RelayService::Greet(QTcpSocket* socket, const QString& peer) {
+  clients_.Add<ClientConnection>(socket, peer);
   const int active = ActiveConnections();
   for (const std::string& line : GreetingLines(config_.settings.mode, active)) {
     Write(socket, WithLineEnd(line));
@@ -286,48 +238,22 @@ void RelayService::Greet(QTcpSocket* socket, const QString& peer, int slot) {
 }
 
 void RelayService::Refuse(QTcpSocket* socket, const QString& peer) {
-  for (const std::string& line : RefusalLines(config_.settings.mode)) {
-    Write(socket, WithLineEnd(line));
-  }
+  std::string lines;
+  for (const std::string& line : RefusalLines(config_.settings.mode)) lines += WithLineEnd(line);
+  // A client that does not read its refusal is not waited for long.
+  ClientSet::Refuse(socket, lines);
   LogClientEvent("Denied", "from ", peer);
   emit clientRefused(peer);
-  connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-  // A client that does not read its refusal is not waited for long.
-  QTimer::singleShot(kCloseTimeout_ms, socket, [socket] { socket->abort(); });
-  socket->disconnectFromHost();
 }
 
-void RelayService::ReleaseClient(int slot, QTcpSocket* socket, const QString& reason) {
-  ClientRecord& client = clients_[slot];
-  if (client.socket != socket) return;  // released already
-  const QString peer = client.peer;
-  ForgetClient(slot);
-  LogClientEvent("Disconnect", "from ", peer);
-  emit clientDisconnected(peer, ActiveConnections(), reason);
+void RelayService::NoteReleased(const ClientConnection& client, const QString& reason) {
+  LogClientEvent("Disconnect", "from ", client.peer);
+  emit clientDisconnected(client.peer, ActiveConnections(), reason);
 }
 
 void RelayService::SendToClients(const std::string& bytes) {
-  for (int slot = 0; slot < kMaxConnections; ++slot) {
-    QTcpSocket* socket = clients_[slot].socket;
-    if (socket == nullptr) continue;
-    // Measured before this line: a reader has taken what it was sent.
-    const int64_t unsent = UnsentBytes(*socket);
-    if (clients_[slot].stall.Stopped(unsent, clock_.elapsed())) {
-      DropStalled(slot, socket);
-      continue;
-    }
-    // The line waits in the socket's queue until the event loop's next turn,
-    // so what waits now is what waited before and the line.
-    Write(socket, bytes);
-    if (unsent + static_cast<int64_t>(bytes.size()) > config_.max_unsent_bytes) {
-      DropStalled(slot, socket);
-    }
-  }
-}
-
-void RelayService::DropStalled(int slot, QTcpSocket* socket) {
-  ReleaseClient(slot, socket, QStringLiteral("stopped reading"));
-  socket->abort();  // deleted later: cutting it is still safe
+  // The line waits in each socket's queue until the event loop's next turn.
+  for (ClientConnection* client : clients_.Clients()) clients_.Send(client, bytes);
 }
 
 std::string RelayService::CurrentReportLine() const {

@@ -11,10 +11,11 @@
 // through its signals and read through CurrentState(), and the window or the
 // headless runner turns that into labels or lines on standard error.
 //
-// Clients: slots are filled lowest index first; an eleventh client gets the
-// refusal lines and is closed gracefully (its lines are flushed first, for
-// at most kCloseTimeout_ms). Whatever a client sends is read and dropped,
-// at most kClientReadBufferSize bytes at a time.
+// Clients (relay/io/client_set.h): slots are filled lowest index first; an
+// eleventh client gets the refusal lines and is closed gracefully (its lines
+// are flushed first, for at most ClientSet::kCloseTimeoutMs). Whatever a
+// client sends is read and dropped, at most kClientReadBufferSize bytes at a
+// time.
 // No line waits for a slow client: a client that has stopped reading
 // (relay/core/output_stall.h: more than max_unsent_bytes waiting for it in
 // the relay and the kernel, or a backlog that has not shrunk for
@@ -43,18 +44,18 @@
 // Lives on one thread, whose event loop delivers timers, serial polls and
 // socket events one at a time.
 
-#include <QElapsedTimer>
+#include <QHostAddress>
 #include <QObject>
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/core/status.h"
 #include "relay/core/client_event_throttle.h"
@@ -63,6 +64,7 @@
 #include "relay/core/output_stall.h"
 #include "relay/core/relay_protocol.h"
 #include "relay/core/relay_settings.h"
+#include "relay/io/client_set.h"
 #include "relay/io/gps_connector.h"
 #include "relay/io/gpsd_json_service.h"
 #include "relay/io/listening_port.h"
@@ -73,7 +75,6 @@ class RelayService : public QObject {
   Q_OBJECT
 
  public:
-  static constexpr int kCloseTimeout_ms = 2000;
   // What the relay takes in from a client at a time before dropping it.
   static constexpr qint64 kClientReadBufferSize = 4096;
 
@@ -86,6 +87,8 @@ class RelayService : public QObject {
     char decimal_separator = '.';
     LocalClock clock = LocalNowDays;
     int beacon_interval_ms = 2000;
+    // How often the receiver is polled (GpsConnector::SetPollingDelay).
+    uint16_t receiver_polling_delay_ms = kPollingDelayInitialMs;
     qint64 max_unsent_bytes = 64 * 1024;
     int64_t max_stall_ms = 30000;
     // The JSON port on a free port the system picks (JsonServerPort() says
@@ -146,13 +149,15 @@ class RelayService : public QObject {
 
   // Stops listening, the beacon and the receiver, sends the closing line to
   // every client and closes each connection once its lines are flushed;
-  // whatever is still open kCloseTimeout_ms later is cut. Returns at once;
+  // whatever is still open ClientSet::kCloseTimeoutMs later is cut. Returns at once;
   // finished() follows from the event loop when the last connection has
   // closed (also with no client at all). A second call does nothing.
   void Shutdown();
 
-  // The receiver: its device name for messages; for tests, e.g. to poll it
-  // faster.
+  // The receiver: its device name for messages, its state for tests.
+  const GpsConnector& Receiver() const { return *receiver_; }
+  // For a fuzz target that feeds the receiver bytes as if it had read them
+  // (GpsConnector::ProcessInput).
   GpsConnector& Receiver() { return *receiver_; }
   quint16 ServerPort() const { return listening_.Port(); }
   // Where the relay's own port listens: "any" (every address), or each
@@ -190,24 +195,12 @@ class RelayService : public QObject {
   void finished();
 
  private:
-  // A connected client; a free slot has no socket.
-  struct ClientRecord {
-    QTcpSocket* socket = nullptr;
-    QString peer;  // "127.0.0.1:50312", kept for the messages after it left
-    OutputStall stall{OutputStall::Limits{}};
-  };
-
   void AcceptPendingClients();
-  void Greet(QTcpSocket* socket, const QString& peer, int slot);
+  void Greet(QTcpSocket* socket, const QString& peer);
   void Refuse(QTcpSocket* socket, const QString& peer);
-  // Frees the slot, if `socket` still holds it, and tells so; the socket is
-  // deleted later.
-  void ReleaseClient(int slot, QTcpSocket* socket, const QString& reason);
-  // Frees the slot without a word (the relay is shutting down).
-  void ForgetClient(int slot);
+  // Logs and tells that a client left.
+  void NoteReleased(const ClientConnection& client, const QString& reason);
   void SendToClients(const std::string& bytes);
-  // Disconnects the client in `slot` for not reading.
-  void DropStalled(int slot, QTcpSocket* socket);
   void SendData();
   void NoteReceiverState();
   void onBeaconTimeout();
@@ -216,6 +209,12 @@ class RelayService : public QObject {
   // The relay's own port, as Start() returns its outcome.
   common::Status ListenForClients();
   void StartJsonService();
+  // What the JSON service is made of: the settings and the Config's limits.
+  GpsdJsonService::Config JsonServiceConfig(std::vector<QHostAddress> addresses,
+                                            uint16_t port) const;
+  // Feeds the JSON service the receiver's sentences and passes its client
+  // events on, logged.
+  void ConnectJsonService();
   // Finishes the shutdown once no connection of either port is left.
   void FinishShutdownWhenClosed();
   // The last closing connection is gone, or the close timer ran out.
@@ -233,9 +232,7 @@ class RelayService : public QObject {
   ClientEventThrottle client_events_;
   ListeningPort listening_;
   QTimer beacon_;
-  QTimer close_timer_;  // bounds Shutdown
-  QElapsedTimer clock_;  // for the clients' stalls
-  std::array<ClientRecord, kMaxConnections> clients_;  // index = slot
+  ClientSet clients_;  // after listening_: cut before the servers go
   bool shutting_down_ = false;
   bool finished_ = false;
   bool receiver_open_ = false;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -58,13 +59,15 @@ void SerialPort::Close() {
   fd_ = -1;
 }
 
-bool SerialPort::ApplyLineSettings(int bits_per_second, bool dtr_on) {
-  if (!IsOpen()) return false;
+common::Status SerialPort::ApplyLineSettings(int bits_per_second, bool dtr_on) {
+  if (!IsOpen()) return common::Status::IoError("the port is not open");
   speed_t speed;
-  if (!SpeedConstant(bits_per_second, &speed)) return false;
-
+  if (!SpeedConstant(bits_per_second, &speed)) {
+    return common::Status::IoError("no line speed of " + std::to_string(bits_per_second) +
+                                   " bits per second");
+  }
   termios tio{};
-  if (::tcgetattr(fd_, &tio) != 0) return false;
+  if (::tcgetattr(fd_, &tio) != 0) return common::Status::IoError(std::strerror(errno));
   // Binary input: no parity check, no stripping, no CR/LF translation, no
   // XON/XOFF. CLOCAL: the modem lines do not gate the line or hang it up.
   tio.c_iflag = IGNBRK;
@@ -76,8 +79,10 @@ bool SerialPort::ApplyLineSettings(int bits_per_second, bool dtr_on) {
   tio.c_cc[VSTOP] = 0x13;
   tio.c_cc[VMIN] = 0;  // a read returns at once with what is queued
   tio.c_cc[VTIME] = 0;
-  if (::cfsetispeed(&tio, speed) != 0 || ::cfsetospeed(&tio, speed) != 0) return false;
-  if (::tcsetattr(fd_, TCSANOW, &tio) != 0) return false;
+  if (::cfsetispeed(&tio, speed) != 0 || ::cfsetospeed(&tio, speed) != 0 ||
+      ::tcsetattr(fd_, TCSANOW, &tio) != 0) {
+    return common::Status::IoError(std::strerror(errno));
+  }
 
   // Modem lines: pseudo-terminals and many USB adapters answer ENOTTY or
   // EINVAL; the line works without them, so the result does not count.
@@ -88,7 +93,8 @@ bool SerialPort::ApplyLineSettings(int bits_per_second, bool dtr_on) {
 
   // The driver's queue sizes are fixed on this platform; ReadBufferSize bounds
   // what one poll reads instead.
-  return ::tcflush(fd_, TCIOFLUSH) == 0;
+  if (::tcflush(fd_, TCIOFLUSH) != 0) return common::Status::IoError(std::strerror(errno));
+  return common::Status::Ok();
 }
 
 long SerialPort::ClearErrorsAndCountQueued() {

@@ -46,10 +46,10 @@ class SerialPort : public QueuedByteSource, public ByteWriter {
   // control of any kind, no character translation, reads that return at
   // once; DTR raised or dropped after `dtr_on`, RTS dropped; both queues
   // purged. Devices without modem lines (pseudo-terminals, many USB
-  // adapters) refuse the DTR/RTS requests: that is ignored. False when the
-  // port is closed, the speed is not one of the four, or the line settings
-  // or the purge fail.
-  bool ApplyLineSettings(int bits_per_second, bool dtr_on);
+  // adapters) refuse the DTR/RTS requests: that is ignored. An IoError
+  // with the reason alone when the port is closed, the speed is not one of
+  // the four, or the line settings or the purge fail.
+  common::Status ApplyLineSettings(int bits_per_second, bool dtr_on);
 
   // QueuedByteSource.
   long ClearErrorsAndCountQueued() override;

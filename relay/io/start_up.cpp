@@ -23,7 +23,8 @@ std::string ProgramDirectory() {
 
 }  // namespace
 
-std::optional<int> PrepareStartUp(const RelayOptions& options, StartUp& start) {
+common::StatusOr<StartUp> PrepareStartUp(const RelayOptions& options) {
+  StartUp start;
   const std::string program_directory = ProgramDirectory();
   const common::UserFolders folders = common::UserFoldersFromEnvironment();
   // A file named with --config must be there and be usable; one that was
@@ -35,10 +36,7 @@ std::optional<int> PrepareStartUp(const RelayOptions& options, StartUp& start) {
   start.config_file = source.path;
   common::IniDocument ini;
   const common::Status loaded = relay_link::LoadSettings(source, ini);
-  if (!loaded.ok()) {
-    std::fprintf(stderr, "fixrelay: %s\n", loaded.message().c_str());
-    return common::kExitFileError;
-  }
+  if (!loaded.ok()) return loaded;
   RelayService::Config& config = start.config;
   config.settings = ReadRelaySettings(ini);
   for (const std::string& warning : config.settings.warnings) {
@@ -54,7 +52,7 @@ std::optional<int> PrepareStartUp(const RelayOptions& options, StartUp& start) {
                                     ::access(program_directory.c_str(), W_OK) == 0,
                                 ::geteuid() == 0, folders);
   config.decimal_separator = common::SystemDecimalSeparator();
-  return std::nullopt;
+  return start;
 }
 
 namespace {

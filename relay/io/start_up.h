@@ -7,9 +7,9 @@
 // Qt Core only, so that the headless relay needs no more.
 
 #include <QString>
-#include <optional>
 #include <string>
 
+#include "common/core/status.h"
 #include "relay/core/debug_log.h"
 #include "relay/core/relay_settings.h"
 #include "relay/io/relay_service.h"
@@ -24,11 +24,10 @@ struct StartUp {
   std::string log_directory;
 };
 
-// Reads the settings the command line and the folders name into `start`
-// and says on standard error what in them cannot be used. Returns the exit
-// code when the relay cannot run: 1 for a settings file that is missing or
-// cannot be used (named on standard error); nullopt otherwise.
-std::optional<int> PrepareStartUp(const RelayOptions& options, StartUp& start);
+// The settings the command line and the folders name; says on standard
+// error which lines of the file cannot be used. A settings file that is
+// missing or cannot be used is an error naming it, and the relay cannot run.
+common::StatusOr<StartUp> PrepareStartUp(const RelayOptions& options);
 
 // Which settings file, receiver, port and log folder are in use, a line
 // each: the window's tool tip and the end of --help.

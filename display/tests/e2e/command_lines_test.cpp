@@ -29,7 +29,7 @@ using common::testing::ReadBytes;
 using common::testing::TempFolder;
 using common::testing::WriteBytes;
 
-constexpr int kWait_ms = 10000;  // only reached when a test fails
+constexpr int kWaitMs = 10000;  // only reached when a test fails
 
 // Every file below `folder` with its bytes; folders as "name/".
 std::map<std::string, std::string> Snapshot(const std::filesystem::path& folder) {
@@ -94,7 +94,7 @@ struct CommandCase {
 TEST(PrivateNetworkTest, HasNoRouteButTheLoopback) {
   QProcess routes;
   routes.start(IN_PRIVATE_NETWORK, {"ip", "-o", "route", "show", "table", "all"});
-  ASSERT_TRUE(routes.waitForFinished(kWait_ms));
+  ASSERT_TRUE(routes.waitForFinished(kWaitMs));
   ASSERT_EQ(routes.exitCode(), 0) << routes.readAllStandardError().toStdString();
   const QList<QByteArray> lines = routes.readAllStandardOutput().trimmed().split('\n');
   ASSERT_FALSE(lines.isEmpty());
@@ -119,7 +119,7 @@ Finished RunWithoutDisplay(const char* program, const QStringList& args,
   process.setWorkingDirectory(QString::fromStdString(folder));
   process.start(program, args);
   Finished finished;
-  if (!process.waitForStarted(kWait_ms) || !process.waitForFinished(kWait_ms)) {
+  if (!process.waitForStarted(kWaitMs) || !process.waitForFinished(kWaitMs)) {
     ADD_FAILURE() << program << " did not start or end";
     return finished;
   }
@@ -421,7 +421,7 @@ TEST_F(CommandLinesTest, EachMistakeEndsWithItsCodeAndCauseAndTouchesNoFile) {
     } else {
       program.start(c.program, args);
     }
-    ASSERT_TRUE(program.waitForStarted(kWait_ms));
+    ASSERT_TRUE(program.waitForStarted(kWaitMs));
     QByteArray output;
     if (c.until_printed) {
       // A bounded wait: a name lookup that hangs fails the case.
@@ -430,12 +430,12 @@ TEST_F(CommandLinesTest, EachMistakeEndsWithItsCodeAndCauseAndTouchesNoFile) {
             output += program.readAllStandardOutput();
             return output.contains(message.c_str());
           },
-          kWait_ms))
+          kWaitMs))
           << output.toStdString();
       EXPECT_FALSE(output.contains("connection closed")) << output.toStdString();
       ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
     }
-    ASSERT_TRUE(program.waitForFinished(kWait_ms));
+    ASSERT_TRUE(program.waitForFinished(kWaitMs));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), c.exit_code);
     const QByteArray errors = program.readAllStandardError();

@@ -35,7 +35,7 @@ using common::testing::WriteBytes;
 using relay::testing::LineClient;
 using relay::testing::WaitFor;
 
-constexpr int kWait_ms = 20000;  // only reached when a test fails
+constexpr int kWaitMs = 20000;  // only reached when a test fails
 constexpr quint16 kWindowRecordPort = 2947;
 constexpr quint16 kJsonPort = 2948;
 constexpr char kGreeting[] = "101 Fixrelay 0.72 ready.";
@@ -74,7 +74,7 @@ bool Ignores(qint64 pid, int signal_number) {
 std::unique_ptr<LineClient> ConnectedClient(quint16 port) {
   for (int attempt = 0;; ++attempt) {
     auto client = std::make_unique<LineClient>(port);
-    if (client->socket().waitForConnected(1000) || attempt * 50 > kWait_ms) return client;
+    if (client->socket().waitForConnected(1000) || attempt * 50 > kWaitMs) return client;
     QTest::qWait(50);
   }
 }
@@ -139,7 +139,7 @@ class EndingOnSignalsTest : public ::testing::Test {
         process_.start(FIXVIEW_PROGRAM, {"--config", folder + "/viewer.ini"});
         break;
     }
-    ASSERT_TRUE(process_.waitForStarted(kWait_ms));
+    ASSERT_TRUE(process_.waitForStarted(kWaitMs));
   }
 
   // The headless relay's port, from its start-up line
@@ -161,7 +161,7 @@ class EndingOnSignalsTest : public ::testing::Test {
           port = rest.left(digits).toUShort();
           return true;
         },
-        kWait_ms);
+        kWaitMs);
     EXPECT_NE(port, 0) << errors.toStdString();
     return port;
   }
@@ -199,7 +199,7 @@ class EndingOnSignalsTest : public ::testing::Test {
   }
 
   void ExpectExitCodeZero() {
-    ASSERT_TRUE(process_.waitForFinished(kWait_ms));
+    ASSERT_TRUE(process_.waitForFinished(kWaitMs));
     EXPECT_EQ(process_.exitStatus(), QProcess::NormalExit) << "ended by the signal itself";
     EXPECT_EQ(process_.exitCode(), 0) << process_.readAllStandardError().toStdString();
   }
@@ -254,7 +254,7 @@ TEST_F(EndingOnSignalsTest, ViewerWindowExitsWithZero) {
     SCOPED_TRACE(signal.name);
     ASSERT_NO_FATAL_FAILURE(Start(Program::kViewerWindow));
     // Its first attempt comes after the signals are caught.
-    ASSERT_TRUE(WaitFor([&] { return viewer_server_.hasPendingConnections(); }, kWait_ms));
+    ASSERT_TRUE(WaitFor([&] { return viewer_server_.hasPendingConnections(); }, kWaitMs));
     delete viewer_server_.nextPendingConnection();
     ASSERT_NO_FATAL_FAILURE(Signal(signal.signal));
     ExpectExitCodeZero();

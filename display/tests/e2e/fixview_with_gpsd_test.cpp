@@ -34,7 +34,7 @@ namespace {
 using common::testing::TempFolder;
 using common::testing::WriteBytes;
 
-constexpr int kWait_ms = 30000;  // only reached when a test fails
+constexpr int kWaitMs = 30000;  // only reached when a test fails
 
 // A receiver on a pseudo-terminal: the capture's sentences, again and again,
 // one every 50 ms, on the master side; gpsd opens the slave side by its path.
@@ -112,10 +112,10 @@ class FixviewWithGpsdTest : public ::testing::Test {
       gpsd_.setProcessChannelMode(QProcess::MergedChannels);
       gpsd_.start(gpsd_program_, {"-N", "-n", "-S", QString::number(try_port),
                                   QString::fromStdString(receiver_.Path())});
-      if (!gpsd_.waitForStarted(kWait_ms)) return 0;
+      if (!gpsd_.waitForStarted(kWaitMs)) return 0;
       if (QTest::qWaitFor(
               [&] { return gpsd_.state() != QProcess::Running || Listening(try_port); },
-              kWait_ms) &&
+              kWaitMs) &&
           gpsd_.state() == QProcess::Running) {
         return try_port;
       }
@@ -136,7 +136,7 @@ class FixviewWithGpsdTest : public ::testing::Test {
     }
     fixview_.setProcessEnvironment(environment);
     fixview_.start(FIXVIEW_PROGRAM, {"--print", "--config", QString::fromStdString(config)});
-    ASSERT_TRUE(fixview_.waitForStarted(kWait_ms));
+    ASSERT_TRUE(fixview_.waitForStarted(kWaitMs));
   }
 
   // Reads fixview's lines until one matches `pattern`; true when one did.
@@ -151,7 +151,7 @@ class FixviewWithGpsdTest : public ::testing::Test {
           }
           return false;
         },
-        kWait_ms);
+        kWaitMs);
   }
   std::string Printed() { return "fixview printed:\n" + printed_ + "gpsd said:\n" + gpsd_log_; }
 
@@ -176,7 +176,7 @@ TEST_F(FixviewWithGpsdTest, ShowsTheCaptureAndFindsGpsdAgain) {
   ASSERT_TRUE(AwaitLine(position)) << Printed();
 
   gpsd_.terminate();
-  ASSERT_TRUE(gpsd_.waitForFinished(kWait_ms));
+  ASSERT_TRUE(gpsd_.waitForFinished(kWaitMs));
   ASSERT_TRUE(AwaitLine("  connection closed$")) << Printed();
 
   ASSERT_EQ(StartGpsd(port), port) << "gpsd did not start again on port " << port << "\n"
@@ -184,7 +184,7 @@ TEST_F(FixviewWithGpsdTest, ShowsTheCaptureAndFindsGpsdAgain) {
   ASSERT_TRUE(AwaitLine(position)) << "the viewer did not find gpsd again\n" << Printed();
 
   ::kill(static_cast<pid_t>(fixview_.processId()), SIGTERM);
-  ASSERT_TRUE(fixview_.waitForFinished(kWait_ms));
+  ASSERT_TRUE(fixview_.waitForFinished(kWaitMs));
   EXPECT_EQ(fixview_.exitCode(), 0);
   EXPECT_EQ(fixview_.readAllStandardError().toStdString(), "");
 }

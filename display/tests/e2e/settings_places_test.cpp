@@ -18,7 +18,7 @@ namespace {
 using common::testing::TempFolder;
 using common::testing::WriteBytes;
 
-constexpr int kWait_ms = 10000;  // only reached when a test fails
+constexpr int kWaitMs = 10000;  // only reached when a test fails
 
 // A file for both programs whose ports say which one was read.
 std::string SettingsWithPort(int port) {
@@ -56,7 +56,7 @@ class SettingsPlacesTest : public ::testing::Test {
     process.setWorkingDirectory(QString::fromStdString(folder_.File("work")));
     process.start(program, args);
     ProgramRun run;
-    if (!process.waitForFinished(kWait_ms)) {
+    if (!process.waitForFinished(kWaitMs)) {
       ADD_FAILURE() << program << " did not end";
       process.kill();
       process.waitForFinished();

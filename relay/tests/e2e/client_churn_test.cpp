@@ -20,17 +20,18 @@
 #include "common/qt/testing/pinned_locale.h"
 #include "relay/io/relay_service.h"
 #include "relay/tests/e2e/line_client.h"
-#include "relay/tests/e2e/pty_receiver.h"
 #include "relay/tests/e2e/raw_client.h"
+#include "relay/tests/e2e/relay_fixture.h"
+#include "relay/tests/receiver_sentence.h"
 
 namespace relay {
 namespace {
 
-using common::testing::TempFolder;
 using testing::LineClient;
-using testing::PtyReceiver;
 using testing::RawClient;
+using testing::RelayFixture;
 using testing::StalledClient;
+using testing::WithChecksum;
 using testing::WaitFor;
 
 const std::string kGga = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
@@ -40,47 +41,18 @@ const std::string kGga = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,
 std::string Cycle(int n) {
   char time[16];
   std::snprintf(time, sizeof time, "%02d%02d%02d", 12 + n / 3600, n / 60 % 60, n % 60);
-  std::string cycle;
-  for (const std::string& body :
-       {"GPGGA," + std::string(time) + ",4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,",
-        "GPRMC," + std::string(time) + ",A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W"}) {
-    unsigned char sum = 0;
-    for (const char c : body) sum ^= static_cast<unsigned char>(c);
-    char tail[8];
-    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
-    cycle += "$" + body + tail;
-  }
-  return cycle;
+  const std::string at(time);
+  return WithChecksum("GPGGA," + at + ",4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,") + "\n" +
+         WithChecksum("GPRMC," + at + ",A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W") + "\n";
 }
 
-class ClientChurnTest : public ::testing::Test {
+class ClientChurnTest : public RelayFixture {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(common::SystemDecimalSeparator(), common::testing::expected_decimal_separator);
-    receiver_.Plug();
-  }
-  void TearDown() override {
-    service_.reset();
-    receiver_.Unplug();
-  }
+  ClientChurnTest() : RelayFixture(JsonPort::kOnFreePort) {}
 
-  RelayService::Config Config() {
-    RelayService::Config config;
-    config.settings.device = receiver_.link();
-    config.settings.tcp_port = "0";
-    config.json_on_any_free_port = true;
-    config.decimal_separator = common::SystemDecimalSeparator();
-    config.clock = [] { return 46372.0; };
-    config.utc_clock_ms = [] { return int64_t{1797413400000}; };
-    config.beacon_interval_ms = 300;
-    return config;
-  }
+  // Starts the service and waits for its receiver to open.
   RelayService& Start(RelayService::Config config) {
-    service_ = std::make_unique<RelayService>(std::move(config));
-    service_->Receiver().SetPollingDelay(5);
-    const common::Status status = service_->Start();
-    EXPECT_TRUE(status.ok()) << status.message();
-    EXPECT_EQ(service_->JsonListenError(), "");
+    RelayFixture::Start(std::move(config));
     EXPECT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
     return *service_;
   }
@@ -98,10 +70,6 @@ class ClientChurnTest : public ::testing::Test {
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
     return count;
   }
-
-  TempFolder folder_;
-  PtyReceiver receiver_{folder_.File("ttyGPS")};
-  std::unique_ptr<RelayService> service_;
 };
 
 TEST_F(ClientChurnTest, ClientsThatLeaveMidAnswerNeverBringTheRelayDown) {

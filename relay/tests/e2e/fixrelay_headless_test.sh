@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # fixrelay --headless as a user runs it: settings from a file, -d and -s
 # after the long options, a client reading with socat, SIGTERM ending it with
-# the closing line; a taken port, a missing settings file and a mistyped
+# the closing line; clients refused and leaving listed; a taken port, a missing settings file and a mistyped
 # option each ending with their exit code and message.
 #   fixrelay_headless_test.sh FIXRELAY
 set -u
@@ -47,6 +47,20 @@ grep -q $'^290 [0-9]\\{6\\} E9,99363 N53,55034 0 8\r$' client.out || fail "no si
 grep -q 'client 127.0.0.1:[0-9]* connected (1 active)' sim.err || fail "connect not listed"
 grep -q 'receiver .*/no-receiver not open: No such file or directory' sim.err || fail "missing receiver not named"
 grep -q '|Application         |StartUp   |Ready' logs/debug.log || fail "no debug log"
+
+# Clients over the limit and clients that leave are listed with the count.
+start_relay many --config monitor.ini -s || fail "relay for many clients did not start"
+clients=()
+for n in $(seq 11); do
+  socat -u TCP:127.0.0.1:"$port" - >"many-$n.out" &
+  clients+=($!); pids+=($!)
+  for _ in $(seq 100); do grep -q "($n active)\|refused" many.err && break; sleep 0.05; done
+done
+grep -q 'client 127.0.0.1:[0-9]* refused: all 10 slots are taken$' many.err || fail "refusal not listed"
+kill "${clients[0]}"
+for _ in $(seq 100); do grep -q 'disconnected' many.err && break; sleep 0.05; done
+grep -q 'client 127.0.0.1:[0-9]* disconnected: closed (9 active)$' many.err || fail "leaving not listed"
+kill -TERM "$relay_pid"; wait "$relay_pid" || fail "many clients: exit status $?"
 
 # A debug log that cannot be written (a full device, as root cannot help):
 # said once on standard error, and the relay runs on.

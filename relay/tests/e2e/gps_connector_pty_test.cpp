@@ -16,6 +16,7 @@
 #include <random>
 #include <string>
 
+#include "common/core/decimal_separator.h"
 #include "relay/io/gps_connector.h"
 #include "relay/tests/capture_file.h"
 #include "common/qt/testing/pinned_locale.h"
@@ -165,9 +166,8 @@ TEST_F(GpsConnectorPtyTest, RawModeForwardsEverySentenceUnchanged) {
 }
 
 TEST_F(GpsConnectorPtyTest, OneTickReadsAtMostTheReadBufferSize) {
-  GpsConnector gps;
+  GpsConnector gps(common::SystemDecimalSeparator(), LocalNowDays, 100);  // becomes 128
   Configure(gps);
-  gps.SetReadBufferSize(100);  // becomes 128
   QSignalSpy data(&gps, &GpsConnector::newGpsData);
   gps.Open();
   ASSERT_TRUE(gps.IsOpen());
@@ -189,11 +189,7 @@ TEST_F(GpsConnectorPtyTest, SettingsWhileOpen) {
   gps.Open();
   ASSERT_TRUE(gps.IsOpen());
   gps.SetPortName("/dev/ttyUSB0");
-  gps.SetPort(PortNumber::kCom2);
-  gps.SetReadBufferSize(4096);
   EXPECT_EQ(gps.PortName().toStdString(), slave_path_) << "ignored while open";
-  EXPECT_EQ(gps.Port(), PortNumber::kCustom);
-  EXPECT_EQ(gps.ReadBufferSize(), 2048u);
 
   gps.SetBaudRate(BaudRate::k9600);  // applied at once
   EXPECT_EQ(LineSpeed(), B9600);

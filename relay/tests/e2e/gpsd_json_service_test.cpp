@@ -21,15 +21,14 @@
 #include "relay/io/relay_service.h"
 #include "relay/tests/capture_file.h"
 #include "relay/tests/e2e/line_client.h"
-#include "relay/tests/e2e/pty_receiver.h"
+#include "relay/tests/e2e/relay_fixture.h"
 
 namespace relay {
 namespace {
 
-using common::testing::TempFolder;
 using Json = nlohmann::json;
 using testing::LineClient;
-using testing::PtyReceiver;
+using testing::RelayFixture;
 using testing::StalledClient;
 using testing::WaitFor;
 
@@ -38,8 +37,6 @@ const std::string kRmc =
     "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n";
 // The next second begins: the cycle of kGga and kRmc is complete.
 const std::string kNextGga = "$GPGGA,123520,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*4D\r\n";
-// 2026-12-16 09:30:00 UTC.
-constexpr int64_t kNow_ms = 1797413400000;
 
 // A client of the JSON port, which reads its lines as JSON objects too.
 class JsonClient : public LineClient {
@@ -67,38 +64,9 @@ std::string ClassOf(const std::string& line) {
   return object.is_object() ? object.value("class", "") : "";
 }
 
-class GpsdJsonServiceTest : public ::testing::Test {
+class GpsdJsonServiceTest : public RelayFixture {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(common::SystemDecimalSeparator(), common::testing::expected_decimal_separator);
-    receiver_.Plug();
-  }
-  void TearDown() override {
-    service_.reset();
-    receiver_.Unplug();
-  }
-
-  RelayService::Config Config() {
-    RelayService::Config config;
-    config.settings.device = receiver_.link();
-    config.settings.tcp_port = "0";
-    config.json_on_any_free_port = true;
-    config.decimal_separator = common::SystemDecimalSeparator();
-    config.clock = [] { return 46372.0; };
-    config.utc_clock_ms = [] { return kNow_ms; };
-    config.beacon_interval_ms = 300;
-    return config;
-  }
-
-  RelayService& Start(RelayService::Config config) {
-    service_ = std::make_unique<RelayService>(std::move(config));
-    service_->Receiver().SetPollingDelay(5);
-    const common::Status status = service_->Start();
-    EXPECT_TRUE(status.ok()) << status.message();
-    EXPECT_EQ(service_->JsonListenError(), "");
-    return *service_;
-  }
-  RelayService& Start() { return Start(Config()); }
+  GpsdJsonServiceTest() : RelayFixture(JsonPort::kOnFreePort) {}
 
   std::unique_ptr<JsonClient> ConnectJson() {
     auto client = std::make_unique<JsonClient>(service_->JsonServerPort());
@@ -111,10 +79,6 @@ class GpsdJsonServiceTest : public ::testing::Test {
     EXPECT_TRUE(client->WaitForObjects("WATCH", 1));
     return client;
   }
-
-  TempFolder folder_;
-  PtyReceiver receiver_{folder_.File("ttyGPS")};
-  std::unique_ptr<RelayService> service_;
 };
 
 TEST_F(GpsdJsonServiceTest, AnswersVersionDevicesAndPoll) {
@@ -287,11 +251,13 @@ TEST_F(GpsdJsonServiceTest, ASkyGoesOutWhenItChangesAndToANewWatcherAtOnce) {
 }
 
 TEST_F(GpsdJsonServiceTest, TheJsonReportDoesNotWaitForThePollTick) {
-  Start();
-  ASSERT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
+  RelayService::Config config = Config();
   // A tick that never comes while the test runs: only reading the receiver
   // when it is readable can bring the report.
-  service_->Receiver().SetPollingDelay(65535);
+  config.receiver_polling_delay_ms = 65535;
+  Start(std::move(config));
+  ASSERT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
+  ASSERT_EQ(service_->Receiver().PollingDelay(), 65535);
   auto json = Watch(R"("enable":true,"json":true)");
   receiver_.Send(kGga + kRmc + kNextGga);
   ASSERT_TRUE(json->WaitForObjects("TPV", 1));
@@ -545,10 +511,36 @@ TEST_F(GpsdJsonServiceTest, ShutdownClosesTheJsonClientsToo) {
   LineClient record(service_->ServerPort());
   ASSERT_TRUE(record.WaitForLines(2));
   QSignalSpy finished(service_.get(), &RelayService::finished);
+  QSignalSpy disconnected(service_.get(), &RelayService::jsonClientDisconnected);
   service_->Shutdown();
   ASSERT_TRUE(json->WaitForClose());
   ASSERT_TRUE(record.WaitForClose());
   ASSERT_TRUE(WaitFor([&] { return finished.count() == 1; }));
+  EXPECT_EQ(service_->JsonClientCount(), 0);
+  EXPECT_TRUE(disconnected.isEmpty()) << "the clients' going at shutdown is no news";
+}
+
+TEST_F(GpsdJsonServiceTest, ShutdownFinishesDespiteAJsonClientThatStoppedReading) {
+  RelayService::Config config = Config();
+  config.max_unsent_bytes = qint64{1} << 30;  // the stalled client is kept
+  Start(std::move(config));
+  ASSERT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
+  // A small receive window and never a read; then more sentences than the
+  // kernel buffers for it, so that they wait in the relay when it shuts down.
+  StalledClient stalled(service_->JsonServerPort());
+  ASSERT_TRUE(stalled.connected());
+  ASSERT_TRUE(stalled.Send("?WATCH={\"enable\":true,\"nmea\":true};\n"));
+  ASSERT_TRUE(WaitFor([&] { return service_->JsonClientCount() == 1; }));
+  QTest::qWait(100);  // the watch is answered
+  std::string stream;
+  for (int i = 0; i < 60000; ++i) stream += kGga;
+  receiver_.Send(stream);
+  QTest::qWait(500);  // the relay reads what is left in the pty
+  ASSERT_EQ(service_->JsonClientCount(), 1) << "the stalled client was dropped before the shutdown";
+  QSignalSpy finished(service_.get(), &RelayService::finished);
+  service_->Shutdown();
+  ASSERT_TRUE(WaitFor([&] { return finished.count() == 1; })) << "Shutdown never finished";
+  EXPECT_EQ(service_->JsonClientCount(), 0);
 }
 
 }  // namespace

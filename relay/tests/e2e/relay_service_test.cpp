@@ -20,16 +20,14 @@
 #include "relay/io/relay_service.h"
 #include "relay/tests/capture_file.h"
 #include "relay/tests/e2e/line_client.h"
-#include "relay/tests/e2e/pty_receiver.h"
-#include "common/qt/testing/pinned_locale.h"
+#include "relay/tests/e2e/relay_fixture.h"
 
 namespace relay {
 namespace {
 
 using common::testing::ReadBytes;
-using common::testing::TempFolder;
 using testing::LineClient;
-using testing::PtyReceiver;
+using testing::RelayFixture;
 using testing::StalledClient;
 using testing::WaitFor;
 
@@ -39,36 +37,10 @@ const std::string kRmc =
 // 2026-12-16 09:30:00 local time.
 constexpr LocalDays kMorning = 46372.0 + (9.5 * 3600) / kSecondsPerDay;
 
-class RelayServiceTest : public ::testing::Test {
+// The JSON port has tests of its own.
+class RelayServiceTest : public RelayFixture {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(common::SystemDecimalSeparator(), common::testing::expected_decimal_separator);
-    receiver_.Plug();
-  }
-  void TearDown() override {
-    service_.reset();
-    receiver_.Unplug();
-  }
-
-  RelayService::Config Config() {
-    RelayService::Config config;
-    config.settings.device = receiver_.link();
-    config.settings.tcp_port = "0";
-    config.settings.json_port = "0";  // the JSON port has tests of its own
-    config.decimal_separator = common::SystemDecimalSeparator();
-    config.clock = [this] { return now_; };
-    config.beacon_interval_ms = 300;
-    return config;
-  }
-
-  RelayService& Start(RelayService::Config config) {
-    service_ = std::make_unique<RelayService>(std::move(config));
-    service_->Receiver().SetPollingDelay(5);
-    const common::Status status = service_->Start();
-    EXPECT_TRUE(status.ok()) << status.message();
-    return *service_;
-  }
-  RelayService& Start() { return Start(Config()); }
+  RelayServiceTest() : RelayFixture(JsonPort::kOff) { now_ = kMorning; }
 
   // The fixture's debug log, writing into `folder` (made if it can be).
   DebugLog* WritingLog(const std::string& folder) {
@@ -84,11 +56,7 @@ class RelayServiceTest : public ::testing::Test {
     return std::string(whole) + common::testing::expected_decimal_separator + fraction;
   }
 
-  TempFolder folder_;
-  PtyReceiver receiver_{folder_.File("ttyGPS")};
-  LocalDays now_ = kMorning;
   DebugLog debug_log_{[this] { return now_; }};
-  std::unique_ptr<RelayService> service_;
 };
 
 TEST_F(RelayServiceTest, GreetsWithTheClientCountAndRefusesTheEleventh) {
