@@ -42,9 +42,8 @@ class FileByteSource : public ByteSource {
 
 }  // namespace
 
-Status OpenFileToRead(const std::string& path, std::unique_ptr<ByteSource>& source,
-                      OpenRefusal* refusal) {
-  source.reset();
+StatusOr<std::unique_ptr<ByteSource>> OpenFileToRead(const std::string& path,
+                                                     OpenRefusal* refusal) {
   auto refuse = [&](OpenRefusal kind, const std::string& reason) {
     if (refusal != nullptr) *refusal = kind;
     return Status::FileError("Cannot open file", path, reason);
@@ -56,7 +55,7 @@ Status OpenFileToRead(const std::string& path, std::unique_ptr<ByteSource>& sour
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return Status::Ok();
+    if (errno == ENOENT || errno == ENOTDIR) return std::unique_ptr<ByteSource>();
     return refuse(OpenRefusal::kOpenFailed, ErrnoText(errno));
   }
   auto file = std::make_unique<FileByteSource>(fd);
@@ -67,8 +66,7 @@ Status OpenFileToRead(const std::string& path, std::unique_ptr<ByteSource>& sour
     return refuse(OpenRefusal::kNotRegular, "not a regular file");
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  source = std::move(file);
-  return Status::Ok();
+  return std::unique_ptr<ByteSource>(std::move(file));
 }
 
 }  // namespace common

@@ -29,12 +29,13 @@ enum class OpenRefusal {
   kOpenFailed,  // the system's reason, e.g. "Permission denied"
 };
 
-// Opens `path` to be read. A regular file: Ok, `source` owns it (closed when
-// `source` goes). Nothing at `path` (or a path through a file): Ok, `source`
-// null. Anything else: an IoError "Cannot open file PATH: REASON", `source`
-// null, and `refusal` (when given) tells which kind it was. Opening never
-// waits, not even on a FIFO without a writer.
-Status OpenFileToRead(const std::string& path, std::unique_ptr<ByteSource>& source,
-                      OpenRefusal* refusal = nullptr);
+// Opens `path` to be read. A regular file: the source, which owns it (closed
+// when the source goes). Nothing at `path` (or a path through a file): a null
+// source. Anything else: an IoError "Cannot open file PATH: REASON" (its
+// reason() is REASON alone), and `refusal` (when given) tells which kind it
+// was; it is kNone on success. Opening never waits, not even on a FIFO
+// without a writer.
+StatusOr<std::unique_ptr<ByteSource>> OpenFileToRead(const std::string& path,
+                                                     OpenRefusal* refusal = nullptr);
 
 }  // namespace common

@@ -355,13 +355,13 @@ Status IniDocument::Load(const std::string& path) {
   path_ = path;
   Clear();
   if (path.empty()) return Status::Ok();
-  std::unique_ptr<ByteSource> file;
-  Status opened = OpenFileToRead(path, file);
-  if (!opened.ok() || file == nullptr) return opened;
+  StatusOr<std::unique_ptr<ByteSource>> file = OpenFileToRead(path);
+  if (!file.ok()) return file.status();
+  if (*file == nullptr) return Status::Ok();
 
   // Without a limit on lines: one dropped for its length would be lost by
   // the next save.
-  LineReader reader(std::move(file), path, LineReader::kNoLineLimit);
+  LineReader reader(std::move(*file), path, LineReader::kNoLineLimit);
   // Each text is copied to a string of its own size: the parser's grows
   // by doubling.
   auto keep = [this](std::string_view text, size_t name_size) {

@@ -62,9 +62,10 @@ std::optional<GeoPosition> PositionOnTheGlobe(std::string_view lon_text, std::st
 
 Status OpenLogFile(const std::string& path, std::unique_ptr<LogByteSource>& source) {
   common::OpenRefusal refusal = common::OpenRefusal::kNone;
-  Status opened = common::OpenFileToRead(path, source, &refusal);
+  common::StatusOr<std::unique_ptr<LogByteSource>> opened = common::OpenFileToRead(path, &refusal);
+  source = opened.ok() ? std::move(*opened) : nullptr;
   // Only a device or FIFO is an error; anything else unreadable is no log.
-  if (refusal == common::OpenRefusal::kNotRegular) return opened;
+  if (refusal == common::OpenRefusal::kNotRegular) return opened.status();
   return Status::Ok();
 }
 
