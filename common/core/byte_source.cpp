@@ -63,7 +63,7 @@ StatusOr<std::unique_ptr<ByteSource>> OpenFileToRead(const std::string& path,
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     // A folder, device or FIFO: reading one might never end.
     if (S_ISDIR(info.st_mode)) return refuse(OpenRefusal::kFolder, ErrnoText(EISDIR));
-    return refuse(OpenRefusal::kNotRegular, "not a regular file");
+    return refuse(OpenRefusal::kNotRegular, kNotRegularFileReason);
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return std::unique_ptr<ByteSource>(std::move(file));

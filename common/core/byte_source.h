@@ -21,6 +21,9 @@ class ByteSource {
   virtual Status Rewind() = 0;
 };
 
+// The reason OpenFileToRead gives for a device, FIFO or socket.
+inline constexpr char kNotRegularFileReason[] = "not a regular file";
+
 // Why OpenFileToRead refused a path.
 enum class OpenRefusal {
   kNone,        // opened, or nothing at the path

@@ -358,10 +358,15 @@ Status IniDocument::Load(const std::string& path) {
   StatusOr<std::unique_ptr<ByteSource>> file = OpenFileToRead(path);
   if (!file.ok()) return file.status();
   if (*file == nullptr) return Status::Ok();
+  return Load(path, std::move(*file));
+}
 
+Status IniDocument::Load(const std::string& path, std::unique_ptr<ByteSource> file) {
+  path_ = path;
+  Clear();
   // Without a limit on lines: one dropped for its length would be lost by
   // the next save.
-  LineReader reader(std::move(*file), path, LineReader::kNoLineLimit);
+  LineReader reader(std::move(file), path, LineReader::kNoLineLimit);
   // Each text is copied to a string of its own size: the parser's grows
   // by doubling.
   auto keep = [this](std::string_view text, size_t name_size) {
@@ -406,15 +411,6 @@ Status IniDocument::Save() {
   for (const Section& section : sections_) write(section.text);
   if (s.ok()) s = writer.Commit();
   return s;
-}
-
-Status LoadIniText(IniDocument& document, const std::string& path) {
-  Status status = document.Load(path);
-  if (status.ok() && !document.NotIniReason().empty()) {
-    status = Status::FileError("Cannot open file", path,
-                               "not an INI text file (" + document.NotIniReason() + ")");
-  }
-  return status;
 }
 
 }  // namespace common

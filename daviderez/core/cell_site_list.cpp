@@ -1,15 +1,16 @@
 #include "daviderez/core/cell_site_list.h"
 
-#include <cerrno>
-#include <filesystem>
+#include <utility>
+
+#include "common/core/ini_file.h"
 
 namespace daviderez {
 
 common::Status LoadCellSiteList(common::IniDocument& document, const std::string& path) {
-  std::error_code ec;
-  if (path.empty() || !std::filesystem::exists(path, ec))
-    return common::Status::NotFound("Cannot open file " + path + ": " + common::ErrnoText(ENOENT));
-  return common::LoadIniText(document, path);
+  common::StatusOr<common::IniDocument> list = common::LoadRequiredIniFile(path);
+  if (!list.ok()) return list.status();
+  document = std::move(*list);
+  return common::Status::Ok();
 }
 
 }  // namespace daviderez

@@ -23,10 +23,10 @@ ViewerSettings ReadViewerSettings(const common::IniDocument& ini) {
 common::Status LoadViewerSettings(const relay_link::SettingsSource& source,
                                   ViewerSettings& settings) {
   settings = ViewerSettings();
-  common::IniDocument ini;
-  const common::Status status = relay_link::LoadSettings(source, ini);
-  if (status.ok()) settings = ReadViewerSettings(ini);
-  return status;
+  const common::StatusOr<common::IniDocument> ini = relay_link::LoadSettings(source);
+  if (!ini.ok()) return ini.status();
+  settings = ReadViewerSettings(*ini);
+  return common::Status::Ok();
 }
 
 std::string ViewerSettingsNote(const relay_link::SettingsSource& source,

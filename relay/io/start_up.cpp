@@ -33,14 +33,13 @@ std::optional<int> PrepareStartUp(const RelayOptions& options, StartUp& start) {
   const relay_link::SettingsSource source =
       relay_link::LocateSettings(named, relay_link::SettingsPlacesFromEnvironment());
   start.config_file = source.path;
-  common::IniDocument ini;
-  const common::Status loaded = relay_link::LoadSettings(source, ini);
-  if (!loaded.ok()) {
-    std::fprintf(stderr, "fixrelay: %s\n", loaded.message().c_str());
+  const common::StatusOr<common::IniDocument> ini = relay_link::LoadSettings(source);
+  if (!ini.ok()) {
+    std::fprintf(stderr, "fixrelay: %s\n", ini.status().message().c_str());
     return common::kExitFileError;
   }
   RelayService::Config& config = start.config;
-  config.settings = ReadRelaySettings(ini);
+  config.settings = ReadRelaySettings(*ini);
   for (const std::string& warning : config.settings.warnings) {
     std::fprintf(stderr, "fixrelay: %s: %s\n", start.config_file.c_str(), warning.c_str());
   }
