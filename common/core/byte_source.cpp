@@ -18,17 +18,13 @@ class FileByteSource : public ByteSource {
   FileByteSource(const FileByteSource&) = delete;
   FileByteSource& operator=(const FileByteSource&) = delete;
 
-  Status Read(char* buffer, size_t capacity, size_t& count) override {
+  StatusOr<size_t> Read(char* buffer, size_t capacity) override {
     ssize_t got;
     do {
       got = ::read(fd_, buffer, capacity);
     } while (got < 0 && errno == EINTR);
-    if (got < 0) {
-      count = 0;
-      return Status::IoError(ErrnoText(errno));
-    }
-    count = static_cast<size_t>(got);
-    return Status::Ok();
+    if (got < 0) return Status::IoError(ErrnoText(errno));
+    return static_cast<size_t>(got);
   }
 
   Status Rewind() override {

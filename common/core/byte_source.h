@@ -13,10 +13,10 @@ namespace common {
 class ByteSource {
  public:
   virtual ~ByteSource() = default;
-  // Reads up to `capacity` bytes into `buffer`; sets `count` (0 at the end).
-  // On failure an IoError carries the system's reason alone ("Input/output
-  // error"); the reader adds the file's name.
-  virtual Status Read(char* buffer, size_t capacity, size_t& count) = 0;
+  // Reads up to `capacity` bytes into `buffer` and gives their count (0 at
+  // the end). On failure an IoError carries the system's reason alone
+  // ("Input/output error"); the reader adds the file's name.
+  virtual StatusOr<size_t> Read(char* buffer, size_t capacity) = 0;
   // Goes back to the first byte.
   virtual Status Rewind() = 0;
 };
