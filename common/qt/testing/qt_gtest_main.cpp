@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--comma-locale") == 0) {
-      locale = "de_DE.UTF-8";
+      locale = common::testing::kCommaLocale;
       common::testing::expected_decimal_separator = ',';
     } else {
       argv[kept++] = argv[i];
