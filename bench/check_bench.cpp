@@ -12,10 +12,10 @@
 #include <fstream>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "common/core/ini_document.h"
+#include "common/core/testing/temp_folder.h"
 #include "daviderez/core/duplicate_check.h"
 
 namespace {
@@ -51,10 +51,8 @@ void WriteSites(const std::string& path, int sites) {
 
 int main(int argc, char** argv) {
   const int sites = argc > 1 ? std::atoi(argv[1]) : 100000;
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("check-bench-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
-  const std::string path = (folder / "trace_dozo221.log").string();
+  const common::testing::TempFolder folder;
+  const std::string path = folder.File("trace_dozo221.log");
   WriteSites(path, sites);
 
   auto start = Clock::now();
@@ -77,6 +75,5 @@ int main(int argc, char** argv) {
   std::printf("  load      %8.1f ms\n  cell keys %8.1f ms\n  sort      %8.1f ms\n"
               "  search    %8.1f ms\n  total     %8.1f ms (target < 1000 ms)\n",
               load_ms, keys_ms, sort_ms, search_ms, total_ms);
-  std::filesystem::remove_all(folder);
   return conflicts == 0 ? 0 : 1;
 }

@@ -15,8 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "bench/child_process.h"
+#include "bench/measured_run.h"
 #include "bench/street_drive.h"
+#include "common/core/testing/temp_folder.h"
 
 namespace {
 
@@ -30,16 +31,11 @@ void RemoveOutputs(const std::string& folder) {
   }
 }
 
-bench::ChildRun MedianOfThree(const std::vector<std::string>& args, const std::string& folder) {
-  std::vector<bench::ChildRun> runs;
-  for (int i = 0; i < 3; ++i) {
-    RemoveOutputs(folder);
-    runs.push_back(bench::RunChild(args, folder));
-  }
-  return bench::MedianRun(runs);
+bench::MeasuredRun MedianOfThree(const std::vector<std::string>& args, const std::string& folder) {
+  return bench::MedianOfRuns(3, args, folder, [&] { RemoveOutputs(folder); });
 }
 
-void Print(const char* name, const bench::ChildRun& run) {
+void Print(const char* name, const bench::MeasuredRun& run) {
   std::printf("%-34s exit %d  %7.3f s  peak %6.1f MB\n", name, run.exit_code, run.seconds,
               run.peak_rss_kib / 1024.0);
 }
@@ -49,7 +45,8 @@ void Print(const char* name, const bench::ChildRun& run) {
 int main(int argc, char** argv) {
   const std::string binary = bench::DaviderezProgram("DAVIDEREZ=path/to/daviderez export_bench [RECORDS]");
   const long records = argc > 1 ? std::atol(argv[1]) : 1000000;
-  const std::string folder = bench::MakeScratchFolder("export-bench");
+  const common::testing::TempFolder scratch;
+  const std::string folder = scratch.path().string();
   const std::string log = folder + "/trace_covsm.log";
   bench::WriteStreetDriveLog(folder + "/drive.part", records);
   {
@@ -61,9 +58,9 @@ int main(int argc, char** argv) {
   std::filesystem::remove(folder + "/drive.part");
   std::printf("log: %ld records, %.1f MB\n", records, std::filesystem::file_size(log) / 1e6);
 
-  const bench::ChildRun track = MedianOfThree({binary, "track"}, folder);
+  const bench::MeasuredRun track = MedianOfThree({binary, "track"}, folder);
   Print("track", track);
-  const bench::ChildRun gpkg =
+  const bench::MeasuredRun gpkg =
       MedianOfThree({binary, "export", "--source", log, "--to", "gpkg", "--output", "drive.gpkg"}, folder);
   Print("export --to gpkg", gpkg);
   const double gpkg_mb = std::filesystem::exists(folder + "/drive.gpkg")
@@ -71,18 +68,18 @@ int main(int argc, char** argv) {
                              : 0;
 
   // The same points as GDAL itself writes them.
-  bench::RunChild({binary, "export", "--source", log, "--to", "csv", "--output", "points.csv"}, folder);
+  bench::MeasureRun({binary, "export", "--source", log, "--to", "csv", "--output", "points.csv"}, folder);
   const std::vector<std::string> ogr = {kOgr2ogr, "-f", "GPKG", "ogr.gpkg", "points.csv",
                                         "-oo", "X_POSSIBLE_NAMES=longitude",
                                         "-oo", "Y_POSSIBLE_NAMES=latitude",
                                         "-oo", "AUTODETECT_TYPE=YES", "-a_srs", "EPSG:4326"};
   RemoveOutputs(folder);
-  const bench::ChildRun ogr_indexed = bench::RunChild(ogr, folder);
+  const bench::MeasuredRun ogr_indexed = bench::MeasureRun(ogr, folder);
   Print("ogr2ogr -f GPKG (spatial index)", ogr_indexed);
   std::vector<std::string> ogr_plain = ogr;
   ogr_plain.insert(ogr_plain.end(), {"-lco", "SPATIAL_INDEX=NO"});
   RemoveOutputs(folder);
-  const bench::ChildRun ogr_unindexed = bench::RunChild(ogr_plain, folder);
+  const bench::MeasuredRun ogr_unindexed = bench::MeasureRun(ogr_plain, folder);
   Print("ogr2ogr -f GPKG (no spatial index)", ogr_unindexed);
 
   const double peak_mb = gpkg.peak_rss_kib / 1024.0;
@@ -91,6 +88,5 @@ int main(int argc, char** argv) {
               gpkg_mb, gpkg.seconds / track.seconds, gpkg.seconds / ogr_indexed.seconds,
               gpkg.seconds <= ogr_indexed.seconds ? "met" : "MISSED", kMemoryTargetMb,
               peak_mb <= kMemoryTargetMb ? "met" : "MISSED");
-  std::filesystem::remove_all(folder);
   return 0;
 }

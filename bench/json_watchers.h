@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -24,12 +25,8 @@
 namespace bench {
 
 struct WatchRun {
-  bool ok = false;
-  std::string error;
   int pairs = 0;
-  double wall_s = 0;
-  double cpu_s = 0;                  // the server's, during the pairs and their drain
-  long hwm_kib = 0;                  // the server's peak resident memory
+  ProcessUsage server;               // during the pairs and their drain
   std::vector<double> latencies_ms;  // every matched TPV at every client, sorted
   std::vector<double> spreads_ms;    // first to last client, per pair all got, sorted
   long lost = 0;                     // pairs a client got no TPV of, all clients
@@ -57,6 +54,9 @@ inline long TpvTimeOfDayMs(std::string_view line) {
 }
 
 namespace json_watchers_detail {
+
+using common::Status;
+using common::StatusOr;
 
 struct Watcher {
   Watcher() = default;
@@ -88,88 +88,91 @@ inline void Read(Watcher& w, const std::unordered_map<long, int>& pair_of_ms) {
   });
 }
 
-}  // namespace json_watchers_detail
+constexpr int kClients = 10;
+constexpr int kWarmUpPairs = 5;
+constexpr auto kStartTimeout = std::chrono::seconds(10);
+constexpr auto kDrain = std::chrono::seconds(1);
 
-// Ten watchers of 127.0.0.1:`port`, served by process `server` from `pty`;
-// pairs at `rate_hz` for `seconds`.
-inline WatchRun MeasureWatchers(const Pty& pty, uint16_t port, pid_t server, int rate_hz,
-                                double seconds) {
-  using json_watchers_detail::Watcher;
-  constexpr int kClients = 10;
-  constexpr int kWarmUpPairs = 5;
-  constexpr auto kStartTimeout = std::chrono::seconds(10);
-  constexpr auto kDrain = std::chrono::seconds(1);
-  WatchRun result;
-  result.pairs = std::max(1, static_cast<int>(std::lround(seconds * rate_hz)));
-  const long period_ms = 1000 / rate_hz;
-  const long first_ms = 10L * 3600 * 1000;  // 10:00:00.000 UTC
-  std::unordered_map<long, int> pair_of_ms;
-  for (int k = 0; k < result.pairs; ++k) pair_of_ms[first_ms + k * period_ms] = k;
+// The pairs of one run: pair k at the time of day kFirstPairMs + k * period_ms.
+struct WatchedPairs {
+  int count = 0;
+  long period_ms = 0;
+  std::unordered_map<long, int> of_ms;  // the pair of a time of day
+  std::vector<Clock::time_point> written;
+};
 
-  // Clients, once the server listens; each asks for JSON reports.
-  std::vector<Watcher> watchers(kClients);
-  const Clock::time_point give_up = Clock::now() + kStartTimeout;
+inline Status WritePair(const Pty& pty, long ms) {
+  const std::string pair = Pair(UtcField(ms));
+  if (::write(pty.master, pair.data(), pair.size()) == static_cast<ssize_t>(pair.size())) return Status::Ok();
+  return Status::IoError("short write to the pseudo-terminal");
+}
+
+// Connects the watchers once the server listens; each asks for JSON reports.
+inline Status ConnectWatchers(uint16_t port, size_t pair_count, Clock::time_point give_up,
+                              std::vector<Watcher>& watchers) {
   for (Watcher& w : watchers) {
-    uint16_t local_port = 0;
-    while ((w.fd = ConnectTo(port, 0, local_port, result.error)) < 0 && Clock::now() < give_up) {
+    StatusOr<LoopbackConnection> connection = ConnectTo(port);
+    while (!connection.ok() && Clock::now() < give_up) {
       ::usleep(20000);
+      connection = ConnectTo(port);
     }
-    if (w.fd < 0) return result;
-    w.arrival.assign(static_cast<size_t>(result.pairs), Clock::time_point{});
+    if (!connection.ok()) return connection.status();
+    w.fd = connection->fd;
+    w.arrival.assign(pair_count, Clock::time_point{});
     const std::string watch = "?WATCH={\"enable\":true,\"json\":true};\n";
     ::send(w.fd, watch.data(), watch.size(), MSG_NOSIGNAL);
   }
+  return Status::Ok();
+}
+
+// Waits for every watcher's WATCH answer; then a few pairs before the
+// measured ones.
+inline Status WarmUp(const Pty& pty, const WatchedPairs& pairs, Clock::time_point give_up,
+                     std::vector<Watcher>& watchers) {
   while (!std::all_of(watchers.begin(), watchers.end(), [](const Watcher& w) { return w.watching; })) {
-    if (Clock::now() >= give_up) {
-      result.error = "not every client got its WATCH answer";
-      return result;
-    }
-    for (Watcher& w : watchers) json_watchers_detail::Read(w, pair_of_ms);
+    if (Clock::now() >= give_up) return Status::IoError("not every client got its WATCH answer");
+    for (Watcher& w : watchers) Read(w, pairs.of_ms);
     pty.Drain();
     ::usleep(2000);
   }
-
-  auto write_pair = [&](long ms) {
-    const std::string pair = Pair(UtcField(ms));
-    return ::write(pty.master, pair.data(), pair.size()) == static_cast<ssize_t>(pair.size());
-  };
   for (int k = kWarmUpPairs; k > 0; --k) {
-    if (!write_pair(first_ms - k * period_ms)) {
-      result.error = "short write to the pseudo-terminal";
-      return result;
-    }
-    ::usleep(static_cast<useconds_t>(period_ms * 1000));
+    if (Status written = WritePair(pty, kFirstPairMs - k * pairs.period_ms); !written.ok()) return written;
+    ::usleep(static_cast<useconds_t>(pairs.period_ms * 1000));
   }
-  for (Watcher& w : watchers) json_watchers_detail::Read(w, pair_of_ms);
+  for (Watcher& w : watchers) Read(w, pairs.of_ms);
+  return Status::Ok();
+}
 
+// The measured pairs on their schedule, the watchers read meanwhile; the
+// server's usage over them and their drain.
+inline StatusOr<ProcessUsage> WriteMeasured(const Pty& pty, pid_t server, WatchedPairs& pairs,
+                                            std::vector<Watcher>& watchers) {
   std::vector<pollfd> fds;
   for (const Watcher& w : watchers) fds.push_back({w.fd, POLLIN, 0});
   fds.push_back({pty.master, POLLIN, 0});  // what the server writes to the receiver
-  std::vector<Clock::time_point> written(static_cast<size_t>(result.pairs));
-  const double cpu_start = CpuSeconds(server);
-  const Clock::time_point start = Clock::now();
-  auto due = [&](int k) { return start + std::chrono::milliseconds(k * period_ms); };
+  const UsageMeter meter(server);
+  auto due = [&](int k) { return meter.start() + std::chrono::milliseconds(k * pairs.period_ms); };
   auto write = [&](int k) {
-    written[static_cast<size_t>(k)] = Clock::now();
-    return write_pair(first_ms + k * period_ms);
+    pairs.written[static_cast<size_t>(k)] = Clock::now();
+    return WritePair(pty, kFirstPairMs + k * pairs.period_ms).ok();
   };
   auto on_ready = [&] {
     for (size_t i = 0; i < watchers.size(); ++i) {
       if (fds[i].revents == 0) continue;
-      json_watchers_detail::Read(watchers[i], pair_of_ms);
+      Read(watchers[i], pairs.of_ms);
       if (watchers[i].closed) fds[i].fd = -1;
     }
     if (fds.back().revents != 0) pty.Drain();
   };
-  if (!WriteOnSchedule(result.pairs, due, write, kDrain, fds, on_ready)) {
-    result.error = "short write to the pseudo-terminal";
-    return result;
+  if (!WriteOnSchedule(pairs.count, due, write, kDrain, fds, on_ready)) {
+    return Status::IoError("short write to the pseudo-terminal");
   }
-  result.wall_s = Seconds(Clock::now() - start);
-  result.cpu_s = CpuSeconds(server) - cpu_start;
-  result.hwm_kib = StatusKib(server, "VmHWM");
+  return meter.Stop();
+}
 
-  for (size_t k = 0; k < written.size(); ++k) {
+// Latencies, fan-out and losses of the watchers.
+inline void Summarize(const std::vector<Watcher>& watchers, const WatchedPairs& pairs, WatchRun& result) {
+  for (size_t k = 0; k < pairs.written.size(); ++k) {
     Clock::time_point first = Clock::time_point::max(), last{};
     bool all = true;
     for (const Watcher& w : watchers) {
@@ -183,11 +186,11 @@ inline WatchRun MeasureWatchers(const Pty& pty, uint16_t port, pid_t server, int
   std::sort(result.spreads_ms.begin(), result.spreads_ms.end());
   for (const Watcher& w : watchers) {
     int lost = 0;
-    for (size_t k = 0; k < written.size(); ++k) {
+    for (size_t k = 0; k < pairs.written.size(); ++k) {
       if (w.arrival[k] == Clock::time_point{}) {
         ++lost;
       } else {
-        result.latencies_ms.push_back(Ms(w.arrival[k] - written[k]));
+        result.latencies_ms.push_back(Ms(w.arrival[k] - pairs.written[k]));
       }
     }
     result.lost += lost;
@@ -196,7 +199,32 @@ inline WatchRun MeasureWatchers(const Pty& pty, uint16_t port, pid_t server, int
     if (w.closed) ++result.clients_closed;
   }
   std::sort(result.latencies_ms.begin(), result.latencies_ms.end());
-  result.ok = true;
+}
+
+}  // namespace json_watchers_detail
+
+// Ten watchers of 127.0.0.1:`port`, served by process `server` from `pty`;
+// pairs at `rate_hz` for `seconds`. The error when the run could not be
+// set up or a write to the pty fell short.
+inline common::StatusOr<WatchRun> MeasureWatchers(const Pty& pty, uint16_t port, pid_t server, int rate_hz,
+                                                  double seconds) {
+  namespace detail = json_watchers_detail;
+  detail::WatchedPairs pairs;
+  pairs.count = std::max(1, static_cast<int>(std::lround(seconds * rate_hz)));
+  pairs.period_ms = 1000 / rate_hz;
+  for (int k = 0; k < pairs.count; ++k) pairs.of_ms[kFirstPairMs + k * pairs.period_ms] = k;
+  pairs.written.resize(static_cast<size_t>(pairs.count));
+
+  std::vector<detail::Watcher> watchers(detail::kClients);
+  const Clock::time_point give_up = Clock::now() + detail::kStartTimeout;
+  if (common::Status s = detail::ConnectWatchers(port, pairs.written.size(), give_up, watchers); !s.ok()) return s;
+  if (common::Status s = detail::WarmUp(pty, pairs, give_up, watchers); !s.ok()) return s;
+  common::StatusOr<ProcessUsage> usage = detail::WriteMeasured(pty, server, pairs, watchers);
+  if (!usage.ok()) return usage.status();
+  WatchRun result;
+  result.pairs = pairs.count;
+  result.server = *usage;
+  detail::Summarize(watchers, pairs, result);
   return result;
 }
 

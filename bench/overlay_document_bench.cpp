@@ -15,8 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "bench/child_process.h"
+#include "bench/measured_run.h"
 #include "common/core/ini_document.h"
+#include "common/core/testing/temp_folder.h"
 
 namespace {
 
@@ -69,7 +70,8 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--copy-with-sync")
     return CopyWithSync(argv[2], argv[3]) ? 0 : 1;
   int symbols = argc > 1 ? std::atoi(argv[1]) : 1000000;
-  std::string folder = bench::MakeScratchFolder("overlay-bench");
+  const common::testing::TempFolder scratch;
+  const std::string folder = scratch.path().string();
   std::string path = folder + "/big.ovl";
   WriteOverlay(path, symbols);
   double size_mb = std::filesystem::file_size(path) / 1e6;
@@ -78,15 +80,15 @@ int main(int argc, char** argv) {
   // Both copies replace an existing file, as the save does.
   std::string self = std::filesystem::canonical("/proc/self/exe").string();
   std::string copy_target = folder + "/copy.ovl";
-  std::vector<bench::ChildRun> cp_runs, copy_runs, load_save_runs;
+  std::vector<bench::MeasuredRun> cp_runs, copy_runs, load_save_runs;
   for (int i = 0; i < 5; ++i) {
-    cp_runs.push_back(bench::RunChild({"/bin/cp", path, copy_target}, folder));
-    copy_runs.push_back(bench::RunChild({self, "--copy-with-sync", path, copy_target}, folder));
-    load_save_runs.push_back(bench::RunChild({self, "--load-save", path}, folder));
+    cp_runs.push_back(bench::MeasureRun({"/bin/cp", path, copy_target}, folder));
+    copy_runs.push_back(bench::MeasureRun({self, "--copy-with-sync", path, copy_target}, folder));
+    load_save_runs.push_back(bench::MeasureRun({self, "--load-save", path}, folder));
   }
-  bench::ChildRun copy = bench::MedianRun(cp_runs);
-  bench::ChildRun copy_with_sync = bench::MedianRun(copy_runs);
-  bench::ChildRun load_save = bench::MedianRun(load_save_runs);
+  bench::MeasuredRun copy = bench::MedianRun(cp_runs);
+  bench::MeasuredRun copy_with_sync = bench::MedianRun(copy_runs);
+  bench::MeasuredRun load_save = bench::MedianRun(load_save_runs);
 
   std::printf("overlay document: %d symbols, %.1f MB (median of 5 runs)\n", symbols, size_mb);
   std::printf("  cp                 %7.3f s   (in the kernel, for comparison)\n", copy.seconds);
@@ -104,10 +106,9 @@ int main(int argc, char** argv) {
   std::ofstream(one_line, std::ios::binary).close();
   for (int megabytes : {32, 128}) {
     std::filesystem::resize_file(one_line, static_cast<uintmax_t>(megabytes) << 20);
-    bench::ChildRun load = bench::RunChild({self, "--load", one_line}, folder);
+    bench::MeasuredRun load = bench::MeasureRun({self, "--load", one_line}, folder);
     std::printf("  load of %3d MiB of NULs, no line end  %6.3f s%s\n", megabytes, load.seconds,
                 load.exit_code == 0 ? "" : "  [FAILED RUN]");
   }
-  std::filesystem::remove_all(folder);
   return 0;
 }

@@ -18,8 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "bench/child_process.h"
+#include "bench/measured_run.h"
 #include "bench/street_drive.h"
+#include "common/core/testing/temp_folder.h"
 #include "daviderez/core/coverage_points.h"
 #include "daviderez/core/coverage_summary.h"
 #include "daviderez/picture/coverage_picture.h"
@@ -50,12 +51,12 @@ void MeasureDrawing(long records) {
   summary.file_count = 1;
 
   auto start = std::chrono::steady_clock::now();
-  QImage image;
-  common::Status drawn = daviderez::DrawCoveragePicture(points, summary, {}, image);
+  const common::StatusOr<QImage> drawn = daviderez::DrawCoveragePicture(points, summary, {});
+  const QImage image = drawn.ok() ? *drawn : QImage();
   double draw_seconds = SecondsSince(start);
   const char* keep = std::getenv("PICTURE_BENCH_KEEP");  // a path: keep the picture there
-  std::string path = keep != nullptr ? keep
-                                     : (std::filesystem::temp_directory_path() / "picture-bench.png").string();
+  const common::testing::TempFolder scratch;  // the picture's, unless it is kept
+  const std::string path = keep != nullptr ? keep : scratch.File("picture-bench.png");
   start = std::chrono::steady_clock::now();
   common::Status saved = daviderez::SaveCoveragePicture(image, path);
   double save_seconds = SecondsSince(start);
@@ -63,7 +64,6 @@ void MeasureDrawing(long records) {
               records, draw_seconds, drawn.ok() ? "" : " FAILED", save_seconds,
               saved.ok() ? std::filesystem::file_size(path) / 1e3 : 0.0, saved.ok() ? "" : " FAILED",
               draw_seconds + save_seconds);
-  if (keep == nullptr) std::filesystem::remove(path);
 }
 
 }  // namespace
@@ -86,14 +86,15 @@ int main(int argc, char** argv) {
     MeasureDrawing(records);
   }
 
-  std::string folder = bench::MakeScratchFolder("picture-bench");
+  const common::testing::TempFolder scratch;
+  const std::string folder = scratch.path().string();
   bench::WriteStreetDriveLog(folder + "/trace_covsm.log", records);
   std::printf("log: %ld records, %.1f MB\n", records,
               std::filesystem::file_size(folder + "/trace_covsm.log") / 1e6);
   for (bool picture : {false, true}) {
     std::vector<std::string> args = {binary, "track"};
     if (picture) args.insert(args.end(), {"--picture", "coverage.png"});
-    bench::ChildRun run = bench::RunChild(args, folder);
+    bench::MeasuredRun run = bench::MeasureRun(args, folder);
     double peak_mb = run.peak_rss_kib / 1024.0;
     std::printf("track%-20s exit %d  %.3f s  peak %.1f MB (target <= %.0f MB: %s)\n",
                 picture ? " --picture" : "", run.exit_code, run.seconds, peak_mb, kMemoryTargetMb,
@@ -103,6 +104,5 @@ int main(int argc, char** argv) {
     for (const auto& entry : std::filesystem::directory_iterator(folder))
       if (entry.path().extension() != ".log") std::filesystem::remove(entry.path());
   }
-  std::filesystem::remove_all(folder);
   return 0;
 }

@@ -51,7 +51,6 @@
 
 #include "bench/json_watchers.h"
 #include "bench/relay_harness.h"
-#include "relay/core/receiver_settings.h"
 
 #ifndef FIXRELAY_PATH
 #define FIXRELAY_PATH ""
@@ -67,13 +66,12 @@ using bench::Ms;
 using bench::StatusKib;
 using bench::Verdict;
 
-constexpr int kPollingDelayMs = relay::kPollingDelayInitial_ms;
+using bench::kPollingDelayMs;
 constexpr double kCpuTargetPercent = 1.0;
 constexpr double kMemoryTargetMb = 12.0;
 constexpr double kLatencyTargetMs = kPollingDelayMs + 5.0;
 constexpr double kStalledMemoryToleranceMb = 1.0;
 constexpr double kStalledLatencyToleranceMs = 5.0;
-constexpr long kRelayQueueLimit = 64 * 1024;  // the relay drops a client past this
 constexpr int kStalledReceiveBuffer = 2048;
 // After the last pair: time for its report to arrive everywhere.
 constexpr auto kDrain = std::chrono::milliseconds(10 * kPollingDelayMs);
@@ -154,17 +152,28 @@ struct RunSpec {
   bool stalled;
 };
 
+// The relay's resident memory at the end of a run.
+struct ResidentMemory {
+  long rss_kib = 0;
+  long anon_kib = 0;  // heap and stacks
+  long file_kib = 0;  // mapped files: the program and its libraries
+};
+
+// Where the stalled client's bytes went: dropped by the relay, or waiting.
+struct StalledFigures {
+  bool dropped = false;
+  double dropped_after_s = 0;
+  std::string drop_line;
+  long sent = -1;       // bytes the relay wrote to it, about
+  long receive_q = -1;  // in its own receive queue
+  long send_q = -1;     // in the kernel's send queue of the relay's end
+};
+
 struct RunResult {
-  bool ok = false;
-  std::string error;
   int pairs = 0;
   double period_ms = 0;
-  double wall_s = 0;
-  double cpu_s = 0;
-  long hwm_kib = 0;
-  long rss_kib = 0;
-  long rss_anon_kib = 0;  // heap and stacks
-  long rss_file_kib = 0;  // mapped files: the program and its libraries
+  bench::ProcessUsage relay;
+  ResidentMemory memory;
   std::vector<double> latencies_ms;  // every report at every reader
   std::vector<double> spreads_ms;    // first to last reader, per pair all got
   std::vector<int> lost;             // per reader
@@ -172,13 +181,7 @@ struct RunResult {
   long other = 0;
   int readers_closed = 0;
   int greetings_short = 0;
-  // The stalled client.
-  bool stalled_dropped = false;
-  double stalled_dropped_after_s = 0;
-  std::string stalled_drop_line;
-  long stalled_sent = -1;       // bytes the relay wrote to it, about
-  long stalled_receive_q = -1;  // in its own receive queue
-  long stalled_send_q = -1;     // in the kernel's send queue of the relay's end
+  StalledFigures stalled;
 };
 
 double Percentile(const std::vector<double>& sorted, double fraction) {
@@ -188,105 +191,114 @@ double Percentile(const std::vector<double>& sorted, double fraction) {
   return sorted[rank - 1];
 }
 
-RunResult Run(const RunSpec& spec, double seconds, const std::string& program) {
-  RunResult result;
-  bench::RelayRig rig;
-  if (!rig.Start(program, "relay-bench", result.error)) return result;
-  bench::RelayProcess& relay = rig.relay();
-  const bench::Pty& pty = rig.pty();
-  const uint16_t port = rig.port();
+// The pairs of a run and their times.
+struct RunPairs {
+  std::vector<std::string> bytes;
+  std::unordered_map<std::string, int> of_time;
+  std::vector<Clock::time_point> written;
+  Clock::time_point first_write{};
+};
 
-  // The pairs and their times.
-  result.pairs = std::max(1, static_cast<int>(std::lround(seconds * spec.rate_hz)));
-  const double nominal_ms = 1000.0 / spec.rate_hz;
-  result.period_ms = nominal_ms + static_cast<double>(kPollingDelayMs) / result.pairs;
-  std::vector<std::string> pairs;
-  std::unordered_map<std::string, int> pair_of_time;
-  const long first_ms = 10L * 3600 * 1000;  // 10:00:00.000 UTC
-  for (int k = 0; k < result.pairs; ++k) {
-    const std::string utc = bench::UtcField(first_ms + std::lround(k * nominal_ms));
-    pairs.push_back(bench::Pair(utc));
-    pair_of_time[utc] = k;
+RunPairs MakePairs(int count, double nominal_ms) {
+  RunPairs pairs;
+  for (int k = 0; k < count; ++k) {
+    const std::string utc = bench::UtcField(bench::kFirstPairMs + std::lround(k * nominal_ms));
+    pairs.bytes.push_back(bench::Pair(utc));
+    pairs.of_time[utc] = k;
   }
+  pairs.written.resize(static_cast<size_t>(count));
+  return pairs;
+}
 
-  // Clients: the readers first, then the stalled one.
-  std::vector<Client> clients(spec.readers + (spec.stalled ? 1 : 0));
+// The readers first, then the stalled one; all connected once the relay
+// counts them.
+common::Status ConnectClients(const RunSpec& spec, int pair_count, bench::RelayRig& rig,
+                              std::vector<Client>& clients) {
+  clients.resize(spec.readers + (spec.stalled ? 1 : 0));
   for (size_t i = 0; i < clients.size(); ++i) {
     Client& c = clients[i];
     c.reader = static_cast<int>(i) < spec.readers;
-    c.arrival.assign(result.pairs, Clock::time_point{});
-    c.fd = bench::ConnectTo(port, c.reader ? 0 : kStalledReceiveBuffer, c.local_port, result.error);
-    if (c.fd < 0) return result;
+    c.arrival.assign(pair_count, Clock::time_point{});
+    const common::StatusOr<bench::LoopbackConnection> connection =
+        bench::ConnectTo(rig.port(), c.reader ? 0 : kStalledReceiveBuffer);
+    if (!connection.ok()) return connection.status();
+    c.fd = connection->fd;
+    c.local_port = connection->local_port;
   }
   const std::string all_connected = "(" + std::to_string(clients.size()) + " active)";
-  if (!relay.WaitForLine([&](const std::string& l) { return l.find(all_connected) != std::string::npos; },
-                         kStartTimeout)) {
-    result.error = "the relay did not take all " + std::to_string(clients.size()) + " clients";
-    return result;
+  if (!rig.relay().WaitForLine([&](const std::string& l) { return l.find(all_connected) != std::string::npos; },
+                               kStartTimeout)) {
+    return common::Status::IoError("the relay did not take all " + std::to_string(clients.size()) + " clients");
   }
-  const size_t stderr_seen = relay.lines().size();
-  // Greetings, and a mark of what a reader had when the stalled client came.
+  return common::Status::Ok();
+}
+
+// Reads the readers until each has its greeting, or the time is up.
+void AwaitGreetings(const RunPairs& pairs, std::vector<Client>& clients) {
   const Clock::time_point greet_end = Clock::now() + kStartTimeout;
   for (;;) {
     bool all = true;
     for (Client& c : clients) {
       if (!c.reader) continue;
-      ReadClient(c, pair_of_time);
+      ReadClient(c, pairs.of_time);
       all = all && c.greeting_lines >= 2;
     }
     if (all || Clock::now() >= greet_end) break;
     ::usleep(2000);
   }
-  const long reader_bytes_at_start = clients[0].bytes;
+}
 
-  // The run: write pairs on their schedule, read everything that comes.
+// Writes the pairs on their schedule and reads everything that comes; the
+// relay's usage over the pairs and their drain.
+common::StatusOr<bench::ProcessUsage> WritePairs(double period_ms, bench::RelayRig& rig, RunPairs& pairs,
+                                                 std::vector<Client>& clients) {
+  bench::RelayProcess& relay = rig.relay();
+  const bench::Pty& pty = rig.pty();
   std::vector<pollfd> fds;
   for (const Client& c : clients) fds.push_back({c.fd, static_cast<short>(c.reader ? POLLIN : 0), 0});
   fds.push_back({pty.master, POLLIN, 0});  // the relay's init command comes back here
   fds.push_back({relay.stderr_fd(), POLLIN, 0});
-  std::vector<Clock::time_point> written(result.pairs);
-  const double cpu_start = CpuSeconds(relay.pid());
-  const Clock::time_point wall_start = Clock::now();
-  const Clock::time_point first_write = wall_start + std::chrono::milliseconds(2 * kPollingDelayMs);
+  const bench::UsageMeter meter(relay.pid());
+  pairs.first_write = meter.start() + std::chrono::milliseconds(2 * kPollingDelayMs);
   auto due = [&](int k) {
-    return first_write + std::chrono::duration_cast<Clock::duration>(
-                             std::chrono::duration<double, std::milli>(k * result.period_ms));
+    return pairs.first_write +
+           std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(k * period_ms));
   };
+  std::string short_write;
   auto write = [&](int k) {
-    written[k] = Clock::now();
-    const std::string& bytes = pairs[k];
+    pairs.written[k] = Clock::now();
+    const std::string& bytes = pairs.bytes[k];
     const ssize_t n = ::write(pty.master, bytes.data(), bytes.size());
     if (n == static_cast<ssize_t>(bytes.size())) return true;
-    result.error = "short write to the pseudo-terminal: " + std::to_string(n) + " of " +
-                   std::to_string(bytes.size()) + " bytes";
+    short_write = "short write to the pseudo-terminal: " + std::to_string(n) + " of " +
+                  std::to_string(bytes.size()) + " bytes";
     return false;
   };
   auto on_ready = [&] {
     for (size_t i = 0; i < clients.size(); ++i) {
       if (fds[i].revents == 0) continue;
-      ReadClient(clients[i], pair_of_time);
+      ReadClient(clients[i], pairs.of_time);
       if (clients[i].closed) fds[i].fd = -1;  // poll skips it from now on
     }
     if (fds[clients.size()].revents != 0) pty.Drain();
     if (fds.back().revents != 0) relay.ReadStderr();
     fds.back().fd = relay.stderr_fd();  // -1 once the relay closed it
   };
-  if (!bench::WriteOnSchedule(result.pairs, due, write, kDrain, fds, on_ready)) return result;
-  result.wall_s = std::chrono::duration<double>(Clock::now() - wall_start).count();
-  result.cpu_s = CpuSeconds(relay.pid()) - cpu_start;
-  result.hwm_kib = StatusKib(relay.pid(), "VmHWM");
-  result.rss_kib = StatusKib(relay.pid(), "VmRSS");
-  result.rss_anon_kib = StatusKib(relay.pid(), "RssAnon");
-  result.rss_file_kib = StatusKib(relay.pid(), "RssFile");
-  relay.ReadStderr();
+  if (!bench::WriteOnSchedule(static_cast<int>(pairs.bytes.size()), due, write, kDrain, fds, on_ready)) {
+    return common::Status::IoError(short_write);
+  }
+  return meter.Stop();
+}
 
-  // What the readers got.
-  for (int k = 0; k < result.pairs; ++k) {
+// Latencies, fan-out and losses of the readers.
+void CountReaders(const RunSpec& spec, const RunPairs& pairs, const std::vector<Client>& clients,
+                  RunResult& result) {
+  for (size_t k = 0; k < pairs.written.size(); ++k) {
     Clock::time_point first{}, last{};
     int got = 0;
     for (const Client& c : clients) {
       if (!c.reader || c.arrival[k] == Clock::time_point{}) continue;
-      result.latencies_ms.push_back(Ms(c.arrival[k] - written[k]));
+      result.latencies_ms.push_back(Ms(c.arrival[k] - pairs.written[k]));
       if (got == 0 || c.arrival[k] < first) first = c.arrival[k];
       if (got == 0 || c.arrival[k] > last) last = c.arrival[k];
       ++got;
@@ -297,38 +309,69 @@ RunResult Run(const RunSpec& spec, double seconds, const std::string& program) {
   std::sort(result.spreads_ms.begin(), result.spreads_ms.end());
   for (const Client& c : clients) {
     if (!c.reader) continue;
-    result.lost.push_back(static_cast<int>(
-        std::count(c.arrival.begin(), c.arrival.end(), Clock::time_point{})));
+    result.lost.push_back(static_cast<int>(std::count(c.arrival.begin(), c.arrival.end(), Clock::time_point{})));
     result.repeated += c.repeated_lines;
     result.other += c.other_lines;
     if (c.closed) ++result.readers_closed;
     if (c.greeting_lines < 2) ++result.greetings_short;
   }
+}
 
-  // The stalled client: dropped, or where its bytes wait.
-  if (spec.stalled) {
-    const Client& s = clients.back();
-    const std::string peer = ":" + std::to_string(s.local_port) + " disconnected";
-    for (size_t i = stderr_seen; i < relay.lines().size(); ++i) {
-      const bench::StderrLine& l = relay.lines()[i];
-      if (l.text.find(peer) == std::string::npos) continue;
-      result.stalled_dropped = true;
-      result.stalled_dropped_after_s = std::chrono::duration<double>(l.at - first_write).count();
-      result.stalled_drop_line = l.text;
-      break;
-    }
-    if (!result.stalled_dropped) {
-      int queued = 0;
-      if (::ioctl(s.fd, FIONREAD, &queued) == 0) result.stalled_receive_q = queued;
-      result.stalled_send_q = RelaySendQueue(port, s.local_port);
-      // It was sent what a reader got since, and a greeting as long as a reader's.
-      result.stalled_sent = clients[0].bytes - reader_bytes_at_start + clients[0].greeting_bytes;
-    }
+// The stalled client (the last one): dropped, as the relay said after
+// line `stderr_seen`, or where its bytes wait. `reader_bytes_at_start`: what
+// the first reader had got when the pairs began.
+StalledFigures InspectStalled(bench::RelayRig& rig, const std::vector<Client>& clients, size_t stderr_seen,
+                              Clock::time_point first_write, long reader_bytes_at_start) {
+  StalledFigures figures;
+  const Client& s = clients.back();
+  const std::vector<bench::StderrLine>& lines = rig.relay().lines();
+  const std::string peer = ":" + std::to_string(s.local_port) + " disconnected";
+  for (size_t i = stderr_seen; i < lines.size(); ++i) {
+    if (lines[i].text.find(peer) == std::string::npos) continue;
+    figures.dropped = true;
+    figures.dropped_after_s = bench::Seconds(lines[i].at - first_write);
+    figures.drop_line = lines[i].text;
+    return figures;
   }
+  int queued = 0;
+  if (::ioctl(s.fd, FIONREAD, &queued) == 0) figures.receive_q = queued;
+  figures.send_q = RelaySendQueue(rig.port(), s.local_port);
+  // It was sent what a reader got since, and a greeting as long as a reader's.
+  figures.sent = clients[0].bytes - reader_bytes_at_start + clients[0].greeting_bytes;
+  return figures;
+}
 
+common::StatusOr<RunResult> Run(const RunSpec& spec, double seconds, const std::string& program) {
+  bench::RelayRig rig;
+  if (common::Status started = rig.Start(program); !started.ok()) return started;
+  RunResult result;
+  result.pairs = std::max(1, static_cast<int>(std::lround(seconds * spec.rate_hz)));
+  const double nominal_ms = 1000.0 / spec.rate_hz;
+  result.period_ms = nominal_ms + static_cast<double>(kPollingDelayMs) / result.pairs;
+  RunPairs pairs = MakePairs(result.pairs, nominal_ms);
+
+  std::vector<Client> clients;
+  if (common::Status connected = ConnectClients(spec, result.pairs, rig, clients); !connected.ok()) {
+    return connected;
+  }
+  const size_t stderr_seen = rig.relay().lines().size();
+  // Greetings, and a mark of what a reader had when the stalled client came.
+  AwaitGreetings(pairs, clients);
+  const long reader_bytes_at_start = clients[0].bytes;
+
+  const common::StatusOr<bench::ProcessUsage> usage = WritePairs(result.period_ms, rig, pairs, clients);
+  if (!usage.ok()) return usage.status();
+  const pid_t pid = rig.relay().pid();
+  result.relay = *usage;
+  result.memory = {StatusKib(pid, "VmRSS"), StatusKib(pid, "RssAnon"), StatusKib(pid, "RssFile")};
+  rig.relay().ReadStderr();
+
+  CountReaders(spec, pairs, clients, result);
+  if (spec.stalled) {
+    result.stalled = InspectStalled(rig, clients, stderr_seen, pairs.first_write, reader_bytes_at_start);
+  }
   for (Client& c : clients) ::close(c.fd);
-  relay.Stop();
-  result.ok = true;
+  rig.relay().Stop();
   return result;
 }
 
@@ -364,40 +407,26 @@ std::string GpsdVersion(const std::string& gpsd) {
 }
 
 // gpsd -N -n on a pseudo-terminal of its own, watched by ten JSON clients.
-bench::WatchRun MeasureGpsd(const std::string& gpsd, int rate_hz, double seconds) {
-  bench::WatchRun result;
+common::StatusOr<bench::WatchRun> MeasureGpsd(const std::string& gpsd, int rate_hz, double seconds) {
   bench::Pty pty;
-  if (!pty.Open(result.error)) return result;
+  if (common::Status opened = pty.Open(); !opened.ok()) return opened;
   // gpsd gives up root before it opens the device.
   ::fchmod(pty.slave, 0666);
   const uint16_t port = bench::UnusedLoopbackPort();
-  const std::string port_text = std::to_string(port);
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  if (pid < 0) {
-    result.error = std::string("fork: ") + std::strerror(errno);
-    return result;
-  }
-  if (pid == 0) {
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    const int null = ::open("/dev/null", O_RDWR);
-    for (int fd : {0, 1, 2}) ::dup2(null, fd);
-    ::execl(gpsd.c_str(), gpsd.c_str(), "-N", "-n", "-S", port_text.c_str(), pty.name.c_str(),
-            static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  result = bench::MeasureWatchers(pty, port, pid, rate_hz, seconds);
-  ::kill(pid, SIGTERM);
+  const common::StatusOr<pid_t> pid =
+      bench::StartServer({gpsd, "-N", "-n", "-S", std::to_string(port), pty.name}, -1);
+  if (!pid.ok()) return pid.status();
+  common::StatusOr<bench::WatchRun> result = bench::MeasureWatchers(pty, port, *pid, rate_hz, seconds);
+  ::kill(*pid, SIGTERM);
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  ::waitpid(*pid, &status, 0);
   return result;
 }
 
 // The relay with its JSON port on, watched by ten JSON clients.
-bench::WatchRun MeasureRelayJson(const std::string& program, int rate_hz, double seconds) {
-  bench::WatchRun result;
+common::StatusOr<bench::WatchRun> MeasureRelayJson(const std::string& program, int rate_hz, double seconds) {
   bench::RelayRig rig;
-  if (!rig.Start(program, "relay-bench-json", result.error, true)) return result;
+  if (common::Status started = rig.Start(program, true); !started.ok()) return started;
   return bench::MeasureWatchers(rig.pty(), rig.json_port(), rig.relay().pid(), rate_hz, seconds);
 }
 
@@ -418,8 +447,25 @@ void Row(const char* label, const std::string& figures, const std::string& targe
   }
 }
 
+// Where the stalled client's bytes went.
+void PrintStalled(const StalledFigures& s, double wall_s) {
+  if (s.dropped) {
+    Row("stalled client", Format("dropped %.1f s after the first pair", s.dropped_after_s));
+    Row("", s.drop_line);
+    return;
+  }
+  const long in_kernel = std::max(0L, s.receive_q) + std::max(0L, s.send_q);
+  const long in_relay = std::max(0L, s.sent - in_kernel);
+  Row("stalled client", Format("not dropped; about %ld B sent to it (%.0f B/s), of which", s.sent,
+                               wall_s > 0 ? s.sent / wall_s : 0.0));
+  Row("", Format("%ld B wait in its receive queue,", s.receive_q));
+  Row("", Format("%ld B in the kernel's send queue of the relay's end,", s.send_q));
+  Row("", Format("about %ld B in the relay's own queue (dropped past %ld B)", in_relay, bench::kRelayQueueLimit));
+}
+
 Printed Print(const RunSpec& spec, const RunResult& r) {
-  const double cpu_percent = r.wall_s > 0 ? 100.0 * r.cpu_s / r.wall_s : 0;
+  const bench::ProcessUsage& relay = r.relay;
+  const double cpu_percent = relay.wall_s > 0 ? 100.0 * relay.cpu_s / relay.wall_s : 0;
   const double p50 = Percentile(r.latencies_ms, 0.50);
   const double p99 = Percentile(r.latencies_ms, 0.99);
   const double max = r.latencies_ms.empty() ? 0 : r.latencies_ms.back();
@@ -431,15 +477,15 @@ Printed Print(const RunSpec& spec, const RunResult& r) {
   }
   std::printf("%s\n", spec.title);
   Row("pairs written", Format("%d, one every %.2f ms (%d Hz nominal), %.1f s measured", r.pairs,
-                              r.period_ms, spec.rate_hz, r.wall_s));
+                              r.period_ms, spec.rate_hz, relay.wall_s));
   Row("clients", Format("%d readers%s", spec.readers,
                         spec.stalled ? " + 1 stalled (SO_RCVBUF 2048, never reads)" : ""));
-  Row("relay CPU", Format("%.3f %% of one core (%.2f s in %.1f s)", cpu_percent, r.cpu_s, r.wall_s),
+  Row("relay CPU", Format("%.3f %% of one core (%.2f s in %.1f s)", cpu_percent, relay.cpu_s, relay.wall_s),
       Format("target <= %.0f %%: %s", kCpuTargetPercent, Verdict(cpu_percent <= kCpuTargetPercent)));
-  Row("relay memory", Format("VmHWM %.1f MB, VmRSS %.1f MB", Mb(r.hwm_kib), Mb(r.rss_kib)),
-      Format("target VmHWM <= %.0f MB: %s", kMemoryTargetMb, Verdict(Mb(r.hwm_kib) <= kMemoryTargetMb)));
+  Row("relay memory", Format("VmHWM %.1f MB, VmRSS %.1f MB", Mb(relay.hwm_kib), Mb(r.memory.rss_kib)),
+      Format("target VmHWM <= %.0f MB: %s", kMemoryTargetMb, Verdict(Mb(relay.hwm_kib) <= kMemoryTargetMb)));
   Row("", Format("of VmRSS: %.1f MB mapped files (program, libraries), %.1f MB anonymous",
-                 Mb(r.rss_file_kib), Mb(r.rss_anon_kib)));
+                 Mb(r.memory.file_kib), Mb(r.memory.anon_kib)));
   Row("latency", Format("median %.1f ms, p99 %.1f ms, max %.1f ms (%zu lines)", p50, p99, max,
                         r.latencies_ms.size()),
       Format("target p99 <= %.0f ms: %s", kLatencyTargetMs, Verdict(p99 <= kLatencyTargetMs)));
@@ -457,34 +503,21 @@ Printed Print(const RunSpec& spec, const RunResult& r) {
   }
   Row("other lines", Format("%ld repeated reports, %ld with no pair's time", r.repeated, r.other));
   Row("readers", Format("%d closed, %d short of their greeting", r.readers_closed, r.greetings_short));
-  if (spec.stalled) {
-    if (r.stalled_dropped) {
-      Row("stalled client", Format("dropped %.1f s after the first pair", r.stalled_dropped_after_s));
-      Row("", r.stalled_drop_line);
-    } else {
-      const long in_kernel = std::max(0L, r.stalled_receive_q) + std::max(0L, r.stalled_send_q);
-      const long in_relay = std::max(0L, r.stalled_sent - in_kernel);
-      Row("stalled client", Format("not dropped; about %ld B sent to it (%.0f B/s), of which", r.stalled_sent,
-                                   r.wall_s > 0 ? r.stalled_sent / r.wall_s : 0.0));
-      Row("", Format("%ld B wait in its receive queue,", r.stalled_receive_q));
-      Row("", Format("%ld B in the kernel's send queue of the relay's end,", r.stalled_send_q));
-      Row("", Format("about %ld B in the relay's own queue (dropped past %ld B)", in_relay, kRelayQueueLimit));
-    }
-  }
+  if (spec.stalled) PrintStalled(r.stalled, r.relay.wall_s);
   std::printf("\n");
-  return {cpu_percent, Mb(r.hwm_kib), p99};
+  return {cpu_percent, Mb(relay.hwm_kib), p99};
 }
 
 // The JSON runs side by side: a column per server and rate.
 struct JsonColumn {
   std::string title;
-  bench::WatchRun run;
+  common::StatusOr<bench::WatchRun> run;
 };
 
 void PrintJsonTable(const std::vector<JsonColumn>& columns) {
   auto row = [&](const char* label, const std::function<std::string(const bench::WatchRun&)>& cell) {
     std::printf("  %-16s", label);
-    for (const JsonColumn& c : columns) std::printf(" %14s", c.run.ok ? cell(c.run).c_str() : "-");
+    for (const JsonColumn& c : columns) std::printf(" %14s", c.run.ok() ? cell(*c.run).c_str() : "-");
     std::printf("\n");
   };
   std::printf("  %-16s", "");
@@ -499,26 +532,29 @@ void PrintJsonTable(const std::vector<JsonColumn>& columns) {
     return Format("%.3f ms", Percentile(r.spreads_ms, 0.5));
   });
   row("CPU", [](const bench::WatchRun& r) {
-    return Format("%.3f %%", r.wall_s > 0 ? 100.0 * r.cpu_s / r.wall_s : 0.0);
+    return Format("%.3f %%", r.server.wall_s > 0 ? 100.0 * r.server.cpu_s / r.server.wall_s : 0.0);
   });
-  row("VmHWM", [](const bench::WatchRun& r) { return Format("%.1f MB", Mb(r.hwm_kib)); });
+  row("VmHWM", [](const bench::WatchRun& r) { return Format("%.1f MB", Mb(r.server.hwm_kib)); });
   row("pairs", [](const bench::WatchRun& r) { return Format("%d", r.pairs); });
   row("TPVs lost", [](const bench::WatchRun& r) { return Format("%ld", r.lost); });
   row("repeated TPVs", [](const bench::WatchRun& r) { return Format("%ld", r.repeated); });
   row("clients closed", [](const bench::WatchRun& r) { return Format("%d", r.clients_closed); });
   for (const JsonColumn& c : columns) {
-    if (!c.run.ok) std::printf("  %s: %s\n", c.title.c_str(), c.run.error.c_str());
+    if (!c.run.ok()) std::printf("  %s: %s\n", c.title.c_str(), c.run.status().message().c_str());
   }
 }
 
 // The targets of the relay's JSON port against gpsd's figures of the same
 // rate: p99 no higher, CPU at most 1.5 times, nothing lost.
-void PrintJsonTargets(int rate_hz, const bench::WatchRun& relay, const bench::WatchRun& gpsd) {
-  if (!relay.ok || !gpsd.ok) return;
+void PrintJsonTargets(int rate_hz, const common::StatusOr<bench::WatchRun>& relay_run,
+                      const common::StatusOr<bench::WatchRun>& gpsd_run) {
+  if (!relay_run.ok() || !gpsd_run.ok()) return;
+  const bench::WatchRun& relay = *relay_run;
+  const bench::WatchRun& gpsd = *gpsd_run;
   const double relay_p99 = Percentile(relay.latencies_ms, 0.99);
   const double gpsd_p99 = Percentile(gpsd.latencies_ms, 0.99);
-  const double relay_cpu = relay.wall_s > 0 ? relay.cpu_s / relay.wall_s : 0;
-  const double gpsd_cpu = gpsd.wall_s > 0 ? gpsd.cpu_s / gpsd.wall_s : 0;
+  const double relay_cpu = relay.server.wall_s > 0 ? relay.server.cpu_s / relay.server.wall_s : 0;
+  const double gpsd_cpu = gpsd.server.wall_s > 0 ? gpsd.server.cpu_s / gpsd.server.wall_s : 0;
   const double cpu_ratio = gpsd_cpu > 0 ? relay_cpu / gpsd_cpu : 0;
   Row(Format("%d Hz", rate_hz).c_str(),
       Format("p99 %.2f ms against %.2f ms; CPU %.2f x gpsd's; %ld lost", relay_p99, gpsd_p99,
@@ -536,12 +572,12 @@ bool RunRecordMode(double seconds, const std::string& program) {
   };
   std::vector<Printed> printed;
   for (const RunSpec& spec : specs) {
-    const RunResult result = Run(spec, seconds, program);
-    if (!result.ok) {
-      std::printf("%s\n  set-up failed: %s\n", spec.title, result.error.c_str());
+    const common::StatusOr<RunResult> result = Run(spec, seconds, program);
+    if (!result.ok()) {
+      std::printf("%s\n  set-up failed: %s\n", spec.title, result.status().message().c_str());
       return false;
     }
-    printed.push_back(Print(spec, result));
+    printed.push_back(Print(spec, *result));
     std::fflush(stdout);
   }
 

@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "bench/child_process.h"
+#include "bench/measured_run.h"
 #include "bench/street_drive.h"
+#include "common/core/testing/temp_folder.h"
 
 namespace {
 
@@ -27,13 +28,8 @@ void ClearOutputs(const std::string& folder) {
     if (entry.path().extension() != ".log") std::filesystem::remove(entry.path());
 }
 
-bench::ChildRun MedianOfThree(const std::vector<std::string>& args, const std::string& folder) {
-  std::vector<bench::ChildRun> runs;
-  for (int i = 0; i < 3; ++i) {
-    ClearOutputs(folder);
-    runs.push_back(bench::RunChild(args, folder));
-  }
-  return bench::MedianRun(runs);
+bench::MeasuredRun MedianOfThree(const std::vector<std::string>& args, const std::string& folder) {
+  return bench::MedianOfRuns(3, args, folder, [&] { ClearOutputs(folder); });
 }
 
 }  // namespace
@@ -41,15 +37,16 @@ bench::ChildRun MedianOfThree(const std::vector<std::string>& args, const std::s
 int main(int argc, char** argv) {
   const std::string binary = bench::DaviderezProgram("DAVIDEREZ=path/to/daviderez report_bench [RECORDS]");
   const long records = argc > 1 ? std::atol(argv[1]) : 1000000;
-  const std::string folder = bench::MakeScratchFolder("report-bench");
+  const common::testing::TempFolder scratch;
+  const std::string folder = scratch.path().string();
   bench::WriteStreetDriveLog(folder + "/trace_covsm.log", records, /*dips=*/true);
   std::printf("log: %ld records, %.1f MB\n", records,
               std::filesystem::file_size(folder + "/trace_covsm.log") / 1e6);
 
-  const bench::ChildRun track = MedianOfThree({binary, "track", "--picture", "coverage.png"}, folder);
+  const bench::MeasuredRun track = MedianOfThree({binary, "track", "--picture", "coverage.png"}, folder);
   std::printf("track --picture  exit %d  %.3f s  peak %.1f MB\n", track.exit_code, track.seconds,
               track.peak_rss_kib / 1024.0);
-  const bench::ChildRun report = MedianOfThree({binary, "report", "--output", "report.html"}, folder);
+  const bench::MeasuredRun report = MedianOfThree({binary, "report", "--output", "report.html"}, folder);
   const double ratio = report.seconds / track.seconds;
   const double peak_mb = report.peak_rss_kib / 1024.0;
   const std::string page = folder + "/report.html";
@@ -59,6 +56,5 @@ int main(int argc, char** argv) {
   std::printf("report / track --picture: %.2f x (target <= %.0f x: %s); peak memory target <= %.0f MB: %s\n",
               ratio, kTimeTargetRatio, ratio <= kTimeTargetRatio ? "met" : "MISSED", kMemoryTargetMb,
               peak_mb <= kMemoryTargetMb ? "met" : "MISSED");
-  std::filesystem::remove_all(folder);
   return 0;
 }

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/child_process.h"
+#include "bench/measured_run.h"
+#include "common/core/testing/temp_folder.h"
 
 namespace {
 
@@ -49,15 +50,15 @@ OverlaySizes SizesOfOverlays(const std::string& folder) {
 }
 
 // The median of three runs, by time.
-bench::ChildRun RunMode(const std::string& binary, int sites, const char* mode,
+bench::MeasuredRun RunMode(const std::string& binary, int sites, const char* mode,
                         OverlaySizes& sizes) {
-  std::vector<bench::ChildRun> runs;
+  std::vector<bench::MeasuredRun> runs;
   for (int i = 0; i < 3; ++i) {
-    std::string folder = bench::MakeScratchFolder("sites-bench");
+    const common::testing::TempFolder scratch;
+    const std::string folder = scratch.path().string();
     WriteSiteList(folder + "/trace_dozo221.log", sites);
-    runs.push_back(bench::RunChild({binary, "sites", "--mode", mode}, folder));
+    runs.push_back(bench::MeasureRun({binary, "sites", "--mode", mode}, folder));
     sizes = SizesOfOverlays(folder);
-    std::filesystem::remove_all(folder);
   }
   return bench::MedianRun(runs);
 }
@@ -70,8 +71,8 @@ int main(int argc, char** argv) {
 
   OverlaySizes single_sizes;
   OverlaySizes region_sizes;
-  bench::ChildRun single = RunMode(binary, sites, "2", single_sizes);
-  bench::ChildRun region = RunMode(binary, sites, "3", region_sizes);
+  bench::MeasuredRun single = RunMode(binary, sites, "2", single_sizes);
+  bench::MeasuredRun region = RunMode(binary, sites, "3", region_sizes);
 
   std::printf("daviderez sites: %d sites with 3 cells, detailed (median of 3 runs)\n", sites);
   std::printf("  single file   %7.3f s  %9.0f sites/s (target >= 200000)  peak %6.1f MB = %.2f x "

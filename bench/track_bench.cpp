@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/child_process.h"
+#include "bench/measured_run.h"
+#include "common/core/testing/temp_folder.h"
 
 namespace {
 
@@ -51,13 +52,14 @@ uint64_t FolderBytes(const std::string& folder, int& files) {
 int main(int argc, char** argv) {
   std::string binary = bench::DaviderezProgram("DAVIDEREZ=path/to/daviderez track_bench [RECORDS]");
   long records = argc > 1 ? std::atol(argv[1]) : 1000000;
-  std::string folder = bench::MakeScratchFolder("track-bench");
+  const common::testing::TempFolder scratch;
+  const std::string folder = scratch.path().string();
   WriteLog(folder + "/trace_covsm.log", records);
   std::printf("log: %ld records, %.1f MB\n", records,
               std::filesystem::file_size(folder + "/trace_covsm.log") / 1e6);
 
   for (const char* limit : {"500", "0"}) {
-    bench::ChildRun run = bench::RunChild({binary, "track", "--max-symbols", limit}, folder);
+    bench::MeasuredRun run = bench::MeasureRun({binary, "track", "--max-symbols", limit}, folder);
     int files = 0;
     uint64_t bytes = FolderBytes(folder, files);
     std::printf("limit %-4s exit %d  %.3f s  %.0f records/s  peak %.1f MB  %d files, %.1f MB written\n",
@@ -66,6 +68,5 @@ int main(int argc, char** argv) {
     for (const auto& entry : std::filesystem::directory_iterator(folder))
       if (entry.path().extension() == ".ovl") std::filesystem::remove(entry.path());
   }
-  std::filesystem::remove_all(folder);
   return 0;
 }

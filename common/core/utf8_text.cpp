@@ -44,6 +44,24 @@ std::string Latin1ToUtf8(std::string_view latin1) {
   return utf8;
 }
 
+std::string Utf8ToLatin1(std::string_view utf8) {
+  std::string latin1;
+  latin1.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    const size_t length = Utf8SequenceLength(utf8.substr(i));
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    if (length == 1) {
+      latin1.push_back(utf8[i]);
+    } else if (length == 2 && lead <= 0xC3) {  // U+0080 to U+00FF
+      latin1.push_back(static_cast<char>(((lead & 0x03) << 6) | (utf8[i + 1] & 0x3F)));
+    } else {
+      latin1.push_back('?');
+    }
+    i += length == 0 ? 1 : length;
+  }
+  return latin1;
+}
+
 std::string FileNameAsUtf8(std::string_view name) {
   for (size_t i = 0; i < name.size();) {
     size_t length = Utf8SequenceLength(name.substr(i));

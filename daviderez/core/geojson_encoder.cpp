@@ -1,33 +1,10 @@
 #include "daviderez/core/geojson_encoder.h"
 
-#include <cstdio>
-
-#include "daviderez/core/export_text.h"
+#include "common/core/json_text.h"
 #include "common/core/utf8_text.h"
+#include "daviderez/core/export_text.h"
 
 namespace daviderez {
-
-void AppendJsonString(std::string& out, std::string_view utf8) {
-  out.push_back('"');
-  for (char c : utf8) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char escape[7];
-          std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c));
-          out += escape;
-        } else {
-          out.push_back(c);
-        }
-    }
-  }
-  out.push_back('"');
-}
 
 void GeoJsonEncoder::AppendHead(std::string& out) {
   out += "{\"type\":\"FeatureCollection\",\"features\":[\n";
@@ -35,7 +12,7 @@ void GeoJsonEncoder::AppendHead(std::string& out) {
 
 void GeoJsonEncoder::AppendOverlayBegin(std::string&, std::string_view source_utf8) {
   source_.clear();
-  AppendJsonString(source_, source_utf8);
+  common::AppendJsonString(source_, source_utf8, common::JsonTextBytes::kUtf8);
 }
 
 void GeoJsonEncoder::AppendSymbol(std::string& out, const PlacedSymbol& symbol) {
@@ -54,7 +31,7 @@ void GeoJsonEncoder::AppendSymbol(std::string& out, const PlacedSymbol& symbol) 
   }
   out += ",\"text\":";
   if (symbol.text) {
-    AppendJsonString(out, common::Latin1ToUtf8(*symbol.text));
+    common::AppendJsonString(out, common::Latin1ToUtf8(*symbol.text), common::JsonTextBytes::kUtf8);
   } else {
     out += "null";
   }

@@ -5,8 +5,8 @@
 //    "properties":{"kind":"marker","colour":{"code":3,"rgb":"#0000FF"},"text":null,
 //    "size":16,"symbol":1,"source":"T1 - 26202 - 01.ovl"}}
 // "colour" is null without a Col, its "rgb" null for a code outside the
-// table; "text" and "size" are null when the symbol has none. Control
-// characters in texts are escaped.
+// table; "text" and "size" are null when the symbol has none. Texts are
+// UTF-8, escaped by common::AppendJsonString.
 
 #include <string>
 #include <string_view>
@@ -27,8 +27,5 @@ class GeoJsonEncoder : public ExportEncoder {
   std::string source_;         // the current overlay's name as a JSON string
   bool first_feature_ = true;  // no comma before the first feature
 };
-
-// Appends `utf8` as a JSON string, quotes included.
-void AppendJsonString(std::string& out, std::string_view utf8);
 
 }  // namespace daviderez

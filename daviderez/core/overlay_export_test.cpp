@@ -7,7 +7,6 @@
 #include "common/core/testing/temp_folder.h"
 #include "daviderez/core/export_text.h"
 #include "daviderez/core/geojson_encoder.h"
-#include "common/core/utf8_text.h"
 
 namespace daviderez {
 namespace {
@@ -16,53 +15,6 @@ using common::Status;
 using common::testing::ReadBytes;
 using common::testing::TempFolder;
 using common::testing::WriteBytes;
-
-TEST(Utf8TextTest, Latin1BecomesUtf8) {
-  EXPECT_EQ(common::Latin1ToUtf8("plain"), "plain");
-  EXPECT_EQ(common::Latin1ToUtf8("Stra\xDF" "e M\xFCnchen \xA9 \xFF"), "Stra\xC3\x9F" "e M\xC3\xBCnchen \xC2\xA9 \xC3\xBF");
-  // Bytes 0x80 to 0x9F are Latin-1's control characters.
-  EXPECT_EQ(common::Latin1ToUtf8("\x80"), "\xC2\x80");
-}
-
-TEST(Utf8TextTest, FileNamesStayWhenTheyAreUtf8) {
-  struct Case {
-    const char* name;
-    std::string given;
-    std::string shown;
-  } cases[] = {
-      {"ascii", "T1 - 26202 - 01.ovl", "T1 - 26202 - 01.ovl"},
-      {"utf-8", "\xC3\xA4rger \xE2\x82\xAC \xF0\x9F\x98\x80.ovl", "\xC3\xA4rger \xE2\x82\xAC \xF0\x9F\x98\x80.ovl"},
-      {"latin-1", "\xE4rger.ovl", "\xC3\xA4rger.ovl"},
-      {"overlong", "\xC0\xAF.ovl", "\xC3\x80\xC2\xAF.ovl"},
-      {"surrogate", "\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},
-      {"cut short", "a\xE2\x82", "a\xC3\xA2\xC2\x82"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(common::FileNameAsUtf8(c.given), c.shown);
-  }
-}
-
-TEST(ExportTextTest, JsonStringsEscapeWhatJsonMust) {
-  struct Case {
-    std::string text;
-    std::string json;
-  } cases[] = {
-      {"plain", "\"plain\""},
-      {"say \"hi\"", "\"say \\\"hi\\\"\""},
-      {"back\\slash", "\"back\\\\slash\""},
-      {"tab\there", "\"tab\\there\""},
-      {std::string("bell\x07 nul\0!", 11), "\"bell\\u0007 nul\\u0000!\""},
-      {"<&>'/", "\"<&>'/\""},
-      {"\xC3\xA4", "\"\xC3\xA4\""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.json);
-    std::string out;
-    AppendJsonString(out, c.text);
-    EXPECT_EQ(out, c.json);
-  }
-}
 
 TEST(ExportTextTest, XmlTextEscapesMarkupAndDropsWhatXmlCannotHold) {
   struct Case {

@@ -27,44 +27,44 @@ CheckWindow::CheckWindow(std::function<QString()> source_path, DuplicateChoiceDi
   setObjectName("fm_check");
   setWindowTitle("check data integrity");
 
-  lb_file_ = new QLabel(this);
-  lb_file_->setObjectName("lb_file");
+  file_label_ = new QLabel(this);
+  file_label_->setObjectName("lb_file");
 
   auto* group = new QGroupBox(" current action ", this);
-  lb_action_ = new QLabel("...", group);
-  lb_action_->setObjectName("lb_action");
-  lm_progress_ = new common::LedMeter(group);
-  lm_progress_->setObjectName("lm_progress");
-  lm_progress_->setSegments(50);
-  lm_progress_->setZoneColours(Qt::yellow, Qt::yellow, Qt::yellow);
-  lm_progress_->setSeparatorColour(Qt::black);
-  lm_progress_->setRange(0, 100);
-  lm_progress_->setPosition(0);
-  lm_progress_->setFixedHeight(16);
-  lm_progress_->setMinimumWidth(253);
+  action_label_ = new QLabel("...", group);
+  action_label_->setObjectName("lb_action");
+  progress_meter_ = new common::LedMeter(group);
+  progress_meter_->setObjectName("lm_progress");
+  progress_meter_->setSegments(50);
+  progress_meter_->setZoneColours(Qt::yellow, Qt::yellow, Qt::yellow);
+  progress_meter_->setSeparatorColour(Qt::black);
+  progress_meter_->setRange(0, 100);
+  progress_meter_->setPosition(0);
+  progress_meter_->setFixedHeight(16);
+  progress_meter_->setMinimumWidth(253);
   auto* group_layout = new QVBoxLayout(group);
-  group_layout->addWidget(lb_action_);
-  group_layout->addWidget(lm_progress_);
+  group_layout->addWidget(action_label_);
+  group_layout->addWidget(progress_meter_);
 
-  bt_start_ = new QPushButton("start", this);
-  bt_start_->setObjectName("bt_start");
-  bt_continue_ = new QPushButton("continue", this);
-  bt_continue_->setObjectName("bt_continue");
-  bt_cancel_ = new QPushButton("cancel", this);
-  bt_cancel_->setObjectName("bt_cancel");
-  bt_continue_->setEnabled(false);
-  bt_cancel_->setEnabled(false);
-  connect(bt_start_, &QPushButton::clicked, this, &CheckWindow::onStartClicked);
+  start_button_ = new QPushButton("start", this);
+  start_button_->setObjectName("bt_start");
+  continue_button_ = new QPushButton("continue", this);
+  continue_button_->setObjectName("bt_continue");
+  cancel_button_ = new QPushButton("cancel", this);
+  cancel_button_->setObjectName("bt_cancel");
+  continue_button_->setEnabled(false);
+  cancel_button_->setEnabled(false);
+  connect(start_button_, &QPushButton::clicked, this, &CheckWindow::onStartClicked);
 
   auto* buttons = new QHBoxLayout;
   buttons->setContentsMargins(10, 0, 10, 0);
-  for (QPushButton* b : {bt_start_, bt_continue_, bt_cancel_}) {
+  for (QPushButton* b : {start_button_, continue_button_, cancel_button_}) {
     b->setMinimumWidth(75);
     buttons->addWidget(b);
   }
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(5, 5, 5, 8);
-  layout->addWidget(lb_file_);
+  layout->addWidget(file_label_);
   layout->addWidget(group);
   layout->addLayout(buttons);
   layout->addStretch();
@@ -79,7 +79,7 @@ void CheckWindow::showEvent(QShowEvent* event) {
     centred_ = true;
     common::CentreOnScreen(this);
   }
-  FormShow();
+  ResetForShow();
 }
 
 void CheckWindow::SetConversionLock(ConversionLock* lock) {
@@ -91,15 +91,15 @@ void CheckWindow::SetConversionLock(ConversionLock* lock) {
 }
 
 void CheckWindow::UpdateStartButton() {
-  bt_start_->setEnabled(start_allowed_ && (lock_ == nullptr || !lock_->busy()));
+  start_button_->setEnabled(start_allowed_ && (lock_ == nullptr || !lock_->busy()));
 }
 
-void CheckWindow::FormShow() {
+void CheckWindow::ResetForShow() {
   start_allowed_ = true;
   UpdateStartButton();
-  bt_continue_->setEnabled(false);
-  bt_cancel_->setEnabled(false);
-  lb_action_->setText("waiting for user action");
+  continue_button_->setEnabled(false);
+  cancel_button_->setEnabled(false);
+  action_label_->setText("waiting for user action");
   ShowSourcePath();
 }
 
@@ -109,8 +109,8 @@ void CheckWindow::ShowSourcePath() {
 }
 
 void CheckWindow::ShowPath(const QString& path) {
-  lb_file_->setText("file: " + ShortenPath(path));
-  lb_file_->setToolTip(path);
+  file_label_->setText("file: " + ShortenPath(path));
+  file_label_->setToolTip(path);
 }
 
 void CheckWindow::closeEvent(QCloseEvent* event) {
@@ -119,13 +119,13 @@ void CheckWindow::closeEvent(QCloseEvent* event) {
 }
 
 void CheckWindow::onStartClicked() {
-  if (!bt_start_->isEnabled() || choice_dialog_ == nullptr || run_.running()) return;
+  if (!start_button_->isEnabled() || choice_dialog_ == nullptr || run_.running()) return;
   // Refused while a conversion runs; held until this run ends.
   if (lock_ != nullptr && !lock_->TryAcquire()) return;
   start_allowed_ = false;
-  bt_start_->setEnabled(false);
-  bt_continue_->setEnabled(false);
-  bt_cancel_->setEnabled(false);
+  start_button_->setEnabled(false);
+  continue_button_->setEnabled(false);
+  cancel_button_->setEnabled(false);
   const QString path = source_path_ ? source_path_() : QString();
   ShowPath(path);
 
@@ -139,10 +139,10 @@ void CheckWindow::onStartClicked() {
         };
         callbacks.step = [this](DuplicateCheckStep step) { run_.Post([this, step] { ShowStep(step); }); };
         callbacks.range = [this](int maximum) {
-          run_.Post([this, maximum] { lm_progress_->setMaximum(maximum); });
+          run_.Post([this, maximum] { progress_meter_->setMaximum(maximum); });
         };
         callbacks.position = [this](int position) {
-          run_.PostLatest([this, position] { lm_progress_->setPosition(position); });
+          run_.PostLatest([this, position] { progress_meter_->setPosition(position); });
         };
         callbacks.stop_requested = [this] { return run_.stop_requested(); };
         return RunDuplicateCheck(file, callbacks);
@@ -156,19 +156,19 @@ void CheckWindow::onStartClicked() {
 
 void CheckWindow::ShowStep(DuplicateCheckStep step) {
   const std::string_view text = DuplicateCheckStepText(step);
-  lb_action_->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+  action_label_->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 void CheckWindow::ShowRunResult(const DuplicateCheckResult& result, const QString& path) {
   if (result.stopped) {
-    lb_action_->setText("stopped: list unchanged");
+    action_label_->setText("stopped: list unchanged");
   } else if (!result.status.ok()) {
     // The step shown stays where the run stopped; "start" stays disabled.
     QMessageBox::critical(this, QCoreApplication::applicationName(),
                           QString::fromLocal8Bit(result.status.message()));
   } else {
     // After "ready.", what the run did, as the command line says it.
-    lb_action_->setText(QString::fromLocal8Bit(
+    action_label_->setText(QString::fromLocal8Bit(
         DuplicateCheckSummary(result, QFile::encodeName(path).toStdString())));
   }
 }

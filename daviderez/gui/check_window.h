@@ -71,7 +71,9 @@ class CheckWindow : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void FormShow();
+  // At each show that is no restore: "start" enabled again, the other
+  // buttons disabled, the waiting text and the source path.
+  void ResetForShow();
   void ShowStep(DuplicateCheckStep step);
   // The run's end: its summary line, "stopped: list unchanged", or its error.
   void ShowRunResult(const DuplicateCheckResult& result, const QString& path);
@@ -83,12 +85,12 @@ class CheckWindow : public QWidget {
   ConversionLock* lock_ = nullptr;
   bool start_allowed_ = true;  // from a show until a run starts
   bool centred_ = false;
-  QLabel* lb_file_;
-  QLabel* lb_action_;
-  common::LedMeter* lm_progress_;
-  QPushButton* bt_start_;
-  QPushButton* bt_continue_;
-  QPushButton* bt_cancel_;
+  QLabel* file_label_;
+  QLabel* action_label_;
+  common::LedMeter* progress_meter_;
+  QPushButton* start_button_;
+  QPushButton* continue_button_;
+  QPushButton* cancel_button_;
 
   // Last: its job uses the members above.
   WorkerRun run_{this};

@@ -8,6 +8,8 @@
 #include <QRadioButton>
 #include <QtTest>
 
+#include <memory>
+
 #include "common/core/testing/temp_folder.h"
 #include "common/qt/led_meter.h"
 #include "daviderez/gui/duplicate_choice_dialog.h"
@@ -19,7 +21,6 @@ namespace daviderez {
 namespace {
 
 using common::testing::ReadBytes;
-using common::testing::TempFolder;
 using common::testing::WriteBytes;
 using testing::Child;
 using testing::ModalAnswerer;
@@ -82,20 +83,33 @@ struct ScriptedAnswers {
 
 }  // namespace
 
+// Every case has a fresh folder for its list, a choice dialog and a check
+// window asking it about the list that path_ names; the window is not shown.
 class CheckWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void init() {
+    folder_ = std::make_unique<common::testing::TempFolder>();
+    dialog_ = std::make_unique<DuplicateChoiceDialog>();
+    check_ = std::make_unique<CheckWindow>([this] { return path_; }, dialog_.get());
+    path_.clear();
+  }
+  void cleanup() {
+    check_.reset();
+    dialog_.reset();
+    folder_.reset();
+  }
+
   // A site with three cells at one position and a site that stands twice:
   // each pair is told, with nothing to choose, and the list stays as it is
   // whatever was selected before.
   void TellsOfSitesInConflictWithThemselvesAndKeepsThem() {
-    TempFolder folder;
     const std::string original = kSelfPairs;
-    QString path = QString::fromStdString(folder.File("trace_dozo221.log"));
+    const QString path = UseList("trace_dozo221.log");
     WriteBytes(path.toStdString(), original);
-    DuplicateChoiceDialog dialog;
-    CheckWindow check([&] { return path; }, &dialog);
+    CheckWindow& check = *check_;
+    DuplicateChoiceDialog& dialog = *dialog_;
     check.show();
     Child<QRadioButton>(dialog, "rb1")->setChecked(true);  // an earlier run's choice
     struct Shown {
@@ -142,9 +156,9 @@ class CheckWindowTest : public QObject {
   }
 
   void WaitsForTheUserWhenShown() {
-    QString path = "./trace_dozo221.log";
-    DuplicateChoiceDialog dialog;
-    CheckWindow check([&] { return path; }, &dialog);
+    path_ = "./trace_dozo221.log";
+    CheckWindow& check = *check_;
+    DuplicateChoiceDialog& dialog = *dialog_;
     check.show();
     QCOMPARE(check.windowTitle(), QString("check data integrity"));
     QCOMPARE(Child<QLabel>(check, "lb_action")->text(), QString("waiting for user action"));
@@ -165,14 +179,12 @@ class CheckWindowTest : public QObject {
   // X, Y and Z share one position: X with Y, then Y with Z, although Y was
   // deleted in the first answer; moving Z into Y then makes a new Y.
   void DrivesTheDialogThroughAConflictChain() {
-    TempFolder folder;
-    QString path = QString::fromStdString(folder.File("trace_dozo221.log"));
+    const QString path = UseList("trace_dozo221.log");
     WriteBytes(path.toStdString(),
                "[Z300]\r\nCellA=35700005940000\r\nCellB=35701005940100\r\n"
                "[X100]\r\nCellA=35700005940000\r\n"
                "[Y200]\r\nCellB=35700005940000\r\nCellC=35702005940200\r\n");
-    DuplicateChoiceDialog dialog;
-    CheckWindow check([&] { return path; }, &dialog);
+    CheckWindow& check = *check_;
     check.show();
     ScriptedAnswers script{{{1, "ok"}, {4, "ok"}}, {}};
     ModalAnswerer answer([&](QWidget* modal) { script(modal); });
@@ -224,11 +236,9 @@ class CheckWindowTest : public QObject {
     QFETCH(int, select);
     QFETCH(QString, close);
     QFETCH(QString, saved);
-    TempFolder folder;
-    QString path = QString::fromStdString(folder.File("sites.log"));
+    const QString path = UseList("sites.log");
     WriteBytes(path.toStdString(), kPair);
-    DuplicateChoiceDialog dialog;
-    CheckWindow check([&] { return path; }, &dialog);
+    CheckWindow& check = *check_;
     check.show();
     const QByteArray close_how = close.toLatin1();
     ScriptedAnswers script{{{select, close_how.constData()}}, {}};
@@ -239,10 +249,8 @@ class CheckWindowTest : public QObject {
   }
 
   void KeepsTheSelectionAcrossRuns() {
-    TempFolder folder;
-    QString path = QString::fromStdString(folder.File("sites.log"));
-    DuplicateChoiceDialog dialog;
-    CheckWindow check([&] { return path; }, &dialog);
+    const QString path = UseList("sites.log");
+    CheckWindow& check = *check_;
     ScriptedAnswers script{{{1, "cancel"}, {0, "ok"}}, {}};
     ModalAnswerer answer([&](QWidget* modal) { script(modal); });
     for (int run = 0; run < 2; ++run) {
@@ -259,32 +267,28 @@ class CheckWindowTest : public QObject {
 
   // The path is the one given when "start" is pressed, and it is shown.
   void ChecksThePathOfTheMomentStartIsPressed() {
-    TempFolder folder;
-    WriteBytes(folder.File("first.log"), kPair);
-    WriteBytes(folder.File("Second.LOG"), kPair);
-    QString path = QString::fromStdString(folder.File("first.log"));
-    DuplicateChoiceDialog dialog;
-    CheckWindow check([&] { return path; }, &dialog);
+    WriteBytes(folder_->File("first.log"), kPair);
+    WriteBytes(folder_->File("Second.LOG"), kPair);
+    UseList("first.log");
+    CheckWindow& check = *check_;
     ScriptedAnswers script{{{1, "ok"}}, {}};
     ModalAnswerer answer([&](QWidget* modal) { script(modal); });
     check.show();
-    path = QString::fromStdString(folder.File("Second.LOG"));
+    const QString path = UseList("Second.LOG");
     QVERIFY(RunToEnd(check, [&] { check.onStartClicked(); }));
-    QCOMPARE(ReadBytes(folder.File("Second.LOG")), "[A1]\r\nCellA=35700005940000\r\n\r\n");
-    QCOMPARE(ReadBytes(folder.File("first.log")), kPair);
+    QCOMPARE(ReadBytes(folder_->File("Second.LOG")), "[A1]\r\nCellA=35700005940000\r\n\r\n");
+    QCOMPARE(ReadBytes(folder_->File("first.log")), kPair);
     QCOMPARE(Child<QLabel>(check, "lb_file")->toolTip(), path);
   }
 
   // A save that fails: the box names the file, the list is untouched, the
   // window stays at "saving data" with "start" disabled.
   void ReportsAFailedSaveAndKeepsTheList() {
-    TempFolder folder;
-    QString path = QString::fromStdString(folder.File("trace_dozo221.log"));
+    const QString path = UseList("trace_dozo221.log");
     const std::string original = "; my list\r\n" + std::string(kPair);
     WriteBytes(path.toStdString(), original);
     ::chmod(path.toLocal8Bit().constData(), 0444);
-    DuplicateChoiceDialog dialog;
-    CheckWindow check([&] { return path; }, &dialog);
+    CheckWindow& check = *check_;
     check.show();
     QString error;
     ScriptedAnswers script{{{1, "ok"}}, {}};
@@ -303,6 +307,18 @@ class CheckWindowTest : public QObject {
     QCOMPARE(Child<QLabel>(check, "lb_action")->text(), QString("saving data"));
     QVERIFY(!Child<QPushButton>(check, "bt_start")->isEnabled());
   }
+
+ private:
+  // Has the check window check `name` in the case's folder; its path.
+  QString UseList(const char* name) {
+    path_ = QString::fromStdString(folder_->File(name));
+    return path_;
+  }
+
+  std::unique_ptr<common::testing::TempFolder> folder_;
+  QString path_;
+  std::unique_ptr<DuplicateChoiceDialog> dialog_;
+  std::unique_ptr<CheckWindow> check_;
 };
 
 }  // namespace daviderez

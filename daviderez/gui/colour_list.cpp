@@ -13,8 +13,8 @@ static_assert(FindColourCode(1)->code == 1 &&
                   FindColourCode(kMarkerColourCount)->code == kMarkerColourCount,
               "every entry of the list has its overlay colour code");
 
-void colorselectDrawItem(QPainter& painter, int position, bool selected, const QRect& item_rect,
-                         const QPalette& palette, const QFont& font) {
+void DrawMarkerColourEntry(QPainter& painter, int position, bool selected, const QRect& item_rect,
+                           const QPalette& palette, const QFont& font) {
   painter.save();
   const QColor background = palette.color(selected ? QPalette::Highlight : QPalette::Base);
   painter.fillRect(item_rect, background);
@@ -41,8 +41,8 @@ void colorselectDrawItem(QPainter& painter, int position, bool selected, const Q
 
 void ColourListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                const QModelIndex& index) const {
-  colorselectDrawItem(*painter, index.row(), option.state & QStyle::State_Selected, option.rect,
-                      option.palette, option.font);
+  DrawMarkerColourEntry(*painter, index.row(), option.state & QStyle::State_Selected, option.rect,
+                        option.palette, option.font);
 }
 
 QSize ColourListDelegate::sizeHint(const QStyleOptionViewItem& option,
@@ -67,7 +67,7 @@ void ColourComboBox::paintEvent(QPaintEvent*) {
   // The chosen entry, one entry high, centred in the face's text field.
   field.setTop(field.top() + (field.height() - kColourEntryHeight) / 2);
   field.setHeight(kColourEntryHeight);
-  colorselectDrawItem(painter, currentIndex(), hasFocus(), field, palette(), font());
+  DrawMarkerColourEntry(painter, currentIndex(), hasFocus(), field, palette(), font());
 }
 
 }  // namespace daviderez

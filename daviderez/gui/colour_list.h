@@ -24,8 +24,8 @@ inline constexpr int kColourEntryHeight = 16;
 
 // Draws entry `position` (0 to 5; others draw the background only) into
 // `item_rect` with the colours of `palette` and `font`.
-void colorselectDrawItem(QPainter& painter, int position, bool selected, const QRect& item_rect,
-                         const QPalette& palette, const QFont& font);
+void DrawMarkerColourEntry(QPainter& painter, int position, bool selected, const QRect& item_rect,
+                           const QPalette& palette, const QFont& font);
 
 // Draws the entries of the dropped-down list; each entry is 16 pixels high.
 class ColourListDelegate : public QStyledItemDelegate {

@@ -14,10 +14,12 @@ ColourSwatch::ColourSwatch(QWidget* parent) : QLabel(parent) {
 }
 
 void ColourSwatch::SetCode(int colour_code) {
+  const bool changed = colour_code != code_;
   code_ = colour_code;
   QPalette colours = palette();
   colours.setColor(QPalette::Window, ScreenColour(colour_code));
   setPalette(colours);
+  if (changed) emit codeChanged(code_);
 }
 
 void ColourSwatch::contextMenuEvent(QContextMenuEvent* event) {

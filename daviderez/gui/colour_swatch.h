@@ -14,9 +14,11 @@ class ColourSwatch : public QLabel {
   explicit ColourSwatch(QWidget* parent = nullptr);
 
   int code() const { return code_; }
+  // Shows `colour_code`; codeChanged follows when it differs from the last.
   void SetCode(int colour_code);
 
  signals:
+  void codeChanged(int colour_code);
   void colourMenuRequested(ColourSwatch* swatch, const QPoint& global_position);
 
  protected:

@@ -13,19 +13,20 @@ int RunConverterWindow(int argc, char** argv) {
   QApplication::setApplicationName("Karvex");
 
   // All three windows exist from the start; only the main window is shown.
-  ConverterWindow fm_main;
-  CheckWindow fm_check([&fm_main] { return fm_main.SourcePath(); });
-  DuplicateChoiceDialog fm_error;
-  fm_check.SetChoiceDialog(&fm_error);
-  fm_main.SetCheckWindow(&fm_check);
-  QObject::connect(&fm_main, &ConverterWindow::sourcePathChanged, &fm_check, &CheckWindow::ShowSourcePath);
+  ConverterWindow converter_window;
+  CheckWindow check_window([&converter_window] { return converter_window.source_path(); });
+  DuplicateChoiceDialog choice_dialog;
+  check_window.SetChoiceDialog(&choice_dialog);
+  converter_window.SetCheckWindow(&check_window);
+  QObject::connect(&converter_window, &ConverterWindow::sourcePathChanged, &check_window,
+                   &CheckWindow::ShowSourcePath);
 
   // Closing the main window ends the converter, also while the check
   // window is open.
-  fm_check.setAttribute(Qt::WA_QuitOnClose, false);
-  fm_error.setAttribute(Qt::WA_QuitOnClose, false);
+  check_window.setAttribute(Qt::WA_QuitOnClose, false);
+  choice_dialog.setAttribute(Qt::WA_QuitOnClose, false);
 
-  fm_main.show();
+  converter_window.show();
   return app.exec();
 }
 

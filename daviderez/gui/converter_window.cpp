@@ -74,59 +74,24 @@ void ConverterWindow::SetCheckWindow(CheckWindow* check_window) {
 
 QWidget* ConverterWindow::BuildCellSitePage() {
   auto* page = Named(new QWidget, "DOZOVureruzu");
-
-  auto* files = new QGroupBox(" files ", page);
-  lb_sourcefile_ = Named(new QLabel(files), "lb_sourcefile");
-  lb_destfile_ = Named(new QLabel(files), "lb_destfile");
-  bt_selectsource_ = Named(new QPushButton("...", files), "bt_selectsource");
-  bt_selecttarget_ = Named(new QPushButton("...", files), "bt_selecttarget");
-  auto* files_layout = new QGridLayout(files);
-  files_layout->addWidget(new QLabel("source file :", files), 0, 0);
-  files_layout->addWidget(lb_sourcefile_, 0, 1);
-  files_layout->addWidget(bt_selectsource_, 0, 2);
-  files_layout->addWidget(new QLabel("destination file :", files), 1, 0);
-  files_layout->addWidget(lb_destfile_, 1, 1);
-  files_layout->addWidget(bt_selecttarget_, 1, 2);
-  files_layout->setColumnStretch(1, 1);
-  files_layout->setVerticalSpacing(2);
-  for (QLabel* label : {lb_sourcefile_, lb_destfile_}) label->setMinimumWidth(191);
-  for (QPushButton* button : {bt_selectsource_, bt_selecttarget_}) {
-    button->setFixedSize(24, 20);
-  }
-
-  auto* options = new QGroupBox(" options ", page);
-  ConvertOptions_ = Named(new QComboBox(options), "ConvertOptions");
-  ConvertOptions_->setEditable(true);
-  ConvertOptions_->setInsertPolicy(QComboBox::NoInsert);
-  for (const char* mode : kConversionModes) ConvertOptions_->addItem(mode);
-  ConvertOptions_->setMinimumWidth(231);
-  cbWithId_ = Named(new QCheckBox("with ID", options), "cbWithId");
-  auto* options_layout = new QHBoxLayout(options);
-  options_layout->addWidget(ConvertOptions_, 1);
-  options_layout->addWidget(cbWithId_);
+  QGroupBox* files = BuildFilesGroup(page);
+  QGroupBox* options = BuildOptionsGroup(page);
 
   auto* colours = new QGroupBox(" color of mapmarkers ", page);
-  colorselect_ = Named(new ColourComboBox(colours), "colorselect");
-  colorselect_->setMinimumWidth(139);
+  marker_colour_list_ = Named(new ColourComboBox(colours), "colorselect");
+  marker_colour_list_->setMinimumWidth(139);
   auto* colours_layout = new QHBoxLayout(colours);
-  colours_layout->addWidget(colorselect_);
+  colours_layout->addWidget(marker_colour_list_);
 
   auto* status = new QGroupBox(" status ", page);
-  lb_counter_ = Named(new QLabel("-", status), "lb_counter");
+  status_label_ = Named(new QLabel("-", status), "lb_counter");
   auto* status_layout = new QHBoxLayout(status);
-  status_layout->addWidget(lb_counter_);
-
-  bt_makeoverlay_ = Named(new QPushButton("make overlay file", page), "bt_makeoverlay");
-  bt_integritycheck_ = Named(new QPushButton("check source file", page), "bt_integritycheck");
-  for (QPushButton* button : {bt_makeoverlay_, bt_integritycheck_}) button->setMinimumSize(106, 31);
+  status_layout->addWidget(status_label_);
+  QLayout* buttons = BuildRunButtons(page);
 
   auto* lower = new QHBoxLayout;
   lower->addWidget(colours, 1);
   lower->addWidget(status, 1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(bt_makeoverlay_);
-  buttons->addWidget(bt_integritycheck_);
-  buttons->addStretch();
   auto* layout = new QVBoxLayout(page);
   layout->setContentsMargins(4, 4, 4, 4);
   layout->addWidget(files);
@@ -134,30 +99,75 @@ QWidget* ConverterWindow::BuildCellSitePage() {
   layout->addLayout(lower);
   layout->addLayout(buttons);
   layout->addStretch();
-
-  connect(bt_selectsource_, &QPushButton::clicked, this, &ConverterWindow::onSelectSourceClicked);
-  connect(bt_selecttarget_, &QPushButton::clicked, this, &ConverterWindow::onSelectTargetClicked);
-  connect(bt_makeoverlay_, &QPushButton::clicked, this, &ConverterWindow::onMakeOverlayClicked);
-  connect(bt_integritycheck_, &QPushButton::clicked, this, &ConverterWindow::onIntegrityCheckClicked);
   return page;
+}
+
+QGroupBox* ConverterWindow::BuildFilesGroup(QWidget* page) {
+  auto* files = new QGroupBox(" files ", page);
+  source_label_ = Named(new QLabel(files), "lb_sourcefile");
+  target_label_ = Named(new QLabel(files), "lb_destfile");
+  select_source_button_ = Named(new QPushButton("...", files), "bt_selectsource");
+  select_target_button_ = Named(new QPushButton("...", files), "bt_selecttarget");
+  auto* layout = new QGridLayout(files);
+  layout->addWidget(new QLabel("source file :", files), 0, 0);
+  layout->addWidget(source_label_, 0, 1);
+  layout->addWidget(select_source_button_, 0, 2);
+  layout->addWidget(new QLabel("destination file :", files), 1, 0);
+  layout->addWidget(target_label_, 1, 1);
+  layout->addWidget(select_target_button_, 1, 2);
+  layout->setColumnStretch(1, 1);
+  layout->setVerticalSpacing(2);
+  for (QLabel* label : {source_label_, target_label_}) label->setMinimumWidth(191);
+  for (QPushButton* button : {select_source_button_, select_target_button_}) button->setFixedSize(24, 20);
+  connect(select_source_button_, &QPushButton::clicked, this, &ConverterWindow::onSelectSourceClicked);
+  connect(select_target_button_, &QPushButton::clicked, this, &ConverterWindow::onSelectTargetClicked);
+  return files;
+}
+
+QGroupBox* ConverterWindow::BuildOptionsGroup(QWidget* page) {
+  auto* options = new QGroupBox(" options ", page);
+  mode_list_ = Named(new QComboBox(options), "ConvertOptions");
+  mode_list_->setEditable(true);
+  mode_list_->setInsertPolicy(QComboBox::NoInsert);
+  for (const char* mode : kConversionModes) mode_list_->addItem(mode);
+  mode_list_->setMinimumWidth(231);
+  with_id_box_ = Named(new QCheckBox("with ID", options), "cbWithId");
+  auto* layout = new QHBoxLayout(options);
+  layout->addWidget(mode_list_, 1);
+  layout->addWidget(with_id_box_);
+  return options;
+}
+
+QLayout* ConverterWindow::BuildRunButtons(QWidget* page) {
+  make_overlay_button_ = Named(new QPushButton("make overlay file", page), "bt_makeoverlay");
+  check_button_ = Named(new QPushButton("check source file", page), "bt_integritycheck");
+  auto* buttons = new QHBoxLayout;
+  for (QPushButton* button : {make_overlay_button_, check_button_}) {
+    button->setMinimumSize(106, 31);
+    buttons->addWidget(button);
+  }
+  buttons->addStretch();
+  connect(make_overlay_button_, &QPushButton::clicked, this, &ConverterWindow::onMakeOverlayClicked);
+  connect(check_button_, &QPushButton::clicked, this, &ConverterWindow::onIntegrityCheckClicked);
+  return buttons;
 }
 
 void ConverterWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   // Restoring a minimised window is no new show.
-  if (!event->spontaneous()) FormShow();
+  if (!event->spontaneous()) ApplyStartupState();
 }
 
-void ConverterWindow::FormShow() {
+void ConverterWindow::ApplyStartupState() {
   source_path_ = QString::fromLatin1(kDefaultCellSiteListPath.data(), kDefaultCellSiteListPath.size());
   target_path_ = QString::fromLatin1(kDefaultTargetPath.data(), kDefaultTargetPath.size());
   run_target_.Set(FileSystemPath(target_path_));
-  lb_sourcefile_->setText(source_path_);
-  lb_destfile_->setText(target_path_);
-  lb_sourcefile_->setToolTip(source_path_);
-  lb_destfile_->setToolTip(target_path_);
-  ConvertOptions_->setCurrentIndex(0);
-  colorselect_->setCurrentIndex(0);
+  source_label_->setText(source_path_);
+  target_label_->setText(target_path_);
+  source_label_->setToolTip(source_path_);
+  target_label_->setToolTip(target_path_);
+  mode_list_->setCurrentIndex(0);
+  marker_colour_list_->setCurrentIndex(0);
   gps_page_->ApplyStartupState();
   emit sourcePathChanged();
   if (!centred_) {
@@ -166,7 +176,7 @@ void ConverterWindow::FormShow() {
   }
 }
 
-bool ConverterWindow::ChooseFile(QString& path) {
+std::optional<QString> ConverterWindow::ChooseFile() {
   if (file_dialog_ == nullptr) {
     // One dialog for both buttons: it keeps the last chosen name and folder.
     file_dialog_ = new QFileDialog(this);
@@ -177,39 +187,38 @@ bool ConverterWindow::ChooseFile(QString& path) {
   }
   while (file_dialog_->exec() == QDialog::Accepted) {
     const QStringList chosen = file_dialog_->selectedFiles();
-    if (chosen.isEmpty()) return false;
+    if (chosen.isEmpty()) return std::nullopt;
     file_dialog_->selectFile(chosen.front());
     if (QFileInfo::exists(chosen.front()) ||
         QMessageBox::question(this, QCoreApplication::applicationName(),
                               chosen.front() + "\nThis file does not exist yet. Use this name?") ==
             QMessageBox::Yes) {
       // Kept exactly as chosen: file names differ in letter case here.
-      path = chosen.front();
-      return true;
+      return chosen.front();
     }
   }
-  return false;
+  return std::nullopt;
 }
 
 void ConverterWindow::onSelectSourceClicked() {
-  QString path;
-  if (!ChooseFile(path)) return;
-  source_path_ = path;
-  lb_sourcefile_->setText(ShortenPath(path));
-  lb_sourcefile_->setToolTip(path);
+  const std::optional<QString> path = ChooseFile();
+  if (!path) return;
+  source_path_ = *path;
+  source_label_->setText(ShortenPath(*path));
+  source_label_->setToolTip(*path);
   emit sourcePathChanged();
 }
 
 void ConverterWindow::onSelectTargetClicked() {
-  QString path;
-  if (!ChooseFile(path)) return;
-  target_path_ = path;
+  const std::optional<QString> path = ChooseFile();
+  if (!path) return;
+  target_path_ = *path;
   run_target_.Set(FileSystemPath(target_path_));
-  lb_destfile_->setText(ShortenPath(path));
-  lb_destfile_->setToolTip(path);
+  target_label_->setText(ShortenPath(*path));
+  target_label_->setToolTip(*path);
 }
 
-void ConverterWindow::onConversionBusyChanged(bool busy) { bt_makeoverlay_->setEnabled(!busy); }
+void ConverterWindow::onConversionBusyChanged(bool busy) { make_overlay_button_->setEnabled(!busy); }
 
 void ConverterWindow::onMakeOverlayClicked() {
   // Refused while this page's or the other page's conversion runs.
@@ -219,10 +228,10 @@ void ConverterWindow::onMakeOverlayClicked() {
   settings.source_path = FileSystemPath(source_path_);
   settings.target_path = FileSystemPath(target_path_);
   // A typed text that is no entry counts as the first entry.
-  const int mode = ConvertOptions_->findText(ConvertOptions_->currentText(), Qt::MatchExactly);
+  const int mode = mode_list_->findText(mode_list_->currentText(), Qt::MatchExactly);
   settings.mode = mode < 0 ? kNormalSingleFile : mode;
-  settings.with_id = cbWithId_->isChecked();
-  settings.colour_index = std::max(0, colorselect_->currentIndex());
+  settings.with_id = with_id_box_->isChecked();
+  settings.colour_index = std::max(0, marker_colour_list_->currentIndex());
   settings.current_target = [this] { return run_target_.Get(); };
   settings.stop_requested = [this] { return site_run_.stop_requested(); };
 
@@ -230,7 +239,7 @@ void ConverterWindow::onMakeOverlayClicked() {
       [this, settings] {
         return RunSiteConversion(settings, [this](int objects) {
           site_run_.PostLatest([this, objects] {
-            lb_counter_->setText(QString::fromStdString(ObjectsConvertedText(objects)));
+            status_label_->setText(QString::fromStdString(ObjectsConvertedText(objects)));
           });
         });
       },
@@ -244,13 +253,13 @@ void ConverterWindow::onMakeOverlayClicked() {
 
 void ConverterWindow::ShowSiteRunResult(const SiteConversionResult& result) {
   if (result.stopped) {
-    lb_counter_->setText("stopped:\nnothing written");
+    status_label_->setText("stopped:\nnothing written");
     return;
   }
   if (result.status.kind() == common::Status::Kind::kNotFound) {
     // Nothing was written; the status line names the list.
-    lb_counter_->setText("list not found:\n" + QFileInfo(source_path_).fileName());
-    lb_counter_->setToolTip(source_path_);
+    status_label_->setText("list not found:\n" + QFileInfo(source_path_).fileName());
+    status_label_->setToolTip(source_path_);
   } else if (!result.status.ok()) {
     QMessageBox::critical(this, QCoreApplication::applicationName(),
                           QString::fromLocal8Bit(result.status.message()));
@@ -271,7 +280,7 @@ void ConverterWindow::ShowSiteSummary(const SiteConversionResult& result) {
   // in the tool tip.
   QString text = QString::fromStdString(SiteSummaryText(result));
   text.replace(". ", ".\n");
-  lb_counter_->setText(text);
+  status_label_->setText(text);
   QStringList unclear;
   std::vector<std::string> warnings = result.site_warnings;
   warnings.insert(warnings.end(), result.cell_warnings.begin(), result.cell_warnings.end());
@@ -282,7 +291,7 @@ void ConverterWindow::ShowSiteSummary(const SiteConversionResult& result) {
     }
     unclear << QString::fromLatin1(warning.data(), static_cast<qsizetype>(warning.size()));
   }
-  lb_counter_->setToolTip(unclear.join('\n'));
+  status_label_->setToolTip(unclear.join('\n'));
 }
 
 bool ConverterWindow::RunUnderWay() const {

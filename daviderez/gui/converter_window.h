@@ -23,6 +23,8 @@
 
 #include <QMainWindow>
 
+#include <optional>
+
 #include "daviderez/core/site_conversion.h"
 #include "daviderez/gui/conversion_lock.h"
 #include "daviderez/gui/shared_value.h"
@@ -31,7 +33,9 @@
 class QCheckBox;
 class QComboBox;
 class QFileDialog;
+class QGroupBox;
 class QLabel;
+class QLayout;
 class QPushButton;
 class QTabWidget;
 
@@ -53,8 +57,8 @@ class ConverterWindow : public QMainWindow {
   void SetCheckWindow(CheckWindow* check_window);
 
   // The cell-site list's path as chosen (the default "./trace_dozo221.log").
-  QString SourcePath() const { return source_path_; }
-  QString TargetPath() const { return target_path_; }
+  const QString& source_path() const { return source_path_; }
+  const QString& target_path() const { return target_path_; }
 
   ConversionLock& conversion_lock() { return lock_; }
   // True from the start of a cell-site run until its result is shown.
@@ -85,10 +89,16 @@ class ConverterWindow : public QMainWindow {
   bool RunUnderWay() const;
   // Closes the window if a close waits for the last run to end.
   void CloseIfPending();
-  void FormShow();
+  // At each show that is no restore: the default paths, mode and colour,
+  // and the second page's start-up state.
+  void ApplyStartupState();
+  // The first page and its groups, each with its controls and their wiring.
   QWidget* BuildCellSitePage();
-  // Runs the shared file dialog; true and `path` set when a file was chosen.
-  bool ChooseFile(QString& path);
+  QGroupBox* BuildFilesGroup(QWidget* page);
+  QGroupBox* BuildOptionsGroup(QWidget* page);
+  QLayout* BuildRunButtons(QWidget* page);
+  // Runs the shared file dialog: the file chosen, or none when cancelled.
+  std::optional<QString> ChooseFile();
   void onConversionBusyChanged(bool busy);
 
   ConversionLock lock_;
@@ -103,16 +113,16 @@ class ConverterWindow : public QMainWindow {
   QTabWidget* pages_;
   GpsOverlayPage* gps_page_;
   QFileDialog* file_dialog_ = nullptr;
-  QLabel* lb_sourcefile_;
-  QLabel* lb_destfile_;
-  QPushButton* bt_selectsource_;
-  QPushButton* bt_selecttarget_;
-  QComboBox* ConvertOptions_;
-  QCheckBox* cbWithId_;
-  ColourComboBox* colorselect_;
-  QLabel* lb_counter_;
-  QPushButton* bt_makeoverlay_;
-  QPushButton* bt_integritycheck_;
+  QLabel* source_label_;
+  QLabel* target_label_;
+  QPushButton* select_source_button_;
+  QPushButton* select_target_button_;
+  QComboBox* mode_list_;
+  QCheckBox* with_id_box_;
+  ColourComboBox* marker_colour_list_;
+  QLabel* status_label_;
+  QPushButton* make_overlay_button_;
+  QPushButton* check_button_;
 
   // Last: its job uses the members above.
   WorkerRun site_run_{this};

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <memory>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +23,7 @@
 #include "daviderez/gui/shorten_path.h"
 #include "daviderez/gui/testing/answer_modal.h"
 #include "daviderez/gui/testing/find_child.h"
+#include "daviderez/gui/testing/message_boxes.h"
 #include "daviderez/gui/testing/run_to_end.h"
 #include "daviderez/gui/testing/sparse_track_log.h"
 
@@ -29,10 +31,9 @@ namespace daviderez {
 namespace {
 
 using common::testing::ReadBytes;
-using common::testing::ScopedWorkingFolder;
-using common::testing::TempFolder;
 using common::testing::WriteBytes;
 using testing::Child;
+using testing::MessageBoxes;
 using testing::ModalAnswerer;
 using testing::RunToEnd;
 
@@ -44,13 +45,28 @@ constexpr char kThreeSites[] =
 
 }  // namespace
 
+// Every case starts in a fresh working folder with a converter window,
+// shown as at start-up; the check window is added where a case needs it.
 class ConverterWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void init() {
+    folder_ = std::make_unique<common::testing::TempFolder>();
+    working_ = std::make_unique<common::testing::ScopedWorkingFolder>(folder_->path());
+    window_ = std::make_unique<ConverterWindow>();
+    window_->show();
+  }
+  void cleanup() {
+    window_.reset();
+    check_.reset();
+    dialog_.reset();
+    working_.reset();
+    folder_.reset();
+  }
+
   void ShowsTheDefaults() {
-    ConverterWindow window;
-    window.show();
+    ConverterWindow& window = *window_;
     QCOMPARE(window.windowTitle(), QString("Karvex"));
     auto* pages = window.findChild<QTabWidget*>();
     QVERIFY(pages != nullptr);
@@ -63,8 +79,8 @@ class ConverterWindowTest : public QObject {
     for (QGroupBox* box : pages->widget(0)->findChildren<QGroupBox*>()) groups << box->title();
     QCOMPARE(groups, (QStringList{" files ", " options ", " color of mapmarkers ", " status "}));
 
-    QCOMPARE(window.SourcePath(), QString("./trace_dozo221.log"));
-    QCOMPARE(window.TargetPath(), QString("./viagovl.ovl"));
+    QCOMPARE(window.source_path(), QString("./trace_dozo221.log"));
+    QCOMPARE(window.target_path(), QString("./viagovl.ovl"));
     QCOMPARE(Child<QLabel>(window, "lb_sourcefile")->text(), QString("./trace_dozo221.log"));
     QCOMPARE(Child<QLabel>(window, "lb_destfile")->text(), QString("./viagovl.ovl"));
     QCOMPARE(Child<QPushButton>(window, "bt_selectsource")->text(), QString("..."));
@@ -93,11 +109,8 @@ class ConverterWindowTest : public QObject {
 
   // The button's run on a small list: status text, overlay file, button back.
   void RunsTheConversionFromTheButton() {
-    TempFolder folder;
-    ScopedWorkingFolder in(folder.path());
     WriteBytes("trace_dozo221.log", kThreeSites);
-    ConverterWindow window;
-    window.show();
+    ConverterWindow& window = *window_;
     auto* make = Child<QPushButton>(window, "bt_makeoverlay");
     auto* counter = Child<QLabel>(window, "lb_counter");
 
@@ -117,11 +130,8 @@ class ConverterWindowTest : public QObject {
   // A click during a run, on the disabled button or through the handler,
   // starts nothing: the target gets the symbols of one run only.
   void RefusesASecondRunWhileOneRuns() {
-    TempFolder folder;
-    ScopedWorkingFolder in(folder.path());
     WriteBytes("trace_dozo221.log", kThreeSites);
-    ConverterWindow window;
-    window.show();
+    ConverterWindow& window = *window_;
     auto* make = Child<QPushButton>(window, "bt_makeoverlay");
     QVERIFY(RunToEnd(window, [&] {
       window.onMakeOverlayClicked();
@@ -136,11 +146,8 @@ class ConverterWindowTest : public QObject {
   // While the other page's conversion holds the lock, this page's button is
   // disabled and its handler does nothing; afterwards it works again.
   void WaitsForTheOtherPagesConversion() {
-    TempFolder folder;
-    ScopedWorkingFolder in(folder.path());
     WriteBytes("trace_dozo221.log", kThreeSites);
-    ConverterWindow window;
-    window.show();
+    ConverterWindow& window = *window_;
     auto* make = Child<QPushButton>(window, "bt_makeoverlay");
     QVERIFY(window.conversion_lock().TryAcquire());
     QVERIFY(!make->isEnabled());
@@ -157,29 +164,18 @@ class ConverterWindowTest : public QObject {
   // A read-only target: the error box names the file and the reason, the
   // file stays as it was and the button is enabled again.
   void ShowsTheErrorOnAnUnwritableTarget() {
-    TempFolder folder;
-    ScopedWorkingFolder in(folder.path());
     WriteBytes("trace_dozo221.log", kThreeSites);
     const std::string old_overlay = "; hand-made\r\n[Symbol 1]\r\nTyp=6\r\n[Overlay]\r\nSymbols=1\r\n";
     WriteBytes("viagovl.ovl", old_overlay);
     ::chmod("viagovl.ovl", 0444);
-    ConverterWindow window;
-    window.show();
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    ConverterWindow& window = *window_;
     bool enabled_while_shown = true;
     auto* make = Child<QPushButton>(window, "bt_makeoverlay");
-    ModalAnswerer answer([&](QWidget* modal) {
-      auto* box = qobject_cast<QMessageBox*>(modal);
-      QVERIFY(box != nullptr);
-      text = box->text();
-      icon = box->icon();
-      enabled_while_shown = make->isEnabled();
-      box->accept();
-    });
+    MessageBoxes boxes([&] { enabled_while_shown = make->isEnabled(); });
     QVERIFY(RunToEnd(window, [&] { QTest::mouseClick(make, Qt::LeftButton); }));
-    QCOMPARE(answer.count(), 1);
-    QCOMPARE(icon, QMessageBox::Critical);
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.last().icon, QMessageBox::Critical);
+    const QString text = boxes.last().text;
     QVERIFY2(text.contains("./viagovl.ovl") && text.contains("read-only"), qPrintable(text));
     QVERIFY(!enabled_while_shown);
     QVERIFY(make->isEnabled());
@@ -189,25 +185,15 @@ class ConverterWindowTest : public QObject {
   // A file of the folder that is no INI text is left as it is, and a
   // warning box names it after the run.
   void WarnsOfFilesTheRecountLeftAsTheyAre() {
-    TempFolder folder;
-    ScopedWorkingFolder in(folder.path());
     WriteBytes("trace_dozo221.log", kThreeSites);
     const std::string binary("OVL2\0\1[Symbol 1]\r\n", 18);
     WriteBytes("from-viewer.ovl", binary);
-    ConverterWindow window;
-    window.show();
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    ModalAnswerer answer([&](QWidget* modal) {
-      auto* box = qobject_cast<QMessageBox*>(modal);
-      QVERIFY(box != nullptr);
-      text = box->text();
-      icon = box->icon();
-      box->accept();
-    });
+    ConverterWindow& window = *window_;
+    MessageBoxes boxes;
     QVERIFY(RunToEnd(window, [&] { window.onMakeOverlayClicked(); }));
-    QCOMPARE(answer.count(), 1);
-    QCOMPARE(icon, QMessageBox::Warning);
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.last().icon, QMessageBox::Warning);
+    const QString text = boxes.last().text;
     QVERIFY2(text.contains("./from-viewer.ovl") && text.contains("NUL"), qPrintable(text));
     QCOMPARE(ReadBytes("from-viewer.ovl"), binary);
     QCOMPARE(Child<QLabel>(window, "lb_counter")->text(), QString("3 objects converted."));
@@ -216,32 +202,23 @@ class ConverterWindowTest : public QObject {
   // A list that is not there is named in the status line, without a box,
   // and nothing is written; a list that is no text gets the error box.
   void NamesAMissingListAndWritesNothing() {
-    TempFolder folder;
-    ScopedWorkingFolder in(folder.path());
-    ConverterWindow window;
-    window.show();
+    ConverterWindow& window = *window_;
     {
-      ModalAnswerer answer([](QWidget* modal) { modal->close(); });
+      MessageBoxes boxes;
       QVERIFY(RunToEnd(window, [&] { window.onMakeOverlayClicked(); }));
-      QCOMPARE(answer.count(), 0);
+      QCOMPARE(boxes.count(), 0);
     }
     auto* counter = Child<QLabel>(window, "lb_counter");
     QCOMPARE(counter->text(), QString("list not found:\ntrace_dozo221.log"));
     QCOMPARE(counter->toolTip(), QString("./trace_dozo221.log"));
-    QVERIFY(std::filesystem::is_empty(folder.path()));
+    QVERIFY(std::filesystem::is_empty(folder_->path()));
 
     const std::string program("\x7f" "ELF\2\1\1\0[A]\r\n", 12);
     WriteBytes("trace_dozo221.log", program);
-    QString text;
-    ModalAnswerer box([&](QWidget* modal) {
-      auto* message = qobject_cast<QMessageBox*>(modal);
-      QVERIFY(message != nullptr);
-      text = message->text();
-      message->accept();
-    });
+    MessageBoxes boxes;
     QVERIFY(RunToEnd(window, [&] { window.onMakeOverlayClicked(); }));
-    QCOMPARE(box.count(), 1);
-    QVERIFY2(text.contains("not an INI text file"), qPrintable(text));
+    QCOMPARE(boxes.count(), 1);
+    QVERIFY2(boxes.last().text.contains("not an INI text file"), qPrintable(boxes.last().text));
     QCOMPARE(ReadBytes("trace_dozo221.log"), program);
     QVERIFY(!std::filesystem::exists("viagovl.ovl"));
   }
@@ -249,12 +226,9 @@ class ConverterWindowTest : public QObject {
   // Cell values that are not two 7-digit numbers are counted in the status
   // line and listed in its tool tip; the conversion is as always.
   void CountsUnclearCellValues() {
-    TempFolder folder;
-    ScopedWorkingFolder in(folder.path());
     WriteBytes("trace_dozo221.log",
                "[BER0145502]\r\nCellA=4597300 5822800\r\nCellB=4597700 5822600\r\n");
-    ConverterWindow window;
-    window.show();
+    ConverterWindow& window = *window_;
     QVERIFY(RunToEnd(window, [&] { window.onMakeOverlayClicked(); }));
     auto* counter = Child<QLabel>(window, "lb_counter");
     QCOMPARE(counter->text(),
@@ -268,11 +242,9 @@ class ConverterWindowTest : public QObject {
   // The dialog's path is kept as chosen, capitals included; cancelling
   // changes nothing.
   void KeepsTheChosenPathAsItIs() {
-    TempFolder folder;
-    const QString chosen = QString::fromStdString(folder.File("Sites_HAM_2024.LOG"));
+    const QString chosen = QString::fromStdString(folder_->File("Sites_HAM_2024.LOG"));
     WriteBytes(chosen.toStdString(), kThreeSites);
-    ConverterWindow window;
-    window.show();
+    ConverterWindow& window = *window_;
     bool accept = true;
     ModalAnswerer answer([&](QWidget* modal) {
       auto* dialog = qobject_cast<QFileDialog*>(modal);
@@ -285,32 +257,27 @@ class ConverterWindowTest : public QObject {
       }
     });
     window.onSelectSourceClicked();
-    QCOMPARE(window.SourcePath(), chosen);
+    QCOMPARE(window.source_path(), chosen);
     QCOMPARE(Child<QLabel>(window, "lb_sourcefile")->text(), ShortenPath(chosen));
-    QCOMPARE(window.TargetPath(), QString("./viagovl.ovl"));
+    QCOMPARE(window.target_path(), QString("./viagovl.ovl"));
 
     accept = false;
     window.onSelectTargetClicked();
     window.onSelectSourceClicked();
     QCOMPARE(answer.count(), 3);
-    QCOMPARE(window.SourcePath(), chosen);
-    QCOMPARE(window.TargetPath(), QString("./viagovl.ovl"));
+    QCOMPARE(window.source_path(), chosen);
+    QCOMPARE(window.target_path(), QString("./viagovl.ovl"));
     QCOMPARE(Child<QLabel>(window, "lb_destfile")->text(), QString("./viagovl.ovl"));
   }
 
   // The check rewrites the list that a cell-site run reads, and neither
   // blocks the event loop: the two must never overlap, either way round.
   void CheckAndConversionNeverRunTogether() {
-    TempFolder folder;
-    ScopedWorkingFolder in(folder.path());
     const std::string pair =
         "[A1]\r\nCellA=35700005940000\r\n\r\n[B2]\r\nCellA=35700005940000\r\n\r\n";
     WriteBytes("trace_dozo221.log", pair);
-    ConverterWindow window;
-    DuplicateChoiceDialog dialog;
-    CheckWindow check([&] { return window.SourcePath(); }, &dialog);
-    window.SetCheckWindow(&check);
-    window.show();
+    ConverterWindow& window = *window_;
+    CheckWindow& check = AddCheckWindow();
     check.show();
     auto* start = Child<QPushButton>(check, "bt_start");
     auto* make = Child<QPushButton>(window, "bt_makeoverlay");
@@ -365,8 +332,6 @@ class ConverterWindowTest : public QObject {
     QFETCH(QString, status);
     QFETCH(QString, stopped);
     QFETCH(QString, output);
-    TempFolder folder;
-    ScopedWorkingFolder in(folder.path());
     // Long runs, so that the close comes while they go on.
     std::string sites;
     for (int k = 0; k < 20000; ++k)
@@ -375,8 +340,7 @@ class ConverterWindowTest : public QObject {
     WriteBytes("trace_covsm.log", testing::SparseTrackLog(1000000, 1000));
     const std::string old_overlay = "[Symbol 1]\r\nTyp=6\r\n\r\n[Overlay]\r\nSymbols=1\r\n\r\n";
     WriteBytes(output.toStdString(), old_overlay);
-    ConverterWindow window;
-    window.show();
+    ConverterWindow& window = *window_;
     window.findChild<QTabWidget*>()->setCurrentIndex(page);
     Child<QSpinBox>(window, "se_maxpointsinovl")->setValue(0);
 
@@ -389,7 +353,7 @@ class ConverterWindowTest : public QObject {
     QVERIFY(!window.conversion_lock().busy());
     QCOMPARE(ReadBytes(output.toStdString()), old_overlay);
     int files = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path())) ++files;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder_->path())) ++files;
     QCOMPARE(files, 3);
   }
 
@@ -403,16 +367,11 @@ class ConverterWindowTest : public QObject {
   }
   void ClosingDuringACheckStopsItAndSavesNothing() {
     QFETCH(bool, close_main);
-    TempFolder folder;
-    ScopedWorkingFolder in(folder.path());
     const std::string three = "[A1]\r\nCellA=35700005940000\r\n\r\n[B2]\r\nCellA=35700005940000\r\n\r\n"
                               "[C3]\r\nCellA=35700005940000\r\n\r\n";
     WriteBytes("trace_dozo221.log", three);
-    ConverterWindow window;
-    DuplicateChoiceDialog dialog;
-    CheckWindow check([&] { return window.SourcePath(); }, &dialog);
-    window.SetCheckWindow(&check);
-    window.show();
+    ConverterWindow& window = *window_;
+    CheckWindow& check = AddCheckWindow();
     check.show();
     ModalAnswerer answer([&](QWidget* modal) {
       auto* choice = qobject_cast<DuplicateChoiceDialog*>(modal);
@@ -437,10 +396,8 @@ class ConverterWindowTest : public QObject {
   }
 
   void ShowsTheCheckWindowBesideIt() {
-    ConverterWindow window;
-    CheckWindow check([&] { return window.SourcePath(); });
-    window.SetCheckWindow(&check);
-    window.show();
+    ConverterWindow& window = *window_;
+    CheckWindow& check = AddCheckWindow();
     QVERIFY(!check.isVisible());
     QTest::mouseClick(Child<QPushButton>(window, "bt_integritycheck"), Qt::LeftButton);
     QVERIFY(check.isVisible());
@@ -448,6 +405,22 @@ class ConverterWindowTest : public QObject {
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     QCOMPARE(check.windowTitle(), QString("check data integrity"));
   }
+
+ private:
+  // The check window and its choice dialog, wired to the window as the
+  // converter wires them; not shown.
+  CheckWindow& AddCheckWindow() {
+    dialog_ = std::make_unique<DuplicateChoiceDialog>();
+    check_ = std::make_unique<CheckWindow>([this] { return window_->source_path(); }, dialog_.get());
+    window_->SetCheckWindow(check_.get());
+    return *check_;
+  }
+
+  std::unique_ptr<common::testing::TempFolder> folder_;
+  std::unique_ptr<common::testing::ScopedWorkingFolder> working_;
+  std::unique_ptr<DuplicateChoiceDialog> dialog_;
+  std::unique_ptr<CheckWindow> check_;
+  std::unique_ptr<ConverterWindow> window_;
 };
 
 }  // namespace daviderez

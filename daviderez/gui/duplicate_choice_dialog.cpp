@@ -25,42 +25,42 @@ DuplicateChoiceDialog::DuplicateChoiceDialog(QWidget* parent)
   setWindowTitle(QString());
   setModal(true);
 
-  lb_message_ = new QLabel("...", this);
-  lb_message_->setObjectName("lb_message");
-  lb_message_->setWordWrap(true);
-  lb_message_->setMinimumWidth(256);
-  lb_message_->setMinimumHeight(2 * lb_message_->fontMetrics().lineSpacing());
-  question_ = new QLabel("What do you want to do?", this);
+  message_label_ = new QLabel("...", this);
+  message_label_->setObjectName("lb_message");
+  message_label_->setWordWrap(true);
+  message_label_->setMinimumWidth(256);
+  message_label_->setMinimumHeight(2 * message_label_->fontMetrics().lineSpacing());
+  question_label_ = new QLabel("What do you want to do?", this);
 
-  group_ = new QButtonGroup(this);
-  group_->setExclusive(true);
+  option_group_ = new QButtonGroup(this);
+  option_group_->setExclusive(true);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(10, 10, 10, 8);
-  layout->addWidget(lb_message_);
+  layout->addWidget(message_label_);
   layout->addSpacing(4);
-  layout->addWidget(question_);
+  layout->addWidget(question_label_);
   for (int i = 0; i < 4; ++i) {
     const QString name = QString("rb%1").arg(i + 1);
-    rb_[i] = new QRadioButton(name, this);
-    rb_[i]->setObjectName(name);
-    group_->addButton(rb_[i], i + 1);
-    layout->addWidget(rb_[i]);
-    layout->setAlignment(rb_[i], Qt::AlignLeft);
+    option_buttons_[i] = new QRadioButton(name, this);
+    option_buttons_[i]->setObjectName(name);
+    option_group_->addButton(option_buttons_[i], i + 1);
+    layout->addWidget(option_buttons_[i]);
+    layout->setAlignment(option_buttons_[i], Qt::AlignLeft);
   }
   layout->addSpacing(6);
 
-  button1_ = new QPushButton("OK", this);
-  button1_->setObjectName("Button1");
-  button2_ = new QPushButton("Cancel", this);
-  button2_->setObjectName("Button2");
-  button1_->setDefault(true);
+  ok_button_ = new QPushButton("OK", this);
+  ok_button_->setObjectName("Button1");
+  cancel_button_ = new QPushButton("Cancel", this);
+  cancel_button_->setObjectName("Button2");
+  ok_button_->setDefault(true);
   auto* buttons = new QHBoxLayout;
-  buttons->addWidget(button1_);
-  buttons->addWidget(button2_);
+  buttons->addWidget(ok_button_);
+  buttons->addWidget(cancel_button_);
   buttons->addStretch();
   layout->addLayout(buttons);
-  connect(button1_, &QPushButton::clicked, this, &DuplicateChoiceDialog::onOkClicked);
-  connect(button2_, &QPushButton::clicked, this, &DuplicateChoiceDialog::onCancelClicked);
+  connect(ok_button_, &QPushButton::clicked, this, &DuplicateChoiceDialog::onOkClicked);
+  connect(cancel_button_, &QPushButton::clicked, this, &DuplicateChoiceDialog::onCancelClicked);
 
   // A fixed border: the dialog takes the size its texts need.
   layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -70,15 +70,15 @@ void DuplicateChoiceDialog::SetQuestion(const DuplicateConflict& conflict) {
   // The message's carriage return breaks its line; a label breaks at "\n".
   QString message = Shown(DuplicateConflictMessage(conflict));
   message.replace('\r', '\n');
-  lb_message_->setText(message);
+  message_label_->setText(message);
   const bool offers_choices = OffersChoices(conflict);
-  question_->setVisible(offers_choices);
+  question_label_->setVisible(offers_choices);
   for (int i = 0; i < 4; ++i) {
-    rb_[i]->setText(Shown(DuplicateChoiceCaption(conflict, kDuplicateChoices[i])));
-    rb_[i]->setVisible(offers_choices);
+    option_buttons_[i]->setText(Shown(DuplicateChoiceCaption(conflict, kDuplicateChoices[i])));
+    option_buttons_[i]->setVisible(offers_choices);
   }
-  button1_->setText(offers_choices ? "OK" : "go on");
-  button2_->setVisible(offers_choices);
+  ok_button_->setText(offers_choices ? "OK" : "go on");
+  cancel_button_->setVisible(offers_choices);
   offers_choices_ = offers_choices;
 }
 
@@ -91,7 +91,7 @@ DuplicateChoice DuplicateChoiceDialog::Ask(const DuplicateConflict& conflict) {
 }
 
 void DuplicateChoiceDialog::onOkClicked() {
-  const int selected = group_->checkedId();
+  const int selected = option_group_->checkedId();
   choice_ = offers_choices_ && selected >= 1 && selected <= 4 ? static_cast<DuplicateChoice>(selected)
                                            : DuplicateChoice::kNoChoice;
   accept();

@@ -41,12 +41,12 @@ class DuplicateChoiceDialog : public QDialog {
   void onCancelClicked();
 
  private:
-  QLabel* lb_message_;
-  QLabel* question_;
-  QRadioButton* rb_[4];
-  QButtonGroup* group_;
-  QPushButton* button1_;
-  QPushButton* button2_;
+  QLabel* message_label_;
+  QLabel* question_label_;
+  QRadioButton* option_buttons_[4];
+  QButtonGroup* option_group_;
+  QPushButton* ok_button_;
+  QPushButton* cancel_button_;
   DuplicateChoice choice_ = DuplicateChoice::kNoChoice;
   bool offers_choices_ = true;
 };

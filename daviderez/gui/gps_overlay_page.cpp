@@ -1,5 +1,6 @@
 #include "daviderez/gui/gps_overlay_page.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +19,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <initializer_list>
 
 #include "common/core/decimal_separator.h"
 #include "common/qt/control_enabled.h"
@@ -48,6 +50,34 @@ QCheckBox* ActivateBox(const char* name) {
   return box;
 }
 
+QPushButton* Button(const char* text, const char* name) {
+  auto* button = new QPushButton(QString::fromLatin1(text));
+  button->setObjectName(name);
+  return button;
+}
+
+// A border bar, its minimum at the top.
+QSlider* BorderBar(int number) {
+  auto* bar = new QSlider(Qt::Vertical);
+  bar->setObjectName(QStringLiteral("tb%1").arg(number));
+  bar->setInvertedAppearance(true);
+  bar->setSingleStep(1);
+  bar->setPageStep(1);
+  bar->setRange(0, 10);
+  bar->setMinimumHeight(120);
+  return bar;
+}
+
+// The networks offered; any other code may be typed.
+QComboBox* NetworkCodeList() {
+  auto* list = new QComboBox;
+  list->setObjectName("cb_netfilter");
+  list->setEditable(true);
+  list->addItems({"26201", "26202", "26203", "26207"});
+  list->setCurrentIndex(-1);
+  return list;
+}
+
 QGroupBox* Group(const char* caption, QWidget* first, QWidget* second = nullptr) {
   auto* group = new QGroupBox(QString::fromLatin1(caption));
   auto* layout = new QHBoxLayout(group);
@@ -74,137 +104,163 @@ class SharedTrackSettings : public TrackSettingsSource {
 
 GpsOverlayPage::GpsOverlayPage(ConversionLock& lock, QWidget* parent)
     : QWidget(parent), lock_(lock) {
-  // Borders, swatches and scheme.
+  colour_menu_ = new ColourPopup(this);
+  QGroupBox* borders = BuildBordersGroup();
+  QLayout* settings = BuildSettingsColumn();
+  auto* page = new QHBoxLayout(this);
+  page->addWidget(borders, 1);
+  page->addLayout(settings);
+  ConnectControls();
+  ConnectRecordControls();
+  convert_button_->setEnabled(!lock_.busy());
+}
+
+QGroupBox* GpsOverlayPage::BuildBordersGroup() {
   auto* borders = new QGroupBox(QStringLiteral(" select borders between colors "));
   auto* grid = new QGridLayout(borders);
-  pm_colors_ = new ColourPopup(this);
   for (int k = 0; k < 7; ++k) {
     swatches_[k] = new ColourSwatch;
     swatches_[k]->setObjectName(QStringLiteral("lb_cl%1").arg(k + 1));
     grid->addWidget(swatches_[k], 0, 2 * k, Qt::AlignCenter);
-    connect(swatches_[k], &ColourSwatch::colourMenuRequested, this,
-            [this](ColourSwatch* swatch, const QPoint& where) {
-              menu_swatch_ = swatch;
-              pm_colors_->popup(where);
-            });
   }
   for (int k = 0; k < 6; ++k) {
-    bars_[k] = new QSlider(Qt::Vertical);
-    bars_[k]->setObjectName(QStringLiteral("tb%1").arg(k + 1));
-    bars_[k]->setInvertedAppearance(true);  // the minimum at the top
-    bars_[k]->setSingleStep(1);
-    bars_[k]->setPageStep(1);
-    bars_[k]->setRange(0, 10);
-    bars_[k]->setMinimumHeight(120);
+    bars_[k] = BorderBar(k + 1);
     grid->addWidget(bars_[k], 1, 2 * k + 1, Qt::AlignHCenter);
     bar_labels_[k] = new QLabel(QStringLiteral("..."));
     bar_labels_[k]->setObjectName(QStringLiteral("lb_tb%1").arg(k + 1));
     grid->addWidget(bar_labels_[k], 2, 2 * k + 1, Qt::AlignHCenter);
   }
-  cb_colsetselect_ = new QComboBox;
-  cb_colsetselect_->setObjectName("cb_colsetselect");
-  cb_colsetselect_->setEditable(false);
+  scheme_list_ = new QComboBox;
+  scheme_list_->setObjectName("cb_colsetselect");
+  scheme_list_->setEditable(false);
   auto* scheme_row = new QHBoxLayout;
   scheme_row->addWidget(new QLabel(QStringLiteral("select scheme:")));
-  scheme_row->addWidget(cb_colsetselect_, 1);
+  scheme_row->addWidget(scheme_list_, 1);
   grid->addLayout(scheme_row, 3, 0, 1, 13);
+  return borders;
+}
 
-  // Data source.
-  rb_userxl_ = new QRadioButton(QStringLiteral("RxLev"));
-  rb_userxl_->setObjectName("rb_userxl");
-  rb_userxl_->setChecked(true);
-  rb_userxq_ = new QRadioButton(QStringLiteral("RxQual"));
-  rb_userxq_->setObjectName("rb_userxq");
-  rb_useta_ = new QRadioButton(QStringLiteral("TAdv"));
-  rb_useta_->setObjectName("rb_useta");
-  rb_useta_->setEnabled(false);
+QGroupBox* GpsOverlayPage::BuildDataSourceGroup() {
+  rxlev_button_ = new QRadioButton(QStringLiteral("RxLev"));
+  rxlev_button_->setObjectName("rb_userxl");
+  rxlev_button_->setChecked(true);
+  rxqual_button_ = new QRadioButton(QStringLiteral("RxQual"));
+  rxqual_button_->setObjectName("rb_userxq");
+  timing_advance_button_ = new QRadioButton(QStringLiteral("TAdv"));
+  timing_advance_button_->setObjectName("rb_useta");
+  timing_advance_button_->setEnabled(false);
   auto* source = new QGroupBox(QStringLiteral(" data source "));
-  auto* source_layout = new QVBoxLayout(source);
-  source_layout->addWidget(rb_userxl_);
-  source_layout->addWidget(rb_userxq_);
-  source_layout->addWidget(rb_useta_);
+  auto* layout = new QVBoxLayout(source);
+  for (QRadioButton* button : {rxlev_button_, rxqual_button_, timing_advance_button_})
+    layout->addWidget(button);
+  return source;
+}
 
-  // Hysteresis, filters, sizes, status, button.
-  cb_hysteresis_ = ActivateBox("cb_hysteresis");
-  se_hysteresis_ = SpinBox("se_hysteresis", 0, 10, 3);
-  cb_posfilter_ = ActivateBox("cb_posfilter");
-  se_filter_ = SpinBox("se_filter", 0, 50, 18);
-  cb_mncfilter_ = ActivateBox("cb_mncfilter");
-  cb_netfilter_ = new QComboBox;
-  cb_netfilter_->setObjectName("cb_netfilter");
-  cb_netfilter_->setEditable(true);
-  cb_netfilter_->addItems({"26201", "26202", "26203", "26207"});
-  cb_netfilter_->setCurrentIndex(-1);
-  se_dotsize_ = SpinBox("se_dotsize", 1, 40, 16);
-  se_maxpointsinovl_ = SpinBox("se_maxpointsinovl", 0, 9999, 500);
-  lb_numobjs_ = new QLabel(QStringLiteral("xxxx / x"));
-  lb_numobjs_->setObjectName("lb_numobjs");
-  bt_startgps2ovl_ = new QPushButton(QStringLiteral("convert..."));
-  bt_startgps2ovl_->setObjectName("bt_startgps2ovl");
-  bt_showpicture_ = new QPushButton(QStringLiteral("show picture"));
-  bt_showpicture_->setObjectName("bt_showpicture");
-  bt_showpicture_->setEnabled(false);
-  bt_report_ = new QPushButton(QStringLiteral("report"));
-  bt_report_->setObjectName("bt_report");
-  bt_report_->setEnabled(false);
-  bt_export_ = new QPushButton(QStringLiteral("export..."));
-  bt_export_->setObjectName("bt_export");
-  bt_export_->setToolTip(QStringLiteral("write the run's points as a GeoPackage beside the log, "
-                                        "coloured by class in QGIS"));
-  bt_export_->setEnabled(false);
-
-  auto* settings = new QVBoxLayout;
-  settings->addWidget(source);
-  settings->addWidget(Group(" hysteresis ", cb_hysteresis_, se_hysteresis_));
-  settings->addWidget(Group(" pos. filter ", cb_posfilter_, se_filter_));
-  settings->addWidget(Group(" netw. filter ", cb_mncfilter_, cb_netfilter_));
+QLayout* GpsOverlayPage::BuildSettingsColumn() {
+  auto* column = new QVBoxLayout;
+  column->addWidget(BuildDataSourceGroup());
+  hysteresis_box_ = ActivateBox("cb_hysteresis");
+  hysteresis_length_box_ = SpinBox("se_hysteresis", 0, 10, 3);
+  column->addWidget(Group(" hysteresis ", hysteresis_box_, hysteresis_length_box_));
+  position_filter_box_ = ActivateBox("cb_posfilter");
+  filter_distance_box_ = SpinBox("se_filter", 0, 50, 18);
+  column->addWidget(Group(" pos. filter ", position_filter_box_, filter_distance_box_));
+  network_filter_box_ = ActivateBox("cb_mncfilter");
+  network_code_list_ = NetworkCodeList();
+  column->addWidget(Group(" netw. filter ", network_filter_box_, network_code_list_));
+  symbol_size_box_ = SpinBox("se_dotsize", 1, 40, 16);
+  max_symbols_box_ = SpinBox("se_maxpointsinovl", 0, 9999, 500);
   auto* sizes = new QHBoxLayout;
-  sizes->addWidget(Group(" symbol size ", se_dotsize_));
-  sizes->addWidget(Group(" max ovl size ", se_maxpointsinovl_));
-  settings->addLayout(sizes);
-  settings->addWidget(Group(" status ", lb_numobjs_));
-  settings->addWidget(bt_startgps2ovl_);
-  auto* after_run = new QHBoxLayout;
-  after_run->addWidget(bt_showpicture_);
-  after_run->addWidget(bt_report_);
-  after_run->addWidget(bt_export_);
-  settings->addLayout(after_run);
-  settings->addStretch(1);
+  sizes->addWidget(Group(" symbol size ", symbol_size_box_));
+  sizes->addWidget(Group(" max ovl size ", max_symbols_box_));
+  column->addLayout(sizes);
+  status_label_ = new QLabel(QStringLiteral("xxxx / x"));
+  status_label_->setObjectName("lb_numobjs");
+  column->addWidget(Group(" status ", status_label_));
+  convert_button_ = Button("convert...", "bt_startgps2ovl");
+  column->addWidget(convert_button_);
+  column->addLayout(BuildAfterRunButtons());
+  column->addStretch(1);
+  return column;
+}
 
-  auto* page = new QHBoxLayout(this);
-  page->addWidget(borders, 1);
-  page->addLayout(settings);
+QLayout* GpsOverlayPage::BuildAfterRunButtons() {
+  show_picture_button_ = Button("show picture", "bt_showpicture");
+  report_button_ = Button("report", "bt_report");
+  export_button_ = Button("export...", "bt_export");
+  export_button_->setToolTip(QStringLiteral("write the run's points as a GeoPackage beside the log, "
+                                            "coloured by class in QGIS"));
+  auto* row = new QHBoxLayout;
+  for (QPushButton* button : {show_picture_button_, report_button_, export_button_}) {
+    button->setEnabled(false);  // until a run has converted
+    row->addWidget(button);
+  }
+  return row;
+}
 
+void GpsOverlayPage::ConnectControls() {
+  for (ColourSwatch* swatch : swatches_)
+    connect(swatch, &ColourSwatch::colourMenuRequested, this,
+            [this](ColourSwatch* asking, const QPoint& where) {
+              menu_swatch_ = asking;
+              colour_menu_->popup(where);
+            });
+  connect(colour_menu_, &ColourPopup::colourChosen, this, [this](int code) {
+    if (menu_swatch_ != nullptr) menu_swatch_->SetCode(code);
+  });
   for (QSlider* bar : bars_) connect(bar, &QSlider::valueChanged, this, [this] { onBorderBarMoved(); });
-  connect(cb_colsetselect_, &QComboBox::currentIndexChanged, this, [this] { onColourSetChanged(); });
-  for (QRadioButton* button : {rb_userxl_, rb_userxq_, rb_useta_})
+  connect(scheme_list_, &QComboBox::currentIndexChanged, this, [this] { onColourSetChanged(); });
+  for (QRadioButton* button : {rxlev_button_, rxqual_button_, timing_advance_button_})
     connect(button, &QRadioButton::toggled, this, [this](bool checked) {
       if (checked) onDataSourceClicked();
     });
-  connect(pm_colors_, &ColourPopup::colourChosen, this, [this](int code) {
-    if (menu_swatch_ != nullptr) menu_swatch_->SetCode(code);
-  });
-  for (QCheckBox* box : {cb_hysteresis_, cb_posfilter_, cb_mncfilter_})
+  for (QCheckBox* box : {hysteresis_box_, position_filter_box_, network_filter_box_})
     connect(box, &QCheckBox::toggled, this, [this] { UpdateInputsEnabled(); });
-  connect(cb_netfilter_, &QComboBox::currentTextChanged, this,
+  connect(network_code_list_, &QComboBox::currentTextChanged, this,
           [this](const QString& text) { network_code_ = text.trimmed().toLatin1().toStdString(); });
-  connect(bt_startgps2ovl_, &QPushButton::clicked, this, [this] { onStartGpsToOverlayClicked(); });
-  connect(bt_showpicture_, &QPushButton::clicked, this, [this] { onShowPictureClicked(); });
-  connect(bt_report_, &QPushButton::clicked, this, [this] { onReportClicked(); });
-  connect(bt_export_, &QPushButton::clicked, this, [this] { onExportClicked(); });
-  connect(&lock_, &ConversionLock::busyChanged, bt_startgps2ovl_,
-          [this](bool busy) { bt_startgps2ovl_->setEnabled(!busy); });
-  bt_startgps2ovl_->setEnabled(!lock_.busy());
+  connect(convert_button_, &QPushButton::clicked, this, [this] { onStartGpsToOverlayClicked(); });
+  connect(show_picture_button_, &QPushButton::clicked, this, [this] { onShowPictureClicked(); });
+  connect(report_button_, &QPushButton::clicked, this, [this] { onReportClicked(); });
+  connect(export_button_, &QPushButton::clicked, this, [this] { onExportClicked(); });
+  connect(&lock_, &ConversionLock::busyChanged, convert_button_,
+          [this](bool busy) { convert_button_->setEnabled(!busy); });
+}
+
+// Connected after the controls' own handlers: a change reaches the run once
+// they have all done their part (a scheme moves six bars and seven swatches).
+void GpsOverlayPage::ConnectRecordControls() {
+  const auto changed = [this] { onRecordControlChanged(); };
+  for (QSlider* bar : bars_) connect(bar, &QSlider::valueChanged, this, changed);
+  for (ColourSwatch* swatch : swatches_) connect(swatch, &ColourSwatch::codeChanged, this, changed);
+  for (QAbstractButton* control : std::initializer_list<QAbstractButton*>{
+           rxlev_button_, rxqual_button_, timing_advance_button_, hysteresis_box_,
+           position_filter_box_, network_filter_box_})
+    connect(control, &QAbstractButton::toggled, this, changed);
+  connect(network_code_list_, &QComboBox::currentTextChanged, this, changed);
+  connect(symbol_size_box_, &QSpinBox::valueChanged, this, changed);
+}
+
+void GpsOverlayPage::onRecordControlChanged() {
+  if (!run_.running() || record_handover_queued_) return;
+  // Once the user's action has been handled whole, never halfway through it.
+  record_handover_queued_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        record_handover_queued_ = false;
+        if (run_.running()) run_settings_.Set(ReadRecordSettings());
+      },
+      Qt::QueuedConnection);
 }
 
 void GpsOverlayPage::ApplyStartupState() {
   startup_applied_ = true;
   {
-    QSignalBlocker quiet(cb_colsetselect_);
-    cb_colsetselect_->clear();
+    QSignalBlocker quiet(scheme_list_);
+    scheme_list_->clear();
     for (const ColourScheme& scheme : BuiltInSchemes())
-      cb_colsetselect_->addItem(QString::fromLatin1(scheme.name.data(), scheme.name.size()));
-    cb_colsetselect_->setCurrentIndex(0);
+      scheme_list_->addItem(QString::fromLatin1(scheme.name.data(), scheme.name.size()));
+    scheme_list_->setCurrentIndex(0);
   }
   onColourSetChanged();
   onDataSourceClicked();
@@ -217,8 +273,8 @@ void GpsOverlayPage::showEvent(QShowEvent* event) {
 }
 
 DataSource GpsOverlayPage::CurrentDataSource() const {
-  if (rb_userxq_->isChecked()) return DataSource::kRxQual;
-  if (rb_useta_->isChecked()) return DataSource::kTimingAdvance;
+  if (rxqual_button_->isChecked()) return DataSource::kRxQual;
+  if (timing_advance_button_->isChecked()) return DataSource::kTimingAdvance;
   return DataSource::kRxLev;
 }
 
@@ -232,13 +288,13 @@ void GpsOverlayPage::onBorderBarMoved() {
     const QSignalBlocker blocker(bars_[k]);
     bars_[k]->setValue(ordered[k]);
   }
-  const DataSource source = rb_userxl_->isChecked() ? DataSource::kRxLev : DataSource::kRxQual;
+  const DataSource source = CurrentDataSource();
   for (int k = 0; k < 6; ++k)
     bar_labels_[k]->setText(QString::fromStdString(BorderLabelText(bars_[k]->value(), source)));
 }
 
 void GpsOverlayPage::onColourSetChanged() {
-  int index = cb_colsetselect_->currentIndex();
+  int index = scheme_list_->currentIndex();
   if (index < 0 || index >= static_cast<int>(BuiltInSchemes().size())) return;
   const ColourScheme& scheme = BuiltInSchemes()[index];
   const Borders& borders = SchemeBorders(scheme, CurrentDataSource());
@@ -260,26 +316,35 @@ void GpsOverlayPage::onDataSourceClicked() {
 }
 
 void GpsOverlayPage::UpdateInputsEnabled() {
-  common::SetControlEnabled(se_hysteresis_, cb_hysteresis_->isChecked());
-  common::SetControlEnabled(se_filter_, cb_posfilter_->isChecked());
-  common::SetControlEnabled(cb_netfilter_, cb_mncfilter_->isChecked());
+  common::SetControlEnabled(hysteresis_length_box_, hysteresis_box_->isChecked());
+  common::SetControlEnabled(filter_distance_box_, position_filter_box_->isChecked());
+  common::SetControlEnabled(network_code_list_, network_filter_box_->isChecked());
 }
 
-TrackRecordSettings GpsOverlayPage::CurrentSettings() const {
+TrackRunSettings GpsOverlayPage::ReadRunSettings() const {
+  TrackRunSettings run;
+  run.max_symbols_per_file = max_symbols_box_->value();
+  run.hysteresis_length = hysteresis_length_box_->value();
+  run.distance_threshold_m = filter_distance_box_->value();
+  run.hysteresis_changes = hysteresis_changes_;
+  return run;
+}
+
+TrackRecordSettings GpsOverlayPage::ReadRecordSettings() const {
   TrackRecordSettings s;
-  s.position_filter = cb_posfilter_->isChecked();
-  s.network_filter = cb_mncfilter_->isChecked();
+  s.position_filter = position_filter_box_->isChecked();
+  s.network_filter = network_filter_box_->isChecked();
   s.network_code = network_code_;
   s.data_source = CurrentDataSource();
   for (int k = 0; k < 6; ++k) s.borders[k] = bars_[k]->value();
   for (int k = 0; k < 7; ++k) s.class_colours[k] = swatches_[k]->code();
-  s.hysteresis = cb_hysteresis_->isChecked();
-  s.symbol_size = se_dotsize_->value();
+  s.hysteresis = hysteresis_box_->isChecked();
+  s.symbol_size = symbol_size_box_->value();
   return s;
 }
 
 void GpsOverlayPage::ShowStatus(const TrackProgress& progress) {
-  lb_numobjs_->setText(QString::fromStdString(TrackStatusText(progress.total, progress.file_number)));
+  status_label_->setText(QString::fromStdString(TrackStatusText(progress.total, progress.file_number)));
 }
 
 void GpsOverlayPage::ShowNoInput(const std::string& log_path) {
@@ -310,18 +375,14 @@ void GpsOverlayPage::WarnOfLeftoverFiles(const TrackRunResult& result) {
 
 void GpsOverlayPage::onStartGpsToOverlayClicked() {
   if (run_.running() || !lock_.TryAcquire()) return;
-  bt_showpicture_->setEnabled(false);
-  bt_report_->setEnabled(false);
-  bt_export_->setEnabled(false);
-  lb_numobjs_->setToolTip({});
+  show_picture_button_->setEnabled(false);
+  report_button_->setEnabled(false);
+  export_button_->setEnabled(false);
+  status_label_->setToolTip({});
   last_points_.reset();
-  last_scheme_index_ = std::max(0, cb_colsetselect_->currentIndex());
-  TrackRunSettings run;
-  run.max_symbols_per_file = se_maxpointsinovl_->value();
-  run.hysteresis_length = se_hysteresis_->value();
-  run.distance_threshold_m = se_filter_->value();
-  run.hysteresis_changes = hysteresis_changes_;
-  run_settings_.Set(CurrentSettings());
+  last_scheme_index_ = std::max(0, scheme_list_->currentIndex());
+  const TrackRunSettings run = ReadRunSettings();
+  run_settings_.Set(ReadRecordSettings());
 
   run_.Start(
       [this, run] {
@@ -329,12 +390,7 @@ void GpsOverlayPage::onStartGpsToOverlayClicked() {
         SharedTrackSettings settings(run_settings_);
         TrackRunHooks hooks;
         hooks.progress = [this](const TrackProgress& progress) {
-          // The controls are read here, on the page's thread, and reach
-          // the run at its next record.
-          run_.PostLatest([this, progress] {
-            ShowStatus(progress);
-            run_settings_.Set(CurrentSettings());
-          });
+          run_.PostLatest([this, progress] { ShowStatus(progress); });
         };
         hooks.on_dot = [&](const TrackDot& dot) {
           output.points->Add(dot.record.lon_text, dot.record.lat_text, dot.colour_class, dot.colour_code);
@@ -363,16 +419,17 @@ void GpsOverlayPage::ShowRunResult(const TrackRunSettings& run, RunOutput& outpu
                             QString::fromLocal8Bit(result.status.message()));
       break;
     case TrackRunResult::Outcome::kStopped:
-      lb_numobjs_->setText(QStringLiteral("stopped: %1 files complete").arg(result.progress.file_number - 1));
+      status_label_->setText(
+          QStringLiteral("stopped: %1 files complete").arg(result.progress.file_number - 1));
       break;
     case TrackRunResult::Outcome::kConverted:
       ShowStatus(result.progress);
       last_points_ = std::move(output.points);
       last_run_ = {run.log_path, result.file_prefix, result.progress.file_number, run,
-                   CurrentSettings()};
-      bt_showpicture_->setEnabled(true);
-      bt_report_->setEnabled(true);
-      bt_export_->setEnabled(true);
+                   ReadRecordSettings()};
+      show_picture_button_->setEnabled(true);
+      report_button_->setEnabled(true);
+      export_button_->setEnabled(true);
       WarnOfLeftoverFiles(result);
       break;
   }
@@ -380,15 +437,15 @@ void GpsOverlayPage::ShowRunResult(const TrackRunSettings& run, RunOutput& outpu
 
 void GpsOverlayPage::onShowPictureClicked() {
   if (!last_points_) return;
-  QImage picture;
-  common::Status drawn = DrawCoveragePicture(*last_points_, last_run_, PictureSize{}, picture);
-  if (!drawn.ok()) {
+  const common::StatusOr<QImage> picture =
+      DrawCoveragePicture(*last_points_, last_run_, PictureSize{});
+  if (!picture.ok()) {
     QMessageBox::critical(this, QApplication::applicationDisplayName(),
-                          QString::fromLocal8Bit(drawn.message()));
+                          QString::fromLocal8Bit(picture.status().message()));
     return;
   }
   if (coverage_window_ == nullptr) coverage_window_ = new CoverageWindow(this);
-  coverage_window_->ShowPicture(picture);
+  coverage_window_->ShowPicture(*picture);
 }
 
 void GpsOverlayPage::onReportClicked() {
@@ -401,7 +458,7 @@ void GpsOverlayPage::onReportClicked() {
                                : DataSource::kRxQual;
   settings.other_borders = SchemeBorders(BuiltInSchemes()[last_scheme_index_], other);
   settings.decimal_point = common::SystemDecimalSeparator();
-  bt_report_->setEnabled(false);
+  report_button_->setEnabled(false);
   struct ReportOutput {
     DriveReportResult result;
     std::string saved_path;
@@ -414,7 +471,7 @@ void GpsOverlayPage::onReportClicked() {
         hooks.progress = [this, lines = qint64{0}](const TrackProgress&) mutable {
           ++lines;
           run_.PostLatest([this, lines] {
-            lb_numobjs_->setText(QStringLiteral("report: %1 log lines read").arg(lines));
+            status_label_->setText(QStringLiteral("report: %1 log lines read").arg(lines));
           });
         };
         CoverageReportPainter painter;
@@ -423,7 +480,7 @@ void GpsOverlayPage::onReportClicked() {
       },
       [this, log_path = settings.run.log_path](ReportOutput output) {
         ShowReportResult(output.result, output.saved_path, log_path);
-        bt_report_->setEnabled(true);
+        report_button_->setEnabled(true);
         lock_.Release();
         emit runFinished();
       });
@@ -434,8 +491,8 @@ void GpsOverlayPage::ShowReportResult(const DriveReportResult& result,
   switch (result.run.outcome) {
     case TrackRunResult::Outcome::kConverted: {
       const QString path = QFile::decodeName(saved_path.c_str());
-      lb_numobjs_->setText(QStringLiteral("report: ") + QFileInfo(path).fileName());
-      lb_numobjs_->setToolTip(QFileInfo(path).absoluteFilePath());
+      status_label_->setText(QStringLiteral("report: ") + QFileInfo(path).fileName());
+      status_label_->setToolTip(QFileInfo(path).absoluteFilePath());
       break;
     }
     case TrackRunResult::Outcome::kNoInput:
@@ -454,7 +511,7 @@ void GpsOverlayPage::onExportClicked() {
   const TrackRunSettings run = last_run_.run;  // with the counter that run started from
   const TrackRecordSettings record = last_run_.record;
   const std::string path = ExportBesideLog(run.log_path, MapFormat::kGpkg);
-  bt_export_->setEnabled(false);
+  export_button_->setEnabled(false);
   run_.Start(
       [this, run, record, path] {
         return WriteDriveExport(run, record, MapFormat::kGpkg, path,
@@ -462,7 +519,7 @@ void GpsOverlayPage::onExportClicked() {
       },
       [this, run, path](DriveExportResult result) {
         ShowExportResult(result, path, run.log_path);
-        bt_export_->setEnabled(true);
+        export_button_->setEnabled(true);
         lock_.Release();
         emit runFinished();
       });
@@ -481,8 +538,8 @@ void GpsOverlayPage::ShowExportResult(const DriveExportResult& result, const std
     return;
   }
   const QString name = QFile::decodeName(path.c_str());
-  lb_numobjs_->setText(QStringLiteral("export: ") + QFileInfo(name).fileName());
-  lb_numobjs_->setToolTip(QFileInfo(name).absoluteFilePath());
+  status_label_->setText(QStringLiteral("export: ") + QFileInfo(name).fileName());
+  status_label_->setToolTip(QFileInfo(name).absoluteFilePath());
 }
 
 }  // namespace daviderez

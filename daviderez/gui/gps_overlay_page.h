@@ -11,11 +11,12 @@
 // pm_colors). A run goes on on a worker thread (worker_run.h) while the
 // page stays live: the "convert..." button is disabled and the status shows
 // the progress. The run takes the symbol limit, the hysteresis length and
-// the filter distance when it starts; the borders, colours, data source,
-// filter and hysteresis switches and the symbol size the page reads again
-// each time it shows progress, and hands them to the run, which applies
-// them from its next record, so changes made during a run take effect
-// within moments.
+// the filter distance when it starts. The borders, colours, data source,
+// filter and hysteresis switches and the symbol size it takes then too, as
+// one TrackRecordSettings read from the controls; when the user changes one
+// of them during the run, the page reads them again once the change has
+// been handled and hands them over, and the run applies them from its next
+// record, so changes made during a run take effect within moments.
 //
 // A run asked to stop (StopRun) ends at its next record: the overlay file
 // being written is dropped, one of its name on disk stays as it was, and
@@ -42,7 +43,9 @@
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
+class QLayout;
 class QPushButton;
 class QRadioButton;
 class QSlider;
@@ -97,9 +100,22 @@ class GpsOverlayPage : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
-  // What a run reads per record, as the controls stand.
-  TrackRecordSettings CurrentSettings() const;
+  // The groups of the page, each with its controls, and the wiring.
+  QGroupBox* BuildBordersGroup();
+  QGroupBox* BuildDataSourceGroup();
+  QLayout* BuildSettingsColumn();
+  QLayout* BuildAfterRunButtons();
+  void ConnectControls();
+  void ConnectRecordControls();
+
+  // What a run takes when it starts, and what it reads per record, as the
+  // controls stand.
+  TrackRunSettings ReadRunSettings() const;
+  TrackRecordSettings ReadRecordSettings() const;
+  // The checked data source button's source.
   DataSource CurrentDataSource() const;
+  // During a run: queues one handover of ReadRecordSettings to it.
+  void onRecordControlChanged();
   void onBorderBarMoved();
   void onColourSetChanged();
   void onDataSourceClicked();
@@ -125,6 +141,7 @@ class GpsOverlayPage : public QWidget {
   // The converter-wide change counter of the hysteresis: it outlives runs.
   int hysteresis_changes_ = 0;
   bool startup_applied_ = false;
+  bool record_handover_queued_ = false;
   std::string network_code_;
   // The per-record settings a run under way reads.
   SharedValue<TrackRecordSettings> run_settings_;
@@ -132,25 +149,25 @@ class GpsOverlayPage : public QWidget {
   std::array<QSlider*, 6> bars_{};
   std::array<QLabel*, 6> bar_labels_{};
   std::array<ColourSwatch*, 7> swatches_{};
-  ColourPopup* pm_colors_ = nullptr;
+  ColourPopup* colour_menu_ = nullptr;
   ColourSwatch* menu_swatch_ = nullptr;
-  QComboBox* cb_colsetselect_ = nullptr;
-  QRadioButton* rb_userxl_ = nullptr;
-  QRadioButton* rb_userxq_ = nullptr;
-  QRadioButton* rb_useta_ = nullptr;
-  QCheckBox* cb_hysteresis_ = nullptr;
-  QSpinBox* se_hysteresis_ = nullptr;
-  QCheckBox* cb_posfilter_ = nullptr;
-  QSpinBox* se_filter_ = nullptr;
-  QCheckBox* cb_mncfilter_ = nullptr;
-  QComboBox* cb_netfilter_ = nullptr;
-  QSpinBox* se_dotsize_ = nullptr;
-  QSpinBox* se_maxpointsinovl_ = nullptr;
-  QLabel* lb_numobjs_ = nullptr;
-  QPushButton* bt_startgps2ovl_ = nullptr;
-  QPushButton* bt_showpicture_ = nullptr;
-  QPushButton* bt_report_ = nullptr;
-  QPushButton* bt_export_ = nullptr;
+  QComboBox* scheme_list_ = nullptr;
+  QRadioButton* rxlev_button_ = nullptr;
+  QRadioButton* rxqual_button_ = nullptr;
+  QRadioButton* timing_advance_button_ = nullptr;
+  QCheckBox* hysteresis_box_ = nullptr;
+  QSpinBox* hysteresis_length_box_ = nullptr;
+  QCheckBox* position_filter_box_ = nullptr;
+  QSpinBox* filter_distance_box_ = nullptr;
+  QCheckBox* network_filter_box_ = nullptr;
+  QComboBox* network_code_list_ = nullptr;
+  QSpinBox* symbol_size_box_ = nullptr;
+  QSpinBox* max_symbols_box_ = nullptr;
+  QLabel* status_label_ = nullptr;
+  QPushButton* convert_button_ = nullptr;
+  QPushButton* show_picture_button_ = nullptr;
+  QPushButton* report_button_ = nullptr;
+  QPushButton* export_button_ = nullptr;
 
   // The dots of the last run that converted, and what it was.
   std::unique_ptr<CoveragePoints> last_points_;

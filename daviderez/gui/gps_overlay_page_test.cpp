@@ -24,12 +24,14 @@
 #include "daviderez/gui/colour_swatch.h"
 #include "daviderez/gui/coverage_window.h"
 #include "daviderez/gui/gps_overlay_page.h"
+#include "daviderez/gui/testing/message_boxes.h"
 #include "daviderez/gui/testing/run_to_end.h"
 #include "daviderez/gui/testing/sparse_track_log.h"
 
 using daviderez::ColourSwatch;
 using daviderez::ConversionLock;
 using daviderez::GpsOverlayPage;
+using daviderez::testing::MessageBoxes;
 using daviderez::testing::RunToEnd;
 
 namespace {
@@ -52,27 +54,10 @@ QList<int> SwatchCodes(GpsOverlayPage& page) {
   return codes;
 }
 
-// Accepts the next modal message box and keeps what it showed.
-struct MessageBoxWatch {
-  QString text, informative_text, caption;
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
-  bool on_top = false;
-  bool seen = false;
-
-  void Arm() {
-    QTimer::singleShot(0, [this] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (box == nullptr) return Arm();
-      seen = true;
-      text = box->text();
-      informative_text = box->informativeText();
-      caption = box->windowTitle();
-      icon = box->icon();
-      on_top = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-      box->accept();
-    });
-  }
-};
+// A red (RxLev 45) dot and a blue one (70) 100 m east of it.
+constexpr char kTwoDots[] =
+    "P1 0 x E10,1000 N53,5 x x 26202 45 3\r\n"
+    "P1 0 x E10,1015 N53,5 x x 26202 70 3\r\n";
 
 std::string LogOf(int records, const char* rest = "x x 26202 75 3") {
   std::string log;
@@ -288,7 +273,21 @@ class GpsOverlayPageTest : public QObject {
     QVERIFY(first.find("XKoord=10.101000\r\nYKoord=53.500500\r\nText=note") != std::string::npos);
   }
 
+  // A control the run reads per record, changed once the run shows
+  // progress: the file has the old value's text before the new one's.
+  void controlsChangedDuringARunApplyFromTheNextRecord_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("swatch recoloured") << "lb_cl2" << 9 << "Col=6\r\n" << "Col=9\r\n";
+    QTest::newRow("symbol size") << "se_dotsize" << 5 << "Width=16\r\n" << "Width=5\r\n";
+  }
   void controlsChangedDuringARunApplyFromTheNextRecord() {
+    QFETCH(QString, control);
+    QFETCH(int, value);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
     common::testing::WriteBytes("trace_covsm.log", LogOf(300000));
     page_->ApplyStartupState();
     page_->findChild<QSpinBox*>("se_maxpointsinovl")->setValue(0);
@@ -303,16 +302,23 @@ class GpsOverlayPageTest : public QObject {
       watch.stop();
       status_seen = status->text();
       button_enabled = page_->findChild<QPushButton*>("bt_startgps2ovl")->isEnabled();
-      page_->findChild<ColourSwatch*>("lb_cl2")->SetCode(9);
+      if (auto* swatch = page_->findChild<ColourSwatch*>(control)) {
+        swatch->SetCode(value);
+      } else {
+        page_->findChild<QSpinBox*>(control)->setValue(value);
+      }
     });
     watch.start();
     QVERIFY(RunToEnd(*page_, [&] { page_->findChild<QPushButton*>("bt_startgps2ovl")->click(); }));
     QVERIFY2(status_seen.endsWith(" / 1"), qPrintable(status_seen));
     QVERIFY(status_seen != "300000 / 1");
     QVERIFY(!button_enabled);
-    std::string text = common::testing::ReadBytes("P1 - 26202 - 01.ovl");
-    QVERIFY(text.find("Col=6\r\n") < text.find("Col=9\r\n"));
-    QVERIFY(text.find("Col=9\r\n") != std::string::npos);
+    const std::string text = common::testing::ReadBytes("P1 - 26202 - 01.ovl");
+    const size_t old_at = text.find(before.toStdString());
+    const size_t new_at = text.find(after.toStdString());
+    QVERIFY(old_at != std::string::npos);
+    QVERIFY(new_at != std::string::npos);
+    QVERIFY(old_at < new_at);
     QCOMPARE(status->text(), QString("300000 / 1"));
   }
 
@@ -355,20 +361,39 @@ class GpsOverlayPageTest : public QObject {
     QVERIFY(text.find("[Overlay]\r\nSymbols=1000\r\n") != std::string::npos);
   }
 
+  // Each works on the last run that converted: disabled before one, and
+  // again after a run that found no log.
+  void afterRunButtonsWaitForARunThatConverted_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("show picture") << "bt_showpicture" << "show picture";
+    QTest::newRow("report") << "bt_report" << "report";
+    QTest::newRow("export") << "bt_export" << "export...";
+  }
+  void afterRunButtonsWaitForARunThatConverted() {
+    QFETCH(QString, button);
+    QFETCH(QString, text);
+    auto* after_run = page_->findChild<QPushButton*>(button);
+    QVERIFY(after_run != nullptr);
+    QCOMPARE(after_run->text(), text);
+    QVERIFY(!after_run->isEnabled());
+    QVERIFY(Convert(kTwoDots));
+    QVERIFY(after_run->isEnabled());
+
+    std::filesystem::remove("trace_covsm.log");
+    MessageBoxes boxes;
+    QVERIFY(RunToEnd(*page_, [&] { page_->findChild<QPushButton*>("bt_startgps2ovl")->click(); }));
+    QCOMPARE(boxes.count(), 1);
+    QVERIFY(!after_run->isEnabled());
+  }
+
   void showPictureAfterARunThatConverted() {
-    auto* show_picture = page_->findChild<QPushButton*>("bt_showpicture");
-    QVERIFY(show_picture != nullptr);
-    QVERIFY(!show_picture->isEnabled());
-    page_->ApplyStartupState();
     // A red (RxLev 45) dot with a note, a blue one (70) 100 m east, and a
     // cyan one (65) whose position is no number.
-    common::testing::WriteBytes("trace_covsm.log",
-                                "P1 0 x E10,1000 N53,5 x x 26202 45 3 n\r\n"
-                                "P1 0 x E10,1015 N53,5 x x 26202 70 3\r\n"
-                                "P1 0 x E10,1x N53,5 x x 26202 65 3\r\n");
-    QVERIFY(RunToEnd(*page_, [&] { page_->findChild<QPushButton*>("bt_startgps2ovl")->click(); }));
-    QVERIFY(show_picture->isEnabled());
-    show_picture->click();
+    QVERIFY(Convert("P1 0 x E10,1000 N53,5 x x 26202 45 3 n\r\n"
+                    "P1 0 x E10,1015 N53,5 x x 26202 70 3\r\n"
+                    "P1 0 x E10,1x N53,5 x x 26202 65 3\r\n"));
+    page_->findChild<QPushButton*>("bt_showpicture")->click();
     daviderez::CoverageWindow* window = page_->coverage_window();
     QVERIFY(window != nullptr);
     QVERIFY(window->isVisible());
@@ -385,26 +410,11 @@ class GpsOverlayPageTest : public QObject {
     QVERIFY(count(0xFFFF0000) > 0);
     QVERIFY(count(0xFF0000FF) > 0);
     QCOMPARE(count(0xFF00FFFF), 0);
-
-    // A run that finds no log leaves no picture to show.
-    std::filesystem::remove("trace_covsm.log");
-    MessageBoxWatch watch;
-    watch.Arm();
-    QVERIFY(RunToEnd(*page_, [&] { page_->findChild<QPushButton*>("bt_startgps2ovl")->click(); }));
-    QVERIFY(watch.seen);
-    QVERIFY(!show_picture->isEnabled());
   }
 
   void reportAfterARunThatConverted() {
+    QVERIFY(Convert(kTwoDots));
     auto* report = page_->findChild<QPushButton*>("bt_report");
-    QVERIFY(report != nullptr);
-    QVERIFY(!report->isEnabled());
-    page_->ApplyStartupState();
-    common::testing::WriteBytes("trace_covsm.log",
-                                "P1 0 x E10,1000 N53,5 x x 26202 45 3\r\n"
-                                "P1 0 x E10,1015 N53,5 x x 26202 70 3\r\n");
-    QVERIFY(RunToEnd(*page_, [&] { page_->findChild<QPushButton*>("bt_startgps2ovl")->click(); }));
-    QVERIFY(report->isEnabled());
     QVERIFY(RunToEnd(*page_, [&] { report->click(); }));
     QVERIFY(report->isEnabled());
     // The page stands beside the log, named after it.
@@ -418,16 +428,9 @@ class GpsOverlayPageTest : public QObject {
   // The GeoPackage of the run just made, beside its log, with the points
   // that run drew and its default style; a second click replaces it.
   void exportAfterARunThatConverted() {
+    QVERIFY(Convert("P1 0 x E10,1000 N53,5 x x 26202 45 3\r\n"
+                    "P1 0 x E10,1015 N53,5 x x 26202 70 3 note\r\n"));
     auto* button = page_->findChild<QPushButton*>("bt_export");
-    QVERIFY(button != nullptr);
-    QCOMPARE(button->text(), QStringLiteral("export..."));
-    QVERIFY(!button->isEnabled());
-    page_->ApplyStartupState();
-    common::testing::WriteBytes("trace_covsm.log",
-                                "P1 0 x E10,1000 N53,5 x x 26202 45 3\r\n"
-                                "P1 0 x E10,1015 N53,5 x x 26202 70 3 note\r\n");
-    QVERIFY(RunToEnd(*page_, [&] { page_->findChild<QPushButton*>("bt_startgps2ovl")->click(); }));
-    QVERIFY(button->isEnabled());
     for (int click = 0; click < 2; ++click) {
       QVERIFY(RunToEnd(*page_, [&] { button->click(); }));
       QVERIFY(button->isEnabled());
@@ -443,15 +446,14 @@ class GpsOverlayPageTest : public QObject {
 
   void missingLogShowsTheMessage() {
     page_->ApplyStartupState();
-    MessageBoxWatch watch;
-    watch.Arm();
+    MessageBoxes boxes;
     QVERIFY(RunToEnd(*page_, [&] { page_->findChild<QPushButton*>("bt_startgps2ovl")->click(); }));
-    QVERIFY(watch.seen);
-    QCOMPARE(watch.text, QString("Nothing to do. No input file found."));
-    QCOMPARE(watch.informative_text, QString("Looked for: ./trace_covsm.log"));
-    QCOMPARE(watch.caption, QString("ERROR: No input data"));
-    QCOMPARE(watch.icon, QMessageBox::Critical);
-    QVERIFY(watch.on_top);
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.last().text, QString("Nothing to do. No input file found."));
+    QCOMPARE(boxes.last().informative_text, QString("Looked for: ./trace_covsm.log"));
+    QCOMPARE(boxes.last().caption, QString("ERROR: No input data"));
+    QCOMPARE(boxes.last().icon, QMessageBox::Critical);
+    QVERIFY(boxes.last().on_top);
     QCOMPARE(page_->findChild<QLabel*>("lb_numobjs")->text(), QString("xxxx / x"));
     QVERIFY(page_->findChild<QPushButton*>("bt_startgps2ovl")->isEnabled());
     QVERIFY(std::filesystem::is_empty("."));
@@ -464,12 +466,11 @@ class GpsOverlayPageTest : public QObject {
     for (const char* name : {"P1 - 26202 - 02.ovl", "P1 - 26202 - 03.ovl", "P2 - 26202 - 04.ovl"})
       common::testing::WriteBytes(name, "old\r\n");
     page_->ApplyStartupState();
-    MessageBoxWatch watch;
-    watch.Arm();
+    MessageBoxes boxes;
     QVERIFY(RunToEnd(*page_, [&] { page_->findChild<QPushButton*>("bt_startgps2ovl")->click(); }));
-    QVERIFY(watch.seen);
-    QCOMPARE(watch.icon, QMessageBox::Warning);
-    QCOMPARE(watch.text, QString("Left by an earlier run, not written now:\n"
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.last().icon, QMessageBox::Warning);
+    QCOMPARE(boxes.last().text, QString("Left by an earlier run, not written now:\n"
                                  "P1 - 26202 - 02.ovl\nP1 - 26202 - 03.ovl"));
     QCOMPARE(common::testing::ReadBytes("P1 - 26202 - 03.ovl"), std::string("old\r\n"));
   }
@@ -488,6 +489,14 @@ class GpsOverlayPageTest : public QObject {
   }
 
  private:
+  // Writes `log` as the measurement log and has the page, in its start-up
+  // state, convert it; false when the run did not end.
+  bool Convert(const std::string& log) {
+    common::testing::WriteBytes("trace_covsm.log", log);
+    page_->ApplyStartupState();
+    return RunToEnd(*page_, [&] { page_->findChild<QPushButton*>("bt_startgps2ovl")->click(); });
+  }
+
   ConversionLock lock_;
   std::unique_ptr<common::testing::TempFolder> folder_;
   std::unique_ptr<common::testing::ScopedWorkingFolder> working_;

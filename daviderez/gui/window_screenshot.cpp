@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   const QString which = argc > 2 ? QString(argv[2]) : QString("main");
   daviderez::ConverterWindow main_window;
   daviderez::DuplicateChoiceDialog choice;
-  daviderez::CheckWindow check([&] { return main_window.SourcePath(); }, &choice);
+  daviderez::CheckWindow check([&] { return main_window.source_path(); }, &choice);
   QWidget* shown = &main_window;
   main_window.show();
   if (which == "gps") {

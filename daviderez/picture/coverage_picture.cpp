@@ -300,8 +300,9 @@ class AtomicFileDevice : public QIODevice {
 
 }  // namespace
 
-Status DrawCoveragePicture(const CoveragePoints& points, const TrackRunSummary& summary,
-                           PictureSize size, QImage& image, PictureFooter footer) {
+common::StatusOr<QImage> DrawCoveragePicture(const CoveragePoints& points,
+                                             const TrackRunSummary& summary, PictureSize size,
+                                             PictureFooter footer) {
   // Three bytes a pixel, and the PNG writer takes this form as it is: the
   // picture is the largest thing a track run holds.
   QImage picture(size.width, size.height, QImage::Format_RGB888);
@@ -344,8 +345,7 @@ Status DrawCoveragePicture(const CoveragePoints& points, const TrackRunSummary& 
     DrawLegend(painter, layout, points, summary);
     if (footer == PictureFooter::kDrawn) DrawFooter(painter, layout, summary);
   }
-  image = std::move(picture);
-  return Status::Ok();
+  return picture;
 }
 
 Status SaveCoveragePicture(const QImage& image, const std::string& path) {
@@ -372,10 +372,9 @@ Status SaveCoveragePicture(const QImage& image, const std::string& path) {
 Status WriteCoveragePicture(const CoveragePoints& points, const TrackRunSummary& summary,
                             PictureSize size, const std::string& path) {
   PictureApplication application;
-  QImage image;
-  Status s = DrawCoveragePicture(points, summary, size, image);
-  if (s.ok()) s = SaveCoveragePicture(image, path);
-  return s;
+  const common::StatusOr<QImage> picture = DrawCoveragePicture(points, summary, size);
+  if (!picture.ok()) return picture.status();
+  return SaveCoveragePicture(*picture, path);
 }
 
 MapView CoverageMapView(const CoveragePoints& points, PictureSize size, PictureFooter footer) {

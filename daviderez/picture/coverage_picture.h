@@ -29,11 +29,11 @@ namespace daviderez {
 // reader can read, leaves it out, and the map takes its room.
 enum class PictureFooter { kDrawn, kLeftOut };
 
-// Draws the picture. An error reading the dots back is returned and `image`
-// is then left as it was. REQUIRES: a QGuiApplication exists.
-common::Status DrawCoveragePicture(const CoveragePoints& points, const TrackRunSummary& summary,
-                                   PictureSize size, QImage& image,
-                                   PictureFooter footer = PictureFooter::kDrawn);
+// Draws the picture, or returns the error met reading the dots back.
+// REQUIRES: a QGuiApplication exists.
+common::StatusOr<QImage> DrawCoveragePicture(const CoveragePoints& points,
+                                             const TrackRunSummary& summary, PictureSize size,
+                                             PictureFooter footer = PictureFooter::kDrawn);
 
 // Saves `image` at `path` in the format its name asks for (PictureFormatOf:
 // PNG or JPEG), replacing the file whole (atomic_file.h); on failure, an

@@ -15,11 +15,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/core/testing/child_process.h"
 #include "common/core/testing/temp_folder.h"
+#include "daviderez/picture/testing/lost_points.h"
 
 namespace daviderez {
 namespace {
@@ -116,12 +118,11 @@ Spot SpotOf(const QImage& image, QRgb colour, QRect& map) {
 }
 
 QImage Draw(const CoveragePoints& points, PictureSize size = {800, 600}) {
-  QImage image;
   TrackRunSummary summary;
   summary.log_path = "./trace_covsm.log";
-  Status s = DrawCoveragePicture(points, summary, size, image);
-  EXPECT_TRUE(s.ok()) << s.message();
-  return image.convertToFormat(QImage::Format_RGB32);
+  const common::StatusOr<QImage> image = DrawCoveragePicture(points, summary, size);
+  EXPECT_TRUE(image.ok()) << image.status().message();
+  return image.ok() ? image->convertToFormat(QImage::Format_RGB32) : QImage();
 }
 
 TEST(CoveragePictureTest, DotsLandNorthUpEastRightInTheirColours) {
@@ -167,12 +168,24 @@ TEST(CoveragePictureTest, NothingPlacedLeavesTheMapEmpty) {
   EXPECT_GT(map.width(), 300);
 }
 
+// Dots that could not be kept (their spill folder lies under a regular
+// file, which root cannot get round) give no picture but the reason.
+TEST(CoveragePictureTest, DotsLostToAFailedSpillGiveTheErrorNotAPicture) {
+  TempFolder folder;
+  const std::unique_ptr<CoveragePoints> points = daviderez::testing::PointsLostToAFailedSpill(folder);
+  ASSERT_FALSE(points->status().ok());
+  const common::StatusOr<QImage> image = DrawCoveragePicture(*points, TrackRunSummary{}, PictureSize{});
+  ASSERT_FALSE(image.ok());
+  EXPECT_EQ(image.status().message(), points->status().message());
+  EXPECT_NE(image.status().message().find(folder.File("file") + "/spill"), std::string::npos);
+}
+
 TEST(CoveragePictureTest, SizesAtTheEdgesOfTheRange) {
   TempFolder folder;
   CoveragePoints points(folder.path().string());
   points.Add("9,9", "53,5", 1, 1);
   for (PictureSize size : {kSmallestPicture, PictureSize{}, PictureSize{3000, 400}, PictureSize{400, 2000}}) {
-    SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
+    SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height);
     const QImage image = Draw(points, size);
     EXPECT_EQ(image.size(), QSize(size.width, size.height));
     QRect map;

@@ -69,12 +69,12 @@ void MarkCoverageHoles(const CoveragePoints& points, const std::vector<CoverageH
   }
 }
 
-std::string PngBytes(const QImage& image) {
+common::StatusOr<std::string> PngBytes(const QImage& image) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, "PNG");
-  if (!writer.write(image)) return {};
+  if (!writer.write(image)) return Status::IoError("the picture could not be encoded as PNG");
   return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
@@ -82,16 +82,16 @@ Status CoverageReportPainter::Paint(const CoveragePoints& points, const TrackRun
                                     const std::vector<CoverageHole>& holes, PictureSize size,
                                     ReportPictures& pictures) {
   PictureApplication application;
-  QImage picture;
-  Status s = DrawCoveragePicture(points, summary, size, picture, kReportFooter);
-  if (!s.ok()) return s;
-  pictures.coverage = PngBytes(picture);
-  if (!holes.empty()) {
-    MarkCoverageHoles(points, holes, picture);
-    pictures.holes = PngBytes(picture);
-  }
-  if (pictures.coverage.empty() || (!holes.empty() && pictures.holes.empty()))
-    return Status::IoError("the picture could not be encoded as PNG");
+  common::StatusOr<QImage> picture = DrawCoveragePicture(points, summary, size, kReportFooter);
+  if (!picture.ok()) return picture.status();
+  common::StatusOr<std::string> coverage = PngBytes(*picture);
+  if (!coverage.ok()) return coverage.status();
+  pictures.coverage = std::move(*coverage);
+  if (holes.empty()) return Status::Ok();
+  MarkCoverageHoles(points, holes, *picture);
+  common::StatusOr<std::string> ringed = PngBytes(*picture);
+  if (!ringed.ok()) return ringed.status();
+  pictures.holes = std::move(*ringed);
   return Status::Ok();
 }
 

@@ -34,7 +34,7 @@ inline constexpr PictureFooter kReportFooter = PictureFooter::kLeftOut;
 void MarkCoverageHoles(const CoveragePoints& points, const std::vector<CoverageHole>& holes,
                        QImage& picture);
 
-// `image` as PNG bytes; empty when it cannot be encoded.
-std::string PngBytes(const QImage& image);
+// `image` as PNG bytes, or an IoError when it cannot be encoded.
+common::StatusOr<std::string> PngBytes(const QImage& image);
 
 }  // namespace daviderez

@@ -8,9 +8,11 @@
 #include <QImage>
 
 #include <cmath>
+#include <memory>
 
 #include "common/core/testing/temp_folder.h"
 #include "daviderez/picture/coverage_picture.h"
+#include "daviderez/picture/testing/lost_points.h"
 
 namespace daviderez {
 namespace {
@@ -91,6 +93,34 @@ TEST(ReportPicturesTest, NoHoleNoSecondPicture) {
   ASSERT_TRUE(painter.Paint(points, summary, {}, {400, 300}, pictures).ok());
   EXPECT_EQ(Decoded(pictures.coverage).size(), QSize(400, 300));
   EXPECT_TRUE(pictures.holes.empty());
+}
+
+// Dots lost to a failed spill (its folder under a regular file): no
+// picture is painted, and the painter gives the spill's reason.
+TEST(ReportPicturesTest, LostDotsPaintNothingAndGiveTheReason) {
+  TempFolder folder;
+  const std::unique_ptr<CoveragePoints> points = testing::PointsLostToAFailedSpill(folder);
+  ASSERT_FALSE(points->status().ok());
+  CoverageReportPainter painter;
+  ReportPictures pictures;
+  const Status painted = painter.Paint(*points, TrackRunSummary{}, {}, {400, 300}, pictures);
+  EXPECT_FALSE(painted.ok());
+  EXPECT_EQ(painted.message(), points->status().message());
+  EXPECT_TRUE(pictures.coverage.empty());
+}
+
+TEST(ReportPicturesTest, PngBytesOrWhyThereAreNone) {
+  QImage dot(1, 1, QImage::Format_RGB888);
+  dot.fill(Qt::red);
+  const common::StatusOr<std::string> png = PngBytes(dot);
+  ASSERT_TRUE(png.ok()) << png.status().message();
+  EXPECT_TRUE(png->starts_with("\x89PNG\r\n"));
+  EXPECT_EQ(Decoded(*png).pixel(0, 0), qRgb(255, 0, 0));
+
+  const common::StatusOr<std::string> none = PngBytes(QImage());
+  ASSERT_FALSE(none.ok());
+  EXPECT_EQ(none.status().kind(), Status::Kind::kIoError);
+  EXPECT_EQ(none.status().message(), "the picture could not be encoded as PNG");
 }
 
 }  // namespace

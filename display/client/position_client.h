@@ -126,7 +126,7 @@ class PositionClient : public QObject {
   const std::string& StateTextWithCause() const;
   QAbstractSocket::SocketState SocketState() const { return socket_.state(); }
   ServerReader::Protocol ServerProtocol() const { return server_.GetProtocol(); }
-  const LineAssembler& Lines() const { return server_.Lines(); }
+  const common::LineSplitter& Lines() const { return server_.Lines(); }
   const Watchdog& WatchdogState() const { return watchdog_; }
 
  signals:

@@ -406,7 +406,7 @@ TEST_F(JsonServerTest, ReportsShowAsTheRelaysLinesDo) {
     std::vector<ShownTexts> expected{PlaceholderTexts()};
     expected.insert(expected.end(), c.shown.begin(), c.shown.end());
     EXPECT_EQ(shown_, expected);
-    EXPECT_LE(client_->Lines().ReceiveBuffer().size(), LineAssembler::kReceiveBufferCap);
+    EXPECT_LE(client_->Lines().pending().size(), ServerReader::kMaxLineLength + 1);
     EXPECT_EQ(client_->StateText(), "connected");
   }
 }

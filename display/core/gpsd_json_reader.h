@@ -29,7 +29,7 @@
 // Any other line is ignored and changes nothing: another class, a TPV
 // without a numeric "mode", a SKY without either count, a line that is not
 // one JSON object (text after the object, say), or a line longer than the
-// caller's cap (LineAssembler drops those). Numbers are read the same under
+// caller's cap (ServerReader drops those). Numbers are read the same under
 // every locale. Not thread-safe.
 
 #include <string_view>

@@ -32,7 +32,7 @@ void ServerReader::ConnectionOpened() {
   reply_.clear();
   // A line begun on the last connection is finished by this one's first
   // bytes; the first line of this server is the one after it.
-  const bool carried_over = !lines_.ReceiveBuffer().empty() && !lines_.DroppingOverlongLine();
+  const bool carried_over = !lines_.pending().empty() && !lines_.discarding();
   next_line_ = carried_over ? NextLine::kCarriedOver : NextLine::kFirst;
 }
 
@@ -40,19 +40,23 @@ std::vector<std::string> ServerReader::Append(std::string_view bytes) {
   if (protocol_ == Protocol::kNoPositionServer) return {};
   if (protocol_ == Protocol::kUnknown && !bytes.empty()) {
     // The first line may have begun on the last connection.
-    const std::string& pending = lines_.ReceiveBuffer();
+    const std::string& pending = lines_.pending();
     const char first_byte = pending.empty() ? bytes.front() : pending.front();
     if (first_byte == '{') {
       protocol_ = Protocol::kGpsdJson;
-      lines_.SetLineEnd(LineAssembler::LineEnd::kLf);
+      lines_.SetLineEnd(common::LineSplitter::LineEnd::kLf);
       json_ = GpsdJsonReader();
       reply_ = kWatchCommand;
     } else {
       protocol_ = Protocol::kRelayLines;
-      lines_.SetLineEnd(LineAssembler::LineEnd::kCrLf);
+      lines_.SetLineEnd(common::LineSplitter::LineEnd::kCrLf);
     }
   }
-  return lines_.Append(bytes);
+  std::vector<std::string> lines;
+  for (common::LineSplitter::Line& line : lines_.Append(bytes)) {
+    lines.push_back(std::move(line.text));
+  }
+  return lines;
 }
 
 std::string ServerReader::TakeReply() { return std::exchange(reply_, std::string()); }
@@ -76,7 +80,7 @@ std::optional<relay_link::Record> ServerReader::ReadLine(std::string_view line) 
 std::nullopt_t ServerReader::RejectServer() {
   protocol_ = Protocol::kNoPositionServer;
   reply_.clear();
-  lines_ = LineAssembler();
+  lines_ = common::LineSplitter(kLineRules);
   return std::nullopt;
 }
 

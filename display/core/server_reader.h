@@ -22,9 +22,10 @@
 // From then on, up to the next connection, nothing more is read: no line
 // is handed on and the unfinished rest is dropped, so that none of it can
 // reach the next connection.
-// Lines are cut by one LineAssembler, whose cap bounds what a server can
-// make the viewer hold, and whose unfinished line outlives a connection (so
-// its first byte tells the next connection's protocol; such a line, begun
+// Lines are cut by one common::LineSplitter, whose limit, kMaxLineLength
+// (a longer line is dropped unseen), bounds what a server can make the
+// viewer hold, and whose unfinished line outlives a connection (so its
+// first byte tells the next connection's protocol; such a line, begun
 // before the connection, is not the one judged). Qt-free; not thread-safe.
 
 #include <optional>
@@ -32,15 +33,21 @@
 #include <string_view>
 #include <vector>
 
+#include "common/core/line_splitter.h"
 #include "common/relay_link/line_protocol.h"
 #include "display/core/gpsd_json_reader.h"
-#include "display/core/line_assembler.h"
 
 namespace display {
 
 class ServerReader {
  public:
   enum class Protocol { kUnknown, kRelayLines, kGpsdJson, kNoPositionServer };
+
+  // A real line is well under 100 bytes.
+  static constexpr size_t kMaxLineLength = 64 * 1024;
+  // How lines are cut until a JSON server's first byte makes a LF end them.
+  static constexpr common::LineSplitter::Rules kLineRules{
+      kMaxLineLength, common::LineSplitter::LineEnd::kCrLf, common::LineSplitter::Overlong::kDrop};
 
   // A connection begins: its protocol is unknown until its first byte.
   void ConnectionOpened();
@@ -60,13 +67,13 @@ class ServerReader {
   std::optional<relay_link::Record> ReadLine(std::string_view line);
 
   Protocol GetProtocol() const { return protocol_; }
-  const LineAssembler& Lines() const { return lines_; }
+  const common::LineSplitter& Lines() const { return lines_; }
 
  private:
   // The server is no position server; returns nullopt for ReadLine.
   std::nullopt_t RejectServer();
 
-  LineAssembler lines_;
+  common::LineSplitter lines_{kLineRules};
   GpsdJsonReader json_;
   Protocol protocol_ = Protocol::kUnknown;
   std::string reply_;

@@ -2,8 +2,9 @@
 // cutting, ParseLine in both position formats and both decimal separators,
 // and the two formatters on every field.
 // Input: byte 0 the size of the pieces the bytes arrive in, then the bytes.
-// Properties: no line holds CR LF or exceeds the buffer cap; the formatters
-// keep the hemisphere and end in the degree sign or a double quote.
+// Properties: no line holds CR LF or exceeds the line limit, and no more
+// than the limit and a CR is held; the formatters keep the hemisphere and
+// end in the degree sign or a double quote.
 
 #include <algorithm>
 #include <cstdint>
@@ -11,20 +12,22 @@
 #include <string_view>
 
 #include "common/core/testing/fuzz_check.h"
-#include "display/core/line_assembler.h"
 #include "display/core/parse_line.h"
 #include "display/core/position_text.h"
+#include "display/core/server_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const size_t piece = 1 + data[0] * 16;
   const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-  display::LineAssembler assembler;
+  constexpr size_t kMax = display::ServerReader::kMaxLineLength;
+  common::LineSplitter assembler(display::ServerReader::kLineRules);
   for (size_t at = 0; at < bytes.size(); at += piece) {
-    for (const std::string& line : assembler.Append(bytes.substr(at, piece))) {
+    for (const common::LineSplitter::Line& cut : assembler.Append(bytes.substr(at, piece))) {
+      const std::string& line = cut.text;
       FUZZ_CHECK(line.find("\r\n") == std::string::npos);
-      FUZZ_CHECK(line.size() <= display::LineAssembler::kReceiveBufferCap);
+      FUZZ_CHECK(!cut.overlong && line.size() <= kMax);
       for (bool decimal : {false, true}) {
         for (char separator : {'.', ','}) display::ParseLine(line, decimal, separator);
       }
@@ -41,8 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         start = end + 1;
       }
     }
-    FUZZ_CHECK(assembler.ReceiveBuffer().size() <=
-               display::LineAssembler::kReceiveBufferCap + piece);
+    FUZZ_CHECK(assembler.pending().size() <= kMax + 1);
   }
   return 0;
 }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <iterator>
 
+#include "common/core/json_text.h"
 #include "common/core/number_text.h"
 
 namespace relay {
@@ -61,21 +61,7 @@ class JsonObject {
     out_ += ':';
   }
   void AppendString(std::string_view text) {
-    out_ += '"';
-    for (const char c : text) {
-      const auto byte = static_cast<unsigned char>(c);
-      if (c == '"' || c == '\\') {
-        out_ += '\\';
-        out_ += c;
-      } else if (byte < 0x20 || byte > 0x7e) {
-        char escaped[8];
-        std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-        out_ += escaped;
-      } else {
-        out_ += c;
-      }
-    }
-    out_ += '"';
+    common::AppendJsonString(out_, text, common::JsonTextBytes::kLatin1AsAscii);
   }
 
   std::string out_ = "{";

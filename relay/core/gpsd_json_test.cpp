@@ -5,8 +5,6 @@
 #include <limits>
 #include <string>
 
-#include "relay/core/request_lines.h"
-
 namespace relay {
 namespace {
 
@@ -113,47 +111,6 @@ TEST(GpsdJsonTest, ObjectsAsClientsReadThem) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.line, c.expected + "\r\n");
-  }
-}
-
-TEST(RequestLinesTest, CutsRequestsAtSemicolonOrLineEndAndDropsOverlongOnes) {
-  const std::string overlong(RequestLines::kMaxLineLength + 1, 'x');
-  const std::string longest(RequestLines::kMaxLineLength - 1, 'y');
-  const struct {
-    const char* name;
-    std::vector<std::string> pieces;
-    std::vector<std::string> lines;  // "!" for an overlong one
-    size_t pending;
-  } cases[] = {
-      {"requests with LF and CR LF", {"?POLL;\n?VERSION;\r\n"}, {"?POLL;", "?VERSION;"}, 0},
-      {"a request without a line end is complete at its semicolon",
-       {R"(?WATCH={"enable":true,"nmea":true,"raw":true};)"},
-       {R"(?WATCH={"enable":true,"nmea":true,"raw":true};)"}, 0},
-      {"several on one line", {"?WATCH={};?POLL; ?VERSION\n"}, {"?WATCH={};", "?POLL;", " ?VERSION"}, 0},
-      {"a semicolon inside a string ends nothing",
-       {R"(?WATCH={"device":"a;b\";c"};)"}, {R"(?WATCH={"device":"a;b\";c"};)"}, 0},
-      {"a string never runs past a line end", {"?X\"a;\n?POLL;"}, {"?X\"a;", "?POLL;"}, 0},
-      {"a request in pieces", {"?WA", "TCH={}", ";\r", "\n?PO"}, {"?WATCH={};"}, 3},
-      {"empty lines give nothing", {"\n\r\n;"}, {";"}, 0},
-      {"the longest request allowed, CR included", {longest + "\r\n"}, {longest}, 0},
-      {"a request past the limit is dropped through its LF", {overlong.substr(0, 5000),
-        overlong.substr(5000) + "tail", "more\n?POLL;\n"}, {"!", "?POLL;"}, 0},
-      {"a request past the limit is dropped through its semicolon",
-       {overlong + "tail;?POLL;"}, {"!", "?POLL;"}, 0},
-      {"garbage without any end is dropped once", {overlong, overlong, overlong}, {"!"}, 0},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    RequestLines splitter;
-    std::vector<std::string> lines;
-    for (const std::string& piece : c.pieces) {
-      for (const RequestLines::Line& line : splitter.Append(piece)) {
-        lines.push_back(line.overlong ? "!" : line.text);
-      }
-      EXPECT_LE(splitter.Pending(), RequestLines::kMaxLineLength);
-    }
-    EXPECT_EQ(lines, c.lines);
-    EXPECT_EQ(splitter.Pending(), c.pending);
   }
 }
 

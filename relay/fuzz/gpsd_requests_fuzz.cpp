@@ -5,10 +5,10 @@
 // in turn (1 + 33 * byte 0, then 1 + byte 1), then the client's bytes.
 // Properties: the requests are the same whatever the pieces (those of the
 // whole stream handed in at once); none is empty, holds a LF or passes
-// kMaxLineLength bytes, and each one's ";" is its last byte or inside a
-// string; without an overlong request, the requests and what is held are
+// kMaxRequestLength bytes, and each one's ";" is its last byte or inside
+// a string; without an overlong request, the requests and what is held are
 // the stream without its LFs and the CRs before them; what is held never
-// exceeds kMaxLineLength plus the piece; only the last request of a
+// exceeds kMaxRequestLength plus a CR; only the last request of a
 // request text may be an error, and an error carries a text; the ERROR and
 // WATCH objects are valid JSON lines in ASCII that give back the error
 // text and the members the client named.
@@ -19,17 +19,19 @@
 #include <string_view>
 #include <vector>
 
+#include "common/core/json_text.h"
+#include "common/core/line_splitter.h"
 #include "common/core/testing/fuzz_check.h"
 #include "common/core/utf8_text.h"
 #include "relay/core/gpsd_json.h"
-#include "relay/core/request_lines.h"
 #include "relay/fuzz/json_line_check.h"
-#include "relay/io/gpsd_request.h"
+#include "relay/core/gpsd_request.h"
 
 namespace {
 
 using relay::GpsdRequest;
-using relay::RequestLines;
+using Splitter = common::LineSplitter;
+using relay::kMaxRequestLength;
 
 // `stream` without its LFs and the CRs right before them.
 std::string WithoutLineEnds(std::string_view stream) {
@@ -44,20 +46,10 @@ std::string WithoutLineEnds(std::string_view stream) {
 
 // Whether every ";" of `text` but a last one stands inside a JSON string.
 bool SemicolonsOnlyAtTheEndOrInStrings(std::string_view text) {
-  bool in_string = false;
+  common::JsonStringScan scan;
   for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (in_string) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        in_string = false;
-      }
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == ';' && i + 1 < text.size()) {
-      return false;
-    }
+    if (text[i] == ';' && !scan.InString() && i + 1 < text.size()) return false;
+    scan.Take(text[i]);
   }
   return true;
 }
@@ -107,25 +99,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t pieces[] = {1 + 33 * static_cast<size_t>(data[0]), 1 + static_cast<size_t>(data[1])};
   const std::string_view stream(reinterpret_cast<const char*>(data) + 2, size - 2);
 
-  RequestLines splitter;
-  std::vector<RequestLines::Line> lines;
+  Splitter splitter(relay::kRequestTextRules);
+  std::vector<Splitter::Line> lines;
   size_t turn = 0;
   for (std::string_view rest = stream; !rest.empty(); ++turn) {
     const std::string_view piece = rest.substr(0, pieces[turn % 2]);
     rest.remove_prefix(piece.size());
-    for (RequestLines::Line& line : splitter.Append(piece)) {
-      FUZZ_CHECK(line.text.size() <= RequestLines::kMaxLineLength);
+    for (Splitter::Line& line : splitter.Append(piece)) {
+      FUZZ_CHECK(line.text.size() <= kMaxRequestLength);
       FUZZ_CHECK(line.overlong == line.text.empty());
       FUZZ_CHECK(line.text.find('\n') == std::string::npos);
       FUZZ_CHECK(SemicolonsOnlyAtTheEndOrInStrings(line.text));
       if (!line.overlong) CheckRequests(line.text);
       lines.push_back(std::move(line));
     }
-    FUZZ_CHECK(splitter.Pending() <= RequestLines::kMaxLineLength + piece.size());
+    FUZZ_CHECK(splitter.pending().size() <= kMaxRequestLength + 1);
   }
 
-  RequestLines at_once;
-  const std::vector<RequestLines::Line> expected = at_once.Append(stream);
+  Splitter at_once(relay::kRequestTextRules);
+  const std::vector<Splitter::Line> expected = at_once.Append(stream);
   FUZZ_CHECK(lines.size() == expected.size());
   std::string joined;
   bool any_overlong = false;
@@ -135,12 +127,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     joined += lines[i].text;
     any_overlong = any_overlong || lines[i].overlong;
   }
-  FUZZ_CHECK(splitter.Pending() == at_once.Pending());
+  FUZZ_CHECK(splitter.pending() == at_once.pending());
   if (!any_overlong) {
     // What is held is the tail of the stream, a CR waiting for its LF included.
     const std::string all = WithoutLineEnds(stream);
     FUZZ_CHECK(all.size() >= joined.size() && all.compare(0, joined.size(), joined) == 0);
-    FUZZ_CHECK(all.size() - joined.size() == splitter.Pending());
+    FUZZ_CHECK(all.size() - joined.size() == splitter.pending().size());
   }
   return 0;
 }

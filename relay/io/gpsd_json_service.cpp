@@ -197,7 +197,7 @@ void GpsdJsonService::ReadRequests(Client* client) {
     const qint64 got = client->socket->read(piece, sizeof piece);
     if (got <= 0) return;
     const int64_t now_ms = Now_ms();
-    const std::vector<RequestLines::Line> lines =
+    const std::vector<common::LineSplitter::Line> lines =
         client->lines.Append(std::string_view(piece, static_cast<size_t>(got)));
     // A request's time runs from its first byte.
     if (!client->lines.InsideLine()) {
@@ -205,7 +205,7 @@ void GpsdJsonService::ReadRequests(Client* client) {
     } else if (!lines.empty() || !client->request_started_ms) {
       client->request_started_ms = now_ms;
     }
-    for (const RequestLines::Line& line : lines) {
+    for (const common::LineSplitter::Line& line : lines) {
       if (client->released) return;
       client->last_request_ms = now_ms;
       Answer(client, line);
@@ -213,10 +213,10 @@ void GpsdJsonService::ReadRequests(Client* client) {
   }
 }
 
-void GpsdJsonService::Answer(Client* client, const RequestLines::Line& line) {
+void GpsdJsonService::Answer(Client* client, const common::LineSplitter::Line& line) {
   if (line.overlong) {
     Send(client, ErrorObject("Request too long: more than " +
-                             std::to_string(RequestLines::kMaxLineLength) +
+                             std::to_string(kMaxRequestLength) +
                              " bytes without ';' or a line end; discarded"));
     return;
   }

@@ -4,7 +4,7 @@
 // programs, cgps, gpspipe, Python's gps module) share the receiver.
 //
 // A client gets VERSION on connect, then answers to its requests
-// (relay/io/gpsd_request.h): VERSION, DEVICES, DEVICE (the receiver; its
+// (relay/core/gpsd_request.h): VERSION, DEVICES, DEVICE (the receiver; its
 // settings are not changed), POLL, and WATCH, which starts or stops its
 // reports: DEVICES and WATCH at once, then TPV and SKY (with json) as the
 // fix model completes a cycle, and the receiver's own sentences byte for
@@ -23,7 +23,7 @@
 //
 // Limits: at most kMaxClients clients; one more gets ERROR and is closed.
 // What a client sends is read kReadPiece bytes at a time, and a request
-// may be 8 KiB long (relay/core/request_lines.h). A client that has stopped
+// may be 8 KiB long (relay/core/gpsd_request.h). A client that has stopped
 // reading (relay/core/output_stall.h: more than max_unsent_bytes waiting for
 // it in the relay and the kernel, or a backlog that has not shrunk for
 // max_stall_ms) is disconnected; nobody else waits for it. A request must
@@ -59,13 +59,13 @@
 #include <string_view>
 #include <vector>
 
+#include "common/core/line_splitter.h"
 #include "common/core/status.h"
 #include "relay/core/fix_model.h"
 #include "relay/core/gpsd_json.h"
+#include "relay/core/gpsd_request.h"
 #include "relay/core/output_stall.h"
 #include "relay/core/relay_protocol.h"
-#include "relay/core/request_lines.h"
-#include "relay/io/gpsd_request.h"
 #include "relay/io/listening_port.h"
 
 namespace relay {
@@ -140,7 +140,7 @@ class GpsdJsonService : public QObject {
     QTcpSocket* socket = nullptr;
     QString peer;
     WatchPolicy watch;
-    RequestLines lines;
+    common::LineSplitter lines{kRequestTextRules};
     OutputStall stall{OutputStall::Limits{}};
     int64_t last_request_ms = 0;                  // or when it connected
     std::optional<int64_t> request_started_ms;  // first byte of an unfinished request
@@ -151,7 +151,7 @@ class GpsdJsonService : public QObject {
   void AcceptPendingClients();
   void Refuse(QTcpSocket* socket, const QString& peer);
   void ReadRequests(Client* client);
-  void Answer(Client* client, const RequestLines::Line& line);
+  void Answer(Client* client, const common::LineSplitter::Line& line);
   // False when the client was released meanwhile.
   bool Watch(Client* client, const GpsdRequest& request);
   // Queues `bytes` for the client and hands them to the kernel; false when

@@ -2,9 +2,6 @@
 // receiver, and TCP clients on the loopback interface speak the gpsd JSON
 // protocol to the relay, beside clients of its own port.
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -14,6 +11,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "common/core/decimal_separator.h"
 #include "common/core/testing/temp_folder.h"
@@ -28,6 +27,7 @@ namespace relay {
 namespace {
 
 using common::testing::TempFolder;
+using Json = nlohmann::json;
 using testing::LineClient;
 using testing::PtyReceiver;
 using testing::StalledClient;
@@ -46,11 +46,13 @@ class JsonClient : public LineClient {
  public:
   using LineClient::LineClient;
   // The JSON objects among the lines of class `json_class`.
-  std::vector<QJsonObject> Objects(const char* json_class) const {
-    std::vector<QJsonObject> objects;
+  std::vector<Json> Objects(const char* json_class) const {
+    std::vector<Json> objects;
     for (const std::string& line : Lines()) {
-      const QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
-      if (object.value("class").toString() == json_class) objects.push_back(object);
+      Json object = Json::parse(line, nullptr, /*allow_exceptions=*/false);
+      if (object.is_object() && object.value("class", "") == json_class) {
+        objects.push_back(std::move(object));
+      }
     }
     return objects;
   }
@@ -61,11 +63,8 @@ class JsonClient : public LineClient {
 
 // The class of a JSON line, "" when it is none.
 std::string ClassOf(const std::string& line) {
-  return QJsonDocument::fromJson(QByteArray::fromStdString(line))
-      .object()
-      .value("class")
-      .toString()
-      .toStdString();
+  const Json object = Json::parse(line, nullptr, /*allow_exceptions=*/false);
+  return object.is_object() ? object.value("class", "") : "";
 }
 
 class GpsdJsonServiceTest : public ::testing::Test {
@@ -138,9 +137,9 @@ TEST_F(GpsdJsonServiceTest, AnswersVersionDevicesAndPoll) {
   ASSERT_TRUE(watcher->WaitForObjects("TPV", 1));
   client->Send("?POLL;\n");
   ASSERT_TRUE(client->WaitForObjects("POLL", 2));
-  const QJsonObject tpv = client->Objects("POLL").back().value("tpv").toArray()[0].toObject();
-  EXPECT_EQ(tpv.value("time").toString(), "1994-03-23T12:35:19.000Z");
-  EXPECT_NEAR(tpv.value("lat").toDouble(), 48.1173, 1e-9);
+  const Json tpv = client->Objects("POLL").back().at("tpv").at(0);
+  EXPECT_EQ(tpv.value("time", ""), "1994-03-23T12:35:19.000Z");
+  EXPECT_NEAR(tpv.value("lat", 0.0), 48.1173, 1e-9);
   EXPECT_EQ(client->socket().state(), QAbstractSocket::ConnectedState);
 }
 
@@ -161,12 +160,12 @@ TEST_F(GpsdJsonServiceTest, WatchSendsDevicesWatchThenReportsUntilDisabled) {
   receiver_.Send(stream);
   // Seconds 102127 to 102131, the last ended by its RMC.
   ASSERT_TRUE(json->WaitForObjects("TPV", 5)) << json->received();
-  const QJsonObject last = json->Objects("TPV").back();
-  EXPECT_EQ(last.value("time").toString(), "2011-02-21T10:21:31.000Z");
-  EXPECT_EQ(last.value("mode").toInt(), 2);
-  EXPECT_NEAR(last.value("lat").toDouble(), 51.484366667, 1e-9);
-  EXPECT_NEAR(last.value("lon").toDouble(), 6.538173333, 1e-9);
-  EXPECT_EQ(json->Objects("SKY").back().value("uSat").toInt(), 4);
+  const Json last = json->Objects("TPV").back();
+  EXPECT_EQ(last.value("time", ""), "2011-02-21T10:21:31.000Z");
+  EXPECT_EQ(last.value("mode", 0), 2);
+  EXPECT_NEAR(last.value("lat", 0.0), 51.484366667, 1e-9);
+  EXPECT_NEAR(last.value("lon", 0.0), 6.538173333, 1e-9);
+  EXPECT_EQ(json->Objects("SKY").back().value("uSat", 0), 4);
   // The sentences byte for byte, each with CR LF, after VERSION, DEVICES, WATCH.
   ASSERT_TRUE(WaitFor([&] { return nmea->received().size() >= stream.size(); }));
   const std::string& got = nmea->received();
@@ -205,11 +204,11 @@ TEST_F(GpsdJsonServiceTest, ADeviceNamedIsTheReceiverOrAnError) {
   ASSERT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
   const std::string path = receiver_.link();
   auto mine = Watch(R"("enable":true,"json":true,"device":")" + path + "\"");
-  EXPECT_EQ(mine->Objects("WATCH")[0].value("device").toString().toStdString(), path);
+  EXPECT_EQ(mine->Objects("WATCH")[0].value("device", ""), path);
   auto other = ConnectJson();
   other->Send(R"(?WATCH={"enable":true,"json":true,"nmea":true,"device":"/dev/ttyUSB7"};)");
   ASSERT_TRUE(other->WaitForObjects("ERROR", 1));
-  EXPECT_EQ(other->Objects("ERROR")[0].value("message").toString(), "No such device as /dev/ttyUSB7");
+  EXPECT_EQ(other->Objects("ERROR")[0].value("message", ""), "No such device as /dev/ttyUSB7");
 
   const struct {
     std::string request;
@@ -226,15 +225,15 @@ TEST_F(GpsdJsonServiceTest, ADeviceNamedIsTheReceiverOrAnError) {
     const size_t before = asker->Lines().size();
     asker->Send(c.request);
     ASSERT_TRUE(asker->WaitForLines(before + 1));
-    const QJsonObject answer =
-        QJsonDocument::fromJson(QByteArray::fromStdString(asker->Lines()[before])).object();
+    const Json answer = Json::parse(asker->Lines()[before], nullptr, /*allow_exceptions=*/false);
+    ASSERT_TRUE(answer.is_object()) << asker->Lines()[before];
     if (c.answer == "DEVICE") {
-      EXPECT_EQ(answer.value("class").toString(), "DEVICE");
-      EXPECT_EQ(answer.value("path").toString().toStdString(), path);
-      EXPECT_EQ(answer.value("bps").toInt(), 4800) << "the receiver's settings stay";
+      EXPECT_EQ(answer.value("class", ""), "DEVICE");
+      EXPECT_EQ(answer.value("path", ""), path);
+      EXPECT_EQ(answer.value("bps", 0), 4800) << "the receiver's settings stay";
     } else {
-      EXPECT_EQ(answer.value("class").toString(), "ERROR");
-      EXPECT_EQ(answer.value("message").toString().toStdString(), c.answer);
+      EXPECT_EQ(answer.value("class", ""), "ERROR");
+      EXPECT_EQ(answer.value("message", ""), c.answer);
     }
   }
 
@@ -252,8 +251,8 @@ TEST_F(GpsdJsonServiceTest, RawWatchersGetTheSentencesAsNmeaWatchersDo) {
                            R"("enable":true,"nmea":true,"raw":true)", R"("enable":true,"nmea":true)"};
   std::vector<std::unique_ptr<JsonClient>> clients;
   for (const char* watch : watches) clients.push_back(Watch(watch));
-  EXPECT_EQ(clients[1]->Objects("WATCH")[0].value("raw").toInt(), 2);
-  EXPECT_FALSE(clients[0]->Objects("WATCH")[0].value("json").toBool()) << "raw is no JSON watch";
+  EXPECT_EQ(clients[1]->Objects("WATCH")[0].value("raw", 0), 2);
+  EXPECT_FALSE(clients[0]->Objects("WATCH")[0].value("json", true)) << "raw is no JSON watch";
   const std::string stream = kGga + kRmc + kNextGga;
   receiver_.Send(stream);
   for (size_t i = 0; i < clients.size(); ++i) {
@@ -296,7 +295,7 @@ TEST_F(GpsdJsonServiceTest, TheJsonReportDoesNotWaitForThePollTick) {
   auto json = Watch(R"("enable":true,"json":true)");
   receiver_.Send(kGga + kRmc + kNextGga);
   ASSERT_TRUE(json->WaitForObjects("TPV", 1));
-  EXPECT_EQ(json->Objects("TPV")[0].value("time").toString(), "1994-03-23T12:35:19.000Z");
+  EXPECT_EQ(json->Objects("TPV")[0].value("time", ""), "1994-03-23T12:35:19.000Z");
   EXPECT_EQ(service_->Receiver().UtcTime(), "000000") << "the record side still waits for the tick";
 }
 
@@ -310,7 +309,7 @@ TEST_F(GpsdJsonServiceTest, AReceiverUnpluggedAndBackIsToldAsDevice) {
   EXPECT_FALSE(json->Objects("DEVICE")[0].contains("activated"));
   receiver_.Plug();
   ASSERT_TRUE(json->WaitForObjects("DEVICE", 2));
-  EXPECT_EQ(json->Objects("DEVICE")[1].value("activated").toString(), "2026-12-16T09:30:00.000Z");
+  EXPECT_EQ(json->Objects("DEVICE")[1].value("activated", ""), "2026-12-16T09:30:00.000Z");
   EXPECT_EQ(json->socket().state(), QAbstractSocket::ConnectedState);
 }
 
@@ -335,7 +334,7 @@ TEST_F(GpsdJsonServiceTest, EveryBadRequestIsAnErrorAndTheConnectionStays) {
     SCOPED_TRACE(c.name);
     client->Send(c.request);
     ASSERT_TRUE(client->WaitForObjects("ERROR", ++errors));
-    EXPECT_EQ(client->Objects("ERROR").back().value("message").toString().toStdString(), c.error);
+    EXPECT_EQ(client->Objects("ERROR").back().value("message", ""), c.error);
     client->Send("?VERSION;\n");
     ASSERT_TRUE(client->WaitForObjects("VERSION", errors + 1)) << "still answering";
   }
@@ -429,10 +428,10 @@ TEST_F(GpsdJsonServiceTest, SimulationReportsTheSimulatedPosition) {
   auto nmea = Watch(R"("enable":true,"nmea":true)");
   receiver_.Send(kGga + kRmc + kNextGga);  // the receiver's position plays no part
   ASSERT_TRUE(json->WaitForObjects("TPV", 2));
-  for (const QJsonObject& tpv : json->Objects("TPV")) {
-    EXPECT_EQ(QJsonDocument(tpv).toJson(QJsonDocument::Compact).toStdString(),
+  for (const Json& tpv : json->Objects("TPV")) {
+    EXPECT_EQ(tpv.dump(),
               R"({"class":"TPV","device":")" + receiver_.link() +
-                  R"(","lat":50.12345,"lon":8.12345,"mode":2,"speed":10,"time":"2026-12-16T09:30:00.000Z"})");
+                  R"(","lat":50.12345,"lon":8.12345,"mode":2,"speed":10.0,"time":"2026-12-16T09:30:00.000Z"})");
   }
   // Sentence watchers get the simulated position as a receiver would send
   // it, beside the receiver's own sentences: 50.12345 N is 5007.40700.

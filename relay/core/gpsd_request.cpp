@@ -1,13 +1,23 @@
-#include "relay/io/gpsd_request.h"
+#include "relay/core/gpsd_request.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonParseError>
 #include <algorithm>
 #include <cctype>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "common/core/json_text.h"
+#include "common/core/utf8_text.h"
 
 namespace relay {
 namespace {
+
+using Json = nlohmann::json;
+
+// A string of the client's JSON, Unicode in UTF-8, as the relay's 8-bit
+// text, which is compared with the settings' device and written back as
+// Latin-1.
+std::string EightBitText(std::string_view utf8) { return common::Utf8ToLatin1(utf8); }
 
 GpsdRequest Error(std::string message) {
   GpsdRequest request;
@@ -21,83 +31,74 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 // brace, braces inside strings not counted; npos when it never closes.
 size_t ObjectLength(std::string_view text) {
   int depth = 0;
-  bool in_string = false;
+  common::JsonStringScan scan;
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (in_string) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        in_string = false;
+    if (!scan.InString()) {
+      if (c == '{') {
+        ++depth;
+      } else if (c == '}' && --depth == 0) {
+        return i + 1;
       }
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '{') {
-      ++depth;
-    } else if (c == '}' && --depth == 0) {
-      return i + 1;
     }
+    scan.Take(c);
   }
   return std::string_view::npos;
 }
 
-// `json` as an object, or an error for `command` ("WATCH").
-std::optional<QJsonObject> ReadObject(std::string_view json, const std::string& command,
-                                      GpsdRequest& error) {
-  QJsonParseError parse_error;
-  const QJsonDocument document = QJsonDocument::fromJson(
-      QByteArray(json.data(), static_cast<qsizetype>(json.size())), &parse_error);
-  if (document.isObject()) return document.object();
-  error = Error("Invalid " + command + ": " +
-                (parse_error.error != QJsonParseError::NoError ? parse_error.errorString().toStdString()
-                                                               : std::string("not an object")));
-  return std::nullopt;
-}
-
-GpsdRequest ReadWatchArgument(std::string_view json) {
-  GpsdRequest request;
-  const std::optional<QJsonObject> object = ReadObject(json, "WATCH", request);
-  if (!object) return request;
-  request.kind = GpsdRequest::Kind::kWatch;
-  request.has_argument = true;
-  for (auto member = object->begin(); member != object->end(); ++member) {
-    const std::string name = member.key().toStdString();
-    const QJsonValue value = member.value();
+// The members of a WATCH's object.
+GpsdRequest ReadWatchMembers(const Json& object, GpsdRequest request) {
+  for (const auto& [name, value] : object.items()) {
     std::optional<bool>* known = name == "enable" ? &request.enable
                                  : name == "json" ? &request.json
                                  : name == "nmea" ? &request.nmea
                                                   : nullptr;
     if (known != nullptr) {
-      if (!value.isBool()) return Error("Invalid WATCH: \"" + name + "\" must be true or false");
-      *known = value.toBool();
+      if (!value.is_boolean()) {
+        return Error("Invalid WATCH: \"" + name + "\" must be true or false");
+      }
+      *known = value.get<bool>();
     } else if (name == "raw") {
       // A map program sends true; the protocol's numbers are 0, 1 and 2.
-      const double raw = value.isBool() ? value.toBool() : value.toDouble(-1);
+      const double raw = value.is_boolean()  ? value.get<bool>()
+                         : value.is_number() ? value.get<double>()
+                                             : -1;
       if (raw != 0 && raw != 1 && raw != 2) {
         return Error("Invalid WATCH: \"raw\" must be 0, 1 or 2");
       }
       request.raw = static_cast<int>(raw);
     } else if (name == "device") {
-      if (!value.isString()) return Error("Invalid WATCH: \"device\" must be a string");
-      request.device = value.toString().toStdString();
+      if (!value.is_string()) return Error("Invalid WATCH: \"device\" must be a string");
+      request.device = EightBitText(value.get_ref<const std::string&>());
     } else {
-      request.other_members.push_back(name);
+      request.other_members.push_back(EightBitText(name));
     }
   }
   return request;
 }
 
-GpsdRequest ReadDeviceArgument(std::string_view json) {
-  GpsdRequest request;
-  const std::optional<QJsonObject> object = ReadObject(json, "DEVICE", request);
-  if (!object) return request;
-  request.kind = GpsdRequest::Kind::kDevice;
-  request.has_argument = true;
-  if (const QJsonValue path = object->value("path"); !path.isUndefined()) {
-    if (!path.isString()) return Error("Invalid DEVICE: \"path\" must be a string");
-    request.device = path.toString().toStdString();
+// The members of a DEVICE's object.
+GpsdRequest ReadDeviceMembers(const Json& object, GpsdRequest request) {
+  if (const auto path = object.find("path"); path != object.end()) {
+    if (!path->is_string()) return Error("Invalid DEVICE: \"path\" must be a string");
+    request.device = EightBitText(path->get_ref<const std::string&>());
   }
   return request;
+}
+
+// `json`, the argument of command `name` ("WATCH"), as a request of its
+// `kind`, its members read by `read_members`; or an error.
+GpsdRequest ReadArgument(std::string_view json, const std::string& name, GpsdRequest::Kind kind,
+                         GpsdRequest (*read_members)(const Json&, GpsdRequest)) {
+  const Json object = Json::parse(json, nullptr, /*allow_exceptions=*/false);
+  if (!object.is_object()) {
+    return Error("Invalid " + name + ": " +
+                 (object.is_discarded() ? "no valid JSON" : "not an object"));
+  }
+  GpsdRequest request;
+  request.kind = kind;
+  request.has_argument = true;
+  return read_members(object, std::move(request));
 }
 
 }  // namespace
@@ -133,7 +134,9 @@ std::vector<GpsdRequest> ParseGpsdRequestLine(std::string_view line) {
         return requests;
       }
       const std::string_view argument = line.substr(1, length);
-      request = name == "WATCH" ? ReadWatchArgument(argument) : ReadDeviceArgument(argument);
+      request = name == "WATCH"
+                    ? ReadArgument(argument, name, GpsdRequest::Kind::kWatch, ReadWatchMembers)
+                    : ReadArgument(argument, name, GpsdRequest::Kind::kDevice, ReadDeviceMembers);
       line.remove_prefix(1 + length);
     } else if (name == "WATCH") {
       request.kind = GpsdRequest::Kind::kWatch;

@@ -8,19 +8,37 @@
 // A line may hold several commands ("?WATCH={...};?POLL;"); the ";" after
 // the last may be missing. Anything else is an error, and reading stops at
 // the first one: a line not starting with "?", an unknown command, an
-// argument that is no JSON object, a WATCH whose enable, json or nmea is no
-// true/false, whose raw is no 0, 1, 2 or true/false (true is 1), or whose
-// device is no string, a DEVICE whose path is no string. Other members are
-// accepted; WATCH collects their names.
+// argument that is no JSON object (RFC 8259 read strictly), a WATCH whose
+// enable, json or nmea is no true/false, whose raw is no 0, 1, 2 or
+// true/false (true is 1), or whose device is no string, a DEVICE whose path
+// is no string. Other members are accepted; WATCH collects their names.
+// Names and strings come as the relay's 8-bit text, Latin-1 ('?' for a
+// character past U+00FF), as the settings' device is and as
+// relay/core/gpsd_json.h writes strings back.
 //
-// Qt Core only (QJsonDocument); pure, any thread.
+// Qt-free; pure, any thread.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/core/line_splitter.h"
+
 namespace relay {
+
+// How the bytes a client sends are cut into the request texts read below:
+// a text ends at ';' (kept) or at LF (dropped, and a CR before it), a ';'
+// inside a JSON string ending nothing, and an empty one gives nothing; so
+//   ?WATCH={"enable":true};?POLL;\r\n   gives ?WATCH={"enable":true}; and ?POLL;
+// and a WATCH without a line end is read at once. A text longer than
+// kMaxRequestLength bytes is reported once as overlong and thrown away
+// through its ';' or LF.
+inline constexpr size_t kMaxRequestLength = 8192;
+inline constexpr common::LineSplitter::Rules kRequestTextRules{
+    kMaxRequestLength, common::LineSplitter::LineEnd::kLf, common::LineSplitter::Overlong::kReport,
+    /*skip_empty=*/true, /*end_outside_strings=*/';'};
 
 struct GpsdRequest {
   enum class Kind { kVersion, kDevices, kDevice, kWatch, kPoll, kError };
