@@ -1,8 +1,12 @@
 #include "common/core/ini_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -22,6 +26,17 @@ class IniFileTest : public ::testing::Test {
     WriteBytes(folder_.File("plain"), "[A]\n");
     std::filesystem::create_directory(folder_.File("folder.ini"));
     ASSERT_EQ(::mkfifo(folder_.File("pipe.ini").c_str(), 0600), 0);
+    // A socket's entry, which opening would refuse with a reason of its own.
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(socket, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socket_path = folder_.File("socket.ini");
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
+    const int bound = ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::close(socket);
+    ASSERT_EQ(bound, 0);
     WriteBytes(folder_.File("nul.ini"), std::string("[A]\nk=v\0w\n", 10));
     WriteBytes(folder_.File("no-section.ini"), "k=v\n");
   }
@@ -53,6 +68,9 @@ TEST_F(IniFileTest, EachRefusalIsWordedByTheProgram) {
       {"a FIFO, never opened", "@/pipe.ini", Status::Kind::kIoError,
        "Cannot open file @/pipe.ini: not a regular file",
        "settings file @/pipe.ini: is not a regular file"},
+      {"a socket, never opened", "@/socket.ini", Status::Kind::kIoError,
+       "Cannot open file @/socket.ini: not a regular file",
+       "settings file @/socket.ini: is not a regular file"},
       {"a device", "/dev/null", Status::Kind::kIoError,
        "Cannot open file /dev/null: not a regular file",
        "settings file /dev/null: is not a regular file"},
