@@ -23,13 +23,6 @@ constexpr size_t kBufferSize = 1 << 20;
 constexpr const char* kReadOnlyReason = "Permission denied (the file is read-only)";
 
 
-// Writes all of `text`, retrying short writes. On failure an IoError
-// carries the system's reason alone.
-Status WriteAll(int fd, std::string_view text) {
-  const int error = WriteAllBytes(fd, text);
-  return error == 0 ? Status::Ok() : Status::IoError(ErrnoText(error));
-}
-
 // Makes a rename in the folder of `path` durable; best effort.
 void SyncFolderOf(const std::string& path) {
   std::string folder = std::filesystem::path(path).parent_path().string();
@@ -184,7 +177,7 @@ Status AtomicFileWriter::Append(std::string_view text) {
     Status s = Flush();
     if (!s.ok()) return s;
     if (text.size() >= kBufferSize) {
-      Status written = WriteAll(fd_, text);
+      Status written = WriteAllBytes(fd_, text);
       return written.ok() ? written : Fail(written.message());
     }
   }
@@ -193,7 +186,7 @@ Status AtomicFileWriter::Append(std::string_view text) {
 }
 
 Status AtomicFileWriter::Flush() {
-  Status written = WriteAll(fd_, buffer_);
+  Status written = WriteAllBytes(fd_, buffer_);
   buffer_.clear();
   return written.ok() ? written : Fail(written.message());
 }

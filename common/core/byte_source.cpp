@@ -18,17 +18,13 @@ class FileByteSource : public ByteSource {
   FileByteSource(const FileByteSource&) = delete;
   FileByteSource& operator=(const FileByteSource&) = delete;
 
-  Status Read(char* buffer, size_t capacity, size_t& count) override {
+  StatusOr<size_t> Read(char* buffer, size_t capacity) override {
     ssize_t got;
     do {
       got = ::read(fd_, buffer, capacity);
     } while (got < 0 && errno == EINTR);
-    if (got < 0) {
-      count = 0;
-      return Status::IoError(ErrnoText(errno));
-    }
-    count = static_cast<size_t>(got);
-    return Status::Ok();
+    if (got < 0) return Status::IoError(ErrnoText(errno));
+    return static_cast<size_t>(got);
   }
 
   Status Rewind() override {
@@ -42,9 +38,8 @@ class FileByteSource : public ByteSource {
 
 }  // namespace
 
-Status OpenFileToRead(const std::string& path, std::unique_ptr<ByteSource>& source,
-                      OpenRefusal* refusal) {
-  source.reset();
+StatusOr<std::unique_ptr<ByteSource>> OpenFileToRead(const std::string& path,
+                                                     OpenRefusal* refusal) {
   auto refuse = [&](OpenRefusal kind, const std::string& reason) {
     if (refusal != nullptr) *refusal = kind;
     return Status::FileError("Cannot open file", path, reason);
@@ -56,7 +51,7 @@ Status OpenFileToRead(const std::string& path, std::unique_ptr<ByteSource>& sour
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return Status::Ok();
+    if (errno == ENOENT || errno == ENOTDIR) return std::unique_ptr<ByteSource>();
     return refuse(OpenRefusal::kOpenFailed, ErrnoText(errno));
   }
   auto file = std::make_unique<FileByteSource>(fd);
@@ -64,11 +59,10 @@ Status OpenFileToRead(const std::string& path, std::unique_ptr<ByteSource>& sour
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     // A folder, device or FIFO: reading one might never end.
     if (S_ISDIR(info.st_mode)) return refuse(OpenRefusal::kFolder, ErrnoText(EISDIR));
-    return refuse(OpenRefusal::kNotRegular, "not a regular file");
+    return refuse(OpenRefusal::kNotRegular, kNotRegularFileReason);
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  source = std::move(file);
-  return Status::Ok();
+  return std::unique_ptr<ByteSource>(std::move(file));
 }
 
 }  // namespace common

@@ -13,13 +13,16 @@ namespace common {
 class ByteSource {
  public:
   virtual ~ByteSource() = default;
-  // Reads up to `capacity` bytes into `buffer`; sets `count` (0 at the end).
-  // On failure an IoError carries the system's reason alone ("Input/output
-  // error"); the reader adds the file's name.
-  virtual Status Read(char* buffer, size_t capacity, size_t& count) = 0;
+  // Reads up to `capacity` bytes into `buffer` and gives their count (0 at
+  // the end). On failure an IoError carries the system's reason alone
+  // ("Input/output error"); the reader adds the file's name.
+  virtual StatusOr<size_t> Read(char* buffer, size_t capacity) = 0;
   // Goes back to the first byte.
   virtual Status Rewind() = 0;
 };
+
+// The reason OpenFileToRead gives for a device, FIFO or socket.
+inline constexpr char kNotRegularFileReason[] = "not a regular file";
 
 // Why OpenFileToRead refused a path.
 enum class OpenRefusal {
@@ -29,12 +32,13 @@ enum class OpenRefusal {
   kOpenFailed,  // the system's reason, e.g. "Permission denied"
 };
 
-// Opens `path` to be read. A regular file: Ok, `source` owns it (closed when
-// `source` goes). Nothing at `path` (or a path through a file): Ok, `source`
-// null. Anything else: an IoError "Cannot open file PATH: REASON", `source`
-// null, and `refusal` (when given) tells which kind it was. Opening never
-// waits, not even on a FIFO without a writer.
-Status OpenFileToRead(const std::string& path, std::unique_ptr<ByteSource>& source,
-                      OpenRefusal* refusal = nullptr);
+// Opens `path` to be read. A regular file: the source, which owns it (closed
+// when the source goes). Nothing at `path` (or a path through a file): a null
+// source. Anything else: an IoError "Cannot open file PATH: REASON" (its
+// reason() is REASON alone), and `refusal` (when given) tells which kind it
+// was; it is kNone on success. Opening never waits, not even on a FIFO
+// without a writer.
+StatusOr<std::unique_ptr<ByteSource>> OpenFileToRead(const std::string& path,
+                                                     OpenRefusal* refusal = nullptr);
 
 }  // namespace common

@@ -355,10 +355,15 @@ Status IniDocument::Load(const std::string& path) {
   path_ = path;
   Clear();
   if (path.empty()) return Status::Ok();
-  std::unique_ptr<ByteSource> file;
-  Status opened = OpenFileToRead(path, file);
-  if (!opened.ok() || file == nullptr) return opened;
+  StatusOr<std::unique_ptr<ByteSource>> file = OpenFileToRead(path);
+  if (!file.ok()) return file.status();
+  if (*file == nullptr) return Status::Ok();
+  return Load(path, std::move(*file));
+}
 
+Status IniDocument::Load(const std::string& path, std::unique_ptr<ByteSource> file) {
+  path_ = path;
+  Clear();
   // Without a limit on lines: one dropped for its length would be lost by
   // the next save.
   LineReader reader(std::move(file), path, LineReader::kNoLineLimit);
@@ -406,15 +411,6 @@ Status IniDocument::Save() {
   for (const Section& section : sections_) write(section.text);
   if (s.ok()) s = writer.Commit();
   return s;
-}
-
-Status LoadIniText(IniDocument& document, const std::string& path) {
-  Status status = document.Load(path);
-  if (status.ok() && !document.NotIniReason().empty()) {
-    status = Status::FileError("Cannot open file", path,
-                               "not an INI text file (" + document.NotIniReason() + ")");
-  }
-  return status;
 }
 
 }  // namespace common

@@ -36,10 +36,12 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/core/byte_source.h"
 #include "common/core/hash_slots.h"
 #include "common/core/status.h"
 
@@ -62,6 +64,10 @@ class IniDocument {
   // file that exists but cannot be read, or a folder, device or FIFO there,
   // gives an IoError naming it, and the document is left empty.
   Status Load(const std::string& path);
+  // As Load(path), with the file already open (OpenFileToRead): `path` is
+  // what the document is bound to and what errors name. REQUIRES: `file` is
+  // not null.
+  Status Load(const std::string& path, std::unique_ptr<ByteSource> file);
 
   // Why the file last loaded is no INI text, e.g. an overlay in a binary
   // form: "it holds a NUL byte", or "it holds text but no section" (comments
@@ -167,11 +173,5 @@ class IniDocument {
   // name has that hash, the top of their stack; kNoSection when none is left.
   HashSlots index_;
 };
-
-// Loads `path` into `document` as IniDocument::Load does, and refuses a
-// file that is no INI text with an IoError ("Cannot open file PATH: not an
-// INI text file (it holds a NUL byte)"): reading it as INI would give
-// nonsense, and writing it back would destroy it.
-Status LoadIniText(IniDocument& document, const std::string& path);
 
 }  // namespace common

@@ -27,14 +27,13 @@ bool LineReader::Fill() {
   // limit below the buffer's size keeps that from ever happening: ReadLine
   // skips a line before it grows beyond the limit.
   if (end_ == buffer_.size()) buffer_.resize(2 * buffer_.size());
-  size_t count = 0;
-  Status s = source_->Read(buffer_.data() + end_, buffer_.size() - end_, count);
-  if (!s.ok()) {
-    status_ = Status::FileError("Cannot read file", name_, s.message());
+  const StatusOr<size_t> count = source_->Read(buffer_.data() + end_, buffer_.size() - end_);
+  if (!count.ok()) {
+    status_ = Status::FileError("Cannot read file", name_, count.status().reason());
     return false;
   }
-  if (count == 0) at_end_ = true;
-  end_ += count;
+  if (*count == 0) at_end_ = true;
+  end_ += *count;
   return true;
 }
 

@@ -5,6 +5,8 @@
 #include <clocale>
 #include <cstdio>
 
+#include "common/core/testing/comma_locale.h"
+
 namespace common {
 namespace {
 
@@ -79,17 +81,11 @@ TEST(NumberTextTest, FormatsLikePrintfOverManyValues) {
 }
 
 TEST(NumberTextTest, IgnoresTheProcessLocale) {
-  const char* old = std::setlocale(LC_ALL, nullptr);
-  std::string saved = old ? old : "C";
+  testing::ScopedCommaLocale comma;
   // Without the comma locale the test would prove nothing: fail, never skip.
-  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "no de_DE.UTF-8 locale";
-  const bool comma = std::string(std::localeconv()->decimal_point) == ",";
-  std::string formatted = FormatFixed(53.58673053450L, 8);
-  std::optional<long double> parsed = ParseDecimal("4807.038", '.');
-  std::setlocale(LC_ALL, saved.c_str());
-  ASSERT_TRUE(comma) << "de_DE.UTF-8 gives no decimal comma";
-  EXPECT_EQ(formatted, "53.58673053");
-  EXPECT_EQ(parsed, 4807.038L);
+  ASSERT_TRUE(comma.ok()) << comma.error();
+  EXPECT_EQ(FormatFixed(53.58673053450L, 8), "53.58673053");
+  EXPECT_EQ(ParseDecimal("4807.038", '.'), 4807.038L);
 }
 
 }  // namespace

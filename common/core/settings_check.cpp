@@ -30,6 +30,59 @@ void CheckForeignSections(const std::vector<IniDocument::Line>& lines, std::stri
   }
 }
 
+// Which lines of the program's section are read: those after its last
+// header, and of a key given twice its last line.
+struct LinesRead {
+  size_t last_header = 0;
+  std::map<std::string, size_t> last_line;  // folded key -> line number
+};
+
+LinesRead FindLinesRead(const std::vector<IniDocument::Line>& lines, std::string_view section) {
+  LinesRead read;
+  for (const IniDocument::Line& line : lines)
+    if (line.header && EqualsIgnoringCase(line.section, section)) read.last_header = line.number;
+  for (const IniDocument::Line& line : lines)
+    if (!line.header && line.has_key && line.number > read.last_header &&
+        EqualsIgnoringCase(line.section, section))
+      read.last_line[FoldedText(line.key)] = line.number;
+  return read;
+}
+
+// The table's entry for `key`, or null.
+const CheckedKey* FindKey(std::span<const CheckedKey> keys, std::string_view key) {
+  const CheckedKey* known = nullptr;
+  for (const CheckedKey& entry : keys)
+    if (EqualsIgnoringCase(entry.setting->key, key)) known = &entry;
+  return known;
+}
+
+// The warning for a key=value line of the section read, if any, and its
+// refused value.
+void CheckKeyLine(const IniDocument::Line& line, std::string_view section,
+                  std::span<const CheckedKey> keys, const LinesRead& read, SettingsCheck& check) {
+  const std::string prefix = LinePrefix(line.number);
+  const CheckedKey* known = FindKey(keys, line.key);
+  if (known == nullptr) {
+    std::vector<std::string_view> names;
+    for (const CheckedKey& key : keys) names.push_back(key.setting->key);
+    check.warnings.push_back(prefix + std::string(line.key) + ": no such key in [" +
+                             std::string(section) + "]" + DidYouMean(line.key, names));
+    return;
+  }
+  const size_t used_line = read.last_line.at(FoldedText(line.key));
+  if (line.number != used_line) {
+    check.warnings.push_back(prefix + std::string(line.key) + " is given again on line " +
+                             std::to_string(used_line) + ", which is used instead");
+    return;
+  }
+  const std::string problem = known->problem ? known->problem(line.value) : std::string();
+  if (problem.empty()) return;
+  check.warnings.push_back(prefix + std::string(known->setting->key) + " \"" +
+                           std::string(line.value) + "\" " + problem + "; using " +
+                           Shown(known->setting->default_value));
+  check.refused.push_back({std::string(known->setting->key), std::string(line.value), problem});
+}
+
 }  // namespace
 
 SettingsCheck CheckSettings(const IniDocument& ini, std::string_view section,
@@ -40,57 +93,22 @@ SettingsCheck CheckSettings(const IniDocument& ini, std::string_view section,
     CheckForeignSections(lines, section, check);
     return check;
   }
-  std::vector<std::string_view> names;
-  for (const CheckedKey& key : keys) names.push_back(key.setting->key);
-  // The last header of the section is the one read; a key's last line is
-  // the one used.
-  size_t last_header = 0;
-  for (const IniDocument::Line& line : lines)
-    if (line.header && EqualsIgnoringCase(line.section, section)) last_header = line.number;
-  std::map<std::string, size_t> last_line;  // folded key -> line number
-  for (const IniDocument::Line& line : lines)
-    if (!line.header && line.has_key && line.number > last_header &&
-        EqualsIgnoringCase(line.section, section))
-      last_line[FoldedText(line.key)] = line.number;
-
+  const LinesRead read = FindLinesRead(lines, section);
   for (const IniDocument::Line& line : lines) {
     if (!EqualsIgnoringCase(line.section, section)) continue;
-    const std::string prefix = LinePrefix(line.number);
     if (line.header) {
-      if (line.number != last_header)
-        check.warnings.push_back(prefix + "section [" + std::string(line.section) +
-                                 "] is given again on line " + std::to_string(last_header) +
-                                 ", which is read instead");
-      continue;
-    }
-    // An earlier header's lines are not read at all: its warning says so.
-    if (line.number < last_header) continue;
-    if (!line.has_key) {
-      check.warnings.push_back(prefix + "\"" + std::string(line.value) +
+      if (line.number != read.last_header)
+        check.warnings.push_back(LinePrefix(line.number) + "section [" +
+                                 std::string(line.section) + "] is given again on line " +
+                                 std::to_string(read.last_header) + ", which is read instead");
+    } else if (line.number < read.last_header) {
+      // An earlier header's lines are not read at all: its warning says so.
+    } else if (!line.has_key) {
+      check.warnings.push_back(LinePrefix(line.number) + "\"" + std::string(line.value) +
                                "\" is no key=value line");
-      continue;
+    } else {
+      CheckKeyLine(line, section, keys, read, check);
     }
-    const CheckedKey* known = nullptr;
-    for (const CheckedKey& key : keys)
-      if (EqualsIgnoringCase(key.setting->key, line.key)) known = &key;
-    if (known == nullptr) {
-      check.warnings.push_back(prefix + std::string(line.key) + ": no such key in [" +
-                               std::string(section) + "]" + DidYouMean(line.key, names));
-      continue;
-    }
-    const size_t used_line = last_line[FoldedText(line.key)];
-    if (line.number != used_line) {
-      check.warnings.push_back(prefix + std::string(line.key) + " is given again on line " +
-                               std::to_string(used_line) + ", which is used instead");
-      continue;
-    }
-    const std::string problem = known->problem ? known->problem(line.value) : std::string();
-    if (problem.empty()) continue;
-    check.warnings.push_back(prefix + std::string(known->setting->key) + " \"" +
-                             std::string(line.value) + "\" " + problem + "; using " +
-                             Shown(known->setting->default_value));
-    check.refused.push_back(
-        {std::string(known->setting->key), std::string(line.value), problem});
   }
   return check;
 }

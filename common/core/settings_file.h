@@ -9,16 +9,21 @@
 //   "not a directory", ...     the system's reason, in lower case, when PATH
 //                              cannot be looked at or read
 //   "not an INI text file (it holds a NUL byte)" or "(... text but no section)"
-// and `ini` is left empty. An empty file, or one of comments only, is an INI
-// text without sections and loads. Nothing is ever written.
+// An empty file, or one of comments only, is an INI text without sections
+// and loads. Nothing is ever written.
 
 #include <string>
 
 #include "common/core/ini_document.h"
+#include "common/core/ini_file.h"
 #include "common/core/status.h"
 
 namespace common {
 
-Status LoadNamedSettingsFile(const std::string& path, IniDocument& ini);
+// The wording above, for LoadRequiredIniFile.
+Status SettingsFileWording(const std::string& path, const IniFileRefusal& refusal);
+
+// The settings at `path`: LoadRequiredIniFile worded as above.
+StatusOr<IniDocument> LoadNamedSettingsFile(const std::string& path);
 
 }  // namespace common

@@ -29,18 +29,16 @@ TEST(SettingsFileTest, ReadsAMonitorIniAsEditorsWriteIt) {
     TempFolder folder;
     const std::string path = folder.File("monitor.ini");
     WriteBytes(path, c.file);
-    IniDocument ini;
-    const Status loaded = LoadNamedSettingsFile(path, ini);
-    ASSERT_TRUE(loaded.ok()) << loaded.message();
-    EXPECT_EQ(ini.ReadInteger("gpsd", "port", 0), 2950);
+    const StatusOr<IniDocument> ini = LoadNamedSettingsFile(path);
+    ASSERT_TRUE(ini.ok()) << ini.status().message();
+    EXPECT_EQ(ini->ReadInteger("gpsd", "port", 0), 2950);
     EXPECT_EQ(ReadBytes(path), c.file);
   }
   // Text without a section is still refused, a mark before it or not.
   TempFolder folder;
   const std::string path = folder.File("monitor.ini");
   WriteBytes(path, "\xEF\xBB\xBF" "port=2950\n");
-  IniDocument ini;
-  EXPECT_EQ(LoadNamedSettingsFile(path, ini).message(),
+  EXPECT_EQ(LoadNamedSettingsFile(path).status().message(),
             "settings file " + path + ": not an INI text file (it holds text but no section)");
 }
 

@@ -3,7 +3,9 @@
 //
 // A Status is either ok or carries a kind and a message meant for the user.
 // File errors name the file and the reason, e.g.
-//   "Cannot write file ./viagovl.ovl: Permission denied".
+//   "Cannot write file ./viagovl.ovl: Permission denied",
+// and keep the reason apart too ("Permission denied"), for a program that
+// words the error its own way.
 
 #include <cassert>
 #include <cstring>
@@ -32,18 +34,24 @@ class Status {
   // An I/O error on `path`: "<action> <path>: <reason>".
   static Status FileError(const std::string& action, const std::string& path,
                           const std::string& reason) {
-    return IoError(action + " " + path + ": " + reason);
+    Status status = IoError(action + " " + path + ": " + reason);
+    status.reason_ = reason;
+    return status;
   }
 
   bool ok() const { return kind_ == Kind::kOk; }
   Kind kind() const { return kind_; }
   const std::string& message() const { return message_; }
+  // The reason a FileError was made with ("Permission denied"); for any
+  // other Status its message.
+  const std::string& reason() const { return reason_.empty() ? message_ : reason_; }
 
  private:
   Status(Kind kind, std::string message) : kind_(kind), message_(std::move(message)) {}
 
   Kind kind_ = Kind::kOk;
   std::string message_;
+  std::string reason_;
 };
 
 // A value, or the Status that tells why there is none.

@@ -45,4 +45,14 @@ inline std::string FoldedText(std::string_view text) {
   return folded;
 }
 
+// `reason` to read on after a colon: its first letter in lower case, e.g.
+// "Not a directory" -> "not a directory". Only A to Z change: the rest may
+// hold a host name or an acronym, and so it stays as it is.
+inline std::string LowerCaseFirstLetter(std::string_view reason) {
+  std::string lowered(reason);
+  if (!lowered.empty() && lowered[0] >= 'A' && lowered[0] <= 'Z')
+    lowered[0] = static_cast<char>(lowered[0] - 'A' + 'a');
+  return lowered;
+}
+
 }  // namespace common

@@ -6,15 +6,15 @@
 
 namespace common {
 
-int WriteAllBytes(int fd, std::string_view bytes) {
+Status WriteAllBytes(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return ENOSPC;
+    if (n < 0) return Status::IoError(ErrnoText(errno));
+    if (n == 0) return Status::IoError(ErrnoText(ENOSPC));
     bytes.remove_prefix(static_cast<size_t>(n));
   }
-  return 0;
+  return Status::Ok();
 }
 
 }  // namespace common

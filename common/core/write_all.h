@@ -3,12 +3,15 @@
 
 #include <string_view>
 
+#include "common/core/status.h"
+
 namespace common {
 
 // Writes every byte of `bytes` to `fd`, retrying short writes and writes
-// interrupted by a signal. Returns 0 when all was written, else the errno
-// value that stopped it (ENOSPC when the system wrote nothing and gave no
-// reason). On failure an unknown part of `bytes` may have been written.
-int WriteAllBytes(int fd, std::string_view bytes);
+// interrupted by a signal. On failure an IoError carries the system's reason
+// alone ("No space left on device" also when the system wrote nothing and
+// gave no reason), for the caller to name the file; an unknown part of
+// `bytes` may have been written.
+Status WriteAllBytes(int fd, std::string_view bytes);
 
 }  // namespace common

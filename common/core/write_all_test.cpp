@@ -25,7 +25,7 @@ TEST(WriteAllBytesTest, WritesEveryByteThroughAPipeReadInSmallPieces) {
     ssize_t n;
     while ((n = ::read(ends[0], chunk, sizeof chunk)) > 0) received.append(chunk, n);
   });
-  EXPECT_EQ(WriteAllBytes(ends[1], bytes), 0);
+  EXPECT_TRUE(WriteAllBytes(ends[1], bytes).ok());
   ::close(ends[1]);
   reader.join();
   ::close(ends[0]);
@@ -35,9 +35,11 @@ TEST(WriteAllBytesTest, WritesEveryByteThroughAPipeReadInSmallPieces) {
 TEST(WriteAllBytesTest, GivesTheSystemsReasonWhenAWriteFails) {
   const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
-  EXPECT_EQ(WriteAllBytes(fd, "x"), EBADF);
+  const Status refused = WriteAllBytes(fd, "x");
+  EXPECT_EQ(refused.kind(), Status::Kind::kIoError);
+  EXPECT_EQ(refused.message(), "Bad file descriptor");
   ::close(fd);
-  EXPECT_EQ(WriteAllBytes(fd, ""), 0) << "nothing to write is no write";
+  EXPECT_TRUE(WriteAllBytes(fd, "").ok()) << "nothing to write is no write";
 }
 
 }  // namespace

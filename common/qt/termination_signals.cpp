@@ -24,8 +24,8 @@ extern "C" void WriteSignalNumber(int signal_number) {
 
 }  // namespace
 
-bool CallOnTerminationSignals(std::function<void(int signal_number)> on_signal) {
-  if (::pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+Status CallOnTerminationSignals(std::function<void(int signal_number)> on_signal) {
+  if (::pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return Status::IoError(ErrnoText(errno));
   auto* notifier =
       new QSocketNotifier(signal_pipe[0], QSocketNotifier::Read, QCoreApplication::instance());
   QObject::connect(notifier, &QSocketNotifier::activated, notifier,
@@ -39,12 +39,12 @@ bool CallOnTerminationSignals(std::function<void(int signal_number)> on_signal) 
   action.sa_flags = SA_RESTART;
   for (const int signal_number : kTerminationSignals) {
     struct sigaction before = {};
-    if (::sigaction(signal_number, nullptr, &before) != 0) return false;
+    if (::sigaction(signal_number, nullptr, &before) != 0) return Status::IoError(ErrnoText(errno));
     // Started under nohup: the hang-up was meant to pass it by.
     if (signal_number == SIGHUP && before.sa_handler == SIG_IGN) continue;
-    if (::sigaction(signal_number, &action, nullptr) != 0) return false;
+    if (::sigaction(signal_number, &action, nullptr) != 0) return Status::IoError(ErrnoText(errno));
   }
-  return true;
+  return Status::Ok();
 }
 
 }  // namespace common

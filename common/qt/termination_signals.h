@@ -10,13 +10,16 @@
 // The signal handler only writes one byte to a pipe; a QSocketNotifier on
 // the other end calls `on_signal` from the event loop, once per signal.
 // Call once per process, after the application object exists; `on_signal`
-// must stay valid for the rest of the run. False when the signals cannot be
-// caught (no pipe could be made); they then end the process as usual.
+// must stay valid for the rest of the run. When the signals cannot be caught
+// (no pipe could be made) an IoError carries the system's reason alone; they
+// then end the process as usual.
 
 #include <functional>
 
+#include "common/core/status.h"
+
 namespace common {
 
-bool CallOnTerminationSignals(std::function<void(int signal_number)> on_signal);
+Status CallOnTerminationSignals(std::function<void(int signal_number)> on_signal);
 
 }  // namespace common

@@ -35,13 +35,13 @@ SettingsSource LocateSettings(const std::optional<std::string>& config_option,
   return {};
 }
 
-common::Status LoadSettings(const SettingsSource& source, common::IniDocument& ini) {
-  ini = common::IniDocument();
-  if (source.named) return common::LoadNamedSettingsFile(source.path, ini);
-  if (source.path.empty()) return common::Status::Ok();
-  common::Status status = ini.Load(source.path);
-  if (!status.ok()) ini = common::IniDocument();
-  return status;
+common::StatusOr<common::IniDocument> LoadSettings(const SettingsSource& source) {
+  if (source.named) return common::LoadNamedSettingsFile(source.path);
+  common::IniDocument ini;
+  if (source.path.empty()) return ini;
+  const common::Status status = ini.Load(source.path);
+  if (!status.ok()) return status;
+  return ini;
 }
 
 std::string SettingsSourceText(const SettingsSource& source) {

@@ -54,10 +54,10 @@ struct SettingsSource {
 SettingsSource LocateSettings(const std::optional<std::string>& config_option,
                               const SettingsPlaces& places);
 
-// Loads `source` into `ini`; no file gives an empty document and Ok. A named
-// file fails as LoadNamedSettingsFile says; a found one only when it cannot
-// be read. On failure `ini` is empty.
-common::Status LoadSettings(const SettingsSource& source, common::IniDocument& ini);
+// The settings of `source`; no file gives an empty document. A named file
+// fails as LoadNamedSettingsFile says; a found one only when it cannot be
+// read.
+common::StatusOr<common::IniDocument> LoadSettings(const SettingsSource& source);
 
 // The file for a person to read, as --help and the windows' tool tips name
 // it: its path, or "defaults (no monitor.ini found)".

@@ -89,25 +89,27 @@ TEST_F(SettingsLookupTest, NamedFileWinsAndMustExist) {
   WriteBytes(named, "[monitor]\nusegps_port=3001\n");
   const SettingsSource source = LocateSettings(named, places_);
   EXPECT_EQ(source, (SettingsSource{named, true}));
-  common::IniDocument ini;
-  ASSERT_TRUE(LoadSettings(source, ini).ok());
-  EXPECT_EQ(ini.ReadString("monitor", "usegps_port", ""), "3001");
+  const common::StatusOr<common::IniDocument> ini = LoadSettings(source);
+  ASSERT_TRUE(ini.ok());
+  EXPECT_EQ(ini->ReadString("monitor", "usegps_port", ""), "3001");
 
   // A named file that is not there is an error, even with files in every
   // place; looked-for files are never taken instead.
   const std::string typo = folder_.File("typo.ini");
-  ini = common::IniDocument();
-  const common::Status missing = LoadSettings(LocateSettings(typo, places_), ini);
-  EXPECT_EQ(missing.message(), "settings file " + typo + ": no such file");
-  EXPECT_EQ(ini.ReadString("monitor", "usegps_port", "none"), "none");
+  const common::StatusOr<common::IniDocument> missing = LoadSettings(LocateSettings(typo, places_));
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.status().message(), "settings file " + typo + ": no such file");
 }
 
 TEST_F(SettingsLookupTest, LoadingWhatWasFound) {
-  common::IniDocument ini;
-  EXPECT_TRUE(LoadSettings({}, ini).ok()) << "no file: the defaults";
+  const common::StatusOr<common::IniDocument> defaults = LoadSettings({});
+  ASSERT_TRUE(defaults.ok()) << "no file: the defaults";
+  EXPECT_EQ(defaults->SectionCount(), 0u);
   WriteBytes(InConfig(), "[monitor]\nusegps_addr=gps.local\n");
-  ASSERT_TRUE(LoadSettings(LocateSettings(std::nullopt, places_), ini).ok());
-  EXPECT_EQ(ini.ReadString("monitor", "usegps_addr", ""), "gps.local");
+  const common::StatusOr<common::IniDocument> found =
+      LoadSettings(LocateSettings(std::nullopt, places_));
+  ASSERT_TRUE(found.ok());
+  EXPECT_EQ(found->ReadString("monitor", "usegps_addr", ""), "gps.local");
 
   EXPECT_EQ(SettingsSourceText({}), "defaults (no monitor.ini found)");
   EXPECT_EQ(SettingsSourceText({InConfig(), false}), InConfig());

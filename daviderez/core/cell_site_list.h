@@ -23,8 +23,8 @@ inline constexpr std::string_view kDefaultCellSiteListPath = "./trace_dozo221.lo
 
 // Loads the list at `path`. A list that is not there is a
 // NotFound error ("Cannot open file PATH: No such file or directory"); one that
-// cannot be read or is no INI text (common::LoadIniText): a run on it would
-// report nothing found where the user chose the wrong file.
+// cannot be read or is no INI text an IoError (common::LoadRequiredIniFile):
+// a run on it would report nothing found where the user chose the wrong file.
 common::StatusOr<common::IniDocument> LoadCellSiteList(const std::string& path);
 
 }  // namespace daviderez

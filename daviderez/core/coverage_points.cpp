@@ -74,9 +74,9 @@ void CoveragePoints::Spill() {
   if (status_.ok()) {
     const std::string_view bytes(reinterpret_cast<const char*>(chunk_.data()),
                                  chunk_.size() * sizeof(CoveragePoint));
-    if (const int error = common::WriteAllBytes(spill_fd_, bytes); error != 0)
+    if (const Status written = common::WriteAllBytes(spill_fd_, bytes); !written.ok())
       status_ = Status::FileError("Cannot write a temporary file in", spill_folder_,
-                                  common::ErrnoText(error));
+                                  written.reason());
     if (status_.ok()) spilled_ += static_cast<int64_t>(chunk_.size());
   }
   chunk_.clear();

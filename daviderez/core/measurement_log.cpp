@@ -61,12 +61,12 @@ std::optional<GeoPosition> PositionOnTheGlobe(std::string_view lon_text, std::st
 }
 
 common::StatusOr<std::unique_ptr<LogByteSource>> OpenLogFile(const std::string& path) {
-  std::unique_ptr<LogByteSource> source;
   common::OpenRefusal refusal = common::OpenRefusal::kNone;
-  Status opened = common::OpenFileToRead(path, source, &refusal);
+  common::StatusOr<std::unique_ptr<LogByteSource>> opened = common::OpenFileToRead(path, &refusal);
+  if (opened.ok()) return opened;
   // Only a device or FIFO is an error; anything else unreadable is no log.
-  if (refusal == common::OpenRefusal::kNotRegular) return opened;
-  return source;
+  if (refusal == common::OpenRefusal::kNotRegular) return opened.status();
+  return std::unique_ptr<LogByteSource>();
 }
 
 }  // namespace daviderez

@@ -1,12 +1,10 @@
 #include "daviderez/core/overlay_reader.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <charconv>
 #include <unordered_set>
 
 #include "common/core/ini_document.h"
+#include "common/core/ini_file.h"
 #include "common/core/number_text.h"
 #include "common/core/text_case.h"
 #include "daviderez/core/overlay_format.h"
@@ -29,6 +27,13 @@ std::optional<std::string> CoordinateOf(const std::string& value, long double li
   std::optional<long double> number = common::ParseDecimal(*plain, '.');
   if (!number || *number < -limit || *number > limit) return std::nullopt;
   return plain;
+}
+
+// An overlay to export must be there: what is not cannot be read.
+Status OverlayFileWording(const std::string& path, const common::IniFileRefusal& refusal) {
+  if (refusal.problem == common::IniFileRefusal::Problem::kNotThere)
+    return Status::FileError("Cannot read file", path, refusal.reason);
+  return common::OpenFileWording(path, refusal);
 }
 
 }  // namespace
@@ -85,15 +90,12 @@ std::optional<std::string> PlainDecimalText(std::string_view text) {
 
 common::StatusOr<OverlayReadCounts> ReadOverlaySymbols(
     const std::string& path, const std::function<Status(const PlacedSymbol&)>& sink) {
-  // The document treats a missing file as an empty one; an export must not.
-  struct stat info;
-  if (::stat(path.c_str(), &info) != 0)
-    return Status::FileError("Cannot read file", path, common::ErrnoText(errno));
   // Refused as a file to change would be: what is no INI text holds no
   // symbols that could be read.
-  common::IniDocument document;
-  Status loaded = common::LoadIniText(document, path);
-  if (!loaded.ok()) return loaded;
+  const common::StatusOr<common::IniDocument> loaded =
+      common::LoadRequiredIniFile(path, OverlayFileWording);
+  if (!loaded.ok()) return loaded.status();
+  const common::IniDocument& document = *loaded;
 
   // Reading a key finds the last section of a name, so each name is read once.
   std::unordered_set<std::string> seen;

@@ -5,6 +5,7 @@
 #include <clocale>
 #include <string>
 
+#include "common/core/testing/comma_locale.h"
 #include "daviderez/core/report_charts.h"
 
 namespace daviderez {
@@ -33,16 +34,13 @@ TEST(ReportTextTest, NumbersInRunningTextTakeTheGivenPoint) {
 
 TEST(ReportTextTest, MarkupNumbersIgnoreTheProcessLocale) {
   // Whatever the C library's locale says, markup keeps ".".
-  const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-  const std::string kept = previous != nullptr ? previous : "C";
-  const bool comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+  common::testing::ScopedCommaLocale comma(LC_NUMERIC);
+  ASSERT_TRUE(comma.ok()) << comma.error();
   EXPECT_EQ(MarkupNumber(12.5), "12.5");
   EXPECT_EQ(MarkupNumber(3), "3");
   EXPECT_EQ(MarkupNumber(-0.254), "-0.25");
   EXPECT_EQ(MarkupNumber(0.001), "0");
   EXPECT_EQ(DecimalText(1.5, 1, '.'), "1.5");
-  std::setlocale(LC_NUMERIC, kept.c_str());
-  ASSERT_TRUE(comma) << "de_DE.UTF-8 is missing (scripts/install-deps makes it)";
 }
 
 TEST(ReportTextTest, TextsFromOutsideAreEscaped) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/core/ini_file.h"
 #include "common/core/text_case.h"
 #include "daviderez/core/overlay_format.h"
 
@@ -21,9 +22,9 @@ int CellColour(char cell_letter) {
 }  // namespace
 
 Status SiteOverlaySet::OpenForAppend(const std::string& path) {
-  auto document = std::make_unique<common::IniDocument>();
-  Status s = common::LoadIniText(*document, path);
-  if (!s.ok()) return s;
+  common::StatusOr<common::IniDocument> loaded = common::LoadIniText(path);
+  if (!loaded.ok()) return loaded.status();
+  auto document = std::make_unique<common::IniDocument>(std::move(*loaded));
   const int symbols = document->ReadInteger(kOverlaySection, kSymbolsKey, 0);
   Hold(path, std::move(document));
   if (symbols > 0) EraseOverlaySection();
@@ -36,10 +37,9 @@ Status SiteOverlaySet::SwitchFile(const std::string& path) {
   if (held != index_.end()) {
     current_ = &documents_[held->second];
   } else {
-    auto document = std::make_unique<common::IniDocument>();
-    Status s = common::LoadIniText(*document, path);
-    if (!s.ok()) return s;
-    Hold(path, std::move(document));
+    common::StatusOr<common::IniDocument> loaded = common::LoadIniText(path);
+    if (!loaded.ok()) return loaded.status();
+    Hold(path, std::make_unique<common::IniDocument>(std::move(*loaded)));
   }
   EraseOverlaySection();
   symbol_number_ = static_cast<int64_t>(current_->document->SectionCount()) + 1;

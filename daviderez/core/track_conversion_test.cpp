@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "common/core/testing/comma_locale.h"
 #include "common/core/testing/temp_folder.h"
 #include "daviderez/core/testing/memory_log.h"
 
@@ -287,17 +288,13 @@ TEST_F(TrackConversionTest, DotAndLabelBytes) {
 }
 
 TEST_F(TrackConversionTest, LabelsIgnoreTheProcessLocale) {
-  const char* previous = std::setlocale(LC_ALL, nullptr);
-  std::string saved = previous ? previous : "C";
-  // Without the comma locale the test would prove nothing: fail, never skip.
-  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "no de_DE.UTF-8 locale";
-  if (std::string(std::localeconv()->decimal_point) != ",") {
-    std::setlocale(LC_ALL, saved.c_str());
-    FAIL() << "de_DE.UTF-8 gives no decimal comma";
+  {
+    common::testing::ScopedCommaLocale comma;
+    // Without the comma locale the test would prove nothing: fail, never skip.
+    ASSERT_TRUE(comma.ok()) << comma.error();
+    WriteLog(LogLine("7,12345", "50,5", "x x 26202 75 3 B 96 exit"));
+    Run({});
   }
-  WriteLog(LogLine("7,12345", "50,5", "x x 26202 75 3 B 96 exit"));
-  Run({});
-  std::setlocale(LC_ALL, saved.c_str());
   EXPECT_EQ(Values(ReadBytes("T1 - 26202 - 01.ovl"), "XKoord"),
             (std::vector<std::string>{"7.12345", "7.124450"}));
 }

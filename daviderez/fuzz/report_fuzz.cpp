@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "common/core/testing/comma_locale.h"
 #include "common/core/testing/fuzz_check.h"
 #include "daviderez/core/drive_report.h"
 #include "daviderez/core/testing/memory_log.h"
@@ -81,10 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::setlocale(LC_ALL, "C");
   CheckFigures(settings, log);
   const std::string plain = Page(settings, log);
-  if (std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr) {
-    FUZZ_CHECK(std::localeconv()->decimal_point[0] == ',');
+  if (const common::testing::ScopedCommaLocale comma; comma.available()) {
+    FUZZ_CHECK(comma.ok());
     FUZZ_CHECK(Page(settings, log) == plain);
   }
-  std::setlocale(LC_ALL, "C");
   return 0;
 }

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "common/core/testing/comma_locale.h"
 #include "common/core/testing/fuzz_check.h"
 #include "common/core/testing/fuzz_folder.h"
 #include "daviderez/core/testing/memory_log.h"
@@ -85,11 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::setlocale(LC_ALL, "C");
   const auto plain = RunIn(common::testing::EmptyFuzzFolder("track-c"), run, record, log);
-  if (std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr) {
-    FUZZ_CHECK(std::localeconv()->decimal_point[0] == ',');
-    const auto comma = RunIn(common::testing::EmptyFuzzFolder("track-de"), run, record, log);
-    FUZZ_CHECK(comma == plain);
+  if (const common::testing::ScopedCommaLocale comma; comma.available()) {
+    FUZZ_CHECK(comma.ok());
+    const auto in_comma = RunIn(common::testing::EmptyFuzzFolder("track-de"), run, record, log);
+    FUZZ_CHECK(in_comma == plain);
   }
-  std::setlocale(LC_ALL, "C");
   return 0;
 }

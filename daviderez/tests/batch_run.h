@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,25 +33,9 @@ inline std::string Program() {
 // error into `error_file` when one is named.
 inline pid_t Start(const std::vector<std::string>& args, const fs::path& folder,
                    const std::string& error_file = "/dev/null") {
-  std::fflush(nullptr);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setpgid(0, 0);  // a group of its own, which a hung run's kill reaches
-    if (::chdir(folder.c_str()) != 0) _exit(127);
-    std::FILE* null = std::fopen("/dev/null", "w");
-    std::FILE* error = std::fopen(error_file.c_str(), "w");
-    if (null != nullptr) ::dup2(::fileno(null), 1);
-    if (error != nullptr) ::dup2(::fileno(error), 2);
-    std::vector<char*> argv;
-    const std::string program = Program();
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    _exit(127);
-  }
-  if (pid > 0) ::setpgid(pid, pid);
-  return pid;
+  std::vector<std::string> command = {Program()};
+  command.insert(command.end(), args.begin(), args.end());
+  return common::testing::StartChild(command, folder, false, error_file).pid;
 }
 
 // A whole run takes well under a second, a million-record one a few; one

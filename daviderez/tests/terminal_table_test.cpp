@@ -5,11 +5,6 @@
 // Runs the daviderez built beside this test, or the one DAVIDEREZ names.
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/core/testing/child_process.h"
 #include "common/core/testing/temp_folder.h"
 
 namespace daviderez {
@@ -37,52 +33,20 @@ std::string Program() {
 // Runs the program in `folder` with standard output and error on a new
 // pseudo-terminal; what it wrote there, line ends as the program wrote them.
 std::string RunOnATerminal(const std::vector<std::string>& args, const fs::path& folder, int& exit_code) {
-  int terminal = -1;
-  std::fflush(nullptr);
-  pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
-  if (pid < 0) {
+  std::vector<std::string> command = {Program()};
+  command.insert(command.end(), args.begin(), args.end());
+  const common::testing::Child child = common::testing::StartChildOnTerminal(command, folder);
+  if (child.pid < 0) {
     ADD_FAILURE() << "forkpty: " << std::strerror(errno);
     return {};
   }
-  if (pid == 0) {
-    if (::chdir(folder.c_str()) != 0) _exit(127);
-    std::vector<char*> argv;
-    std::string program = Program();
-    argv.push_back(program.data());
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    _exit(127);
-  }
+  // A run takes well under a second; one that hangs is killed. The
+  // terminal's side reads EIO once the program has ended and closed its own.
   std::string output;
-  char buffer[4096];
-  // A run takes well under a second; one that hangs is killed.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    pollfd ready{terminal, POLLIN, 0};
-    const int polled = left.count() > 0 ? ::poll(&ready, 1, static_cast<int>(left.count())) : 0;
-    if (polled < 0 && errno == EINTR) continue;
-    if (polled == 0) {
-      ADD_FAILURE() << "the program still ran after a minute: killed";
-      ::kill(pid, SIGKILL);
-      break;
-    }
-    ssize_t n = ::read(terminal, buffer, sizeof buffer);
-    if (n > 0) {
-      output.append(buffer, static_cast<size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      break;  // EIO once the program has ended and closed its side
-    }
-  }
-  ::close(terminal);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-  }
-  exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  exit_code = common::testing::WaitForChild(
+      child, std::chrono::steady_clock::now() + std::chrono::minutes(1), &output);
+  if (exit_code == common::testing::kChildTimedOut)
+    ADD_FAILURE() << "the program still ran after a minute: killed";
   // The terminal turns every LF into CR LF.
   output.erase(std::remove(output.begin(), output.end(), '\r'), output.end());
   return output;

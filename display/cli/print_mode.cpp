@@ -15,8 +15,11 @@ int RunPrintMode(char* program, const ViewerSettings& settings,
   QCoreApplication app(qt_argc, qt_argv);
   QCoreApplication::setApplicationName("Fixview");
 
-  if (!common::CallOnTerminationSignals([](int) { QCoreApplication::quit(); })) {
-    std::perror("fixview: cannot catch SIGINT, SIGTERM and SIGHUP");
+  if (const common::Status caught =
+          common::CallOnTerminationSignals([](int) { QCoreApplication::quit(); });
+      !caught.ok()) {
+    std::fprintf(stderr, "fixview: cannot catch SIGINT, SIGTERM and SIGHUP: %s\n",
+                 caught.reason().c_str());
     return 1;
   }
 

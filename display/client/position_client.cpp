@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "common/core/text_case.h"
 #include "common/relay_link/port_address.h"
 
 namespace display {
@@ -52,9 +53,7 @@ std::string FailureTextFor(QAbstractSocket::SocketError error, const QString& er
   std::string text = error_string.toLocal8Bit().toStdString();
   while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
   if (text.empty()) return "connection failed";
-  // Only the first letter: the rest may hold a host name or an acronym.
-  if (text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
-  return text;
+  return common::LowerCaseFirstLetter(text);
 }
 
 PositionClient::PositionClient(ViewerSettings settings, Options options, QObject* parent)

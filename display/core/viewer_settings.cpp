@@ -21,10 +21,9 @@ ViewerSettings ReadViewerSettings(const common::IniDocument& ini) {
 }
 
 common::StatusOr<ViewerSettings> LoadViewerSettings(const relay_link::SettingsSource& source) {
-  common::IniDocument ini;
-  const common::Status status = relay_link::LoadSettings(source, ini);
-  if (!status.ok()) return status;
-  return ReadViewerSettings(ini);
+  const common::StatusOr<common::IniDocument> ini = relay_link::LoadSettings(source);
+  if (!ini.ok()) return ini.status();
+  return ReadViewerSettings(*ini);
 }
 
 std::string ViewerSettingsNote(const relay_link::SettingsSource& source,

@@ -19,8 +19,10 @@ int RunWindowMode(char* program, const ViewerSettings& settings, const std::stri
   FixviewWindow window(&client);
   window.setToolTip(QString::fromLocal8Bit(settings_note));
   // Before the first connection attempt, which comes with the window.
-  if (!common::CallOnTerminationSignals([&](int) { window.close(); })) {
-    std::perror("fixview: cannot catch SIGINT, SIGTERM and SIGHUP");
+  if (const common::Status caught = common::CallOnTerminationSignals([&](int) { window.close(); });
+      !caught.ok()) {
+    std::fprintf(stderr, "fixview: cannot catch SIGINT, SIGTERM and SIGHUP: %s\n",
+                 caught.reason().c_str());
   }
   window.show();
   return app.exec();

@@ -179,8 +179,8 @@ common::Status AppendLineToFile(const std::string& path, std::string_view text) 
   if (!text.empty()) {
     std::string line(text);
     line += "\r\n";
-    if (const int error = common::WriteAllBytes(fd, line); error != 0)
-      result = common::Status::FileError("Cannot write file", path, common::ErrnoText(error));
+    if (const common::Status written = common::WriteAllBytes(fd, line); !written.ok())
+      result = common::Status::FileError("Cannot write file", path, written.reason());
   }
   if (::close(fd) != 0 && result.ok()) {
     result = common::Status::FileError("Cannot write file", path, common::ErrnoText(errno));

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <string>
 
+#include "common/core/testing/comma_locale.h"
 #include "relay/core/gpsd_json.h"
 
 namespace relay {
@@ -184,14 +184,11 @@ TEST(GpsdRequestTest, TheClientsStringsComeBackAsItWroteThem) {
 // A reader that took numbers with the C library's strtod would read "1.5"
 // as 1 under a decimal comma, and let it pass as raw 1.
 TEST(GpsdRequestTest, ReadsNumbersAlikeUnderADecimalComma) {
-  const std::string saved = std::setlocale(LC_ALL, nullptr);
+  common::testing::ScopedCommaLocale comma;
   // Without the comma locale the test would prove nothing: fail, never skip.
-  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "no de_DE.UTF-8 locale";
-  const bool comma = std::string(std::localeconv()->decimal_point) == ",";
+  ASSERT_TRUE(comma.ok()) << comma.error();
   const std::vector<std::string> fraction = Parse(R"(?WATCH={"raw":1.5};)");
   const std::vector<std::string> whole = Parse(R"(?WATCH={"raw":2.0,"x":1.25e1};)");
-  std::setlocale(LC_ALL, saved.c_str());
-  ASSERT_TRUE(comma) << "de_DE.UTF-8 gives no decimal comma";
   EXPECT_EQ(fraction, std::vector<std::string>{"ERROR Invalid WATCH: \"raw\" must be 0, 1 or 2"});
   EXPECT_EQ(whole, std::vector<std::string>{"WATCH= raw=2 x"});
 }

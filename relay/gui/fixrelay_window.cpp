@@ -1,5 +1,6 @@
 #include "relay/gui/fixrelay_window.h"
 
+#include "common/core/text_case.h"
 #include "common/qt/program_icon.h"
 
 #include <QCloseEvent>
@@ -74,8 +75,7 @@ namespace {
 // "The address is protected." as the rest of a line: "the address is protected".
 QString AsLineEnd(QString reason) {
   if (reason.endsWith(QLatin1Char('.'))) reason.chop(1);
-  if (!reason.isEmpty()) reason[0] = reason[0].toLower();
-  return reason;
+  return QString::fromStdString(common::LowerCaseFirstLetter(reason.toStdString()));
 }
 
 }  // namespace

@@ -34,11 +34,10 @@ common::StatusOr<StartUp> PrepareStartUp(const RelayOptions& options) {
   const relay_link::SettingsSource source =
       relay_link::LocateSettings(named, relay_link::SettingsPlacesFromEnvironment());
   start.config_file = source.path;
-  common::IniDocument ini;
-  const common::Status loaded = relay_link::LoadSettings(source, ini);
-  if (!loaded.ok()) return loaded;
+  const common::StatusOr<common::IniDocument> ini = relay_link::LoadSettings(source);
+  if (!ini.ok()) return ini.status();
   RelayService::Config& config = start.config;
-  config.settings = ReadRelaySettings(ini);
+  config.settings = ReadRelaySettings(*ini);
   for (const std::string& warning : config.settings.warnings) {
     std::fprintf(stderr, "fixrelay: %s: %s\n", start.config_file.c_str(), warning.c_str());
   }

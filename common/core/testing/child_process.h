@@ -8,11 +8,14 @@
 //   std::string out = RunChild({"chromium", "--version"}, folder, kLimit, code);
 //   // code: the exit code, -signal, or kChildTimedOut
 //
-// Standard error is thrown away; standard output is read (RunChild) or
-// thrown away too (StartChild with capture_output false).
+// Standard error is thrown away or goes to a file; standard output is read
+// (RunChild) or thrown away too (StartChild with capture_output false). A
+// program that behaves differently on a terminal runs on a new
+// pseudo-terminal instead (StartChildOnTerminal; link libutil).
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,24 +37,33 @@ struct Child {
   int output = -1;  // the read end of its standard output, or -1
 };
 
-// Starts `args` (args[0] is found on PATH) in `folder`.
+// In a child after fork: runs `args` (args[0] is found on PATH) in `folder`;
+// never returns (exit code 127 when it cannot).
+[[noreturn]] inline void ExecInFolder(const std::vector<std::string>& args,
+                                      const std::filesystem::path& folder) {
+  if (::chdir(folder.c_str()) != 0) _exit(127);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  ::execvp(argv[0], argv.data());
+  _exit(127);
+}
+
+// Starts `args` (args[0] is found on PATH) in `folder`, its standard error
+// into `error_file` (created or emptied).
 inline Child StartChild(const std::vector<std::string>& args, const std::filesystem::path& folder,
-                        bool capture_output) {
+                        bool capture_output, const std::string& error_file = "/dev/null") {
   int pipe_fds[2] = {-1, -1};
   if (capture_output && ::pipe2(pipe_fds, O_CLOEXEC) != 0) return {};
   std::fflush(nullptr);  // nothing buffered may be written twice
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::setpgid(0, 0);
-    if (::chdir(folder.c_str()) != 0) _exit(127);
     const int null = ::open("/dev/null", O_WRONLY);
+    const int error = ::open(error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(capture_output ? pipe_fds[1] : null, 1);
-    ::dup2(null, 2);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    _exit(127);
+    ::dup2(error >= 0 ? error : null, 2);
+    ExecInFolder(args, folder);
   }
   if (capture_output) ::close(pipe_fds[1]);
   if (pid < 0) {
@@ -60,6 +72,20 @@ inline Child StartChild(const std::vector<std::string>& args, const std::filesys
   }
   ::setpgid(pid, pid);  // also here, so a kill right after the start reaches the group
   return {pid, capture_output ? pipe_fds[0] : -1};
+}
+
+// Starts `args` in `folder` with standard output and error on a new
+// pseudo-terminal, whose other side is the child's `output` (it gives the
+// terminal's CR LF line ends). The child leads a session of its own, and
+// so a process group.
+inline Child StartChildOnTerminal(const std::vector<std::string>& args,
+                                  const std::filesystem::path& folder) {
+  int terminal = -1;
+  std::fflush(nullptr);
+  const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (pid == 0) ExecInFolder(args, folder);
+  if (pid < 0) return {};
+  return {pid, terminal};
 }
 
 // Kills the child's process group and reaps the child.

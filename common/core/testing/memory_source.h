@@ -18,12 +18,13 @@ class MemorySource : public ByteSource {
                         size_t fail_at = std::string::npos)
       : bytes_(std::move(bytes)), chunk_(chunk), fail_at_(fail_at) {}
 
-  Status Read(char* buffer, size_t capacity, size_t& count) override {
+  StatusOr<size_t> Read(char* buffer, size_t capacity) override {
     if (position_ >= fail_at_) return Status::IoError("Input/output error");
-    count = std::min({capacity, chunk_, bytes_.size() - position_, fail_at_ - position_});
+    const size_t count =
+        std::min({capacity, chunk_, bytes_.size() - position_, fail_at_ - position_});
     std::memcpy(buffer, bytes_.data() + position_, count);
     position_ += count;
-    return Status::Ok();
+    return count;
   }
   Status Rewind() override {
     position_ = 0;

@@ -1,7 +1,14 @@
 #pragma once
-// A fresh folder under the system's temporary folder for one test, removed
-// with everything in it when the object goes out of scope.
+// The suite's one temporary folder: a fresh folder for one test (or one
+// process), removed with everything in it when the object goes out of scope,
+// even where a test took away its permissions. Its name begins with
+// "suite-", which the run's check for leftovers knows.
 
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,9 +18,18 @@ namespace common::testing {
 
 class TempFolder {
  public:
-  TempFolder() {
-    std::string templ = (std::filesystem::temp_directory_path() / "suite-test-XXXXXX").string();
-    path_ = ::mkdtemp(templ.data());
+  // A folder in the system's temporary folder ($TMPDIR, else /tmp).
+  TempFolder() : TempFolder(std::filesystem::temp_directory_path()) {}
+  // A folder in `base`, mode 0700. A run that cannot make one ends at once:
+  // no test may go on without its folder.
+  explicit TempFolder(const std::filesystem::path& base, const std::string& name = "suite-test") {
+    std::string templ = (base / (name + "-XXXXXX")).string();
+    if (::mkdtemp(templ.data()) == nullptr) {
+      std::fprintf(stderr, "cannot make a temporary folder %s: %s\n", templ.c_str(),
+                   std::strerror(errno));
+      std::abort();
+    }
+    path_ = templ;
   }
   ~TempFolder() {
     std::error_code ec;

@@ -4,17 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
-
 #include "common/core/decimal_separator.h"
+#include "common/core/testing/comma_locale.h"
 
 namespace common::testing {
 
 // "," in the run under de_DE.UTF-8, "." otherwise.
 inline char expected_decimal_separator = '.';
-
-// The point the C library's number routines use right now.
-inline char CLibraryDecimalPoint() { return std::localeconv()->decimal_point[0]; }
 
 // Fails unless both the C library and the host's separator, as the programs
 // read it, are the run's: a missing de_DE.UTF-8 must not pass for one.

@@ -14,9 +14,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <optional>
 #include <string>
 
+#include "common/core/testing/temp_folder.h"
 #include "common/qt/testing/pinned_locale.h"
 
 #ifdef SUITE_TEST_WIDGETS
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--comma-locale") == 0) {
-      locale = "de_DE.UTF-8";
+      locale = common::testing::kCommaLocale;
       common::testing::expected_decimal_separator = ',';
     } else {
       argv[kept++] = argv[i];
@@ -43,13 +44,10 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
 
   // Qt wants a private runtime folder; a shared one earns a warning per run.
-  std::string runtime_dir;
+  std::optional<common::testing::TempFolder> runtime_folder;
   if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
-    char templ[] = "/tmp/suite-test-runtime-XXXXXX";
-    if (mkdtemp(templ) != nullptr) {
-      runtime_dir = templ;
-      setenv("XDG_RUNTIME_DIR", templ, 1);
-    }
+    runtime_folder.emplace("/tmp", "suite-test-runtime");
+    setenv("XDG_RUNTIME_DIR", runtime_folder->path().c_str(), 1);
   }
 
   int result = 1;
@@ -64,10 +62,6 @@ int main(int argc, char** argv) {
     } else {
       result = RUN_ALL_TESTS();
     }
-  }
-  if (!runtime_dir.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(runtime_dir, ignored);
   }
   return result;
 }
