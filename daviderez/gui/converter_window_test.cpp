@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -250,7 +251,22 @@ class ConverterWindowTest : public QObject {
       auto* dialog = qobject_cast<QFileDialog*>(modal);
       QVERIFY(dialog != nullptr);
       if (accept) {
-        dialog->selectFile(chosen);
+        // Typed into the name field, which has the focus as it does once the
+        // dialog is active (selectFile() leaves a focused field alone, and
+        // a loaded machine activated the dialog before this ran).
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        if (name == nullptr) {
+          dialog->reject();
+          QFAIL("the file dialog has no name field");
+        }
+        dialog->activateWindow();
+        name->setFocus();
+        QApplication::processEvents();
+        if (!name->hasFocus()) {
+          dialog->reject();
+          QFAIL("the file dialog's name field did not take the focus");
+        }
+        name->setText(chosen);
         static_cast<QDialog*>(dialog)->accept();
       } else {
         dialog->reject();
