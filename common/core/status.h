@@ -39,11 +39,19 @@ class Status {
     return status;
   }
 
+  // A value the user gave is refused: "<value>: <reason>", with the reason
+  // kept apart as for a FileError.
+  static Status Refused(const std::string& value, const std::string& reason) {
+    Status status = InvalidArgument(value + ": " + reason);
+    status.reason_ = reason;
+    return status;
+  }
+
   bool ok() const { return kind_ == Kind::kOk; }
   Kind kind() const { return kind_; }
   const std::string& message() const { return message_; }
-  // The reason a FileError was made with ("Permission denied"); for any
-  // other Status its message.
+  // The reason a FileError or Refused was made with ("Permission
+  // denied"); for any other Status its message.
   const std::string& reason() const { return reason_.empty() ? message_ : reason_; }
 
  private:

@@ -91,16 +91,13 @@ void FixrelayWindow::ShowListening() {
                      .arg(port, AsLineEnd(QString::fromStdString(failure->reason)));
   }
   ShowLine(listening_label_, text);
-  // "Cannot listen for JSON clients on 127.0.0.1 port 2948: The bound
-  // address is already in use" gives "127.0.0.1 port 2948: the bound ...".
-  QString json_error = QString::fromStdString(service_.JsonListenError());
-  const QString prefix = QStringLiteral("Cannot listen for JSON clients on ");
-  if (json_error.startsWith(prefix)) json_error.remove(0, prefix.size());
-  if (const qsizetype colon = json_error.indexOf(QStringLiteral(": ")); colon >= 0) {
-    json_error = json_error.left(colon + 2) + AsLineEnd(json_error.mid(colon + 2));
-  }
+  // "JSON port off: 127.0.0.1 port 2948: the bound address is already in use".
+  const std::optional<RelayService::JsonPortOff>& off = service_.JsonPortOffReason();
   ShowLine(json_port_label_,
-           json_error.isEmpty() ? QString() : QStringLiteral("JSON port off: ") + json_error);
+           off ? QStringLiteral("JSON port off: %1: %2")
+                     .arg(QString::fromStdString(off->where),
+                          AsLineEnd(QString::fromStdString(off->reason)))
+               : QString());
 }
 
 void FixrelayWindow::ShowLine(QLabel* label, const QString& text) {

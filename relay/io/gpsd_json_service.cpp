@@ -48,16 +48,16 @@ namespace {
 
 // The errors of an address whose family the machine does not have.
 std::string ListenError(const ListeningPort::Failure& failure) {
-  return "Cannot listen for JSON clients on " + failure.address.toString().toStdString() +
-         " port " + std::to_string(failure.port) + ": " + failure.reason;
+  return "Cannot listen for JSON clients on " + ListeningPort::PlaceOf(failure) + ": " +
+         failure.reason;
 }
 
 }  // namespace
 
-common::Status GpsdJsonService::Listen() {
-  if (const auto failure =
+std::optional<ListeningPort::Failure> GpsdJsonService::Listen() {
+  if (auto failure =
           listening_.Listen(config_.addresses, config_.port, config_.skip_missing_family)) {
-    return common::Status::IoError(ListenError(*failure));
+    return failure;
   }
   listen_notes_.clear();
   for (const ListeningPort::Failure& skipped : listening_.Skipped()) {
@@ -65,7 +65,7 @@ common::Status GpsdJsonService::Listen() {
   }
   if (config_.simulation) simulation_timer_.start();
   housekeeping_timer_.start();
-  return {};
+  return std::nullopt;
 }
 
 DeviceDescription GpsdJsonService::Device() const {

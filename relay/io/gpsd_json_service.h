@@ -105,11 +105,10 @@ class GpsdJsonService : public QObject {
   explicit GpsdJsonService(Config config, QObject* parent = nullptr);
   ~GpsdJsonService() override;  // cuts the connections
 
-  // Starts listening on every address (and the simulation). On failure an
-  // error naming the address and port and why, e.g. "Cannot listen for
-  // JSON clients on 127.0.0.1 port 2948: The bound address is already in
-  // use", and nothing listens.
-  common::Status Listen();
+  // Starts listening on every address (and the simulation); nullopt when
+  // it listens. On failure the address that failed and why, and nothing
+  // listens.
+  std::optional<ListeningPort::Failure> Listen();
   quint16 ServerPort() const { return listening_.Port(); }
   // The addresses it listens on ("127.0.0.1", "::1", "any"), and one note for each
   // address it skipped.

@@ -23,7 +23,7 @@ common::StatusOr<std::vector<QHostAddress>> ListenAddresses(const std::string& s
   if (addresses.empty()) {
     const QString reason = info.error() != QHostInfo::NoError ? info.errorString()
                                                               : QStringLiteral("no address");
-    return common::Status::InvalidArgument(setting + ": " + reason.toStdString());
+    return common::Status::Refused(setting, reason.toStdString());
   }
   return addresses;
 }

@@ -46,6 +46,11 @@ class ListeningPort : public QObject {
 
   explicit ListeningPort(QObject* parent = nullptr) : QObject(parent) {}
 
+  // Where `failure` happened: "127.0.0.1 port 2948".
+  static std::string PlaceOf(const Failure& failure) {
+    return failure.address.toString().toStdString() + " port " + std::to_string(failure.port);
+  }
+
   // Listens on every address of `addresses` at `port`; nullopt when at
   // least one listens and no failure other than a skipped family came.
   std::optional<Failure> Listen(const std::vector<QHostAddress>& addresses, quint16 port,

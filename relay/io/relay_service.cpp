@@ -96,27 +96,33 @@ common::Status RelayService::ListenForClients() {
   return {};
 }
 
+std::string RelayService::JsonListenError() const {
+  if (!json_port_off_) return {};
+  return "Cannot listen for JSON clients on " + json_port_off_->where + ": " +
+         json_port_off_->reason;
+}
+
 void RelayService::StartJsonService() {
+  json_port_off_.reset();
   const RelaySettings& settings = config_.settings;
   const std::optional<uint16_t> port =
       config_.json_on_any_free_port ? 0 : ParseTcpPort(settings.json_port);
   if (port == 0 && !config_.json_on_any_free_port) return;
   if (!port) {
-    json_listen_error_ = "Cannot listen for JSON clients on port " + settings.json_port +
-                         ": not a port number (0 to 65535)";
+    json_port_off_ = JsonPortOff{"port " + settings.json_port, "not a port number (0 to 65535)"};
     return;
   }
   const common::StatusOr<std::vector<QHostAddress>> addresses =
       ListenAddresses(settings.json_address);
   if (!addresses.ok()) {
-    json_listen_error_ = "Cannot listen for JSON clients on " + addresses.status().message() +
-                         " (\"jsonaddress\" is an address, a host name or \"any\")";
+    json_port_off_ = JsonPortOff{
+        settings.json_address,
+        addresses.status().reason() + " (\"jsonaddress\" is an address, a host name or \"any\")"};
     return;
   }
   json_ = std::make_unique<GpsdJsonService>(JsonServiceConfig(*addresses, *port));
-  const common::Status status = json_->Listen();
-  if (!status.ok()) {
-    json_listen_error_ = status.message();
+  if (const std::optional<ListeningPort::Failure> failure = json_->Listen()) {
+    json_port_off_ = JsonPortOff{ListeningPort::PlaceOf(*failure), failure->reason};
     json_.reset();
     return;
   }

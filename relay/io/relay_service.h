@@ -131,10 +131,20 @@ class RelayService : public QObject {
   };
   // Set by a Start() that could not listen; nullopt otherwise.
   const std::optional<NotListening>& ListenFailure() const { return listen_failure_; }
-  // Why Start() could not listen for JSON clients, e.g. "Cannot listen
-  // for JSON clients on 127.0.0.1 port 2948: The bound address is already
-  // in use"; empty when it listens or has no JSON port.
-  const std::string& JsonListenError() const { return json_listen_error_; }
+  // Why Start() could not listen for JSON clients: where it was to listen
+  // ("127.0.0.1 port 2948", "port 99999", the "jsonaddress" setting) and
+  // the reason ("The bound address is already in use").
+  struct JsonPortOff {
+    std::string where;
+    std::string reason;
+  };
+  // Set by a Start() that could not listen for JSON clients; nullopt when
+  // it listens or has no JSON port.
+  const std::optional<JsonPortOff>& JsonPortOffReason() const { return json_port_off_; }
+  // The same as one line, e.g. "Cannot listen for JSON clients on
+  // 127.0.0.1 port 2948: The bound address is already in use"; empty when
+  // it listens or has no JSON port.
+  std::string JsonListenError() const;
   // The JSON port, 0 when there is none.
   quint16 JsonServerPort() const { return json_ != nullptr ? json_->ServerPort() : 0; }
   int JsonClientCount() const { return json_ != nullptr ? json_->ClientCount() : 0; }
@@ -227,7 +237,7 @@ class RelayService : public QObject {
   Config config_;
   std::unique_ptr<GpsConnector> receiver_;
   std::unique_ptr<GpsdJsonService> json_;  // none with jsonport 0
-  std::string json_listen_error_;
+  std::optional<JsonPortOff> json_port_off_;
   bool log_failure_reported_ = false;
   ClientEventThrottle client_events_;
   ListeningPort listening_;
