@@ -49,10 +49,11 @@ Status TrackConversion::OpenMeasurementLog(std::unique_ptr<LogByteSource> source
   if (!source) return Status::NotFound("no measurement log " + name);
   log_name_ = name;
   log_ = std::make_unique<MeasurementLogReader>(std::move(source), name);
-  std::string_view first_line;
+  const StatusOr<std::optional<std::string_view>> read = log_->ReadLine();
+  const std::string_view first_line = read.ok() ? read->value_or(std::string_view()) : std::string_view();
   Status status;
-  if (!log_->ReadLine(first_line) && !log_->status().ok()) {
-    status = log_->status();
+  if (!read.ok()) {
+    status = read.status();
   } else if (first_line.find('\0') != std::string_view::npos) {
     // A program or a picture is no log: its first "line" would name the
     // output files.
@@ -70,11 +71,11 @@ Status TrackConversion::OpenMeasurementLog(std::unique_ptr<LogByteSource> source
 StatusOr<bool> TrackConversion::ReadMeasurementRecord() {
   current_ = &settings_.CurrentSettings();
   if (!not_text_.ok()) return not_text_;
-  std::string_view line;
-  if (!log_ || !log_->ReadLine(line)) {
-    if (log_ && !log_->status().ok()) return log_->status();
-    return false;
-  }
+  if (!log_) return false;
+  const StatusOr<std::optional<std::string_view>> read = log_->ReadLine();
+  if (!read.ok()) return read.status();
+  if (!*read) return false;
+  const std::string_view line = **read;
   ++line_number_;
   if (line.find('\0') != std::string_view::npos) {
     not_text_ = Status::FileError("Cannot read file", log_name_,
