@@ -121,20 +121,20 @@ TEST(LineReaderTest, TellsEachLineEndAndTheByteOrderMark) {
     std::string_view line;
     while (reader.ReadLine(line)) {
       rebuilt += line;
-      rebuilt += reader.LineEnd();
+      rebuilt += reader.line_end();
     }
-    EXPECT_TRUE(reader.ByteOrderMark());
+    EXPECT_TRUE(reader.byte_order_mark());
     EXPECT_EQ("\xEF\xBB\xBF" + rebuilt, bytes);
     ASSERT_TRUE(reader.Rewind().ok());
     ASSERT_TRUE(reader.ReadLine(line));
     EXPECT_EQ(line, "a");  // read past again after a rewind
-    EXPECT_TRUE(reader.ByteOrderMark());
+    EXPECT_TRUE(reader.byte_order_mark());
   }
   LineReader plain(std::make_unique<MemorySource>("a", 1), "f", 100);
   std::string_view line;
   ASSERT_TRUE(plain.ReadLine(line));
-  EXPECT_FALSE(plain.ByteOrderMark());
-  EXPECT_EQ(plain.LineEnd(), "");
+  EXPECT_FALSE(plain.byte_order_mark());
+  EXPECT_EQ(plain.line_end(), "");
 }
 
 TEST(LineReaderTest, RewindStartsAgainAtTheFirstLine) {
