@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     common::IniDocument document;
     if (!document.Load(argv[2]).ok()) return 1;
     document.EraseSection("Overlay");
-    document.WriteInteger("Overlay", "Symbols", static_cast<int64_t>(document.SectionCount()));
+    document.WriteInteger("Overlay", "Symbols", static_cast<int64_t>(document.section_count()));
     return document.Save().ok() ? 0 : 1;
   }
   if (argc == 3 && std::string(argv[1]) == "--load") {

@@ -204,7 +204,7 @@ IniDocument& IniDocument::operator=(IniDocument&&) noexcept = default;
 void IniDocument::Clear() {
   sections_.clear();
   index_.Clear();
-  live_sections_ = 0;
+  section_count_ = 0;
   not_ini_reason_.clear();
   byte_order_mark_ = false;
   prologue_.clear();
@@ -230,7 +230,7 @@ void IniDocument::Add(std::string_view name, std::string_view lines) {
   AppendLines(section.text, lines, line_end_);
   section.text += line_end_;
   sections_.push_back(std::move(section));
-  ++live_sections_;
+  ++section_count_;
   Index(static_cast<uint32_t>(sections_.size() - 1));
 }
 
@@ -242,7 +242,7 @@ void IniDocument::Index(uint32_t position) {
 
 std::vector<std::string> IniDocument::SectionNames() const {
   std::vector<std::string> names;
-  names.reserve(live_sections_);
+  names.reserve(section_count_);
   for (const Section& section : sections_)
     if (!section.erased()) names.emplace_back(section.Name());
   return names;
@@ -347,7 +347,7 @@ bool IniDocument::EraseSection(std::string_view section) {
   erased.text = CommentLines(erased.text, erased.LinesBegin());  // gives back the rest
   erased.name_size = 0;
   erased.below = kErased;
-  --live_sections_;
+  --section_count_;
   return true;
 }
 
@@ -380,18 +380,18 @@ Status IniDocument::Load(const std::string& path, std::unique_ptr<ByteSource> fi
       return line.status();
     }
     if (!*line) break;
-    parser.Line(**line, reader.LineEnd());
+    parser.Line(**line, reader.line_end());
   }
   parser.Finish();
-  byte_order_mark_ = reader.ByteOrderMark();
+  byte_order_mark_ = reader.byte_order_mark();
   if (!parser.first_line_end().empty()) line_end_ = parser.first_line_end();
   // Indexed once all are read: the index is then sized once, for them all.
-  live_sections_ = sections_.size();
+  section_count_ = sections_.size();
   index_.Reserve(sections_.size());
   for (uint32_t position = 0; position < sections_.size(); ++position) Index(position);
   if (parser.holds_nul()) {
     not_ini_reason_ = "it holds a NUL byte";
-  } else if (live_sections_ == 0 && parser.text_before_sections()) {
+  } else if (section_count_ == 0 && parser.text_before_sections()) {
     not_ini_reason_ = "it holds text but no section";
   }
   return Status::Ok();

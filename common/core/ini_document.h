@@ -73,7 +73,7 @@ class IniDocument {
   // form: "it holds a NUL byte", or "it holds text but no section" (comments
   // and blank lines alone are an empty INI text). Empty for an INI text, a
   // missing file, or a document not loaded from a file.
-  const std::string& NotIniReason() const { return not_ini_reason_; }
+  const std::string& not_ini_reason() const { return not_ini_reason_; }
 
   // Writes the document to its bound path (see the class comment). On
   // failure the document and the previous file stay unchanged.
@@ -81,7 +81,7 @@ class IniDocument {
 
   // All section names in document order, repeated names included.
   std::vector<std::string> SectionNames() const;
-  size_t SectionCount() const { return live_sections_; }
+  size_t section_count() const { return section_count_; }
   bool HasSection(std::string_view section) const;
 
   // One line that lookups see, as the file loaded had it. `number` counts
@@ -166,7 +166,7 @@ class IniDocument {
   std::string prologue_;
   // How new lines end: as the first line of the file did.
   std::string_view line_end_ = "\r\n";
-  size_t live_sections_ = 0;
+  size_t section_count_ = 0;
   // A deque: growing it never needs room for the old and new copy at once.
   std::deque<Section> sections_;
   // Hash of the case-folded name -> position of the last live section whose

@@ -195,11 +195,11 @@ TEST_F(IniDocumentTest, TellsAFileThatIsNoIniText) {
     WriteBytes(path_, c.file);
     IniDocument doc;
     ASSERT_TRUE(doc.Load(path_).ok());
-    EXPECT_EQ(doc.NotIniReason(), c.reason);
+    EXPECT_EQ(doc.not_ini_reason(), c.reason);
   }
   IniDocument doc;
   ASSERT_TRUE(doc.Load(folder_.File("none.ini")).ok());
-  EXPECT_EQ(doc.NotIniReason(), "");
+  EXPECT_EQ(doc.not_ini_reason(), "");
 }
 
 TEST_F(IniDocumentTest, LookupsIgnoreCaseAndFindTheLastOccurrence) {
@@ -217,7 +217,7 @@ TEST_F(IniDocumentTest, LookupsIgnoreCaseAndFindTheLastOccurrence) {
   doc.EraseSection("site");
   EXPECT_FALSE(doc.HasSection("site"));
   doc.EraseSection("site");  // missing: nothing happens
-  EXPECT_EQ(doc.SectionCount(), 1u);
+  EXPECT_EQ(doc.section_count(), 1u);
 }
 
 TEST_F(IniDocumentTest, ReadsIntegersLeniently) {
@@ -248,7 +248,7 @@ TEST_F(IniDocumentTest, WritesReplaceInPlaceOrAppend) {
 TEST_F(IniDocumentTest, MissingFileIsAnEmptyDocumentAndSavesAsZeroBytes) {
   IniDocument doc;
   ASSERT_TRUE(doc.Load(folder_.File("none.ini")).ok());
-  EXPECT_EQ(doc.SectionCount(), 0u);
+  EXPECT_EQ(doc.section_count(), 0u);
   ASSERT_TRUE(doc.Save().ok());
   struct stat st {};
   ASSERT_EQ(::stat(folder_.File("none.ini").c_str(), &st), 0);
@@ -264,7 +264,7 @@ TEST_F(IniDocumentTest, OnlyRegularFilesLoad) {
     Status s = doc.Load(path);  // must neither hang nor read forever
     ASSERT_FALSE(s.ok());
     EXPECT_NE(s.message().find(path), std::string::npos) << s.message();
-    EXPECT_EQ(doc.SectionCount(), 0u);
+    EXPECT_EQ(doc.section_count(), 0u);
   }
 }
 
@@ -277,7 +277,7 @@ TEST_F(IniDocumentTest, AReadErrorEmptiesTheDocumentAndNamesTheFile) {
   Status s = doc.Load("/proc/self/mem");
   ASSERT_FALSE(s.ok());
   EXPECT_EQ(s.message(), "Cannot read file /proc/self/mem: Input/output error");
-  EXPECT_EQ(doc.SectionCount(), 0u);
+  EXPECT_EQ(doc.section_count(), 0u);
   EXPECT_FALSE(doc.HasSection("A"));
   EXPECT_EQ(doc.path(), "/proc/self/mem");
 }
@@ -294,7 +294,7 @@ TEST_F(IniDocumentTest, AppendedSectionsMatchKeyByKeyWrites) {
 
   // A name that exists already: the old section stays, lookups find the new.
   appended.AppendSection("symbol 1", "Typ=2\r\n");
-  EXPECT_EQ(appended.SectionCount(), 2u);
+  EXPECT_EQ(appended.section_count(), 2u);
   EXPECT_EQ(appended.ReadString("Symbol 1", "Typ", ""), "2");
   EXPECT_EQ(appended.ReadString("Symbol 1", "Col", "none"), "none");
 }

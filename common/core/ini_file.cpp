@@ -43,8 +43,8 @@ StatusOr<IniDocument> LoadIniText(const std::string& path) {
   IniDocument document;
   const Status loaded = document.Load(path);
   if (!loaded.ok()) return loaded;
-  if (!document.NotIniReason().empty())
-    return OpenFileWording(path, {Problem::kNotIniText, 0, document.NotIniReason()});
+  if (!document.not_ini_reason().empty())
+    return OpenFileWording(path, {Problem::kNotIniText, 0, document.not_ini_reason()});
   return document;
 }
 
@@ -62,8 +62,8 @@ StatusOr<IniDocument> LoadRequiredIniFile(const std::string& path, IniFileWordin
   IniDocument document;
   const Status read = document.Load(path, std::move(*file));
   if (!read.ok()) return wording(path, {Problem::kReadFailed, 0, read.reason()});
-  if (!document.NotIniReason().empty())
-    return wording(path, {Problem::kNotIniText, 0, document.NotIniReason()});
+  if (!document.not_ini_reason().empty())
+    return wording(path, {Problem::kNotIniText, 0, document.not_ini_reason()});
   return document;
 }
 

@@ -33,7 +33,7 @@ struct IniFileRefusal {
   int error = 0;
   // The system's reason ("No such file or directory", "Is a directory",
   // "Input/output error"), "not a regular file", or for kNotIniText
-  // IniDocument::NotIniReason() ("it holds a NUL byte").
+  // IniDocument::not_ini_reason() ("it holds a NUL byte").
   std::string reason;
 };
 

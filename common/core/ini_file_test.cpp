@@ -120,7 +120,7 @@ TEST_F(IniFileTest, ARequiredFileOfIniTextLoadsBoundToItsPath) {
     WriteBytes(path, c.text);
     const StatusOr<IniDocument> loaded = LoadRequiredIniFile(path);
     ASSERT_TRUE(loaded.ok()) << loaded.status().message();
-    EXPECT_EQ(loaded->SectionCount(), c.sections);
+    EXPECT_EQ(loaded->section_count(), c.sections);
     EXPECT_EQ(loaded->path(), path);
   }
 }
@@ -130,7 +130,7 @@ TEST_F(IniFileTest, IniTextMayBeMissingButNotSomethingElse) {
   const std::string missing = folder_.File("new.ovl");
   const StatusOr<IniDocument> empty = LoadIniText(missing);
   ASSERT_TRUE(empty.ok()) << empty.status().message();
-  EXPECT_EQ(empty->SectionCount(), 0u);
+  EXPECT_EQ(empty->section_count(), 0u);
   EXPECT_EQ(empty->path(), missing);
 
   WriteBytes(folder_.File("kept.ovl"), "[Symbol 1]\r\nTyp=6\r\n");

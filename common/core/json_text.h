@@ -36,7 +36,7 @@ void AppendJsonString(std::string& out, std::string_view text, JsonTextBytes byt
 class JsonStringScan {
  public:
   // Whether the byte to come stands inside a string.
-  bool InString() const { return in_string_; }
+  bool in_string() const { return in_string_; }
 
   // Takes the next byte of the text.
   void Take(char c) {

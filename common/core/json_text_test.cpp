@@ -89,7 +89,7 @@ TEST(JsonStringScanTest, TellsTheBytesOutsideStrings) {
     JsonStringScan scan;
     std::string outside;
     for (const char byte : c.text) {
-      if (!scan.InString()) outside += byte;
+      if (!scan.in_string()) outside += byte;
       scan.Take(byte);
     }
     EXPECT_EQ(outside, c.outside);

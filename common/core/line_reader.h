@@ -10,7 +10,7 @@
 //
 // A UTF-8 byte-order mark (EF BB BF, as Windows editors write one) at the
 // very start of the source is read past: the first line reads as if it were
-// not there, and ByteOrderMark() tells that it stood there, for a reader
+// not there, and byte_order_mark() tells that it stood there, for a reader
 // that writes the text back (IniDocument).
 //
 // One rule for overlong lines: a line longer than `max_line_length` bytes
@@ -61,9 +61,9 @@ class LineReader {
   Status Rewind();
   // The line end of the line ReadLine gave last: "\r\n", "\n", "\r" (a CR
   // as the source's last byte) or "" (none).
-  std::string_view LineEnd() const { return line_end_; }
+  std::string_view line_end() const { return line_end_; }
   // A byte-order mark stood before the first line (known once it is read).
-  bool ByteOrderMark() const { return byte_order_mark_; }
+  bool byte_order_mark() const { return byte_order_mark_; }
 
  private:
   // The next line into `line`; false at the end or on a read error, which

@@ -134,18 +134,18 @@ TEST(LineReaderTest, TellsEachLineEndAndTheByteOrderMark) {
       ASSERT_TRUE(line.ok()) << line.status().message();
       if (!*line) break;
       rebuilt += **line;
-      rebuilt += reader.LineEnd();
+      rebuilt += reader.line_end();
     }
-    EXPECT_TRUE(reader.ByteOrderMark());
+    EXPECT_TRUE(reader.byte_order_mark());
     EXPECT_EQ("\xEF\xBB\xBF" + rebuilt, bytes);
     ASSERT_TRUE(reader.Rewind().ok());
     EXPECT_EQ(NextLine(reader), "a");  // read past again after a rewind
-    EXPECT_TRUE(reader.ByteOrderMark());
+    EXPECT_TRUE(reader.byte_order_mark());
   }
   LineReader plain(std::make_unique<MemorySource>("a", 1), "f", 100);
   ASSERT_EQ(NextLine(plain), "a");
-  EXPECT_FALSE(plain.ByteOrderMark());
-  EXPECT_EQ(plain.LineEnd(), "");
+  EXPECT_FALSE(plain.byte_order_mark());
+  EXPECT_EQ(plain.line_end(), "");
 }
 
 TEST(LineReaderTest, RewindStartsAgainAtTheFirstLine) {

@@ -25,7 +25,7 @@ void LineSplitter::SetLineEnd(LineEnd line_end) {
 
 bool LineSplitter::EndsLine(char c) const {
   if (c == '\n') return rules_.line_end == LineEnd::kLf || after_cr_;
-  return c == rules_.end_outside_strings && c != '\0' && !strings_.InString();
+  return c == rules_.end_outside_strings && c != '\0' && !strings_.in_string();
 }
 
 void LineSplitter::Cut(std::string_view bytes, std::vector<Line>& lines) {

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   common::IniDocument document;
   FUZZ_CHECK(document.Load(path).ok());
   const std::vector<std::string> names = document.SectionNames();
-  FUZZ_CHECK(names.size() == document.SectionCount());
+  FUZZ_CHECK(names.size() == document.section_count());
 
   // Lookups with names and keys taken from the input itself.
   const std::string_view probe = bytes.substr(0, std::min<size_t>(bytes.size(), 16));
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)document.ReadString(name, probe, "fallback");
     (void)document.ReadInteger(name, probe, -1);
   }
-  if (!document.NotIniReason().empty()) return 0;  // never written
+  if (!document.not_ini_reason().empty()) return 0;  // never written
 
   FUZZ_CHECK(document.Save().ok());
   const std::string saved = ReadFile(path);

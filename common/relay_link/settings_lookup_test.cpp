@@ -104,7 +104,7 @@ TEST_F(SettingsLookupTest, NamedFileWinsAndMustExist) {
 TEST_F(SettingsLookupTest, LoadingWhatWasFound) {
   const common::StatusOr<common::IniDocument> defaults = LoadSettings({});
   ASSERT_TRUE(defaults.ok()) << "no file: the defaults";
-  EXPECT_EQ(defaults->SectionCount(), 0u);
+  EXPECT_EQ(defaults->section_count(), 0u);
   WriteBytes(InConfig(), "[monitor]\nusegps_addr=gps.local\n");
   const common::StatusOr<common::IniDocument> found =
       LoadSettings(LocateSettings(std::nullopt, places_));

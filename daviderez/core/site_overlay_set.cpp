@@ -42,7 +42,7 @@ Status SiteOverlaySet::SwitchFile(const std::string& path) {
     Hold(path, std::make_unique<common::IniDocument>(std::move(*loaded)));
   }
   EraseOverlaySection();
-  symbol_number_ = static_cast<int64_t>(current_->document->SectionCount()) + 1;
+  symbol_number_ = static_cast<int64_t>(current_->document->section_count()) + 1;
   return Status::Ok();
 }
 
@@ -114,15 +114,15 @@ common::StatusOr<std::string> SiteOverlaySet::SymbolRecount(const std::string& p
     document = std::make_unique<common::IniDocument>();
     Status s = document->Load(path);
     if (!s.ok()) return s;
-    if (!document->NotIniReason().empty())
-      return "Left unchanged " + path + ": not an INI text file (" + document->NotIniReason() +
+    if (!document->not_ini_reason().empty())
+      return "Left unchanged " + path + ": not an INI text file (" + document->not_ini_reason() +
              ")";
   }
   // Every "Overlay" section goes, so that the count is of the other sections
   // and the new one stands at the end even in a file that held two.
   while (document->HasSection(kOverlaySection)) document->EraseSection(kOverlaySection);
   symbol_lines_.clear();
-  AppendOverlayLines(symbol_lines_, static_cast<int64_t>(document->SectionCount()));
+  AppendOverlayLines(symbol_lines_, static_cast<int64_t>(document->section_count()));
   document->AppendSection(kOverlaySection, symbol_lines_);
   if (Status saved = document->Save(); !saved.ok()) return saved;
   return std::string();

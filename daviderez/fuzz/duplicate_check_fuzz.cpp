@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       daviderez::ListDuplicateConflicts(list.string());
   const daviderez::DuplicateCheckResult result =
       daviderez::RunDuplicateCheck(list.string(), callbacks);
-  FUZZ_CHECK(result.status.ok() == input.NotIniReason().empty());
-  FUZZ_CHECK(listed.ok() == input.NotIniReason().empty());
+  FUZZ_CHECK(result.status.ok() == input.not_ini_reason().empty());
+  FUZZ_CHECK(listed.ok() == input.not_ini_reason().empty());
   FUZZ_CHECK(result.conflicts == static_cast<int>(asked.size()));
   if (listed.ok()) FUZZ_CHECK(asked == *listed);
   if (!result.saved) {
@@ -59,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A list whose every site was deleted keeps what stood before its first
   // section; when that holds a line other than a comment, the list left
   // reads as text without a section. Any other saved list is INI text.
-  FUZZ_CHECK(saved.NotIniReason().empty() || saved.SectionNames().empty());
+  FUZZ_CHECK(saved.not_ini_reason().empty() || saved.SectionNames().empty());
   FUZZ_CHECK(daviderez::ListDuplicateConflicts(list.string()).ok() ==
-             saved.NotIniReason().empty());
+             saved.not_ini_reason().empty());
   return 0;
 }

@@ -19,7 +19,7 @@ namespace daviderez::fuzzing {
 inline void CheckOverlay(const std::string& path, bool numeric_coordinates) {
   common::IniDocument overlay;
   FUZZ_CHECK(overlay.Load(path).ok());
-  FUZZ_CHECK(overlay.NotIniReason().empty());
+  FUZZ_CHECK(overlay.not_ini_reason().empty());
   const std::vector<std::string> names = overlay.SectionNames();
   FUZZ_CHECK(!names.empty() && names.back() == kOverlaySection);
   FUZZ_CHECK(overlay.ReadInteger(kOverlaySection, kSymbolsKey, -1) ==

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::filesystem::current_path(previous);
   common::IniDocument input;
   FUZZ_CHECK(input.Load(list.string()).ok());
-  FUZZ_CHECK(result.status.ok() == input.NotIniReason().empty());
+  FUZZ_CHECK(result.status.ok() == input.not_ini_reason().empty());
   if (!result.status.ok()) FUZZ_CHECK(!std::filesystem::exists(settings.target_path));
   FUZZ_CHECK(result.warnings.empty());
   daviderez::fuzzing::CheckOverlaysIn(folder, /*numeric_coordinates=*/true);

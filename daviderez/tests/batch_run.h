@@ -65,7 +65,7 @@ inline void ExpectWholeOverlays(const fs::path& folder) {
     EXPECT_EQ(bytes.substr(bytes.size() - 4), "\r\n\r\n") << "torn at the end";
     common::IniDocument overlay;
     ASSERT_TRUE(overlay.Load(path).ok());
-    EXPECT_EQ(overlay.NotIniReason(), "");
+    EXPECT_EQ(overlay.not_ini_reason(), "");
     const std::vector<std::string> names = overlay.SectionNames();
     ASSERT_FALSE(names.empty());
     ASSERT_EQ(names.back(), "Overlay");

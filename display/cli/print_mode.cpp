@@ -26,7 +26,7 @@ int RunPrintMode(char* program, const ViewerSettings& settings,
   PositionClient client(settings, options);
   std::string printed;
   QObject::connect(&client, &PositionClient::shownChanged, [&] {
-    std::string line = PrintLine(client.Shown(), client.StateTextWithCause());
+    std::string line = PrintLine(client.shown(), client.StateTextWithCause());
     if (line == printed) return;
     printed = std::move(line);
     std::fwrite(printed.data(), 1, printed.size(), out);

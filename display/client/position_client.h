@@ -2,7 +2,7 @@
 // The viewer's connection to its server: a TCP client socket and the
 // watchdog timer, both on the thread that creates the client, and what the
 // window shows of what comes in. The window and the print mode only read
-// Shown() and StateText() when shownChanged() fires.
+// shown() and state_text() when shownChanged() fires.
 //
 // The server is the relay (its line protocol) or speaks gpsd's JSON
 // protocol (gpsd, or the relay's JSON port); ServerReader tells them apart
@@ -36,7 +36,7 @@
 // Failures: an attempt that fails (refused, name not found, no route) or a
 // connection that ends leaves the socket closed, shown as "connection
 // closed"; the watchdog tries again on its next tick whose count is a
-// multiple of 10. Why it closed is kept apart (FailureText()) for the print
+// multiple of 10. Why it closed is kept apart (failure_text()) for the print
 // mode, which has room to say it; the window's texts do not change for it.
 // A port setting that is no port number 1 to 65535, or an address setting
 // that is no host name or address (relay_link::ParsePortNumber,
@@ -65,7 +65,7 @@ namespace display {
 // count unless its options give another.
 uint32_t SteadyTickCountMs();
 
-// Every text StateText() takes (so that a window can make room for each).
+// Every text state_text() takes (so that a window can make room for each).
 inline constexpr const char* kStateTexts[] = {
     "...", "trying connection", "connected", "connection closed", "timeout",
     "not a position server"};
@@ -85,7 +85,7 @@ class PositionClient : public QObject {
  public:
   struct Options {
     char decimal_separator = '.';  // the host's, for positions in decimal degrees
-    bool decimal_degrees = false;  // DecimalDegreesMode at start
+    bool decimal_degrees = false;  // decimal_degrees() at start
     int watchdog_interval_ms = 1000;
     // The millisecond tick count; unset: SteadyTickCountMs. Tests pass
     // their own.
@@ -112,25 +112,25 @@ class PositionClient : public QObject {
 
   // Positions in decimal degrees (true) or degrees, minutes, seconds. A
   // change shows with the next position line.
-  bool DecimalDegreesMode() const { return decimal_degrees_; }
+  bool decimal_degrees() const { return decimal_degrees_; }
   void ToggleDecimalDegreesMode() { decimal_degrees_ = !decimal_degrees_; }
 
-  const ShownTexts& Shown() const { return shown_; }
-  const std::string& StateText() const { return state_text_; }  // lbGpsState
+  const ShownTexts& shown() const { return shown_; }
+  const std::string& state_text() const { return state_text_; }  // lbGpsState
   // Why the socket last closed (FailureTextFor, or that the port setting is
   // no port number); "" once a connection is made, and for a connection the
-  // relay ended. Known by the time StateText() says "connection closed".
-  const std::string& FailureText() const { return failure_text_; }
-  // StateText(), with the failure in place of "connection closed" where one
+  // relay ended. Known by the time state_text() says "connection closed".
+  const std::string& failure_text() const { return failure_text_; }
+  // state_text(), with the failure in place of "connection closed" where one
   // is known: what the print mode shows.
   const std::string& StateTextWithCause() const;
-  QAbstractSocket::SocketState SocketState() const { return socket_.state(); }
-  ServerReader::Protocol ServerProtocol() const { return server_.protocol(); }
-  const common::LineSplitter& Lines() const { return server_.Lines(); }
-  const Watchdog& WatchdogState() const { return watchdog_; }
+  QAbstractSocket::SocketState socket_state() const { return socket_.state(); }
+  ServerReader::Protocol server_protocol() const { return server_.protocol(); }
+  const common::LineSplitter& lines() const { return server_.lines(); }
+  const Watchdog& watchdog() const { return watchdog_; }
 
  signals:
-  // Shown() or StateText() now differ from what they were.
+  // shown() or state_text() now differ from what they were.
   void shownChanged();
 
  private slots:
@@ -140,7 +140,7 @@ class PositionClient : public QObject {
 
  private:
   uint32_t TickCount() const;
-  // Reads `line` into Shown(); true when that changed. Emits nothing.
+  // Reads `line` into shown(); true when that changed. Emits nothing.
   bool ShowLine(std::string_view line);
   // Closes the connection to a server that is no position server.
   void DropServer();

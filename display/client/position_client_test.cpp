@@ -134,11 +134,11 @@ class PositionClientTest : public ::testing::Test {
     options.tick_count_ms = [this] { return now_ms_; };
     client_ = std::make_unique<PositionClient>(std::move(settings), options);
     QObject::connect(client_.get(), &PositionClient::shownChanged, [this] {
-      if (states_.empty() || states_.back() != client_->StateText()) {
-        states_.push_back(client_->StateText());
+      if (states_.empty() || states_.back() != client_->state_text()) {
+        states_.push_back(client_->state_text());
       }
-      if (client_->Shown() != last_shown_) {
-        last_shown_ = client_->Shown();
+      if (client_->shown() != last_shown_) {
+        last_shown_ = client_->shown();
         shown_.push_back(last_shown_);
       }
     });
@@ -147,10 +147,10 @@ class PositionClientTest : public ::testing::Test {
   void StartClient() { StartClient({std::to_string(relay_.Port()), "127.0.0.1"}); }
 
   bool WaitForState(const std::string& text) {
-    return QTest::qWaitFor([&] { return client_->StateText() == text; }, kWaitMs);
+    return QTest::qWaitFor([&] { return client_->state_text() == text; }, kWaitMs);
   }
   bool WaitForShown(const ShownTexts& shown) {
-    return QTest::qWaitFor([&] { return client_->Shown() == shown; }, kWaitMs);
+    return QTest::qWaitFor([&] { return client_->shown() == shown; }, kWaitMs);
   }
   void Connect() {
     StartClient();
@@ -179,16 +179,16 @@ TEST_F(PositionClientTest, GreetingThenPositionLinesReachTheLabels) {
   // A line in two pieces is handled once, when its CR LF is there.
   relay_.Send("200 123456 E8.12");
   QTest::qWait(50);
-  EXPECT_EQ(client_->Shown(), PlaceholderTexts());
+  EXPECT_EQ(client_->shown(), PlaceholderTexts());
   relay_.Send("345 N50.12345 12 7\r");
   QTest::qWait(50);
-  EXPECT_EQ(client_->Shown(), PlaceholderTexts());
+  EXPECT_EQ(client_->shown(), PlaceholderTexts());
   relay_.Send("\n");
   ASSERT_TRUE(WaitForShown(kWorkedDms));
 
   // Two lines in one piece, in order; the switch shows from the next line on.
   client_->ToggleDecimalDegreesMode();
-  EXPECT_EQ(client_->Shown(), kWorkedDms);
+  EXPECT_EQ(client_->shown(), kWorkedDms);
   relay_.Send("501 000000   -1 0\r\n200 123456 E8.12345 N50.12345 12 7\r\n");
   const char point = common::testing::expected_decimal_separator;
   const ShownTexts decimal{"E  8"s + point + "12345\xB0", "N 50"s + point + "12345\xB0", "12",
@@ -196,8 +196,8 @@ TEST_F(PositionClientTest, GreetingThenPositionLinesReachTheLabels) {
   ASSERT_TRUE(WaitForShown(decimal));
   EXPECT_EQ(shown_, (std::vector<ShownTexts>{PlaceholderTexts(), kWorkedDms,
                                              {"No data", "", "", "", 0}, decimal}));
-  EXPECT_EQ(client_->StateText(), "connected");
-  EXPECT_EQ(client_->ServerProtocol(), ServerReader::Protocol::kRelayLines);
+  EXPECT_EQ(client_->state_text(), "connected");
+  EXPECT_EQ(client_->server_protocol(), ServerReader::Protocol::kRelayLines);
   EXPECT_EQ(relay_.Received(), "") << "the relay is never sent anything";
 }
 
@@ -212,7 +212,7 @@ TEST_F(PositionClientTest, ClosedRelayShowsTimeoutAndIsFoundAgain) {
   relay_.Send("199 Fixrelay 0.72 closing. Good bye.\r\n");
   relay_.Stop();
   ASSERT_TRUE(WaitForState("connection closed"));
-  EXPECT_EQ(client_->Shown(), PlaceholderTexts());
+  EXPECT_EQ(client_->shown(), PlaceholderTexts());
 
   // Ten seconds after the last line: "timeout", again after every failed
   // attempt of the watchdog.
@@ -245,17 +245,17 @@ TEST_F(PositionClientTest, FailedAttemptsLeaveTheSocketClosedForTheWatchdog) {
   relay_.Stop();
   StartClient({std::to_string(port), "127.0.0.1"});
   ASSERT_TRUE(QTest::qWaitFor([&] { return Count("connection closed") >= 2; }, kWaitMs));
-  EXPECT_EQ(client_->SocketState(), QAbstractSocket::UnconnectedState);
+  EXPECT_EQ(client_->socket_state(), QAbstractSocket::UnconnectedState);
   // First attempt at start, the next on tick 0, then one every ten ticks.
   EXPECT_EQ(states_[0], "trying connection");
   EXPECT_EQ(states_[1], "connection closed");
-  EXPECT_EQ(client_->FailureText(), "connection refused");
+  EXPECT_EQ(client_->failure_text(), "connection refused");
   EXPECT_EQ(client_->StateTextWithCause(), "connection refused");
 
   ASSERT_TRUE(relay_.Listen(port));
   ASSERT_TRUE(relay_.WaitForClient());
   EXPECT_TRUE(WaitForState("connected"));
-  EXPECT_EQ(client_->FailureText(), "");
+  EXPECT_EQ(client_->failure_text(), "");
   EXPECT_EQ(client_->StateTextWithCause(), "connected");
 }
 
@@ -275,12 +275,12 @@ TEST_F(PositionClientTest, SettingThatIsNoPortOrAddressFailsEveryAttempt) {
     SCOPED_TRACE(c.cause);
     states_.clear();
     StartClient(c.settings);
-    EXPECT_EQ(client_->StateText(), "connection closed");
-    const uint32_t ticks = client_->WatchdogState().WatchdogTicks();
+    EXPECT_EQ(client_->state_text(), "connection closed");
+    const uint32_t ticks = client_->watchdog().watchdog_ticks();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return client_->WatchdogState().WatchdogTicks() > ticks + 20; }, kWaitMs));
+        [&] { return client_->watchdog().watchdog_ticks() > ticks + 20; }, kWaitMs));
     EXPECT_EQ(states_, std::vector<std::string>{"connection closed"});
-    EXPECT_EQ(client_->SocketState(), QAbstractSocket::UnconnectedState);
+    EXPECT_EQ(client_->socket_state(), QAbstractSocket::UnconnectedState);
     EXPECT_EQ(client_->StateTextWithCause(), c.cause);
   }
   EXPECT_FALSE(relay_.WaitForClient(0)) << "no attempt reached the network";
@@ -316,7 +316,7 @@ TEST_F(PositionClientTest, HostileBytesNeitherStopNorFreezeIt) {
   relay_.Send("<b>200</b> 1 E1 N1 1 1\r\n");   // not a position line
   relay_.Send(kWorkedLine);
   ASSERT_TRUE(WaitForShown(kWorkedDms));
-  EXPECT_EQ(client_->StateText(), "connected");
+  EXPECT_EQ(client_->state_text(), "connected");
   EXPECT_EQ(shown_.front(), PlaceholderTexts());
   EXPECT_EQ(shown_.size(), 2u);
 }
@@ -338,7 +338,7 @@ class JsonServerTest : public PositionClientTest {
     ASSERT_TRUE(WaitForShown(PlaceholderTexts()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !relay_.Received().empty(); }, kWaitMs));
     EXPECT_EQ(relay_.Received(), kWatchCommand);
-    EXPECT_EQ(client_->ServerProtocol(), ServerReader::Protocol::kGpsdJson);
+    EXPECT_EQ(client_->server_protocol(), ServerReader::Protocol::kGpsdJson);
   }
   // What a relay line shows, as the TPV's must.
   ShownTexts Shows(const char* line) const {
@@ -352,7 +352,7 @@ TEST_F(JsonServerTest, VersionThenSilenceIsATimeout) {
   Greet();
   now_ms_ += Watchdog::kLineTimeoutMs + 1;
   ASSERT_TRUE(WaitForState("timeout"));
-  EXPECT_EQ(client_->Shown(), PlaceholderTexts());
+  EXPECT_EQ(client_->shown(), PlaceholderTexts());
   EXPECT_EQ(relay_.Received(), kWatchCommand);
 }
 
@@ -406,8 +406,8 @@ TEST_F(JsonServerTest, ReportsShowAsTheRelaysLinesDo) {
     std::vector<ShownTexts> expected{PlaceholderTexts()};
     expected.insert(expected.end(), c.shown.begin(), c.shown.end());
     EXPECT_EQ(shown_, expected);
-    EXPECT_LE(client_->Lines().pending().size(), ServerReader::kMaxLineLength + 1);
-    EXPECT_EQ(client_->StateText(), "connected");
+    EXPECT_LE(client_->lines().pending().size(), ServerReader::kMaxLineLength + 1);
+    EXPECT_EQ(client_->state_text(), "connected");
   }
 }
 

@@ -47,11 +47,11 @@ class GpsdJsonReader {
   enum class Report { kIgnored, kVersion, kFix, kSatellites };
 
   // Reads one line without its line end. Returns what it was; for anything
-  // but kIgnored, Record() has changed.
+  // but kIgnored, record() has changed.
   Report ReadLine(std::string_view line);
 
   // What is to be shown now; code 0 before the first TPV.
-  const relay_link::Record& Record() const { return record_; }
+  const relay_link::Record& record() const { return record_; }
 
  private:
   relay_link::Record record_;

@@ -41,7 +41,7 @@ struct ReadCase {
   const char* name;
   std::vector<std::string> lines;  // read in order
   Report last;                     // what the last line was
-  Record record;                   // Record() afterwards
+  Record record;                   // record() afterwards
 };
 
 void ExpectCases(const std::vector<ReadCase>& cases) {
@@ -51,7 +51,7 @@ void ExpectCases(const std::vector<ReadCase>& cases) {
     Report report = Report::kIgnored;
     for (const std::string& line : c.lines) report = reader.ReadLine(line);
     EXPECT_EQ(report, c.last);
-    EXPECT_EQ(reader.Record(), c.record);
+    EXPECT_EQ(reader.record(), c.record);
   }
 }
 
@@ -150,9 +150,9 @@ TEST(GpsdJsonReaderTest, WhatItDoesNotKnowIsIgnored) {
     GpsdJsonReader reader;
     reader.ReadLine(kTpv);
     reader.ReadLine(kSky);
-    const Record before = reader.Record();
+    const Record before = reader.record();
     EXPECT_EQ(reader.ReadLine(line), Report::kIgnored);
-    EXPECT_EQ(reader.Record(), before);
+    EXPECT_EQ(reader.record(), before);
   }
 }
 
@@ -161,14 +161,14 @@ TEST(GpsdJsonReaderTest, ShownAsTheRelaysLinesAre) {
   GpsdJsonReader reader;
   reader.ReadLine(kSky);
   reader.ReadLine(kTpv);
-  EXPECT_EQ(RecordTexts(reader.Record(), false, '.'),
+  EXPECT_EQ(RecordTexts(reader.record(), false, '.'),
             ParseLine("200 102128 E6.53818 N51.48437 11 2", false, '.'));
-  EXPECT_EQ(RecordTexts(reader.Record(), true, ','),
+  EXPECT_EQ(RecordTexts(reader.record(), true, ','),
             (ShownTexts{"E  6,53818\xB0", "N 51,48437\xB0", "11", "102128", 2}));
   reader.ReadLine(R"({"class":"TPV","mode":1})");
-  EXPECT_EQ(RecordTexts(reader.Record(), false, '.'), ParseLine("501 000000   -1 0", false, '.'));
+  EXPECT_EQ(RecordTexts(reader.record(), false, '.'), ParseLine("501 000000   -1 0", false, '.'));
   reader.ReadLine(kVersion);
-  EXPECT_EQ(RecordTexts(reader.Record(), false, '.'), PlaceholderTexts());
+  EXPECT_EQ(RecordTexts(reader.record(), false, '.'), PlaceholderTexts());
 }
 
 }  // namespace

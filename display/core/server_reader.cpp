@@ -74,7 +74,7 @@ std::optional<relay_link::Record> ServerReader::ReadLine(std::string_view line) 
     return RejectServer();
   }
   if (report == GpsdJsonReader::Report::kIgnored) return std::nullopt;
-  return json_.Record();
+  return json_.record();
 }
 
 std::nullopt_t ServerReader::RejectServer() {

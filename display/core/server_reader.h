@@ -67,7 +67,7 @@ class ServerReader {
   std::optional<relay_link::Record> ReadLine(std::string_view line);
 
   Protocol protocol() const { return protocol_; }
-  const common::LineSplitter& Lines() const { return lines_; }
+  const common::LineSplitter& lines() const { return lines_; }
 
  private:
   // The server is no position server; returns nullopt for ReadLine.

@@ -148,7 +148,7 @@ TEST(ServerReaderTest, FirstLineOfNeitherProtocolMakesNoPositionServer) {
     EXPECT_EQ(reader.protocol(), Protocol::kNoPositionServer);
     EXPECT_EQ(reader.TakeReply(), "");
     EXPECT_TRUE(reader.Append("\r\n200 1 E8.1 N50.1 3 7\r\n").empty());
-    EXPECT_EQ(reader.Lines().pending(), "");
+    EXPECT_EQ(reader.lines().pending(), "");
 
     // The next connection starts afresh: nothing of the last reaches it.
     EXPECT_EQ(
@@ -190,7 +190,7 @@ TEST(ServerReaderTest, LongLinesAreDroppedAndMemoryStaysBounded) {
     const std::string chunk(4096, first[0] == '{' ? '[' : '2');
     for (int i = 0; i < 25; ++i) {  // a 100 KB line
       EXPECT_TRUE(reader.Append(chunk).empty());
-      EXPECT_LE(reader.Lines().pending().size(), ServerReader::kMaxLineLength + 1);
+      EXPECT_LE(reader.lines().pending().size(), ServerReader::kMaxLineLength + 1);
     }
     const std::vector<std::string> lines = reader.Append(std::string("\r\n") + "x\r\n");
     EXPECT_EQ(lines, std::vector<std::string>{"x"});

@@ -46,7 +46,7 @@ class Watchdog {
   // connection.
   void ServerDropped() { counting_ = false; }
 
-  uint32_t WatchdogTicks() const { return watchdog_ticks_; }
+  uint32_t watchdog_ticks() const { return watchdog_ticks_; }
 
  private:
   void CountSilenceFrom(uint32_t now_ms) {

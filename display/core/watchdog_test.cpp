@@ -20,7 +20,7 @@ TEST(WatchdogTest, TriesAClosedSocketOnEveryTenthTick) {
   Watchdog always_closed;
   EXPECT_EQ(AttemptTicks(always_closed, 31, [](int) { return true; }),
             (std::vector<uint32_t>{0, 10, 20, 30}));
-  EXPECT_EQ(always_closed.WatchdogTicks(), 31u);
+  EXPECT_EQ(always_closed.watchdog_ticks(), 31u);
 
   // Open on tick 10 and closed again from tick 11: the next try waits for 20.
   Watchdog reopened;

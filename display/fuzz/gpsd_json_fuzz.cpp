@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reader.ReadLine(bytes.substr(0, end));
     bytes.remove_prefix(std::min(end + 1, bytes.size()));
 
-    const relay_link::Record& record = reader.Record();
+    const relay_link::Record& record = reader.record();
     FUZZ_CHECK(record.code == 0 || record.code == relay_link::kFixCode ||
                record.code == relay_link::kNoFixCode);
     for (const std::string* field : {&record.utc_time, &record.longitude, &record.latitude,

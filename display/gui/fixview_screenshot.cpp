@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
   display::PositionClient client({std::to_string(relay.serverPort()), "127.0.0.1"}, options);
   display::FixviewWindow window(&client);
   window.show();
-  if (!WaitUntil([&] { return client.Shown().num_sats == 7; })) {
+  if (!WaitUntil([&] { return client.shown().num_sats == 7; })) {
     std::fprintf(stderr, "fixview_screenshot: no position line arrived\n");
     return 1;
   }

@@ -82,7 +82,7 @@ FixviewWindow::FixviewWindow(PositionClient* client, QWidget* parent)
   for (const char* text : kStateTexts) {
     state_width = std::max(state_width, fontMetrics().horizontalAdvance(QString::fromLatin1(text)));
   }
-  state_label_ = MakeValueLabel("lbGpsState", client_->StateText(), font(), state_width, this);
+  state_label_ = MakeValueLabel("lbGpsState", client_->state_text(), font(), state_width, this);
   LayOutWidgets(state_caption);
   setFixedSize(sizeHint().expandedTo(QSize(151, 147)));
   move(356, 120);
@@ -97,7 +97,7 @@ void FixviewWindow::MakeValueLabels() {
   const int position_width = value_metrics.horizontalAdvance(QString(12, QChar('W')));
   const int value_width = value_metrics.horizontalAdvance(QString(7, QChar('0')));
   const int utc_width = WidestTimeWidth(value_metrics);
-  const ShownTexts& shown = client_->Shown();
+  const ShownTexts& shown = client_->shown();
 
   longitude_label_ = MakeValueLabel("lbPosE", shown.pos_e, value_font, position_width, this);
   latitude_label_ = MakeValueLabel("lbPosN", shown.pos_n, value_font, position_width, this);
@@ -184,13 +184,13 @@ bool FixviewWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void FixviewWindow::ShowClientState() {
-  const ShownTexts& shown = client_->Shown();
+  const ShownTexts& shown = client_->shown();
   longitude_label_->setText(QString::fromLatin1(shown.pos_e));
   latitude_label_->setText(QString::fromLatin1(shown.pos_n));
   speed_label_->setText(QString::fromLatin1(shown.speed));
   utc_label_->setText(QString::fromLatin1(shown.utc));
   satellite_meter_->setPosition(shown.num_sats);
-  state_label_->setText(QString::fromLatin1(client_->StateText()));
+  state_label_->setText(QString::fromLatin1(client_->state_text()));
 }
 
 }  // namespace display

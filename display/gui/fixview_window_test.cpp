@@ -137,7 +137,7 @@ TEST_F(FixviewWindowTest, PositionLineFillsLabelsAndSatelliteBar) {
 // fit their labels; a line from the wire is never taken for markup.
 TEST_F(FixviewWindowTest, TextsAreNotClippedNorReadAsMarkup) {
   for (bool decimal : {false, true}) {
-    if (client_->DecimalDegreesMode() != decimal) client_->ToggleDecimalDegreesMode();
+    if (client_->decimal_degrees() != decimal) client_->ToggleDecimalDegreesMode();
     client_->ParseLine("200 235959 W179.99999 S89.99999 1234 12");
     for (const char* name : {"lbPosE", "lbPosN", "lbSpeed", "lbUtc"}) {
       SCOPED_TRACE(std::string(name) + (decimal ? " decimal" : ""));
@@ -204,7 +204,7 @@ TEST_F(FixviewWindowTest, DoubleClickSwitchesTheFormatFromTheNextLineOn) {
   };
   for (const ClickCase& c : cases) {
     SCOPED_TRACE(c.name);
-    if (client_->DecimalDegreesMode()) client_->ToggleDecimalDegreesMode();
+    if (client_->decimal_degrees()) client_->ToggleDecimalDegreesMode();
     client_->ParseLine(kWorkedLine);
     const QPoint at = c.at.isNull() ? c.target->rect().center() : c.at;
     QTest::mouseDClick(c.target, Qt::LeftButton, {}, at);
@@ -223,10 +223,10 @@ TEST_F(FixviewWindowTest, DoubleClickSwitchesTheFormatFromTheNextLineOn) {
 // Showing the window starts the client; the state label follows it, and
 // keeps its own text where the print mode would name the cause.
 TEST_F(FixviewWindowTest, ShowingTheWindowStartsTheConnection) {
-  EXPECT_EQ(client_->StateText(), "...");
+  EXPECT_EQ(client_->state_text(), "...");
   window_->show();
   EXPECT_TRUE(QTest::qWaitFor([&] { return Text("lbGpsState") == "connection closed"; }, 5000));
-  EXPECT_EQ(client_->FailureText(), "connection refused");
+  EXPECT_EQ(client_->failure_text(), "connection refused");
   EXPECT_EQ(Text("lbGpsState"), "connection closed");
 }
 

@@ -49,7 +49,7 @@ void TellEvents(RelayService& service, int beacon_interval_ms) {
   }
   QObject::connect(&service, &RelayService::receiverOpenChanged,
                    [&service, beacon_interval_ms](bool open, const QString& reason) {
-                     const QString device = service.Receiver().PortName();
+                     const QString device = service.receiver().port_name();
                      SayOnStandardError(
                          open ? QStringLiteral("receiver %1 open").arg(device)
                               : QStringLiteral("receiver %1 not open: %2; trying again every %3 s")
@@ -62,7 +62,7 @@ void TellEvents(RelayService& service, int beacon_interval_ms) {
 // holds it where it can be found.
 void TellListenFailure(const RelayService& service, const common::Status& status) {
   std::fprintf(stderr, "fixrelay: %s\n", status.message().c_str());
-  const auto& failure = service.ListenFailure();
+  const auto& failure = service.listen_failure();
   if (const std::optional<uint16_t> port = failure ? ParseTcpPort(failure->port) : std::nullopt;
       port && failure->port_in_use) {
     const std::string hint = TakenPortHint(*port, ListeningProcess(*port));

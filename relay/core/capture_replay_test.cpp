@@ -65,16 +65,16 @@ TEST(CaptureReplayTest, ReceiverCapturesGiveTheirLastPosition) {
       for (size_t at = 0; at < stream.size(); at += read_size, ++reads) {
         framer.ProcessInput(std::string_view(stream).substr(at, read_size));
       }
-      EXPECT_EQ(decoder.UtcTime(), c.p_time);
-      EXPECT_EQ(decoder.Latitude(), c.p_lat);
-      EXPECT_EQ(decoder.LatitudeHemisphere(), c.h_lat);
-      EXPECT_EQ(decoder.Longitude(), c.p_lon);
-      EXPECT_EQ(decoder.LongitudeHemisphere(), c.h_lon);
-      EXPECT_TRUE(decoder.FixValid());
-      EXPECT_EQ(decoder.SpeedKmh(), c.speed);
-      EXPECT_EQ(decoder.Satellites(), c.num_sats);
+      EXPECT_EQ(decoder.utc_time(), c.p_time);
+      EXPECT_EQ(decoder.latitude(), c.p_lat);
+      EXPECT_EQ(decoder.latitude_hemisphere(), c.h_lat);
+      EXPECT_EQ(decoder.longitude(), c.p_lon);
+      EXPECT_EQ(decoder.longitude_hemisphere(), c.h_lon);
+      EXPECT_TRUE(decoder.fix_valid());
+      EXPECT_EQ(decoder.speed_kmh(), c.speed);
+      EXPECT_EQ(decoder.satellites(), c.num_sats);
       EXPECT_EQ(decoder.batches, reads);
-      EXPECT_EQ(framer.LineBuffer(), "\n");
+      EXPECT_EQ(framer.line_buffer(), "\n");
     }
   }
 }

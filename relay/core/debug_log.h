@@ -78,11 +78,11 @@ class DebugLog {
   void SetMaxFileSize(int32_t bytes) { max_file_size_ = bytes; }
   // How many rotated files are kept; 0 keeps every one. A negative value
   // counts as 0.
-  int MaxRotatedFiles() const { return max_rotated_files_; }
+  int max_rotated_files() const { return max_rotated_files_; }
   void SetMaxRotatedFiles(int count) { max_rotated_files_ = count < 0 ? 0 : count; }
 
-  const std::string& LogDirectory() const { return log_directory_; }
-  const std::string& DebugLogPath() const { return debug_log_path_; }
+  const std::string& log_directory() const { return log_directory_; }
+  const std::string& debug_log_path() const { return debug_log_path_; }
 
   // Stores `directory` with a trailing "/" and creates it, with any missing
   // parents, when it does not exist (a failure to create it only means the
@@ -100,7 +100,7 @@ class DebugLog {
   // failed rename is tried again after the next entry.
   common::Status AppendEntry(std::string_view category, std::string_view action,
                              const std::string& path, std::string_view text);
-  // AppendEntry to DebugLogPath.
+  // AppendEntry to debug_log_path().
   common::Status WriteDebug(std::string_view category, std::string_view action,
                             std::string_view text);
   // WriteDebug when Level is above 2; otherwise Ok and nothing written.

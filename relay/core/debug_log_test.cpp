@@ -78,7 +78,7 @@ TEST(DebugLogTest, EntryLayout) {
     TempFolder folder;
     DebugLog logger = DebugLogger(folder);
     ASSERT_TRUE(logger.Debug(c.category, c.action, c.text).ok());
-    EXPECT_EQ(ReadBytes(logger.DebugLogPath()), c.expected);
+    EXPECT_EQ(ReadBytes(logger.debug_log_path()), c.expected);
   }
 }
 
@@ -87,10 +87,10 @@ TEST(DebugLogTest, WritesOnlyAboveLevelTwo) {
   DebugLog logger = DebugLogger(folder);
   logger.SetLevel(2);
   ASSERT_TRUE(logger.Debug("C", "A", "text").ok());
-  EXPECT_FALSE(std::filesystem::exists(logger.DebugLogPath()));
+  EXPECT_FALSE(std::filesystem::exists(logger.debug_log_path()));
   logger.SetLevel(3);
   ASSERT_TRUE(logger.Debug("C", "A", "text").ok());
-  EXPECT_TRUE(std::filesystem::exists(logger.DebugLogPath()));
+  EXPECT_TRUE(std::filesystem::exists(logger.debug_log_path()));
 }
 
 TEST(DebugLogTest, RotatesOnlyPastTheLimitToTheFirstFreeNumber) {
@@ -98,21 +98,21 @@ TEST(DebugLogTest, RotatesOnlyPastTheLimitToTheFirstFreeNumber) {
   DebugLog logger = DebugLogger(folder);
   const std::string entry = "20261216093005|C                   |A         |x\r\n";  // 50 bytes
   logger.SetMaxFileSize(1048576);
-  WriteBytes(logger.DebugLogPath(), std::string(1048576 - entry.size(), 'a'));
+  WriteBytes(logger.debug_log_path(), std::string(1048576 - entry.size(), 'a'));
   ASSERT_TRUE(logger.Debug("C", "A", "x").ok());
-  ASSERT_EQ(FileSize(logger.DebugLogPath()), 1048576) << "exactly the limit stays";
+  ASSERT_EQ(FileSize(logger.debug_log_path()), 1048576) << "exactly the limit stays";
 
   WriteBytes(folder.File("debug00.log"), "zero");
   WriteBytes(folder.File("debug01.log"), "one");
-  const std::string full = ReadBytes(logger.DebugLogPath());
+  const std::string full = ReadBytes(logger.debug_log_path());
   ASSERT_TRUE(logger.Debug("C", "A", "x").ok());
   EXPECT_EQ(ReadBytes(folder.File("debug02.log")), full + entry);
   EXPECT_EQ(ReadBytes(folder.File("debug00.log")), "zero");
   EXPECT_EQ(ReadBytes(folder.File("debug01.log")), "one");
-  EXPECT_FALSE(std::filesystem::exists(logger.DebugLogPath()));
+  EXPECT_FALSE(std::filesystem::exists(logger.debug_log_path()));
 
   ASSERT_TRUE(logger.Debug("C", "A", "x").ok());
-  EXPECT_EQ(ReadBytes(logger.DebugLogPath()), entry) << "the next entry starts a new log";
+  EXPECT_EQ(ReadBytes(logger.debug_log_path()), entry) << "the next entry starts a new log";
 }
 
 TEST(DebugLogTest, NumbersGrowPastTwoDigitsWhenEveryRotationIsKept) {
@@ -183,7 +183,7 @@ TEST(DebugLogTest, BoundedRotationRemovesTheOldestAndKeepsTheNewestHighest) {
     const Files others = {{"debug000.log", "zeros"}, {"debug1.log", "one digit"},
                           {"debug.txt", "other"}, {"debugxy.log", "letters"}};
     for (const auto& [name, content] : others) WriteBytes(folder.File(name), content);
-    WriteBytes(logger.DebugLogPath(), "log");
+    WriteBytes(logger.debug_log_path(), "log");
     ASSERT_TRUE(logger.Debug("C", "A", "x").ok());
 
     Files expected = others;
@@ -212,8 +212,8 @@ TEST(DebugLogTest, SetLogDirectoryCreatesMissingParentsAndAddsTheDelimiter) {
   const std::string nested = folder.File("a/b/c");
   logger.SetLogDirectory(nested);
   EXPECT_TRUE(std::filesystem::is_directory(nested));
-  EXPECT_EQ(logger.LogDirectory(), nested + "/");
-  EXPECT_EQ(logger.DebugLogPath(), nested + "/debug.log");
+  EXPECT_EQ(logger.log_directory(), nested + "/");
+  EXPECT_EQ(logger.debug_log_path(), nested + "/debug.log");
 }
 
 TEST(DebugLogTest, AppendLineToFile) {

@@ -132,8 +132,8 @@ class FixModel {
   std::vector<CycleReport> ReadSentence(std::string_view sentence);
 
   // The latest reports, for a poll; nullopt before the first.
-  const std::optional<PositionReport>& LatestPosition() const { return latest_position_; }
-  const std::optional<SkyReport>& LatestSky() const { return latest_sky_; }
+  const std::optional<PositionReport>& latest_position() const { return latest_position_; }
+  const std::optional<SkyReport>& latest_sky() const { return latest_sky_; }
 
  private:
   void StartCycle(int64_t time_ms);

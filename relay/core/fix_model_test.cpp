@@ -289,8 +289,8 @@ TEST(FixModelTest, ALostGsvMessageKeepsTheLastCompleteView) {
   feed(kGsa3);
   feed(kRmc1);
   feed(kRmc2);  // reports the first cycle with its sky
-  ASSERT_TRUE(model.LatestSky());
-  EXPECT_EQ(model.LatestSky()->satellites.size(), 5u);
+  ASSERT_TRUE(model.latest_sky());
+  EXPECT_EQ(model.latest_sky()->satellites.size(), 5u);
   // A series whose second message is lost, then one that starts in its middle.
   feed(WithChecksum("GPGSV,3,1,09,01,40,083,46,02,17,308,41,03,07,344,39,04,22,228,45"));
   feed(WithChecksum("GPGSV,3,3,09,35,50,150,40"));
@@ -356,8 +356,8 @@ TEST(FixModelTest, ASkyIsReportedOnlyWhenItChanged) {
   // second, its own: the view, the same again, a weaker signal, the same,
   // one more satellite in use.
   EXPECT_EQ(skies, (std::vector<bool>{true, false, true, false, true}));
-  ASSERT_TRUE(model.LatestSky());
-  EXPECT_EQ(model.LatestSky()->satellites[0].snr, 45);
+  ASSERT_TRUE(model.latest_sky());
+  EXPECT_EQ(model.latest_sky()->satellites[0].snr, 45);
 }
 
 // The status, climb and error estimates of each report, "-" for one absent.

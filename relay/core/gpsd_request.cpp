@@ -34,7 +34,7 @@ size_t ObjectLength(std::string_view text) {
   common::JsonStringScan scan;
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (!scan.InString()) {
+    if (!scan.in_string()) {
       if (c == '{') {
         ++depth;
       } else if (c == '}' && --depth == 0) {

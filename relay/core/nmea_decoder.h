@@ -8,7 +8,7 @@
 // are not of the forms NMEA gives them (FieldsAreWellFormed in
 // nmea_sentence.h: a hemisphere "120002", a 200-digit number, latitude
 // minutes of 60), is rejected: it changes no value, does not count as a
-// sign of life, and is counted in RejectedSentences(). Example of each
+// sign of life, and is counted in rejected_sentences(). Example of each
 // kind, with the fields that are read (numbered from 0, the address):
 //
 //   $GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47
@@ -35,19 +35,19 @@ class NmeaDecoder : public SentenceSink {
   using NewGpsDataHandler = std::function<void()>;
   using NewGpsSentenceHandler = std::function<void(const std::string& sentence)>;
 
-  // `decimal_separator` is written into Latitude and Longitude and is the point with
-  // which number fields are read. `clock` gives the time LastFixTime takes;
-  // it is read once here (LastFixTime starts 3 days before creation) and
-  // once for every GPS-talker sentence decoded while FixValid is true.
+  // `decimal_separator` is written into latitude() and longitude() and is the point with
+  // which number fields are read. `clock` gives the time last_fix_time() takes;
+  // it is read once here (last_fix_time() starts 3 days before creation) and
+  // once for every GPS-talker sentence decoded while fix_valid() is true.
   NmeaDecoder(char decimal_separator, LocalClock clock);
 
   NmeaDecoder(const NmeaDecoder&) = delete;
   NmeaDecoder& operator=(const NmeaDecoder&) = delete;
 
   // Settings, read for every sentence.
-  bool RawMode() const { return raw_mode_; }
+  bool raw_mode() const { return raw_mode_; }
   void SetRawMode(bool raw_mode) { raw_mode_ = raw_mode; }
-  SentenceSelection Sentences() const { return sentences_; }
+  SentenceSelection sentences() const { return sentences_; }
   void SetSentences(SentenceSelection sentences) { sentences_ = sentences; }
 
   // Handlers, called synchronously; an empty handler is not called.
@@ -64,29 +64,29 @@ class NmeaDecoder : public SentenceSink {
   void DispatchSentence(std::string_view sentence) override;
   void EndOfBatch() override;
 
-  // Decodes a GGA or RMC sentence into the values when `Sentences` selects
-  // its type; any other sentence changes no value. Either way LastFixTime
-  // moves to now when FixValid is true afterwards, unless the selected
+  // Decodes a GGA or RMC sentence into the values when sentences() selects
+  // its type; any other sentence changes no value. Either way last_fix_time()
+  // moves to now when fix_valid() is true afterwards, unless the selected
   // sentence was rejected for its fields. Does not look at the talker.
   void DecodeSentence(std::string_view sentence);
 
-  // The values. Latitude and Longitude are unsigned decimal degrees with five
-  // decimals; the hemispheres the letters as received; UtcTime the UTC time
-  // field as received; SpeedKmh whole km/h, "-1" until an RMC sentence has
+  // The values. latitude() and longitude() are unsigned decimal degrees with five
+  // decimals; the hemispheres the letters as received; utc_time() the UTC time
+  // field as received; speed_kmh() whole km/h, "-1" until an RMC sentence has
   // been decoded and after an RMC sentence that failed.
-  const std::string& UtcTime() const { return utc_time_; }
-  const std::string& Latitude() const { return latitude_; }
-  const std::string& LatitudeHemisphere() const { return latitude_hemisphere_; }
-  const std::string& Longitude() const { return longitude_; }
-  const std::string& LongitudeHemisphere() const { return longitude_hemisphere_; }
-  bool FixValid() const { return fix_valid_; }
-  const std::string& SpeedKmh() const { return speed_kmh_; }
-  int32_t Satellites() const { return satellites_; }
-  LocalDays LastFixTime() const { return last_fix_time_; }
+  const std::string& utc_time() const { return utc_time_; }
+  const std::string& latitude() const { return latitude_; }
+  const std::string& latitude_hemisphere() const { return latitude_hemisphere_; }
+  const std::string& longitude() const { return longitude_; }
+  const std::string& longitude_hemisphere() const { return longitude_hemisphere_; }
+  bool fix_valid() const { return fix_valid_; }
+  const std::string& speed_kmh() const { return speed_kmh_; }
+  int32_t satellites() const { return satellites_; }
+  LocalDays last_fix_time() const { return last_fix_time_; }
 
-  char DecimalSeparator() const { return decimal_separator_; }
+  char decimal_separator() const { return decimal_separator_; }
   // GPS-talker sentences rejected (checksum or fields) since creation.
-  uint64_t RejectedSentences() const { return rejected_sentences_; }
+  uint64_t rejected_sentences() const { return rejected_sentences_; }
 
  private:
   static constexpr size_t kSentenceFieldCount = 16;

@@ -28,8 +28,8 @@ struct Values {
 };
 
 Values ValuesOf(const NmeaDecoder& d) {
-  return {d.UtcTime(), d.Latitude(), d.LatitudeHemisphere(), d.Longitude(),
-          d.LongitudeHemisphere(), d.FixValid(), d.SpeedKmh(), d.Satellites()};
+  return {d.utc_time(), d.latitude(), d.latitude_hemisphere(), d.longitude(),
+          d.longitude_hemisphere(), d.fix_valid(), d.speed_kmh(), d.satellites()};
 }
 
 void ExpectValues(const Values& actual, const Values& expected) {
@@ -127,7 +127,7 @@ TEST(NmeaDecoderTest, DecodesGgaAndRmcIntoTheValues) {
 
 // Sentences a broken or hostile receiver may send, each with a correct
 // checksum so that only its bytes or fields can give it away. In decoded
-// mode none of them may change a value, move LastFixTime or reach a client;
+// mode none of them may change a value, move last_fix_time() or reach a client;
 // in raw mode those with a byte outside printable ASCII never reach a client.
 struct HostileCase {
   const char* name;
@@ -170,14 +170,14 @@ TEST(NmeaDecoderTest, HostileSentencesChangeNothingInEitherMode) {
       now = 45001.0;
       framer.ProcessInput(c.sentence + "\n");
 
-      EXPECT_EQ(framer.DroppedSentences(), c.printable ? 0u : 1u);
+      EXPECT_EQ(framer.dropped_sentences(), c.printable ? 0u : 1u);
       ExpectValues(ValuesOf(decoder), gga_fix);
-      EXPECT_DOUBLE_EQ(decoder.LastFixTime(), 45000.0) << "no sign of life";
+      EXPECT_DOUBLE_EQ(decoder.last_fix_time(), 45000.0) << "no sign of life";
       if (raw) {
         EXPECT_EQ(forwarded, c.printable ? std::vector<std::string>{c.sentence}
                                          : std::vector<std::string>{});
       } else {
-        EXPECT_EQ(decoder.RejectedSentences(), c.printable ? 1u : 0u);
+        EXPECT_EQ(decoder.rejected_sentences(), c.printable ? 1u : 0u);
       }
     }
   }
@@ -206,7 +206,7 @@ TEST(NmeaDecoderTest, EventsFollowTheMode) {
     } else {
       EXPECT_EQ(data_events, 2) << "once per batch";
       EXPECT_TRUE(sentences.empty());
-      EXPECT_EQ(decoder.Latitude(), "48.11730");
+      EXPECT_EQ(decoder.latitude(), "48.11730");
     }
   }
 
@@ -223,14 +223,14 @@ TEST(NmeaDecoderTest, RawModeKeepsTheValuesItFound) {
   decoder.DispatchSentence(kGga);
   decoder.SetRawMode(true);
   decoder.DispatchSentence(kGgaNoFix);
-  EXPECT_EQ(decoder.Latitude(), "48.11730");
-  EXPECT_TRUE(decoder.FixValid());
+  EXPECT_EQ(decoder.latitude(), "48.11730");
+  EXPECT_TRUE(decoder.fix_valid());
 }
 
 TEST(NmeaDecoderTest, LastRecTimeMovesOnlyForGpsSentencesWhileValid) {
   LocalDays now = 45000.25;
   NmeaDecoder decoder('.', [&now] { return now; });
-  EXPECT_DOUBLE_EQ(decoder.LastFixTime(), 45000.25 - 3.0);
+  EXPECT_DOUBLE_EQ(decoder.last_fix_time(), 45000.25 - 3.0);
 
   const struct {
     const char* name;
@@ -251,10 +251,10 @@ TEST(NmeaDecoderTest, LastRecTimeMovesOnlyForGpsSentencesWhileValid) {
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.name);
-    const LocalDays before = decoder.LastFixTime();
+    const LocalDays before = decoder.last_fix_time();
     now += 1.0 / kSecondsPerDay;
     decoder.DispatchSentence(step.sentence);
-    EXPECT_DOUBLE_EQ(decoder.LastFixTime(), step.moves ? now : before);
+    EXPECT_DOUBLE_EQ(decoder.last_fix_time(), step.moves ? now : before);
   }
 }
 
@@ -262,7 +262,7 @@ TEST(NmeaDecoderTest, DecodeSentenceIgnoresTheTalker) {
   // The talker is judged by DispatchSentence; DecodeSentence reads any.
   NmeaDecoder decoder('.', FixedClock(45000.0));
   decoder.DecodeSentence(WithChecksum("GLGGA,1,4807.038,N,01131.000,E,1,08,"));
-  EXPECT_EQ(decoder.Latitude(), "48.11730");
+  EXPECT_EQ(decoder.latitude(), "48.11730");
 }
 
 }  // namespace

@@ -14,11 +14,11 @@
 //
 // A sentence cut so that holds a byte outside printable ASCII in front of
 // its CR (an LF, a NUL, an escape sequence, a byte above 0x7E) is dropped
-// and counted in DroppedSentences(): nothing downstream, neither the
+// and counted in dropped_sentences(): nothing downstream, neither the
 // decoder nor a client in raw mode, ever sees a control byte of the
 // receiver's.
 //
-// LineBuffer cap: a real sentence is at most 82 bytes; the buffer is allowed
+// line_buffer() cap: a real sentence is at most 82 bytes; the buffer is allowed
 // kLineBufferCap (4096) bytes. When, after the cutting, more than that is
 // left, it holds no CR at all: the text in front of its last "$" is deleted
 // (the newest sentence start survives), and if what is left is still longer
@@ -71,30 +71,30 @@ class NmeaFramer {
   };
 
   // `sink` must outlive the framer. `read_buffer_size` is the most one poll
-  // reads (the receiver's ReadBufferSize).
+  // reads (the receiver's read_buffer_size()).
   NmeaFramer(SentenceSink* sink, size_t read_buffer_size);
 
   NmeaFramer(const NmeaFramer&) = delete;
   NmeaFramer& operator=(const NmeaFramer&) = delete;
 
-  size_t ReadBufferSize() const { return read_buffer_.size(); }
+  size_t read_buffer_size() const { return read_buffer_.size(); }
 
   // One poll tick: unless busy, asks `source` what is queued and reads it,
-  // at most ReadBufferSize() bytes, into ProcessInput.
+  // at most read_buffer_size() bytes, into ProcessInput.
   PollResult PollPort(QueuedByteSource& source);
 
-  // Appends `bytes` to LineBuffer, hands every complete sentence to the sink,
+  // Appends `bytes` to line_buffer(), hands every complete sentence to the sink,
   // then runs the sink's end-of-batch step, also when no sentence completed.
-  // BusyCount is raised meanwhile, also if the sink throws.
+  // busy_count() is raised meanwhile, also if the sink throws.
   void ProcessInput(std::string_view bytes);
 
   // Forgets any partial sentence (a fresh open starts clean).
   void ClearLineBuffer() { line_buffer_.clear(); }
 
-  const std::string& LineBuffer() const { return line_buffer_; }
-  int BusyCount() const { return busy_count_; }
+  const std::string& line_buffer() const { return line_buffer_; }
+  int busy_count() const { return busy_count_; }
   // Sentences dropped for a byte outside printable ASCII since creation.
-  uint64_t DroppedSentences() const { return dropped_sentences_; }
+  uint64_t dropped_sentences() const { return dropped_sentences_; }
 
  private:
   void CutSentences();

@@ -31,7 +31,7 @@ struct FramingCase {
   const char* name;
   std::vector<std::string> reads;
   std::vector<std::string> events;  // sentences, "|" after each read
-  std::string left;                 // LineBuffer afterwards
+  std::string left;                 // line_buffer() afterwards
 };
 
 TEST(NmeaFramerTest, CutsSentencesFromDollarToCarriageReturn) {
@@ -67,8 +67,8 @@ TEST(NmeaFramerTest, CutsSentencesFromDollarToCarriageReturn) {
     NmeaFramer framer(&sink, 2048);
     for (const std::string& read : c.reads) framer.ProcessInput(read);
     EXPECT_EQ(sink.events, c.events);
-    EXPECT_EQ(framer.LineBuffer(), c.left);
-    EXPECT_EQ(framer.BusyCount(), 0);
+    EXPECT_EQ(framer.line_buffer(), c.left);
+    EXPECT_EQ(framer.busy_count(), 0);
   }
 }
 
@@ -98,7 +98,7 @@ TEST(NmeaFramerTest, SentencesWithBytesOutsidePrintableAsciiAreDroppedAndCounted
     NmeaFramer framer(&sink, 2048);
     for (const std::string& read : c.reads) framer.ProcessInput(read);
     EXPECT_EQ(sink.events, c.events);
-    EXPECT_EQ(framer.DroppedSentences(), c.dropped);
+    EXPECT_EQ(framer.dropped_sentences(), c.dropped);
   }
 }
 
@@ -121,7 +121,7 @@ TEST(NmeaFramerTest, LineBufferIsCappedWithoutLosingTheNewestSentenceStart) {
     RecordingSink sink;
     NmeaFramer framer(&sink, 2048);
     framer.ProcessInput(c.read);
-    EXPECT_EQ(framer.LineBuffer(), c.left);
+    EXPECT_EQ(framer.line_buffer(), c.left);
   }
 
   // The kept start completes into a sentence with the next read.
@@ -162,8 +162,8 @@ TEST(NmeaFramerTest, RandomBytesNeitherCrashNorGrowTheBuffer) {
     largest_read = std::max(largest_read, read.size());
     framer.ProcessInput(read);
     ++reads;
-    ASSERT_LE(framer.LineBuffer().size(), NmeaFramer::kLineBufferCap);
-    ASSERT_EQ(framer.BusyCount(), 0);
+    ASSERT_LE(framer.line_buffer().size(), NmeaFramer::kLineBufferCap);
+    ASSERT_EQ(framer.busy_count(), 0);
   }
   size_t batches = 0;
   for (const std::string& e : sink.events) {
@@ -193,7 +193,7 @@ TEST(NmeaFramerTest, BusyCountIsLoweredWhenTheSinkThrows) {
   sink.on_sentence = [] { throw std::runtime_error("handler failed"); };
   NmeaFramer framer(&sink, 2048);
   EXPECT_THROW(framer.ProcessInput("$A\r"), std::runtime_error);
-  EXPECT_EQ(framer.BusyCount(), 0);
+  EXPECT_EQ(framer.busy_count(), 0);
 }
 
 // A serial device in memory: queued bytes, and answers that can be forced.
@@ -233,7 +233,7 @@ TEST(NmeaFramerTest, PollReadsWhatIsQueuedUpToTheBufferSize) {
   EXPECT_EQ(sink.events, (std::vector<std::string>{"$A\r", "|"}));
 
   NmeaFramer larger(&sink, 8192);
-  EXPECT_EQ(larger.ReadBufferSize(), 8192u);
+  EXPECT_EQ(larger.read_buffer_size(), 8192u);
   EXPECT_EQ(larger.PollPort(source), NmeaFramer::PollResult::kDelivered);
   EXPECT_TRUE(source.queued.empty());
 }

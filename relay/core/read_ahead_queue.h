@@ -18,13 +18,13 @@ class ReadAheadQueue : public QueuedByteSource {
   // The device went away: once the kept bytes are taken, the queue answers
   // -1 as the device would.
   void MarkDeviceGone() { device_gone_ = true; }
-  bool DeviceGone() const { return device_gone_; }
+  bool device_gone() const { return device_gone_; }
   // Empty, and the device there again (a fresh open).
   void Clear() {
     bytes_.clear();
     device_gone_ = false;
   }
-  size_t Size() const { return bytes_.size(); }
+  size_t size() const { return bytes_.size(); }
 
   // QueuedByteSource: the bytes kept, or -1 when none are left of a device
   // that went away.

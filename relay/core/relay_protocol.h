@@ -55,11 +55,11 @@ std::string ShutdownLine(RelayMode mode);
 
 // What the receiver knows, as a report needs it.
 struct ReceiverReport {
-  bool valid = false;           // FixValid
-  LocalDays last_fix_time = 0;  // LastFixTime
-  int32_t satellites = 0;       // Satellites
-  std::string utc_time;         // UtcTime, as received
-  std::string latitude;         // Latitude, decimal degrees, host's separator
+  bool valid = false;           // fix_valid()
+  LocalDays last_fix_time = 0;  // last_fix_time()
+  int32_t satellites = 0;       // satellites()
+  std::string utc_time;         // utc_time(), as received
+  std::string latitude;         // latitude(), decimal degrees, host's separator
   std::string latitude_hemisphere;
   std::string longitude;
   std::string longitude_hemisphere;
@@ -71,15 +71,15 @@ struct ReceiverReport {
 template <typename Receiver>
 ReceiverReport ReceiverReportOf(const Receiver& receiver) {
   ReceiverReport report;
-  report.valid = receiver.FixValid();
-  report.last_fix_time = receiver.LastFixTime();
-  report.satellites = receiver.Satellites();
-  report.utc_time = receiver.UtcTime();
-  report.latitude = receiver.Latitude();
-  report.latitude_hemisphere = receiver.LatitudeHemisphere();
-  report.longitude = receiver.Longitude();
-  report.longitude_hemisphere = receiver.LongitudeHemisphere();
-  report.speed_kmh = receiver.SpeedKmh();
+  report.valid = receiver.fix_valid();
+  report.last_fix_time = receiver.last_fix_time();
+  report.satellites = receiver.satellites();
+  report.utc_time = receiver.utc_time();
+  report.latitude = receiver.latitude();
+  report.latitude_hemisphere = receiver.latitude_hemisphere();
+  report.longitude = receiver.longitude();
+  report.longitude_hemisphere = receiver.longitude_hemisphere();
+  report.speed_kmh = receiver.speed_kmh();
   return report;
 }
 

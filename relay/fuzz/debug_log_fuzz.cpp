@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   logger.SetLevel(3);
   logger.SetLogDirectory(common::testing::EmptyFuzzFolder("debug-log").string());
   FUZZ_CHECK(logger.Debug(category, action, text).ok());
-  std::ifstream in(logger.DebugLogPath(), std::ios::binary);
+  std::ifstream in(logger.debug_log_path(), std::ios::binary);
   const std::string written((std::istreambuf_iterator<char>(in)), {});
   FUZZ_CHECK(written.size() >= 49);
   FUZZ_CHECK(written.compare(0, 15, "20261216120000|") == 0);

@@ -48,7 +48,7 @@ std::string WithoutLineEnds(std::string_view stream) {
 bool SemicolonsOnlyAtTheEndOrInStrings(std::string_view text) {
   common::JsonStringScan scan;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == ';' && !scan.InString() && i + 1 < text.size()) return false;
+    if (text[i] == ';' && !scan.in_string() && i + 1 < text.size()) return false;
     scan.Take(text[i]);
   }
   return true;

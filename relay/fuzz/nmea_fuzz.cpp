@@ -60,8 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckClientLine(relay::RawSentenceLine(sentence));
   }
   if (!raw_mode) FUZZ_CHECK(forwarded.empty());
-  const std::string& north_south = decoder.LatitudeHemisphere();
-  const std::string& east_west = decoder.LongitudeHemisphere();
+  const std::string& north_south = decoder.latitude_hemisphere();
+  const std::string& east_west = decoder.longitude_hemisphere();
   FUZZ_CHECK(north_south.empty() || north_south == "N" || north_south == "S");
   FUZZ_CHECK(east_west.empty() || east_west == "E" || east_west == "W");
 

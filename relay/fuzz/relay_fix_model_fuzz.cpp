@@ -83,8 +83,8 @@ void CheckPoll(const json& poll, bool active, const relay::FixModel& model) {
   FUZZ_CHECK(poll.contains("active") && poll["active"] == (active ? 1 : 0));
   FUZZ_CHECK(poll.contains("tpv") && poll["tpv"].is_array());
   FUZZ_CHECK(poll.contains("sky") && poll["sky"].is_array());
-  FUZZ_CHECK(poll["tpv"].size() == (model.LatestPosition() ? 1u : 0u));
-  FUZZ_CHECK(poll["sky"].size() == (model.LatestSky() ? 1u : 0u));
+  FUZZ_CHECK(poll["tpv"].size() == (model.latest_position() ? 1u : 0u));
+  FUZZ_CHECK(poll["sky"].size() == (model.latest_sky() ? 1u : 0u));
   for (const json& tpv : poll["tpv"]) CheckTpv(tpv);
   for (const json& sky : poll["sky"]) CheckSky(sky);
 }
@@ -110,8 +110,8 @@ class JsonWriter : public relay::SentenceSink {
   }
 
   void Poll() const {
-    const std::string poll = relay::PollObject(kNowMs, active_, model_.LatestPosition(),
-                                               model_.LatestSky(), kDevice);
+    const std::string poll = relay::PollObject(kNowMs, active_, model_.latest_position(),
+                                               model_.latest_sky(), kDevice);
     CheckPoll(relay::fuzz::CheckJsonLine(poll), active_, model_);
   }
 

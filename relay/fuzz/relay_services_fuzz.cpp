@@ -137,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (operation == 6) {
       // As if the receiver's port had been read: both services hear of it.
-      service->Receiver().ProcessInput(std::string(kSentences[argument % std::size(kSentences)]) +
+      service->receiver().ProcessInput(std::string(kSentences[argument % std::size(kSentences)]) +
                                        "\n");
       continue;
     }

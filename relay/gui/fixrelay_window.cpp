@@ -81,7 +81,7 @@ QString AsLineEnd(QString reason) {
 }  // namespace
 
 void FixrelayWindow::ShowListening() {
-  const std::optional<RelayService::NotListening>& failure = service_.ListenFailure();
+  const std::optional<RelayService::NotListening>& failure = service_.listen_failure();
   QString text;
   if (failure) {
     const QString port = QString::fromStdString(failure->port);
@@ -92,7 +92,7 @@ void FixrelayWindow::ShowListening() {
   }
   ShowLine(listening_label_, text);
   // "JSON port off: 127.0.0.1 port 2948: the bound address is already in use".
-  const std::optional<RelayService::JsonPortOff>& off = service_.JsonPortOffReason();
+  const std::optional<RelayService::JsonPortOff>& off = service_.json_port_off();
   ShowLine(json_port_label_,
            off ? QStringLiteral("JSON port off: %1: %2")
                      .arg(QString::fromStdString(off->where),

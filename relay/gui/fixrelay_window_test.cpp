@@ -140,8 +140,8 @@ class FixrelayWindowTest : public QObject {
 
     const common::Status status = service.Start();
     QVERIFY2(!status.ok(), "the port was not taken after all");
-    QVERIFY(service.ListenFailure().has_value());
-    QCOMPARE(service.ListenFailure()->port_in_use, !taken_on.isEmpty());
+    QVERIFY(service.listen_failure().has_value());
+    QCOMPARE(service.listen_failure()->port_in_use, !taken_on.isEmpty());
     QString box_text;
     int boxes = 0;
     QTimer answer;

@@ -53,7 +53,7 @@ common::Status GpsConnector::Open() {
   framer_.ClearLineBuffer();
   read_framer_.ClearLineBuffer();
   read_ahead_.Clear();
-  read_notifier_ = new QSocketNotifier(port_.Descriptor(), QSocketNotifier::Read, this);
+  read_notifier_ = new QSocketNotifier(port_.fd(), QSocketNotifier::Read, this);
   connect(read_notifier_, &QSocketNotifier::activated, this, &GpsConnector::onReadable);
   SendInitCommand();
   return open_status_;
@@ -123,7 +123,7 @@ void GpsConnector::onReadable() {
   const std::string_view read(bytes, static_cast<size_t>(got));
   read_ahead_.Append(read);
   read_framer_.ProcessInput(read);
-  if (read_notifier_ != nullptr && read_ahead_.Size() >= kReadAheadLimit) {
+  if (read_notifier_ != nullptr && read_ahead_.size() >= kReadAheadLimit) {
     read_notifier_->setEnabled(false);
   }
 }
@@ -134,8 +134,8 @@ void GpsConnector::onPollTimeout() {
     Close();
     return;
   }
-  if (read_notifier_ != nullptr && !read_ahead_.DeviceGone() &&
-      read_ahead_.Size() < kReadAheadLimit) {
+  if (read_notifier_ != nullptr && !read_ahead_.device_gone() &&
+      read_ahead_.size() < kReadAheadLimit) {
     read_notifier_->setEnabled(true);
   }
 }

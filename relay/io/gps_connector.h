@@ -25,7 +25,7 @@
 // once, in both modes, for listeners that want the receiver without delay.
 // The same bytes wait in a read-ahead queue for the poll tick, which hands
 // them to the decoder exactly as it handed the driver's queue before: at
-// most ReadBufferSize a tick, one newGpsData after each tick that read
+// most read_buffer_size() a tick, one newGpsData after each tick that read
 // bytes. While more than kReadAheadLimit bytes wait, the port is not read
 // (the driver's queue holds the rest, as without read-ahead).
 //
@@ -56,16 +56,16 @@ class GpsConnector : public QObject {
   static constexpr size_t kReadAheadLimit = 64 * 1024;
 
   // Reads the decimal separator from the user's locale and uses the
-  // system's local time for LastFixTime.
+  // system's local time for last_fix_time().
   explicit GpsConnector(QObject* parent = nullptr);
   // With a fixed decimal separator and clock. A poll tick reads at most
-  // `read_buffer_size` bytes, clamped to 128 ... 8192 (ReadBufferSize()).
+  // `read_buffer_size` bytes, clamped to 128 ... 8192 (read_buffer_size()).
   GpsConnector(char decimal_separator, LocalClock clock,
                uint32_t read_buffer_size = kReadBufferSizeInitial, QObject* parent = nullptr);
   ~GpsConnector() override;  // closes the port
 
-  // Opens PortName, applies the line settings, starts polling every
-  // PollingDelay ms, forgets any partial sentence and writes the init
+  // Opens port_name(), applies the line settings, starts polling every
+  // polling_delay_ms(), forgets any partial sentence and writes the init
   // command "AT^SGPSS=1,1" CR. Does nothing when already open; on failure
   // the component stays closed and an IoError carries the reason alone
   // (see open_status()).
@@ -92,36 +92,36 @@ class GpsConnector : public QObject {
   //   PortName: ignored while open.
   //   BaudRate: while open, the line settings are applied at once.
   //   PollingDelay: at least 5 ms; while open the timer restarts with it.
-  QString PortName() const { return port_name_; }
+  QString port_name() const { return port_name_; }
   void SetPortName(const QString& name);
-  relay::BaudRate BaudRate() const { return baud_rate_; }
+  relay::BaudRate baud_rate() const { return baud_rate_; }
   void SetBaudRate(relay::BaudRate rate);
-  uint32_t ReadBufferSize() const { return read_buffer_size_; }
-  uint16_t PollingDelay() const { return polling_delay_ms_; }
+  uint32_t read_buffer_size() const { return read_buffer_size_; }
+  uint16_t polling_delay_ms() const { return polling_delay_ms_; }
   void SetPollingDelay(uint16_t delay_ms);
-  bool RawMode() const { return decoder_.RawMode(); }
+  bool raw_mode() const { return decoder_.raw_mode(); }
   void SetRawMode(bool raw_mode) { decoder_.SetRawMode(raw_mode); }
-  SentenceSelection Sentences() const { return decoder_.Sentences(); }
+  SentenceSelection sentences() const { return decoder_.sentences(); }
   void SetSentences(SentenceSelection sentences) { decoder_.SetSentences(sentences); }
 
   // Decoded values, as NmeaDecoder describes them.
-  const std::string& UtcTime() const { return decoder_.UtcTime(); }
-  const std::string& Latitude() const { return decoder_.Latitude(); }
-  const std::string& LatitudeHemisphere() const { return decoder_.LatitudeHemisphere(); }
-  const std::string& Longitude() const { return decoder_.Longitude(); }
-  const std::string& LongitudeHemisphere() const { return decoder_.LongitudeHemisphere(); }
-  bool FixValid() const { return decoder_.FixValid(); }
-  const std::string& SpeedKmh() const { return decoder_.SpeedKmh(); }
-  int32_t Satellites() const { return decoder_.Satellites(); }
-  LocalDays LastFixTime() const { return decoder_.LastFixTime(); }
-  char DecimalSeparator() const { return decoder_.DecimalSeparator(); }
+  const std::string& utc_time() const { return decoder_.utc_time(); }
+  const std::string& latitude() const { return decoder_.latitude(); }
+  const std::string& latitude_hemisphere() const { return decoder_.latitude_hemisphere(); }
+  const std::string& longitude() const { return decoder_.longitude(); }
+  const std::string& longitude_hemisphere() const { return decoder_.longitude_hemisphere(); }
+  bool fix_valid() const { return decoder_.fix_valid(); }
+  const std::string& speed_kmh() const { return decoder_.speed_kmh(); }
+  int32_t satellites() const { return decoder_.satellites(); }
+  LocalDays last_fix_time() const { return decoder_.last_fix_time(); }
+  char decimal_separator() const { return decoder_.decimal_separator(); }
 
   // Sentences dropped as damaged since creation: those with a byte outside
   // printable ASCII (never decoded nor forwarded, in either mode) and, in
   // decoded mode, GPS-talker sentences whose checksum or fields are wrong
   // (NmeaDecoder). For the front ends to show; it only grows.
-  uint64_t DroppedSentences() const {
-    return framer_.DroppedSentences() + decoder_.RejectedSentences();
+  uint64_t dropped_sentences() const {
+    return framer_.dropped_sentences() + decoder_.rejected_sentences();
   }
 
   // Feeds bytes as if a poll had read them: sentence assembly, decoding,

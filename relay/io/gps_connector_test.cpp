@@ -19,21 +19,21 @@ const std::string kGga = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,
 TEST(GpsConnectorTest, StartsWithItsInitialValues) {
   GpsConnector gps('.', [] { return 45000.5; });
   EXPECT_FALSE(gps.IsOpen());
-  EXPECT_EQ(gps.PortName(), "/dev/ttyS0");
-  EXPECT_EQ(gps.BaudRate(), BaudRate::k4800);
-  EXPECT_EQ(gps.ReadBufferSize(), 2048u);
-  EXPECT_EQ(gps.PollingDelay(), 100);
-  EXPECT_FALSE(gps.RawMode());
-  EXPECT_EQ(gps.Sentences(), SentenceSelection::kGga);
-  EXPECT_EQ(gps.UtcTime(), "000000");
-  EXPECT_EQ(gps.Latitude(), "");
-  EXPECT_EQ(gps.LatitudeHemisphere(), "");
-  EXPECT_EQ(gps.Longitude(), "");
-  EXPECT_EQ(gps.LongitudeHemisphere(), "");
-  EXPECT_FALSE(gps.FixValid());
-  EXPECT_EQ(gps.SpeedKmh(), "-1");
-  EXPECT_EQ(gps.Satellites(), 0);
-  EXPECT_DOUBLE_EQ(gps.LastFixTime(), 45000.5 - 3.0);
+  EXPECT_EQ(gps.port_name(), "/dev/ttyS0");
+  EXPECT_EQ(gps.baud_rate(), BaudRate::k4800);
+  EXPECT_EQ(gps.read_buffer_size(), 2048u);
+  EXPECT_EQ(gps.polling_delay_ms(), 100);
+  EXPECT_FALSE(gps.raw_mode());
+  EXPECT_EQ(gps.sentences(), SentenceSelection::kGga);
+  EXPECT_EQ(gps.utc_time(), "000000");
+  EXPECT_EQ(gps.latitude(), "");
+  EXPECT_EQ(gps.latitude_hemisphere(), "");
+  EXPECT_EQ(gps.longitude(), "");
+  EXPECT_EQ(gps.longitude_hemisphere(), "");
+  EXPECT_FALSE(gps.fix_valid());
+  EXPECT_EQ(gps.speed_kmh(), "-1");
+  EXPECT_EQ(gps.satellites(), 0);
+  EXPECT_DOUBLE_EQ(gps.last_fix_time(), 45000.5 - 3.0);
 }
 
 TEST(GpsConnectorTest, ClampsBufferSizeAndPollingDelay) {
@@ -43,16 +43,16 @@ TEST(GpsConnectorTest, ClampsBufferSizeAndPollingDelay) {
   for (const auto& c : sizes) {
     SCOPED_TRACE(c.given);
     const GpsConnector gps('.', [] { return 45000.5; }, c.given);
-    EXPECT_EQ(gps.ReadBufferSize(), c.stored);
+    EXPECT_EQ(gps.read_buffer_size(), c.stored);
   }
   GpsConnector gps;
   for (uint16_t delay : {0, 1, 4}) {
     SCOPED_TRACE(delay);
     gps.SetPollingDelay(delay);
-    EXPECT_EQ(gps.PollingDelay(), 5);
+    EXPECT_EQ(gps.polling_delay_ms(), 5);
   }
   gps.SetPollingDelay(250);
-  EXPECT_EQ(gps.PollingDelay(), 250);
+  EXPECT_EQ(gps.polling_delay_ms(), 250);
 }
 
 TEST(GpsConnectorTest, DevicesThatCannotBeOpenedLeaveItClosed) {
@@ -82,7 +82,7 @@ TEST(GpsConnectorTest, EmitsDataEventsInDecodedModeAndSentencesInRawMode) {
   gps.ProcessInput(kGga.substr(20) + "$GLGSV,1,1,00*00\r\n");
   ASSERT_EQ(data.count(), 2);
   EXPECT_EQ(sentences.count(), 0);
-  EXPECT_EQ(gps.Latitude(), "48.11730");
+  EXPECT_EQ(gps.latitude(), "48.11730");
 
   gps.SetRawMode(true);
   gps.ProcessInput("$GLGSV,1,1,00\r\n" + kGga);
@@ -107,8 +107,8 @@ TEST(GpsConnectorTest, DamagedSentencesAreDroppedEverywhereAndCounted) {
     // decoded.
     gps.ProcessInput("$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*48\r\n"
                      "$GPGGA,123519,4807.038,120002,01131.000,E,1,08\r\n");
-    EXPECT_EQ(gps.DroppedSentences(), raw ? 2u : 4u);
-    EXPECT_EQ(gps.Latitude(), "");
+    EXPECT_EQ(gps.dropped_sentences(), raw ? 2u : 4u);
+    EXPECT_EQ(gps.latitude(), "");
   }
 }
 
@@ -119,13 +119,13 @@ TEST(GpsConnectorTest, DecimalSeparatorComesFromTheLocale) {
   const char expected = common::testing::expected_decimal_separator;
   ASSERT_EQ(common::testing::CLibraryDecimalPoint(), expected) << "is the locale installed?";
   GpsConnector gps;
-  EXPECT_EQ(gps.DecimalSeparator(), expected);
+  EXPECT_EQ(gps.decimal_separator(), expected);
   gps.SetSentences(SentenceSelection::kBoth);
   gps.ProcessInput(kGga + "$GPRMC,123520,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W\r\n");
-  EXPECT_EQ(gps.Latitude(), std::string("48") + expected + "11730");
-  EXPECT_EQ(gps.Longitude(), std::string("11") + expected + "51667");
-  EXPECT_EQ(gps.SpeedKmh(), "42");
-  EXPECT_EQ(gps.Satellites(), 8);
+  EXPECT_EQ(gps.latitude(), std::string("48") + expected + "11730");
+  EXPECT_EQ(gps.longitude(), std::string("11") + expected + "51667");
+  EXPECT_EQ(gps.speed_kmh(), "42");
+  EXPECT_EQ(gps.satellites(), 8);
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ std::optional<ListeningPort::Failure> GpsdJsonService::Listen() {
     return failure;
   }
   listen_notes_.clear();
-  for (const ListeningPort::Failure& skipped : listening_.Skipped()) {
+  for (const ListeningPort::Failure& skipped : listening_.skipped()) {
     listen_notes_.push_back(ListenError(skipped) + "; skipped, the machine lacks that family");
   }
   if (config_.simulation) simulation_timer_.start();
@@ -159,8 +159,8 @@ void GpsdJsonService::Answer(Client* client, const common::LineSplitter::Line& l
         break;
       case GpsdRequest::Kind::kPoll:
         sent = Send(client, PollObject(config_.utc_clock_ms(), activated_ms_.has_value(),
-                                       config_.simulation ? simulated_ : model_.LatestPosition(),
-                                       config_.simulation ? std::nullopt : model_.LatestSky(),
+                                       config_.simulation ? simulated_ : model_.latest_position(),
+                                       config_.simulation ? std::nullopt : model_.latest_sky(),
                                        config_.device));
         break;
       case GpsdRequest::Kind::kWatch:
@@ -197,7 +197,7 @@ bool GpsdJsonService::Watch(Client* client, const GpsdRequest& request) {
   }
   if (!Send(client, WatchObject(watch))) return false;
   // A new JSON watcher has the sky at once, not at its next change.
-  const std::optional<SkyReport>& sky = model_.LatestSky();
+  const std::optional<SkyReport>& sky = model_.latest_sky();
   if (request.has_argument && watch.enable && watch.json && sky && !config_.simulation) {
     return Send(client, SkyObject(*sky, config_.device));
   }

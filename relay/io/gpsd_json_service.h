@@ -113,7 +113,7 @@ class GpsdJsonService : public QObject {
   // The addresses it listens on ("127.0.0.1", "::1", "any"), and one note for each
   // address it skipped.
   std::vector<QString> ListeningAddresses() const { return listening_.Addresses(); }
-  const std::vector<std::string>& ListenNotes() const { return listen_notes_; }
+  const std::vector<std::string>& listen_notes() const { return listen_notes_; }
   int ClientCount() const { return clients_.Count(); }
 
   // A sentence of the receiver, "$" through CR, as soon as it is read.

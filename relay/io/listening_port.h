@@ -62,7 +62,7 @@ class ListeningPort : public QObject {
   // Where it listens: "127.0.0.1", "::1", or "any" for every address.
   std::vector<QString> Addresses() const;
   // The addresses skipped for a family the machine lacks.
-  const std::vector<Failure>& Skipped() const { return skipped_; }
+  const std::vector<Failure>& skipped() const { return skipped_; }
 
   // The next connection waiting on any address, nullptr when none.
   QTcpSocket* NextPendingConnection();

@@ -46,10 +46,10 @@ common::Status RelayService::Start() {
   DebugLog* log = config_.debug_log;
   std::error_code ec;
   if (log != nullptr && log->Writes() &&
-      !std::filesystem::is_directory(log->LogDirectory(), ec)) {
+      !std::filesystem::is_directory(log->log_directory(), ec)) {
     log_failure_reported_ = true;
     emit warning(QStringLiteral("debug log: cannot make the folder %1; the relay runs without its log")
-                     .arg(QString::fromStdString(log->LogDirectory())));
+                     .arg(QString::fromStdString(log->log_directory())));
   }
   Log("Application", "StartUp", "Ready");
   receiver_->Open();
@@ -205,8 +205,8 @@ RelayService::ReportState RelayService::CurrentState() const {
   state.simulation = config_.simulation;
   state.active_connections = ActiveConnections();
   state.json_connections = json_ != nullptr ? json_->ClientCount() : 0;
-  state.satellites = receiver_->Satellites();
-  state.utc_time = receiver_->UtcTime();
+  state.satellites = receiver_->satellites();
+  state.utc_time = receiver_->utc_time();
   return state;
 }
 
@@ -286,7 +286,7 @@ void RelayService::NoteReceiverState() {
 
 void RelayService::SendData() {
   NoteReceiverState();
-  if (!receiver_->RawMode()) {
+  if (!receiver_->raw_mode()) {
     const std::string line = CurrentReportLine();
     SendToClients(WithLineEnd(line));
     Log("SendData", "Sending", line);

@@ -120,7 +120,7 @@ class RelayService : public QObject {
   // error), the beacon, then listening. Returns the listening error, e.g.
   // "Cannot listen on TCP port 2947: The bound address is already in use";
   // the receiver and the beacon keep running without clients then, and
-  // ListenFailure() says why for the rest of the run.
+  // listen_failure() says why for the rest of the run.
   common::Status Start();
 
   // Why the relay is not listening for clients after Start().
@@ -130,7 +130,7 @@ class RelayService : public QObject {
     std::string reason;        // e.g. "The address is protected"
   };
   // Set by a Start() that could not listen; nullopt otherwise.
-  const std::optional<NotListening>& ListenFailure() const { return listen_failure_; }
+  const std::optional<NotListening>& listen_failure() const { return listen_failure_; }
   // Why Start() could not listen for JSON clients: where it was to listen
   // ("127.0.0.1 port 2948", "port 99999", the "jsonaddress" setting) and
   // the reason ("The bound address is already in use").
@@ -140,7 +140,7 @@ class RelayService : public QObject {
   };
   // Set by a Start() that could not listen for JSON clients; nullopt when
   // it listens or has no JSON port.
-  const std::optional<JsonPortOff>& JsonPortOffReason() const { return json_port_off_; }
+  const std::optional<JsonPortOff>& json_port_off() const { return json_port_off_; }
   // The same as one line, e.g. "Cannot listen for JSON clients on
   // 127.0.0.1 port 2948: The bound address is already in use"; empty when
   // it listens or has no JSON port.
@@ -154,7 +154,7 @@ class RelayService : public QObject {
     return json_ != nullptr ? json_->ListeningAddresses() : std::vector<QString>{};
   }
   std::vector<std::string> JsonListenNotes() const {
-    return json_ != nullptr ? json_->ListenNotes() : std::vector<std::string>{};
+    return json_ != nullptr ? json_->listen_notes() : std::vector<std::string>{};
   }
 
   // Stops listening, the beacon and the receiver, sends the closing line to
@@ -165,10 +165,10 @@ class RelayService : public QObject {
   void Shutdown();
 
   // The receiver: its device name for messages, its state for tests.
-  const GpsConnector& Receiver() const { return *receiver_; }
+  const GpsConnector& receiver() const { return *receiver_; }
   // For a fuzz target that feeds the receiver bytes as if it had read them
   // (GpsConnector::ProcessInput).
-  GpsConnector& Receiver() { return *receiver_; }
+  GpsConnector& receiver() { return *receiver_; }
   quint16 ServerPort() const { return listening_.Port(); }
   // Where the relay's own port listens: "any" (every address), or each
   // address the "ipaddress" setting gave.

@@ -40,7 +40,7 @@ class SerialPort : public QueuedByteSource, public ByteWriter {
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
   // The open descriptor, for an event loop to watch; -1 when closed.
-  int Descriptor() const { return fd_; }
+  int fd() const { return fd_; }
 
   // Raw 8N1 at `bits_per_second` (1200, 2400, 4800 or 9600), no flow
   // control of any kind, no character translation, reads that return at

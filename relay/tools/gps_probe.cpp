@@ -98,10 +98,10 @@ common::Status ReadProbeSettings(const common::ParsedOptions& options, ProbeSett
 }
 
 std::string ValuesLine(const relay::GpsConnector& gps) {
-  return "PTime=" + gps.UtcTime() + " PLat=" + gps.Latitude() +
-         " HLat=" + gps.LatitudeHemisphere() + " PLon=" + gps.Longitude() +
-         " HLon=" + gps.LongitudeHemisphere() + " PValid=" + (gps.FixValid() ? "1" : "0") +
-         " Speed=" + gps.SpeedKmh() + " NumSats=" + std::to_string(gps.Satellites());
+  return "PTime=" + gps.utc_time() + " PLat=" + gps.latitude() +
+         " HLat=" + gps.latitude_hemisphere() + " PLon=" + gps.longitude() +
+         " HLon=" + gps.longitude_hemisphere() + " PValid=" + (gps.fix_valid() ? "1" : "0") +
+         " Speed=" + gps.speed_kmh() + " NumSats=" + std::to_string(gps.satellites());
 }
 
 }  // namespace
@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
   });
 
   if (const common::Status opened = gps.Open(); !opened.ok()) {
-    std::fprintf(stderr, "gps_probe: cannot open %s: %s\n", gps.PortName().toLocal8Bit().constData(),
+    std::fprintf(stderr, "gps_probe: cannot open %s: %s\n", gps.port_name().toLocal8Bit().constData(),
                  opened.message().c_str());
     return common::kExitFileError;
   }

@@ -56,7 +56,7 @@ class ReplayedReceiver {
     if (master_ >= 0) ::close(master_);
     if (slave_ >= 0) ::close(slave_);
   }
-  const std::string& Path() const { return path_; }
+  const std::string& path() const { return path_; }
   bool Ok() const { return !path_.empty() && !sentences_.empty(); }
 
  private:
@@ -111,7 +111,7 @@ class FixviewWithGpsdTest : public ::testing::Test {
       }
       gpsd_.setProcessChannelMode(QProcess::MergedChannels);
       gpsd_.start(gpsd_program_, {"-N", "-n", "-S", QString::number(try_port),
-                                  QString::fromStdString(receiver_.Path())});
+                                  QString::fromStdString(receiver_.path())});
       if (!gpsd_.waitForStarted(kWaitMs)) return 0;
       if (QTest::qWaitFor(
               [&] { return gpsd_.state() != QProcess::Running || Listening(try_port); },

@@ -53,7 +53,7 @@ class ClientChurnTest : public RelayFixture {
   // Starts the service and waits for its receiver to open.
   RelayService& Start(RelayService::Config config) {
     RelayFixture::Start(std::move(config));
-    EXPECT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
+    EXPECT_TRUE(WaitFor([&] { return service_->receiver().IsOpen(); }));
     return *service_;
   }
   quint16 JsonPort() const { return service_->JsonServerPort(); }

@@ -130,20 +130,20 @@ TEST_F(GpsConnectorPtyTest, SentencesWrittenInPiecesAreDecoded) {
   ASSERT_TRUE(WaitFor([&] { return data.count() >= 1; }));
   Write(kGga.substr(0, 10));
   ASSERT_TRUE(WaitFor([&] { return data.count() >= 2; }));
-  EXPECT_EQ(gps.UtcTime(), "000000") << "nothing decoded before the CR";
+  EXPECT_EQ(gps.utc_time(), "000000") << "nothing decoded before the CR";
   Write(kGga.substr(10, 30));
   ASSERT_TRUE(WaitFor([&] { return data.count() >= 3; }));
   Write(kGga.substr(40) + kRmc);
-  ASSERT_TRUE(WaitFor([&] { return gps.SpeedKmh() == "42"; }));
+  ASSERT_TRUE(WaitFor([&] { return gps.speed_kmh() == "42"; }));
 
   const char sep = common::testing::expected_decimal_separator;
-  EXPECT_EQ(gps.UtcTime(), "123520");
-  EXPECT_EQ(gps.Latitude(), std::string("48") + sep + "11730");
-  EXPECT_EQ(gps.LatitudeHemisphere(), "N");
-  EXPECT_EQ(gps.Longitude(), std::string("11") + sep + "51667");
-  EXPECT_EQ(gps.LongitudeHemisphere(), "E");
-  EXPECT_TRUE(gps.FixValid());
-  EXPECT_EQ(gps.Satellites(), 8);
+  EXPECT_EQ(gps.utc_time(), "123520");
+  EXPECT_EQ(gps.latitude(), std::string("48") + sep + "11730");
+  EXPECT_EQ(gps.latitude_hemisphere(), "N");
+  EXPECT_EQ(gps.longitude(), std::string("11") + sep + "51667");
+  EXPECT_EQ(gps.longitude_hemisphere(), "E");
+  EXPECT_TRUE(gps.fix_valid());
+  EXPECT_EQ(gps.satellites(), 8);
   EXPECT_EQ(sentences.count(), 0) << "no sentence events in decoded mode";
 }
 
@@ -162,7 +162,7 @@ TEST_F(GpsConnectorPtyTest, RawModeForwardsEverySentenceUnchanged) {
   EXPECT_EQ(sentences.at(1).at(0).toByteArray().toStdString(), other.substr(0, other.size() - 1));
   EXPECT_EQ(sentences.at(2).at(0).toByteArray(), "$GPRMC,bad*00\r");
   EXPECT_EQ(data.count(), 0);
-  EXPECT_EQ(gps.UtcTime(), "000000");
+  EXPECT_EQ(gps.utc_time(), "000000");
 }
 
 TEST_F(GpsConnectorPtyTest, OneTickReadsAtMostTheReadBufferSize) {
@@ -178,9 +178,9 @@ TEST_F(GpsConnectorPtyTest, OneTickReadsAtMostTheReadBufferSize) {
   const std::string last = "$GPGGA,123599,4807.038,N,01131.000,E,1,07,0.9,545.4,M,46.9,M,,*40\r\n";
   burst += last;
   Write(burst);
-  ASSERT_TRUE(WaitFor([&] { return gps.UtcTime() == "123599"; }));
+  ASSERT_TRUE(WaitFor([&] { return gps.utc_time() == "123599"; }));
   EXPECT_GE(data.count(), static_cast<int>((burst.size() + 127) / 128));
-  EXPECT_EQ(gps.Satellites(), 7);
+  EXPECT_EQ(gps.satellites(), 7);
 }
 
 TEST_F(GpsConnectorPtyTest, SettingsWhileOpen) {
@@ -189,15 +189,15 @@ TEST_F(GpsConnectorPtyTest, SettingsWhileOpen) {
   gps.Open();
   ASSERT_TRUE(gps.IsOpen());
   gps.SetPortName("/dev/ttyUSB0");
-  EXPECT_EQ(gps.PortName().toStdString(), slave_path_) << "ignored while open";
+  EXPECT_EQ(gps.port_name().toStdString(), slave_path_) << "ignored while open";
 
   gps.SetBaudRate(BaudRate::k9600);  // applied at once
   EXPECT_EQ(LineSpeed(), B9600);
 
   gps.SetPollingDelay(20);  // restarts the timer; polling goes on
-  EXPECT_EQ(gps.PollingDelay(), 20);
+  EXPECT_EQ(gps.polling_delay_ms(), 20);
   Write(kGga);
-  EXPECT_TRUE(WaitFor([&] { return gps.Satellites() == 8; }));
+  EXPECT_TRUE(WaitFor([&] { return gps.satellites() == 8; }));
 
   // A second component cannot take the same device.
   GpsConnector second;
@@ -220,8 +220,8 @@ TEST_F(GpsConnectorPtyTest, ReopeningForgetsAPartialSentence) {
   // Glued to the kept start this would be a whole sentence without checksum.
   Write("1131.000,E,1,05\r\n");
   ASSERT_TRUE(WaitFor([&] { return data.count() >= 2; }));
-  EXPECT_EQ(gps.UtcTime(), "000000");
-  EXPECT_EQ(gps.Satellites(), 0);
+  EXPECT_EQ(gps.utc_time(), "000000");
+  EXPECT_EQ(gps.satellites(), 0);
 }
 
 TEST_F(GpsConnectorPtyTest, UnplugWhileOpenClosesQuietly) {
@@ -232,7 +232,7 @@ TEST_F(GpsConnectorPtyTest, UnplugWhileOpenClosesQuietly) {
   gps.Open();
   ASSERT_TRUE(gps.IsOpen());
   Write(kGga);
-  ASSERT_TRUE(WaitFor([&] { return gps.Satellites() == 8; }));
+  ASSERT_TRUE(WaitFor([&] { return gps.satellites() == 8; }));
   const int data_before = static_cast<int>(data.count());
 
   Unplug();
@@ -241,7 +241,7 @@ TEST_F(GpsConnectorPtyTest, UnplugWhileOpenClosesQuietly) {
   EXPECT_FALSE(gps.IsOpen());
   EXPECT_EQ(data.count(), data_before);
   EXPECT_EQ(sentences.count(), 0);
-  EXPECT_EQ(gps.Latitude().empty(), false) << "the last values stay for the owner";
+  EXPECT_EQ(gps.latitude().empty(), false) << "the last values stay for the owner";
   gps.Close();  // the owner's own close is still safe
   gps.Open();   // and reopening a vanished device fails quietly
   EXPECT_FALSE(gps.IsOpen());
@@ -267,9 +267,9 @@ TEST_F(GpsConnectorPtyTest, HostileBytesLeaveItOpenAndReady) {
   }
   Write(hostile);
   Write("\r\n" + kRmc);
-  ASSERT_TRUE(WaitFor([&] { return gps.SpeedKmh() == "42"; }));
+  ASSERT_TRUE(WaitFor([&] { return gps.speed_kmh() == "42"; }));
   EXPECT_TRUE(gps.IsOpen());
-  EXPECT_EQ(gps.UtcTime(), "123520");
+  EXPECT_EQ(gps.utc_time(), "123520");
   EXPECT_GT(data.count(), 0);
 }
 
@@ -315,17 +315,17 @@ TEST_F(GpsConnectorPtyTest, CapturesOfRealReceiversReplayed) {
         ASSERT_TRUE(WaitFor([&] { return sentences.count() >= c.sentences; }));
         QTest::qWait(20);
         EXPECT_EQ(sentences.count(), c.sentences);
-        EXPECT_EQ(gps.UtcTime(), "000000");
+        EXPECT_EQ(gps.utc_time(), "000000");
         continue;
       }
-      ASSERT_TRUE(WaitFor([&] { return gps.UtcTime() == c.p_time; })) << gps.UtcTime();
-      EXPECT_EQ(gps.Latitude(), localise(c.lat));
-      EXPECT_EQ(gps.LatitudeHemisphere(), c.h_lat);
-      EXPECT_EQ(gps.Longitude(), localise(c.lon));
-      EXPECT_EQ(gps.LongitudeHemisphere(), c.h_lon);
-      EXPECT_TRUE(gps.FixValid());
-      EXPECT_EQ(gps.SpeedKmh(), c.speed);
-      EXPECT_EQ(gps.Satellites(), c.num_sats);
+      ASSERT_TRUE(WaitFor([&] { return gps.utc_time() == c.p_time; })) << gps.utc_time();
+      EXPECT_EQ(gps.latitude(), localise(c.lat));
+      EXPECT_EQ(gps.latitude_hemisphere(), c.h_lat);
+      EXPECT_EQ(gps.longitude(), localise(c.lon));
+      EXPECT_EQ(gps.longitude_hemisphere(), c.h_lon);
+      EXPECT_TRUE(gps.fix_valid());
+      EXPECT_EQ(gps.speed_kmh(), c.speed);
+      EXPECT_EQ(gps.satellites(), c.num_sats);
     }
   }
 }

@@ -83,7 +83,7 @@ class GpsdJsonServiceTest : public RelayFixture {
 
 TEST_F(GpsdJsonServiceTest, AnswersVersionDevicesAndPoll) {
   Start();
-  ASSERT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
+  ASSERT_TRUE(WaitFor([&] { return service_->receiver().IsOpen(); }));
   auto client = ConnectJson();
   EXPECT_EQ(client->Lines()[0],
             R"({"class":"VERSION","release":"0.72","rev":"0.72","proto_major":3,"proto_minor":14})");
@@ -109,7 +109,7 @@ TEST_F(GpsdJsonServiceTest, AnswersVersionDevicesAndPoll) {
 
 TEST_F(GpsdJsonServiceTest, WatchSendsDevicesWatchThenReportsUntilDisabled) {
   Start();
-  ASSERT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
+  ASSERT_TRUE(WaitFor([&] { return service_->receiver().IsOpen(); }));
   auto json = Watch(R"("enable":true,"json":true)");
   auto nmea = Watch(R"("enable":true,"nmea":true,"scaled":true)");
   auto idle = ConnectJson();
@@ -149,7 +149,7 @@ TEST_F(GpsdJsonServiceTest, WatchSendsDevicesWatchThenReportsUntilDisabled) {
 
 TEST_F(GpsdJsonServiceTest, ARequestIsAnsweredAtItsSemicolonWithoutALineEnd) {
   Start();
-  ASSERT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
+  ASSERT_TRUE(WaitFor([&] { return service_->receiver().IsOpen(); }));
   auto client = ConnectJson();
   // As a map program's GPS detector sends it, then waits for the answer.
   client->Send(R"(?WATCH={"enable":true,"nmea":true,"raw":true};)");
@@ -165,7 +165,7 @@ TEST_F(GpsdJsonServiceTest, ARequestIsAnsweredAtItsSemicolonWithoutALineEnd) {
 
 TEST_F(GpsdJsonServiceTest, ADeviceNamedIsTheReceiverOrAnError) {
   Start();
-  ASSERT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
+  ASSERT_TRUE(WaitFor([&] { return service_->receiver().IsOpen(); }));
   const std::string path = receiver_.link();
   auto mine = Watch(R"("enable":true,"json":true,"device":")" + path + "\"");
   EXPECT_EQ(mine->Objects("WATCH")[0].value("device", ""), path);
@@ -210,7 +210,7 @@ TEST_F(GpsdJsonServiceTest, ADeviceNamedIsTheReceiverOrAnError) {
 
 TEST_F(GpsdJsonServiceTest, RawWatchersGetTheSentencesAsNmeaWatchersDo) {
   Start();
-  ASSERT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
+  ASSERT_TRUE(WaitFor([&] { return service_->receiver().IsOpen(); }));
   const char* watches[] = {R"("enable":true,"raw":1)", R"("enable":true,"raw":2)",
                            R"("enable":true,"nmea":true,"raw":true)", R"("enable":true,"nmea":true)"};
   std::vector<std::unique_ptr<JsonClient>> clients;
@@ -230,7 +230,7 @@ TEST_F(GpsdJsonServiceTest, RawWatchersGetTheSentencesAsNmeaWatchersDo) {
 
 TEST_F(GpsdJsonServiceTest, ASkyGoesOutWhenItChangesAndToANewWatcherAtOnce) {
   Start();
-  ASSERT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
+  ASSERT_TRUE(WaitFor([&] { return service_->receiver().IsOpen(); }));
   auto first = Watch(R"("enable":true,"json":true)");
   const std::string stream = testing::ReceiverStream("mtk-3329.log");
   receiver_.Send(stream);
@@ -256,18 +256,18 @@ TEST_F(GpsdJsonServiceTest, TheJsonReportDoesNotWaitForThePollTick) {
   // when it is readable can bring the report.
   config.receiver_polling_delay_ms = 65535;
   Start(std::move(config));
-  ASSERT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
-  ASSERT_EQ(service_->Receiver().PollingDelay(), 65535);
+  ASSERT_TRUE(WaitFor([&] { return service_->receiver().IsOpen(); }));
+  ASSERT_EQ(service_->receiver().polling_delay_ms(), 65535);
   auto json = Watch(R"("enable":true,"json":true)");
   receiver_.Send(kGga + kRmc + kNextGga);
   ASSERT_TRUE(json->WaitForObjects("TPV", 1));
   EXPECT_EQ(json->Objects("TPV")[0].value("time", ""), "1994-03-23T12:35:19.000Z");
-  EXPECT_EQ(service_->Receiver().UtcTime(), "000000") << "the record side still waits for the tick";
+  EXPECT_EQ(service_->receiver().utc_time(), "000000") << "the record side still waits for the tick";
 }
 
 TEST_F(GpsdJsonServiceTest, AReceiverUnpluggedAndBackIsToldAsDevice) {
   Start();
-  ASSERT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
+  ASSERT_TRUE(WaitFor([&] { return service_->receiver().IsOpen(); }));
   auto json = Watch(R"("enable":true)");  // no format named: JSON
   EXPECT_NE(json->Lines()[2].find(R"("json":true)"), std::string::npos);
   receiver_.Unplug();
@@ -327,7 +327,7 @@ TEST_F(GpsdJsonServiceTest, AThirtyThirdClientIsRefused) {
 
 TEST_F(GpsdJsonServiceTest, AClientThatNeverReadsIsDroppedAndTheOthersMissNothing) {
   Start();
-  ASSERT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
+  ASSERT_TRUE(WaitFor([&] { return service_->receiver().IsOpen(); }));
   auto reader = Watch(R"("enable":true,"nmea":true)");
   // The stalled client: a small receive window, one request, never a read.
   StalledClient stalled(service_->JsonServerPort());
@@ -347,7 +347,7 @@ TEST_F(GpsdJsonServiceTest, AClientThatNeverReadsIsDroppedAndTheOthersMissNothin
 
 TEST_F(GpsdJsonServiceTest, TenRecordAndTenJsonClientsGetEveryReport) {
   Start();
-  ASSERT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
+  ASSERT_TRUE(WaitFor([&] { return service_->receiver().IsOpen(); }));
   std::vector<std::unique_ptr<LineClient>> record;
   std::vector<std::unique_ptr<JsonClient>> json;
   for (int n = 0; n < 10; ++n) {
@@ -524,7 +524,7 @@ TEST_F(GpsdJsonServiceTest, ShutdownFinishesDespiteAJsonClientThatStoppedReading
   RelayService::Config config = Config();
   config.max_unsent_bytes = qint64{1} << 30;  // the stalled client is kept
   Start(std::move(config));
-  ASSERT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
+  ASSERT_TRUE(WaitFor([&] { return service_->receiver().IsOpen(); }));
   // A small receive window and never a read; then more sentences than the
   // kernel buffers for it, so that they wait in the relay when it shuts down.
   StalledClient stalled(service_->JsonServerPort());

@@ -157,7 +157,7 @@ TEST_F(RelayServiceTest, ReportsFollowTheReceiver) {
   EXPECT_FALSE(service.CurrentState().receiver_open);
 
   receiver_.Plug();
-  ASSERT_TRUE(WaitFor([&] { return service.Receiver().IsOpen(); })) << "picked up on a beacon tick";
+  ASSERT_TRUE(WaitFor([&] { return service.receiver().IsOpen(); })) << "picked up on a beacon tick";
   const size_t before = client->Lines().size();
   receiver_.Send(kGga);
   receiver_.Send(kRmc);
@@ -182,7 +182,7 @@ TEST_F(RelayServiceTest, EveryReportFromTheReceiverRestartsTheBeacon) {
   Start(std::move(config));
   auto client = Connect();
   ASSERT_TRUE(client->WaitForLines(2));
-  ASSERT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
+  ASSERT_TRUE(WaitFor([&] { return service_->receiver().IsOpen(); }));
   QTest::qWait(1500);
   ASSERT_LT(service_->BeaconRemainingMs(), 4000) << "the beacon runs since the start";
   receiver_.Send(kGga);
@@ -221,7 +221,7 @@ TEST_F(RelayServiceTest, RawModeForwardsSentencesWithOneLineEnd) {
       << "nothing but the greeting without a receiver";
 
   receiver_.Plug();
-  ASSERT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
+  ASSERT_TRUE(WaitFor([&] { return service_->receiver().IsOpen(); }));
   const std::string other_talker = "$GLGSV,1,1,00*65\r";  // CR only, as some receivers send
   receiver_.Send(kGga + other_talker + kRmc);
   ASSERT_TRUE(client->WaitForLines(5));
@@ -272,7 +272,7 @@ TEST_F(RelayServiceTest, ShutdownFinishesWithoutClientsAndDespiteAStalledOne) {
     config.settings.mode = RelayMode::kRaw;  // every sentence is forwarded at once
     config.max_unsent_bytes = qint64{1} << 30;  // the stalled client is kept
     Start(std::move(config));
-    ASSERT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
+    ASSERT_TRUE(WaitFor([&] { return service_->receiver().IsOpen(); }));
     std::optional<StalledClient> stalled;
     if (c.stalled_client) {
       // A small receive window and never a read; then more than the kernel
@@ -327,7 +327,7 @@ TEST_F(RelayServiceTest, AStalledClientIsDroppedAndTheOthersMissNothing) {
   RelayService::Config config = Config();
   config.settings.mode = RelayMode::kRaw;  // every sentence is forwarded at once
   Start(std::move(config));
-  ASSERT_TRUE(WaitFor([&] { return service_->Receiver().IsOpen(); }));
+  ASSERT_TRUE(WaitFor([&] { return service_->receiver().IsOpen(); }));
   std::vector<std::unique_ptr<LineClient>> readers;
   for (int n = 0; n < 9; ++n) {
     readers.push_back(Connect());
@@ -357,7 +357,7 @@ TEST_F(RelayServiceTest, AStalledClientIsDroppedAndTheOthersMissNothing) {
 
 TEST_F(RelayServiceTest, ARealCaptureReachesTheClients) {
   RelayService& service = Start();
-  ASSERT_TRUE(WaitFor([&] { return service.Receiver().IsOpen(); }));
+  ASSERT_TRUE(WaitFor([&] { return service.receiver().IsOpen(); }));
   auto client = Connect();
   ASSERT_TRUE(client->WaitForLines(2));
   for (const std::string& line : testing::ReceiverLines("mtk-3329.log")) receiver_.Send(line + "\r\n");
