@@ -373,11 +373,14 @@ Status IniDocument::Load(const std::string& path, std::unique_ptr<ByteSource> fi
     sections_.push_back({std::string(text), static_cast<uint32_t>(name_size), kNoSection});
   };
   SectionParser parser(keep, prologue_);
-  std::string_view line;
-  while (reader.ReadLine(line)) parser.Line(line, reader.line_end());
-  if (!reader.status().ok()) {
-    Clear();
-    return reader.status();
+  for (;;) {
+    StatusOr<std::optional<std::string_view>> line = reader.ReadLine();
+    if (!line.ok()) {
+      Clear();
+      return line.status();
+    }
+    if (!*line) break;
+    parser.Line(**line, reader.line_end());
   }
   parser.Finish();
   byte_order_mark_ = reader.byte_order_mark();

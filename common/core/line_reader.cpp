@@ -24,7 +24,7 @@ bool LineReader::Fill() {
     begin_ = 0;
   }
   // Only one unfinished line can fill the buffer, which then doubles. A
-  // limit below the buffer's size keeps that from ever happening: ReadLine
+  // limit below the buffer's size keeps that from ever happening: NextLine
   // skips a line before it grows beyond the limit.
   if (end_ == buffer_.size()) buffer_.resize(2 * buffer_.size());
   const StatusOr<size_t> count = source_->Read(buffer_.data() + end_, buffer_.size() - end_);
@@ -68,7 +68,7 @@ bool LineReader::SkipLongLine(std::string_view& line) {
   }
 }
 
-bool LineReader::ReadLine(std::string_view& line) {
+bool LineReader::NextLine(std::string_view& line) {
   if (!status_.ok()) return false;
   size_t scanned = begin_;  // bytes before this hold no LF
   for (;;) {

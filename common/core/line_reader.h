@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,14 +45,20 @@ class LineReader {
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
-  // The next line without its line end, valid until the next call. False at
-  // the end, or on a read error, which status() then names:
-  // "Cannot read file NAME: REASON". Once failed, it stays false.
-  bool ReadLine(std::string_view& line);
-  // Starts again at the first line; fails (and status() tells) when the
-  // source cannot go back.
+  // The next line without its line end, valid until the next call; nullopt
+  // at the end. A read error is "Cannot read file NAME: REASON"; once
+  // failed, every later call gives that error.
+  // Defined here, so that a loop over millions of lines pays nothing for
+  // the result's wrapping.
+  StatusOr<std::optional<std::string_view>> ReadLine() {
+    std::string_view line;
+    if (NextLine(line)) return std::optional<std::string_view>(line);
+    if (!status_.ok()) return status_;
+    return std::optional<std::string_view>();
+  }
+  // Starts again at the first line; fails (and so does every later call)
+  // when the source cannot go back.
   Status Rewind();
-  const Status& status() const { return status_; }
   // The line end of the line ReadLine gave last: "\r\n", "\n", "\r" (a CR
   // as the source's last byte) or "" (none).
   std::string_view line_end() const { return line_end_; }
@@ -59,6 +66,9 @@ class LineReader {
   bool byte_order_mark() const { return byte_order_mark_; }
 
  private:
+  // The next line into `line`; false at the end or on a read error, which
+  // status_ then holds.
+  bool NextLine(std::string_view& line);
   // Reads more bytes behind the unread ones, moved to the front first; the
   // buffer doubles when they fill it. False on a read error.
   bool Fill();
@@ -78,7 +88,7 @@ class LineReader {
   bool first_line_ = true;
   bool byte_order_mark_ = false;
   std::string_view line_end_;
-  Status status_;
+  Status status_;  // the read error that ended reading
 };
 
 }  // namespace common

@@ -6,18 +6,29 @@
 #include <string>
 #include <vector>
 
+#include "common/core/testing/line_reading.h"
 #include "common/core/testing/memory_source.h"
 
 namespace common {
 namespace {
 
 using testing::MemorySource;
+using testing::ReadAllLines;
+using testing::ReadLines;
 
+// The lines of a reader that must come to its end without an error.
 std::vector<std::string> AllLines(LineReader& reader) {
-  std::vector<std::string> lines;
-  std::string_view line;
-  while (reader.ReadLine(line)) lines.emplace_back(line);
-  return lines;
+  const ReadLines read = ReadAllLines(reader);
+  EXPECT_TRUE(read.error.ok()) << read.error.message();
+  return read.lines;
+}
+
+// The next line, which must be there.
+std::string NextLine(LineReader& reader) {
+  const StatusOr<std::optional<std::string_view>> line = reader.ReadLine();
+  EXPECT_TRUE(line.ok()) << line.status().message();
+  EXPECT_TRUE(line.ok() && line->has_value());
+  return line.ok() && *line ? std::string(**line) : std::string();
 }
 
 struct Case {
@@ -51,7 +62,6 @@ TEST(LineReaderTest, SplitsAtLfAndDropsTheCrBeforeIt) {
       SCOPED_TRACE(std::string(c.name) + ", chunk " + std::to_string(chunk));
       LineReader reader(std::make_unique<MemorySource>(c.bytes, chunk), "f", 100);
       EXPECT_EQ(AllLines(reader), c.lines);
-      EXPECT_TRUE(reader.status().ok());
     }
   }
 }
@@ -75,7 +85,6 @@ TEST(LineReaderTest, ALineOverTheLimitReadsAsAnEmptyLine) {
       SCOPED_TRACE(std::string(c.name) + ", chunk " + std::to_string(chunk));
       LineReader reader(std::make_unique<MemorySource>(c.bytes, chunk), "f", 8);
       EXPECT_EQ(AllLines(reader), c.lines);
-      EXPECT_TRUE(reader.status().ok());
     }
   }
 }
@@ -95,7 +104,6 @@ TEST(LineReaderTest, WithoutALimitEveryLineComesWhole) {
       LineReader reader(std::make_unique<MemorySource>(c.bytes, chunk), "f",
                         LineReader::kNoLineLimit);
       EXPECT_EQ(AllLines(reader), c.lines);
-      EXPECT_TRUE(reader.status().ok());
     }
   }
 }
@@ -104,11 +112,14 @@ TEST(LineReaderTest, AReadErrorEndsReadingAndNamesTheSource) {
   // Every read fails from byte 5 on: "a" and "b" come, "c" never does,
   // however often the caller tries again.
   LineReader reader(std::make_unique<MemorySource>("a\nb\nc\n", 1, 5), "./x.log", 100);
-  EXPECT_EQ(AllLines(reader), (std::vector<std::string>{"a", "b"}));
-  std::string_view line;
-  EXPECT_FALSE(reader.ReadLine(line));
-  EXPECT_FALSE(reader.status().ok());
-  EXPECT_EQ(reader.status().message(), "Cannot read file ./x.log: Input/output error");
+  const ReadLines read = ReadAllLines(reader);
+  EXPECT_EQ(read.lines, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(read.error.message(), "Cannot read file ./x.log: Input/output error");
+  for (int again = 0; again < 2; ++again) {
+    const StatusOr<std::optional<std::string_view>> line = reader.ReadLine();
+    ASSERT_FALSE(line.ok());
+    EXPECT_EQ(line.status().message(), "Cannot read file ./x.log: Input/output error");
+  }
 }
 
 TEST(LineReaderTest, TellsEachLineEndAndTheByteOrderMark) {
@@ -118,21 +129,21 @@ TEST(LineReaderTest, TellsEachLineEndAndTheByteOrderMark) {
     SCOPED_TRACE(chunk);
     LineReader reader(std::make_unique<MemorySource>(bytes, chunk), "f", 100);
     std::string rebuilt;
-    std::string_view line;
-    while (reader.ReadLine(line)) {
-      rebuilt += line;
+    for (;;) {
+      const StatusOr<std::optional<std::string_view>> line = reader.ReadLine();
+      ASSERT_TRUE(line.ok()) << line.status().message();
+      if (!*line) break;
+      rebuilt += **line;
       rebuilt += reader.line_end();
     }
     EXPECT_TRUE(reader.byte_order_mark());
     EXPECT_EQ("\xEF\xBB\xBF" + rebuilt, bytes);
     ASSERT_TRUE(reader.Rewind().ok());
-    ASSERT_TRUE(reader.ReadLine(line));
-    EXPECT_EQ(line, "a");  // read past again after a rewind
+    EXPECT_EQ(NextLine(reader), "a");  // read past again after a rewind
     EXPECT_TRUE(reader.byte_order_mark());
   }
   LineReader plain(std::make_unique<MemorySource>("a", 1), "f", 100);
-  std::string_view line;
-  ASSERT_TRUE(plain.ReadLine(line));
+  ASSERT_EQ(NextLine(plain), "a");
   EXPECT_FALSE(plain.byte_order_mark());
   EXPECT_EQ(plain.line_end(), "");
 }
@@ -141,8 +152,7 @@ TEST(LineReaderTest, RewindStartsAgainAtTheFirstLine) {
   // Also in the middle of an overlong line that is being skipped.
   for (const std::string& bytes : {std::string("a\nb\n"), std::string("a\nb\n") + std::string(100, 'x')}) {
     LineReader reader(std::make_unique<MemorySource>(bytes, 2), "f", 8);
-    std::string_view line;
-    ASSERT_TRUE(reader.ReadLine(line));
+    ASSERT_EQ(NextLine(reader), "a");
     ASSERT_TRUE(reader.Rewind().ok());
     EXPECT_EQ(AllLines(reader).front(), "a");
     ASSERT_TRUE(reader.Rewind().ok());

@@ -62,14 +62,13 @@ DriveReportResult MakeDriveReport(const DriveReportSettings& settings, const Dri
   if (painter == nullptr) {
     content.no_picture = "this daviderez was built without Qt and draws no pictures.";
   } else {
-    ReportPictures pictures;
-    Status painted = painter->Paint(*points, content.summary, content.figures.holes,
-                                    settings.picture_size, pictures);
-    if (painted.ok()) {
-      content.coverage_png = std::move(pictures.coverage);
-      content.holes_png = std::move(pictures.holes);
+    common::StatusOr<ReportPictures> pictures =
+        painter->Paint(*points, content.summary, content.figures.holes, settings.picture_size);
+    if (pictures.ok()) {
+      content.coverage_png = std::move(pictures->coverage);
+      content.holes_png = std::move(pictures->holes);
     } else {
-      content.no_picture = "it could not be drawn: " + painted.message();
+      content.no_picture = "it could not be drawn: " + pictures.status().message();
     }
   }
   result.html = ReportHtml(content);

@@ -50,10 +50,12 @@ struct ReportPictures {
 class ReportPainter {
  public:
   virtual ~ReportPainter() = default;
-  // `holes` in the report's order: hole 1 first.
-  virtual common::Status Paint(const CoveragePoints& points, const TrackRunSummary& summary,
-                               const std::vector<CoverageHole>& holes, PictureSize size,
-                               ReportPictures& pictures) = 0;
+  // `holes` in the report's order: hole 1 first. Gives both pictures (no
+  // second one without a hole), or why none could be drawn.
+  virtual common::StatusOr<ReportPictures> Paint(const CoveragePoints& points,
+                                                 const TrackRunSummary& summary,
+                                                 const std::vector<CoverageHole>& holes,
+                                                 PictureSize size) = 0;
 };
 
 struct DriveReportHooks {

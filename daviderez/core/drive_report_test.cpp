@@ -37,16 +37,15 @@ std::string Drive() {
 // Remembers what it was given and paints bytes that name the holes.
 class FakePainter : public ReportPainter {
  public:
-  Status Paint(const CoveragePoints& points, const TrackRunSummary& summary,
-               const std::vector<CoverageHole>& holes, PictureSize size, ReportPictures& pictures) override {
+  common::StatusOr<ReportPictures> Paint(const CoveragePoints& points, const TrackRunSummary& summary,
+                                         const std::vector<CoverageHole>& holes,
+                                         PictureSize size) override {
     placed = points.placed();
     file_count = summary.file_count;
     hole_count = holes.size();
     width = size.width;
     if (!fail.ok()) return fail;
-    pictures.coverage = "coverage";
-    pictures.holes = "holes:" + std::to_string(holes.size());
-    return Status::Ok();
+    return ReportPictures{"coverage", "holes:" + std::to_string(holes.size())};
   }
   int64_t placed = -1;
   int file_count = -1;

@@ -19,15 +19,15 @@ bool IsDate(std::string_view text) {
 
 }  // namespace
 
-int64_t TimeOfDaySeconds(std::string_view text) {
-  if (text.size() < 8 || text[2] != ':' || text[5] != ':') return -1;
-  if (text.size() > 8 && text[8] != '.') return -1;
+std::optional<int64_t> TimeOfDaySeconds(std::string_view text) {
+  if (text.size() < 8 || text[2] != ':' || text[5] != ':') return std::nullopt;
+  if (text.size() > 8 && text[8] != '.') return std::nullopt;
   if (!common::AllDigits(text.substr(0, 2)) || !common::AllDigits(text.substr(3, 2)) || !common::AllDigits(text.substr(6, 2)))
-    return -1;
+    return std::nullopt;
   const int64_t hours = (text[0] - '0') * 10 + (text[1] - '0');
   const int64_t minutes = (text[3] - '0') * 10 + (text[4] - '0');
   const int64_t seconds = (text[6] - '0') * 10 + (text[7] - '0');
-  if (hours > 23 || minutes > 59 || seconds > 60) return -1;
+  if (hours > 23 || minutes > 59 || seconds > 60) return std::nullopt;
   return hours * 3600 + minutes * 60 + seconds;
 }
 
@@ -104,12 +104,12 @@ void DriveStatistics::AddDrawn(const TrackRecordOutcome& outcome) {
   if (!outcome.other_network) value = by_quality ? quality : level;
   holes_.Add({f.lines_read, outcome.colour_class == 1, position, value, record.fields[1]});
 
-  if (const int64_t time_s = TimeOfDaySeconds(record.fields[1]); time_s >= 0) {
+  if (const std::optional<int64_t> time_s = TimeOfDaySeconds(record.fields[1])) {
     if (first_time_s_ < 0) {
-      first_time_s_ = time_s;
+      first_time_s_ = *time_s;
       f.first_time = record.fields[1].substr(0, 8);
     }
-    last_time_s_ = time_s;
+    last_time_s_ = *time_s;
     f.last_time = record.fields[1].substr(0, 8);
   }
 }

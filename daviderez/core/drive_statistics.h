@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -119,7 +120,7 @@ class DriveStatistics {
 };
 
 // The seconds since midnight of a time "HH:MM:SS" (also "HH:MM:SS.sss",
-// the fraction dropped), or -1 when `text` is none.
-int64_t TimeOfDaySeconds(std::string_view text);
+// the fraction dropped), or nullopt when `text` is none.
+std::optional<int64_t> TimeOfDaySeconds(std::string_view text);
 
 }  // namespace daviderez

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/core/testing/line_reading.h"
 #include "common/core/testing/temp_folder.h"
 #include "daviderez/core/testing/memory_log.h"
 
@@ -20,11 +21,14 @@ using common::Status;
 
 using MemorySource = testing::MemoryLog;
 
+using common::testing::ReadAllLines;
+using common::testing::ReadLines;
+
+// The lines of a log that must be read to its end without an error.
 std::vector<std::string> AllLines(MeasurementLogReader& reader) {
-  std::vector<std::string> lines;
-  std::string_view line;
-  while (reader.ReadLine(line)) lines.emplace_back(line);
-  return lines;
+  const ReadLines read = ReadAllLines(reader);
+  EXPECT_TRUE(read.error.ok()) << read.error.message();
+  return read.lines;
 }
 
 TEST(MeasurementLogTest, FieldsAndCoordinateTexts) {
@@ -138,7 +142,6 @@ TEST(MeasurementLogTest, ReaderSplitsLinesHoweverTheBytesArrive) {
       SCOPED_TRACE(std::string(c.name) + ", chunk " + std::to_string(chunk));
       MeasurementLogReader reader(std::make_unique<MemorySource>(c.bytes, chunk), "log");
       EXPECT_EQ(AllLines(reader), c.lines);
-      EXPECT_TRUE(reader.status().ok());
     }
   }
 }
@@ -165,22 +168,21 @@ TEST(MeasurementLogTest, LineLongerThan64KiBIsSkippedAsABadRecord) {
       SCOPED_TRACE(std::string(c.name) + ", chunk " + std::to_string(chunk));
       MeasurementLogReader reader(std::make_unique<MemorySource>(c.bytes, chunk), "log");
       EXPECT_EQ(AllLines(reader), c.lines);
-      EXPECT_TRUE(reader.status().ok());
     }
   }
 }
 
 TEST(MeasurementLogTest, ReadErrorEndsReadingAndNamesTheLog) {
   MeasurementLogReader reader(std::make_unique<MemorySource>("a\nb\nc\n", 1, 3), "./trace_covsm.log");
-  EXPECT_EQ(AllLines(reader), (std::vector<std::string>{"a"}));
-  EXPECT_FALSE(reader.status().ok());
-  EXPECT_EQ(reader.status().message(), "Cannot read file ./trace_covsm.log: Input/output error");
+  const ReadLines read = ReadAllLines(reader);
+  EXPECT_EQ(read.lines, (std::vector<std::string>{"a"}));
+  EXPECT_EQ(read.error.message(), "Cannot read file ./trace_covsm.log: Input/output error");
 }
 
 TEST(MeasurementLogTest, RewindStartsAgainAtTheFirstLine) {
   MeasurementLogReader reader(std::make_unique<MemorySource>("a\nb\n", 1), "log");
-  std::string_view line;
-  ASSERT_TRUE(reader.ReadLine(line));
+  const common::StatusOr<std::optional<std::string_view>> first = reader.ReadLine();
+  ASSERT_TRUE(first.ok() && *first == "a");
   ASSERT_TRUE(reader.Rewind().ok());
   EXPECT_EQ(AllLines(reader), (std::vector<std::string>{"a", "b"}));
 }

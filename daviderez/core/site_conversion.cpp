@@ -68,21 +68,33 @@ std::vector<std::string> OverlayFilesOfWorkingFolder() {
   return names;
 }
 
+// What a recount gave: one warning per file it left as it was, and why it
+// stopped when a file could not be recounted (the warnings of the files
+// before that one are kept, to be told ahead of the error).
+struct Recount {
+  std::vector<std::string> warnings;
+  Status status;
+};
+
 // Recounts and writes every file the run holds, each once, then every other
-// overlay of the working folder.
-Status RecountAll(SiteOverlaySet& overlays, std::vector<std::string>& warnings) {
+// overlay of the working folder; stops at the first file that fails.
+Recount RecountAll(SiteOverlaySet& overlays) {
   std::vector<std::string> paths = overlays.HeldPaths();
   std::set<fs::path> listed;
   std::error_code ec;
   for (const std::string& path : paths) listed.insert(fs::weakly_canonical(path, ec));
   for (const std::string& path : OverlayFilesOfWorkingFolder())
     if (listed.insert(fs::weakly_canonical(path, ec)).second) paths.push_back(path);
+  Recount recount;
   for (const std::string& path : paths) {
     common::StatusOr<std::string> warning = overlays.SymbolRecount(path);
-    if (!warning.ok()) return warning.status();
-    if (!warning->empty()) warnings.push_back(std::move(*warning));
+    if (!warning.ok()) {
+      recount.status = warning.status();
+      break;
+    }
+    if (!warning->empty()) recount.warnings.push_back(std::move(*warning));
   }
-  return Status::Ok();
+  return recount;
 }
 
 }  // namespace
@@ -193,7 +205,12 @@ class SiteRun {
   Status ConvertSite(const common::IniDocument& list, const std::string& site_id);
   // One warning for each site id that got more than one marker.
   void NoteRepeatedSites();
-  Status RecountFiles() { return RecountAll(overlays_, result_.warnings); }
+  // The recount's warnings go to the result even when it fails.
+  Status RecountFiles() {
+    Recount recount = RecountAll(overlays_);
+    result_.warnings = std::move(recount.warnings);
+    return recount.status;
+  }
 
  private:
   using SiteCells = std::array<CellPosition, 3>;

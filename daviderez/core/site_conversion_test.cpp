@@ -307,6 +307,28 @@ TEST(SiteConversionTest, RecountLeavesFilesThatAreNoIniTextAsTheyAre) {
   EXPECT_NE(ReadBytes(work.File("viagovl.ovl")).find("Symbols=2"), std::string::npos);
 }
 
+// A recount stops at the first file it cannot write; the warnings of the
+// files before it are kept, to be told ahead of the error, and no file
+// after it is looked at.
+TEST(SiteConversionTest, FailedRecountKeepsTheWarningsBeforeIt) {
+  TempFolder work;
+  WriteBytes(work.File("trace_dozo221.log"), "[ABC0012345]\r\nCellA=35700005940000\r\n");
+  WriteBytes(work.File("a-notes.ovl"), "notes, no sections\n");
+  WriteBytes(work.File("b-read-only.ovl"), "[Symbol 1]\r\nTyp=6\r\n");
+  ::chmod(work.File("b-read-only.ovl").c_str(), 0444);
+  WriteBytes(work.File("c-notes.ovl"), "more notes\n");
+  ScopedWorkingFolder cwd(work.path());
+  SiteConversionResult result = RunSiteConversion(SiteConversionSettings{}, nullptr);
+  ASSERT_FALSE(result.status.ok());
+  EXPECT_NE(result.status.message().find("./b-read-only.ovl"), std::string::npos)
+      << result.status.message();
+  ASSERT_EQ(result.warnings.size(), 1u);
+  EXPECT_NE(result.warnings[0].find("./a-notes.ovl"), std::string::npos) << result.warnings[0];
+  // The run's own target came first and was written.
+  EXPECT_NE(ReadBytes(work.File("viagovl.ovl")).find("Symbols=2"), std::string::npos);
+  EXPECT_EQ(ReadBytes(work.File("b-read-only.ovl")), "[Symbol 1]\r\nTyp=6\r\n");
+}
+
 TEST(SiteConversionTest, TargetThatIsNoIniTextIsRefused) {
   const std::string binary = Bytes("OVL2\0\1\0\0");
   for (int mode : {kNormalSingleFile, kNormalPerRegion}) {

@@ -44,21 +44,16 @@ TrackConversion::TrackConversion(const TrackRunSettings& run, TrackSettingsSourc
                                  int& hysteresis_changes)
     : run_(run), settings_(settings), hysteresis_(run.hysteresis_length, hysteresis_changes) {}
 
-const Status& TrackConversion::read_status() const {
-  static const Status kOk;
-  if (!not_text_.ok()) return not_text_;
-  return log_ ? log_->status() : kOk;
-}
-
 Status TrackConversion::OpenMeasurementLog(std::unique_ptr<LogByteSource> source,
                                            std::string name) {
   if (!source) return Status::NotFound("no measurement log " + name);
   log_name_ = name;
   log_ = std::make_unique<MeasurementLogReader>(std::move(source), name);
-  std::string_view first_line;
+  const StatusOr<std::optional<std::string_view>> read = log_->ReadLine();
+  const std::string_view first_line = read.ok() ? read->value_or(std::string_view()) : std::string_view();
   Status status;
-  if (!log_->ReadLine(first_line) && !log_->status().ok()) {
-    status = log_->status();
+  if (!read.ok()) {
+    status = read.status();
   } else if (first_line.find('\0') != std::string_view::npos) {
     // A program or a picture is no log: its first "line" would name the
     // output files.
@@ -73,16 +68,20 @@ Status TrackConversion::OpenMeasurementLog(std::unique_ptr<LogByteSource> source
   return status;
 }
 
-bool TrackConversion::ReadMeasurementRecord() {
+StatusOr<bool> TrackConversion::ReadMeasurementRecord() {
   current_ = &settings_.CurrentSettings();
-  std::string_view line;
-  if (!log_ || !not_text_.ok() || !log_->ReadLine(line)) return false;
+  if (!not_text_.ok()) return not_text_;
+  if (!log_) return false;
+  const StatusOr<std::optional<std::string_view>> read = log_->ReadLine();
+  if (!read.ok()) return read.status();
+  if (!*read) return false;
+  const std::string_view line = **read;
   ++line_number_;
   if (line.find('\0') != std::string_view::npos) {
     not_text_ = Status::FileError("Cannot read file", log_name_,
                                   "not a text file (a NUL byte in line " +
                                       std::to_string(line_number_) + ")");
-    return false;
+    return not_text_;
   }
   ReadRecordFromLine(line, current_->data_source, record_);
   return true;
@@ -217,6 +216,7 @@ class TrackRun {
   TrackConversion conversion_;
   int next_file_number_ = 1;
   bool ended_ = false;
+  Status read_error_;  // why the log could not be read to its end
   std::string label_;
 };
 
@@ -252,7 +252,9 @@ bool TrackRun::ConvertNextLine() {
     Stop();
     return false;
   }
-  const bool more = conversion_.ReadMeasurementRecord();
+  const StatusOr<bool> read = conversion_.ReadMeasurementRecord();
+  if (!read.ok()) read_error_ = read.status();
+  const bool more = read.ok() && *read;
   if (more) {
     StatusOr<DrawnRecord> drawn = DrawRecord();
     if (!drawn.ok()) {
@@ -270,16 +272,16 @@ bool TrackRun::ConvertNextLine() {
 
 TrackRunResult TrackRun::Finish() {
   if (ended_) return result_;
-  const Status read = conversion_.read_status();
   if (conversion_.not_text()) {
-    Fail(read);
+    Fail(read_error_);
   } else if (next_file_number_ == 1) {
-    Fail(read.ok() ? Status::IoError("no record with a position in " + run_.log_path) : read);
+    Fail(read_error_.ok() ? Status::IoError("no record with a position in " + run_.log_path)
+                          : read_error_);
   } else if (Status finished = FinishFile(); !finished.ok()) {
     Fail(std::move(finished));
-  } else if (!read.ok()) {
+  } else if (!read_error_.ok()) {
     // What was read before the error is saved.
-    Fail(read);
+    Fail(read_error_);
   }
   conversion_.CloseMeasurementLog();
   return result_;

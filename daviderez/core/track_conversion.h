@@ -97,11 +97,12 @@ class TrackConversion {
   // in its first line) an IoError naming the file and the cause.
   common::Status OpenMeasurementLog(std::unique_ptr<LogByteSource> source,
                                     std::string name = std::string(kMeasurementLogPath));
-  // Reads the next line into record(), asking the settings source first.
-  // False at the end of the log, on a read error, or at a line that holds
-  // a NUL byte: the file is then no text after all ("Cannot read file LOG:
-  // not a text file (a NUL byte in line N)"); read_status() tells which.
-  bool ReadMeasurementRecord();
+  // Reads the next line into record(), asking the settings source first:
+  // true when it did, false at the end of the log. An error when the log
+  // cannot be read, or at a line that holds a NUL byte: the file is then no
+  // text after all ("Cannot read file LOG: not a text file (a NUL byte in
+  // line N)"), and not_text() says so. Once failed, it gives that error.
+  common::StatusOr<bool> ReadMeasurementRecord();
   // Whether record() is to be drawn: position filter, network filter (which
   // may set the measured value to 127), coordinate check, in this order.
   bool PassesRecordFilters();
@@ -118,7 +119,6 @@ class TrackConversion {
   // Field 0 of the first line; its field 7 cut to five characters.
   const std::string& name_stem() const { return name_stem_; }
   const std::string& reference_network() const { return reference_network_; }
-  const common::Status& read_status() const;
   // The line ReadMeasurementRecord stopped at held a NUL byte.
   bool not_text() const { return !not_text_.ok(); }
 

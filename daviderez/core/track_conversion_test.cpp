@@ -97,7 +97,10 @@ class TrackConversionTest : public ::testing::Test {
     FixedTrackSettings settings(record);
     TrackConversion conversion(run, settings, changes_);
     ASSERT_TRUE(conversion.OpenMeasurementLog(LogFile()).ok());
-    while (conversion.ReadMeasurementRecord()) {
+    for (;;) {
+      const common::StatusOr<bool> read = conversion.ReadMeasurementRecord();
+      ASSERT_TRUE(read.ok()) << read.status().message();
+      if (!*read) break;
       passes.push_back(conversion.PassesRecordFilters());
       values.push_back(conversion.record().measured_value);
     }
@@ -131,7 +134,9 @@ TEST_F(TrackConversionTest, FirstLineGivesNameStemAndReferenceNetwork) {
     EXPECT_EQ(conversion.name_stem(), c.stem);
     EXPECT_EQ(conversion.reference_network(), c.network);
     // The first line is read again as the first record.
-    EXPECT_EQ(conversion.ReadMeasurementRecord(), !c.log.empty());
+    const common::StatusOr<bool> read = conversion.ReadMeasurementRecord();
+    ASSERT_TRUE(read.ok()) << read.status().message();
+    EXPECT_EQ(*read, !c.log.empty());
     if (!c.log.empty()) {
       EXPECT_EQ(conversion.record().fields[0], c.stem);
     }

@@ -140,7 +140,9 @@ Status DriveExportWriter::BeginPass(int pass) {
                : "route";
     type = kml_class_ != 0 ? wkbPoint : wkbLineString;
   }
-  if (Status s = file_.CreateLayer(name, type, options.List(), layer_); !s.ok()) return s;
+  common::StatusOr<OGRLayer*> layer = file_.CreateLayer(name, type, options.List());
+  if (!layer.ok()) return layer.status();
+  layer_ = *layer;
   if (format_ == MapFormat::kGpx && pass == 0) {
     AddField(layer_, "name", OFTString);
     AddField(layer_, "time", OFTDateTime);

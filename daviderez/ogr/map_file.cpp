@@ -116,13 +116,14 @@ Status MapFile::Open(const std::string& path, MapFormat format) {
   return failed;
 }
 
-Status MapFile::CreateLayer(const std::string& name, OGRwkbGeometryType type, CSLConstList options,
-                            OGRLayer*& layer) {
+common::StatusOr<OGRLayer*> MapFile::CreateLayer(const std::string& name, OGRwkbGeometryType type,
+                                                 CSLConstList options) {
   if (Status s = EndTransaction(); !s.ok()) return s;
   CPLErrorReset();
-  layer = dataset_->CreateLayer(name.c_str(), type == wkbNone ? nullptr : &wgs84_, type,
-                                const_cast<char**>(options));
-  return layer ? Status::Ok() : Error("the driver refused the layer " + name);
+  OGRLayer* layer = dataset_->CreateLayer(name.c_str(), type == wkbNone ? nullptr : &wgs84_, type,
+                                          const_cast<char**>(options));
+  if (layer == nullptr) return Error("the driver refused the layer " + name);
+  return layer;
 }
 
 void MapFile::BeginTransaction() {
@@ -143,8 +144,9 @@ Status MapFile::Add(OGRLayer* layer, OGRFeature& feature) {
 
 Status MapFile::WriteDefaultStyle(const std::string& layer, const std::string& qml,
                                   const std::string& sld) {
-  OGRLayer* styles = nullptr;
-  if (Status s = CreateLayer("layer_styles", wkbNone, nullptr, styles); !s.ok()) return s;
+  common::StatusOr<OGRLayer*> created = CreateLayer("layer_styles", wkbNone, nullptr);
+  if (!created.ok()) return created.status();
+  OGRLayer* styles = *created;
   for (const char* name : {"f_table_catalog", "f_table_schema", "f_table_name", "f_geometry_column",
                            "styleName", "styleQML", "styleSLD"})
     AddField(styles, name, OFTString);

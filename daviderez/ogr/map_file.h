@@ -40,10 +40,10 @@ class MapFile {
 
   // GPX files are written with their extra fields as extensions.
   common::Status Open(const std::string& path, MapFormat format);
-  // A new layer in WGS84 (none for wkbNone); an error when the driver
-  // refuses it. Ends a transaction of the layer before.
-  common::Status CreateLayer(const std::string& name, OGRwkbGeometryType type,
-                             CSLConstList options, OGRLayer*& layer);
+  // A new layer in WGS84 (none for wkbNone), owned by the file; an error
+  // when the driver refuses it. Ends a transaction of the layer before.
+  common::StatusOr<OGRLayer*> CreateLayer(const std::string& name, OGRwkbGeometryType type,
+                                          CSLConstList options);
   // Starts a transaction where the driver has them (GeoPackage), which
   // makes a long layer fast; Commit and CreateLayer end it.
   void BeginTransaction();

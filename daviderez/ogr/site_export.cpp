@@ -34,7 +34,9 @@ Status SiteExportWriter::Open(const std::string& path) {
   CPLStringList options;
   if (format_ == MapFormat::kCsv) options.SetNameValue("STRING_QUOTING", "IF_NEEDED");
   const std::string name = format_ == MapFormat::kGpx ? "waypoints" : "sites";
-  if (Status s = file_.CreateLayer(name, wkbPoint, options.List(), layer_); !s.ok()) return s;
+  common::StatusOr<OGRLayer*> layer = file_.CreateLayer(name, wkbPoint, options.List());
+  if (!layer.ok()) return layer.status();
+  layer_ = *layer;
   if (format_ == MapFormat::kCsv) {
     AddField(layer_, "longitude", OFTReal);
     AddField(layer_, "latitude", OFTReal);

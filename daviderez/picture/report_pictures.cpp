@@ -78,21 +78,23 @@ common::StatusOr<std::string> PngBytes(const QImage& image) {
   return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
-Status CoverageReportPainter::Paint(const CoveragePoints& points, const TrackRunSummary& summary,
-                                    const std::vector<CoverageHole>& holes, PictureSize size,
-                                    ReportPictures& pictures) {
+common::StatusOr<ReportPictures> CoverageReportPainter::Paint(const CoveragePoints& points,
+                                                              const TrackRunSummary& summary,
+                                                              const std::vector<CoverageHole>& holes,
+                                                              PictureSize size) {
   PictureApplication application;
   common::StatusOr<QImage> picture = DrawCoveragePicture(points, summary, size, kReportFooter);
   if (!picture.ok()) return picture.status();
   common::StatusOr<std::string> coverage = PngBytes(*picture);
   if (!coverage.ok()) return coverage.status();
+  ReportPictures pictures;
   pictures.coverage = std::move(*coverage);
-  if (holes.empty()) return Status::Ok();
+  if (holes.empty()) return pictures;
   MarkCoverageHoles(points, holes, *picture);
   common::StatusOr<std::string> ringed = PngBytes(*picture);
   if (!ringed.ok()) return ringed.status();
   pictures.holes = std::move(*ringed);
-  return Status::Ok();
+  return pictures;
 }
 
 }  // namespace daviderez

@@ -21,9 +21,9 @@ namespace daviderez {
 
 class CoverageReportPainter : public ReportPainter {
  public:
-  common::Status Paint(const CoveragePoints& points, const TrackRunSummary& summary,
-                       const std::vector<CoverageHole>& holes, PictureSize size,
-                       ReportPictures& pictures) override;
+  common::StatusOr<ReportPictures> Paint(const CoveragePoints& points, const TrackRunSummary& summary,
+                                         const std::vector<CoverageHole>& holes,
+                                         PictureSize size) override;
 };
 
 // The report's pictures leave the footer out.

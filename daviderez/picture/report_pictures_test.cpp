@@ -63,10 +63,10 @@ TEST(ReportPicturesTest, HolesAreRingedWhereTheirDotsAre) {
   summary.log_path = "./trace_covsm.log";
 
   CoverageReportPainter painter;
-  ReportPictures pictures;
-  ASSERT_TRUE(painter.Paint(points, summary, {hole}, {800, 600}, pictures).ok());
-  const QImage coverage = Decoded(pictures.coverage);
-  const QImage holes = Decoded(pictures.holes);
+  const common::StatusOr<ReportPictures> pictures = painter.Paint(points, summary, {hole}, {800, 600});
+  ASSERT_TRUE(pictures.ok()) << pictures.status().message();
+  const QImage coverage = Decoded(pictures->coverage);
+  const QImage holes = Decoded(pictures->holes);
   ASSERT_EQ(coverage.size(), QSize(800, 600));
   ASSERT_EQ(holes.size(), QSize(800, 600));
   EXPECT_EQ(OrangeIn(coverage).pixels, 0);
@@ -89,10 +89,10 @@ TEST(ReportPicturesTest, NoHoleNoSecondPicture) {
   points.Add("9,90", "53,50", 5, 3);
   TrackRunSummary summary;
   CoverageReportPainter painter;
-  ReportPictures pictures;
-  ASSERT_TRUE(painter.Paint(points, summary, {}, {400, 300}, pictures).ok());
-  EXPECT_EQ(Decoded(pictures.coverage).size(), QSize(400, 300));
-  EXPECT_TRUE(pictures.holes.empty());
+  const common::StatusOr<ReportPictures> pictures = painter.Paint(points, summary, {}, {400, 300});
+  ASSERT_TRUE(pictures.ok()) << pictures.status().message();
+  EXPECT_EQ(Decoded(pictures->coverage).size(), QSize(400, 300));
+  EXPECT_TRUE(pictures->holes.empty());
 }
 
 // Dots lost to a failed spill (its folder under a regular file): no
@@ -102,11 +102,9 @@ TEST(ReportPicturesTest, LostDotsPaintNothingAndGiveTheReason) {
   const std::unique_ptr<CoveragePoints> points = testing::PointsLostToAFailedSpill(folder);
   ASSERT_FALSE(points->status().ok());
   CoverageReportPainter painter;
-  ReportPictures pictures;
-  const Status painted = painter.Paint(*points, TrackRunSummary{}, {}, {400, 300}, pictures);
-  EXPECT_FALSE(painted.ok());
-  EXPECT_EQ(painted.message(), points->status().message());
-  EXPECT_TRUE(pictures.coverage.empty());
+  const common::StatusOr<ReportPictures> painted = painter.Paint(*points, TrackRunSummary{}, {}, {400, 300});
+  ASSERT_FALSE(painted.ok());
+  EXPECT_EQ(painted.status().message(), points->status().message());
 }
 
 TEST(ReportPicturesTest, PngBytesOrWhyThereAreNone) {
