@@ -9,13 +9,13 @@ set -u
 build=$1
 examples=$2
 . "$(dirname "$0")/../relay/tests/e2e/relay_ports.sh"
+. "$(dirname "$0")/../relay/tests/e2e/script_helpers.sh"
 for tool in cpack dpkg-deb dpkg-shlibdeps desktop-file-validate socat systemd-analyze lintian; do
   command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is not installed (scripts/install-deps installs it)"; exit 77; }
 done
 work=$(mktemp -d)
 pids=()
 trap 'kill "${pids[@]}" 2>/dev/null; rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; for f in "$work"/*.err "$work"/*.out; do [ -f "$f" ] && { echo "--- $f"; cat "$f"; }; done; exit 1; }
 
 (cd "$build" && cpack -G DEB -B "$work/package" >"$work/cpack.out" 2>&1) || fail "cpack"
 deb=$(ls "$work"/package/karvex_*.deb) || fail "no package"

@@ -12,11 +12,11 @@ set -u
 fixrelay=$1
 fixview=$2
 . "$(dirname "$0")/../../../relay/tests/e2e/relay_ports.sh"
+. "$(dirname "$0")/../../../relay/tests/e2e/script_helpers.sh"
 work=$(mktemp -d)
 pids=()
 trap 'kill "${pids[@]}" 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work"
-fail() { echo "FAIL: $*"; for f in "$work"/*.err "$work"/*.out; do [ -f "$f" ] && { echo "--- $f"; cat "$f"; }; done; exit 1; }
 
 start_relay() {  # ipport [jsonport]
   printf '[gpsd]\nipport=%s\njsonport=%s\ndevice=%s/no-receiver\n' "$1" "${2:-0}" "$work" >relay.ini

@@ -6,13 +6,13 @@
 # user), which CI is; elsewhere only the programmer's own build is tried.
 #   fixrelay_debug_log_test.sh FIXRELAY
 set -u
+. "$(dirname "$0")/script_helpers.sh"
 fixrelay=$1
 work=$(mktemp -d)
 pids=()
 trap 'kill "${pids[@]}" 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work"
 
-fail() { echo "FAIL: $*"; for f in "$work"/*.err; do [ -f "$f" ] && { echo "--- $f"; cat -A "$f"; }; done; exit 1; }
 
 # Runs a headless simulating relay with -d until it listens and the test
 # command $3... holds, then ends it with SIGTERM.

@@ -7,12 +7,12 @@
 set -u
 fixrelay=$1
 . "$(dirname "$0")/relay_ports.sh"
+. "$(dirname "$0")/script_helpers.sh"
 work=$(mktemp -d)
 pids=()
 trap 'kill "${pids[@]}" 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work"
 
-fail() { echo "FAIL: $*"; for f in "$work"/*.err "$work"/*.out; do [ -f "$f" ] && { echo "--- $f"; cat -A "$f"; }; done; exit 1; }
 
 # Starts a headless relay in the background; its port lands in $port.
 start_relay() {  # name args...

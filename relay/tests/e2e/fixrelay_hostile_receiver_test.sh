@@ -6,6 +6,7 @@
 # with "$", and no record line shows what a damaged sentence said.
 #   fixrelay_hostile_receiver_test.sh FIXRELAY
 set -u
+. "$(dirname "$0")/script_helpers.sh"
 fixrelay=$1
 python=/usr/bin/python3
 work=$(mktemp -d)
@@ -13,13 +14,7 @@ pids=()
 trap 'kill "${pids[@]}" 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work"
 
-fail() { echo "FAIL: $*"; for f in "$work"/*.err "$work"/*.out; do [ -f "$f" ] && { echo "--- $f"; cat -A "$f" | head -40; }; done; exit 1; }
 
-wait_for() {  # seconds command...
-  local tries=$(($1 * 20)); shift
-  for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.05; done
-  return 1
-}
 
 # The receiver's bytes: a good fix at 100000, the hostile sentences (each
 # with its correct checksum, so only its bytes or fields give it away),

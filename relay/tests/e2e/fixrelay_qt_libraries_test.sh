@@ -6,6 +6,7 @@
 # exits with 0.
 #   fixrelay_qt_libraries_test.sh FIXRELAY
 set -u
+. "$(dirname "$0")/script_helpers.sh"
 fixrelay=$1
 work=$(mktemp -d)
 pids=()
@@ -14,7 +15,6 @@ cd "$work"
 
 # The waits below are limits on waiting for a loaded machine, never
 # measures of speed.
-fail() { echo "FAIL: $*"; for f in "$work"/*.err; do [ -f "$f" ] && { echo "--- $f"; cat "$f"; }; done; exit 1; }
 
 # The TCP port process $1 listens on, from the kernel's socket table.
 listening_port() {

@@ -10,22 +10,17 @@ set -u
 fixrelay=$1
 capture=$2
 . "$(dirname "$0")/relay_ports.sh"
+. "$(dirname "$0")/script_helpers.sh"
 python=/usr/bin/python3  # Debian's, which has the gps module
 work=$(mktemp -d)
 pids=()
 trap 'kill "${pids[@]}" 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work"
 
-fail() { echo "FAIL: $*"; for f in "$work"/*.err "$work"/*.out; do [ -f "$f" ] && { echo "--- $f"; cat -A "$f" | head -40; }; done; exit 1; }
 
 command -v gpspipe >/dev/null || fail "gpspipe missing (scripts/install-deps installs gpsd-clients)"
 "$python" -c 'import gps' 2>/dev/null || fail "Python's gps module missing (python3-gps)"
 
-wait_for() {  # seconds command...
-  local tries=$(($1 * 20)); shift
-  for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.05; done
-  return 1
-}
 
 # The receiver: the relay opens one end of a pty pair, the test writes the other.
 socat pty,raw,echo=0,link="$work/gps" pty,raw,echo=0,link="$work/feed" 2>socat.err &

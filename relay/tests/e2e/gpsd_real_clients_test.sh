@@ -15,6 +15,7 @@
 # this test sees. It fails when the namespaces cannot be made.
 #   gpsd_real_clients_test.sh FIXRELAY DATA_DIR E2E_DATA_DIR [LIBGPS_CLIENT]
 set -u
+. "$(dirname "$0")/script_helpers.sh"
 if [ "${1:-}" != --inside ]; then
   as_user=()
   [ "$(id -u)" -eq 0 ] || as_user=(-r)
@@ -37,16 +38,6 @@ trap 'stop "${pids[@]}"; rm -rf "$work"' EXIT
 cd "$work"
 export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work"
 
-fail() {
-  echo "FAIL: $*"
-  for f in "$work"/*.err "$work"/*.out; do [ -f "$f" ] && { echo "--- $f"; head -c 3000 "$f" | cat -A | head -40; }; done
-  exit 1
-}
-wait_for() {  # seconds command...
-  local tries=$(($1 * 20)); shift
-  for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.05; done
-  return 1
-}
 
 ip link set lo up || fail "no loopback in the private network namespace"
 printf '::1 localhost ip6-localhost\n127.0.0.1 localhost\n' >hosts

@@ -13,6 +13,7 @@
 # the fixed ports are free and nothing races for them.
 #   gpsd_side_by_side_test.sh FIXRELAY CAPTURE...
 set -u
+. "$(dirname "$0")/script_helpers.sh"
 if [ "${1:-}" != --inside ]; then
   as_user=()
   [ "$(id -u)" -eq 0 ] || as_user=(-r)
@@ -30,16 +31,6 @@ pids=()
 trap 'for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done; rm -rf "$work"' EXIT
 cd "$work"
 
-fail() {
-  echo "FAIL: $*"
-  for f in "$work"/*.err "$work"/*.out; do [ -f "$f" ] && { echo "--- $f"; head -c 2000 "$f"; }; done
-  exit 1
-}
-wait_for() {  # seconds command...
-  local tries=$(($1 * 20)); shift
-  for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.05; done
-  return 1
-}
 ip link set lo up || fail "no loopback in the private network namespace"
 command -v gpsd >/dev/null || fail "gpsd missing (scripts/install-deps installs it)"
 
